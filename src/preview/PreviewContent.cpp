@@ -1,0 +1,215 @@
+#include "PreviewContent.h"
+
+#include "FileTypes.h"
+#include "ImageDensity.h"
+#include "RichTextConversion.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace {
+
+// The space around the content view, on each side.
+constexpr double contentInset = 6;
+
+int hexDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (u >= 'a' && u <= 'f')
+        return u - 'a' + 10;
+    if (u >= 'A' && u <= 'F')
+        return u - 'A' + 10;
+    return -1;
+}
+
+std::optional<QColor> hexColor(QStringView text)
+{
+    if (text.startsWith(u'#'))
+        text = text.mid(1);
+    if (text.size() != 3 && text.size() != 6 && text.size() != 8)
+        return std::nullopt;
+    QList<int> digits;
+    for (const QChar c : text) {
+        const int digit = hexDigit(c);
+        if (digit < 0)
+            return std::nullopt;
+        digits.append(digit);
+    }
+    if (digits.size() == 3)
+        return QColor(digits[0] * 17, digits[1] * 17, digits[2] * 17);
+    const auto channel = [&](int i) { return digits[2 * i] * 16 + digits[2 * i + 1]; };
+    return QColor(channel(0), channel(1), channel(2), digits.size() == 8 ? channel(3) : 255);
+}
+
+std::optional<QColor> componentColor(const QString &text)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(^rgba?\(\s*(\d{1,3})\s*,\s*(\d{1,3})\s*,\s*(\d{1,3})\s*(?:,\s*(\d*\.?\d+)\s*)?\)$)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const int red = match.captured(1).toInt(), green = match.captured(2).toInt(), blue = match.captured(3).toInt();
+    if (red > 255 || green > 255 || blue > 255)
+        return std::nullopt;
+    double alpha = 1;
+    if (match.hasCaptured(4)) {
+        alpha = match.captured(4).toDouble();
+        if (alpha > 1)
+            return std::nullopt;
+    }
+    QColor color(red, green, blue);
+    color.setAlphaF(float(alpha));
+    return color;
+}
+
+PreviewContent plainText(const ClipboardItem &item)
+{
+    PreviewContent content;
+    content.kind = PreviewContent::Kind::text;
+    content.text = item.primaryText();
+    return content;
+}
+
+bool isWebAddress(const Url &url)
+{
+    const QString scheme = url.scheme.value_or(QString()).toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+} // namespace
+
+std::optional<QColor> colorFromString(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (auto color = hexColor(trimmed))
+        return color;
+    return componentColor(trimmed);
+}
+
+std::optional<QSizeF> imageFileDisplaySize(const QString &path)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    if (!reader.canRead())
+        return std::nullopt;
+    QSize pixels = reader.size();
+    if (!pixels.isValid() || pixels.isEmpty())
+        return std::nullopt;
+    if (reader.transformation() & QImageIOHandler::TransformationRotate90)
+        pixels.transpose();
+    return imageSizeInPoints(pixels, path);
+}
+
+PreviewContent PreviewContent::make(const ClipboardItem &item)
+{
+    switch (item.kind) {
+    case ClipboardKind::text:
+    case ClipboardKind::email:
+        return plainText(item);
+    case ClipboardKind::richText:
+        if (item.rtfData && !item.rtfData->isEmpty() && item.rtfData->startsWith("{\\rtf")) {
+            const QString text = RichTextConversion::plainTextFromRtf(*item.rtfData);
+            if (!text.isEmpty()) {
+                PreviewContent content;
+                content.text = text;
+                content.monospaced = false;
+                return content;
+            }
+        }
+        return plainText(item);
+    case ClipboardKind::link:
+        if (item.text) {
+            if (const auto url = ClipboardItem::linkURL(*item.text); url && isWebAddress(*url)) {
+                PreviewContent content;
+                content.kind = Kind::webPage;
+                content.url = url->toQUrl();
+                return content;
+            }
+        }
+        return plainText(item);
+    case ClipboardKind::color: {
+        const QString text = item.primaryText();
+        if (const auto color = colorFromString(text)) {
+            PreviewContent content;
+            content.kind = Kind::color;
+            content.color = *color;
+            content.colorText = text.trimmed();
+            return content;
+        }
+        return plainText(item);
+    }
+    case ClipboardKind::image:
+        if (item.assetPath) {
+            if (const auto size = imageFileDisplaySize(*item.assetPath)) {
+                PreviewContent content;
+                content.kind = Kind::image;
+                content.imagePath = *item.assetPath;
+                content.imageSize = *size;
+                return content;
+            }
+        }
+        return plainText(item);
+    case ClipboardKind::file:
+        break;
+    }
+
+    PreviewContent content;
+    if (item.filePaths.size() == 1 && QFileInfo::exists(item.filePaths.first())) {
+        const QString path = item.filePaths.first();
+        if (isImageFilePath(path)) {
+            if (const auto size = imageFileDisplaySize(path)) {
+                content.kind = Kind::image;
+                content.imagePath = path;
+                content.imageSize = *size;
+                return content;
+            }
+        }
+        content.kind = Kind::fileQuickLook;
+        content.url = QUrl::fromLocalFile(path);
+        return content;
+    }
+    content.kind = Kind::fileList;
+    content.paths = item.filePaths;
+    return content;
+}
+
+QSizeF PreviewContent::size(const ClipboardItem &item, const QSizeF &maximum, double detailsHeight) const
+{
+    const double W = maximum.width(), H = maximum.height(), d = detailsHeight;
+    const double A = std::max(H - d, 150.0);
+    switch (kind) {
+    case Kind::image: {
+        const double w = imageSize.width(), h = imageSize.height();
+        double s = 1;
+        if (w > 1)
+            s = std::min(s, std::max(W - 2 * contentInset, 1.0) / w);
+        if (h > 1)
+            s = std::min(s, std::max(A - 2 * contentInset, 1.0) / h);
+        return {std::min(std::max(w * s + 2 * contentInset, 360.0), W), std::min(h * s + 2 * contentInset, A)};
+    }
+    case Kind::fileQuickLook:
+        return {std::min(W, 600.0), std::min(400 - d, A)};
+    case Kind::fileList:
+        return {std::min(W, 560.0), std::min(double(paths.size()) * 52 + 48, A)};
+    case Kind::color:
+        return {std::min(W, 420.0), std::min(A, 340.0)};
+    case Kind::webPage:
+        return {std::min(W, 1280.0), std::min(680 - d, A)};
+    case Kind::text:
+        break;
+    }
+    const double height = item.kind == ClipboardKind::email ? 300 : 400;
+    return {std::min(W, 640.0), std::min(height - d, A)};
+}
+
+bool hasSamePreviewContent(const ClipboardItem &a, const ClipboardItem &b)
+{
+    return a.id == b.id && a.kind == b.kind && a.text == b.text && a.rtfData == b.rtfData && a.assetPath == b.assetPath
+        && a.filePaths == b.filePaths;
+}
