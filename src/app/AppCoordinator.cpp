@@ -74,8 +74,10 @@ AppCoordinator::~AppCoordinator()
     if (m_clipboardMonitor.delegate() == this)
         m_clipboardMonitor.setDelegate(nullptr);
     cancelLinkPreviewTasks();
-    // An archive operation still running finishes first: it works on the store, which outlives us.
+    // An archive operation still running finishes first: it works on the store, which outlives us. So does a
+    // preparation of the history.
     m_archive.reset();
+    stopPreparingHistory();
 }
 
 // --- Start-up and termination ----------------------------------------------------------------------------------------
@@ -96,12 +98,8 @@ void AppCoordinator::start()
     }
 
     traceStartup("preferences");
-    loadHistory();
-    traceStartup("history loaded");
-    reportHistoryStoreNotice();
-    removeUnreferencedImages();
-    clearHistoryIfRebooted();
-    traceStartup("history checked");
+    if (m_historyStore.isPrepared() || prepareHistory())
+        takeUpHistory();
     registerGlobalShortcuts();
     m_clipboardMonitor.setDelegate(this);
     m_clipboardMonitor.start(m_model.preferences());
@@ -125,6 +123,53 @@ void AppCoordinator::start()
     });
     traceStartup("started");
     qCInfo(lcApp).noquote() << "started with" << m_model.items().size() << "items in" << m_supportFolder.path();
+}
+
+bool AppCoordinator::prepareHistory()
+{
+    HistoryStore &store = m_historyStore;
+    m_historyPreparation.reset(QThread::create([&store] { store.prepare(); }));
+    m_historyPreparation->setObjectName(QStringLiteral("HistoryPreparation"));
+    connect(
+        m_historyPreparation.get(), &QThread::finished, this, &AppCoordinator::historyPrepared, Qt::QueuedConnection);
+    m_historyPreparation->start();
+    if (m_historyPreparation->wait(QDeadlineTimer(historyPreparationWaitMs))) {
+        m_historyPreparation.reset();
+        return true;
+    }
+    qCInfo(lcApp) << "opening the history takes longer; the program goes on meanwhile";
+    m_historyTakenUpLateSince = QDateTime::currentDateTime();
+    return false;
+}
+
+void AppCoordinator::historyPrepared()
+{
+    if (!m_historyPreparation)
+        return; // waited for, or stopped
+    m_historyPreparation->wait(); // it has finished its work, and is about to end
+    m_historyPreparation.reset();
+    takeUpHistory();
+    qCInfo(lcApp).noquote() << "the history is open with" << m_model.items().size() << "items";
+    Q_EMIT historyOpened();
+}
+
+void AppCoordinator::stopPreparingHistory()
+{
+    if (!m_historyPreparation)
+        return;
+    m_historyStore.stopPreparing();
+    m_historyPreparation->wait();
+    m_historyPreparation.reset();
+}
+
+void AppCoordinator::takeUpHistory()
+{
+    loadHistory();
+    traceStartup("history loaded");
+    reportHistoryStoreNotice();
+    removeUnreferencedImages();
+    clearHistoryIfRebooted();
+    traceStartup("history checked");
 }
 
 bool AppCoordinator::migrateShortcutDefaults(AppPreferences &preferences)
@@ -198,8 +243,8 @@ void AppCoordinator::removeUnreferencedImages()
     // Only a history that loaded tells which images are still in use.
     if (!m_historyLoaded)
         return;
-    const QStringList removed
-        = ImageAssetCleanup::removeUnreferencedImages(m_supportFolder, m_model.items(), m_historyStore);
+    const QStringList removed = ImageAssetCleanup::removeUnreferencedImages(
+        m_supportFolder, m_model.items(), m_historyStore, m_historyTakenUpLateSince);
     if (!removed.isEmpty())
         qCInfo(lcApp) << "removed image files without an item:" << removed;
 }
@@ -283,6 +328,7 @@ void AppCoordinator::onboardingWindowDidClose(OnboardingWindow *window)
 void AppCoordinator::prepareForTermination()
 {
     qCInfo(lcApp) << "preparing for termination";
+    stopPreparingHistory();
     if (m_historyWindow)
         m_historyWindow->saveWindowFrame();
     applyPreferences();

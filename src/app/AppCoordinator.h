@@ -21,6 +21,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QThread>
 #include <QUrl>
 #include <QUuid>
 
@@ -116,8 +117,14 @@ public:
     // starts is captured first.
     static constexpr int laterStartDelayMs = 400;
     // Saves the history window's frame and the preferences, clears the history when asked to on quitting, stops
-    // the monitor and releases the hot keys.
+    // the monitor and releases the hot keys. A history still being opened stops first, within moments.
     void prepareForTermination();
+    // A history that the store has still to open (bring up to date, or salvage) is opened on a thread of its own;
+    // the start waits this long for it, and otherwise goes on without it (the monitor runs, copies wait to be
+    // stored) and takes the history up once it is open.
+    static constexpr int historyPreparationWaitMs = 250;
+    // Whether the history is still being opened, and what the start does once it is.
+    bool isPreparingHistory() const { return m_historyPreparation != nullptr; }
 
     // While suspended (the settings window records a shortcut) none of our hot keys is grabbed, so that every key
     // reaches the recorder; registering waits until the suspension ends.
@@ -284,6 +291,8 @@ Q_SIGNALS:
     void settingsSectionChanged(SettingsSection section);
     // The capture notice changed: a copy was refused, or a later one was kept.
     void captureNoticeChanged();
+    // A history that took long to open is open now, and loaded.
+    void historyOpened();
 
 private:
     // What the tests look into.
@@ -297,6 +306,14 @@ private:
     static bool migrateShortcutDefaults(AppPreferences &preferences);
     // Loads the tags and the newest items (at most maxHistoryItems) and selects the first item.
     void loadHistory();
+    // Opens the history on a thread of its own; true when it was open within historyPreparationWaitMs.
+    bool prepareHistory();
+    // The history is open: it is loaded and checked (its notices, unused images, the reboot check).
+    void takeUpHistory();
+    // The preparation thread ended after the start went on.
+    void historyPrepared();
+    // A preparation still under way is stopped, and waited for.
+    void stopPreparingHistory();
     // Records the current boot, and clears the history when the system restarted since the last start and
     // clearHistoryOnReboot is on.
     void clearHistoryIfRebooted();
@@ -331,6 +348,8 @@ private:
     std::unique_ptr<SettingsWindow> m_settingsWindow;
     std::unique_ptr<OnboardingWindow> m_onboardingWindow;
     bool m_historyLoaded = false; // the last loadHistory read the whole of what it asked for
+    std::unique_ptr<QThread> m_historyPreparation; // while the store opens the history
+    std::optional<QDateTime> m_historyTakenUpLateSince; // the start went on without the history, from then on
     bool m_globalShortcutsSuspended = false;
 
     AppWindowFactory &m_windowFactory;

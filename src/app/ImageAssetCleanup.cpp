@@ -21,15 +21,17 @@ void forgetReferencedFiles(QHash<QString, QString> &candidates, const QList<Clip
 
 } // namespace
 
-QStringList ImageAssetCleanup::removeUnreferencedImages(
-    const SupportFolder &support, const QList<ClipboardItem> &loadedItems, HistoryStore &store)
+QStringList ImageAssetCleanup::removeUnreferencedImages(const SupportFolder &support,
+    const QList<ClipboardItem> &loadedItems, HistoryStore &store, const std::optional<QDateTime> &keepWrittenSince)
 {
     // File name -> path of every regular file in the folder that nothing known refers to yet.
     QHash<QString, QString> candidates;
     const QFileInfoList files
         = QDir(support.imagesDirectory()).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
-    for (const QFileInfo &file : files)
-        candidates.insert(file.fileName(), file.absoluteFilePath());
+    for (const QFileInfo &file : files) {
+        if (!keepWrittenSince || file.lastModified() < *keepWrittenSince)
+            candidates.insert(file.fileName(), file.absoluteFilePath());
+    }
     forgetReferencedFiles(candidates, loadedItems);
     if (candidates.isEmpty())
         return {};

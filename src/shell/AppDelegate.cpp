@@ -27,7 +27,8 @@ AppDelegate::AppDelegate(
     , m_alerts(std::move(alerts))
     , m_supportDirectory(std::move(locations.supportDirectory))
     , m_preferencesStore(locations.settingsFilePath)
-    , m_historyStore(m_supportDirectory, {}, std::move(locations.mayWriteHistory))
+    , m_historyStore(
+          m_supportDirectory, {}, std::move(locations.mayWriteHistory), SQLiteHistoryStore::Opening::onRequest)
     , m_model(std::make_shared<DesktopEntryLocator>())
     , m_pasteService(*m_platform.pasteboard, *m_platform.keyPoster, m_scheduler)
     , m_globalShortcuts(*m_platform.hotKeys)

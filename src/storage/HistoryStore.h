@@ -131,4 +131,15 @@ public:
     // What the user is to be told about the history since the last call, if anything. A store that has nothing of
     // the kind to say answers nothing.
     virtual std::optional<HistoryStoreNotice> takeNotice() { return std::nullopt; }
+
+    // A store may leave opening its history to a request: bringing an older history into the current form, or
+    // salvaging a damaged one, can take long, and runs where it holds nobody up. Until it has run, every other
+    // operation fails at once with HistoryStoreError::opening (which isDatabaseBusy() counts as busy).
+    virtual bool isPrepared() const { return true; }
+    // Opens the history and brings it into its current form; meant for a worker thread. Once; nothing for a store
+    // that is prepared already.
+    virtual void prepare() { }
+    // From any thread: a preparation under way stops as soon as it can. What it had not finished is left as it was
+    // (the next start does it again); the store then goes on with the history in the form it has.
+    virtual void stopPreparing() { }
 };

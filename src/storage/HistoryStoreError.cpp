@@ -25,12 +25,17 @@ QString HistoryStoreError::description() const
         return localized(QStringLiteral("The history in %@ can only be read, because the folder cannot be written to. "
                                         "New copies are not kept until it can be written to."),
             {m_message});
+    case opening:
+        return localized(
+            QStringLiteral("Varnisto is still opening the history in %@. Try again in a moment."), {m_message});
     }
     return {};
 }
 
 bool HistoryStoreError::isDatabaseBusy() const
 {
+    if (m_value == opening)
+        return true;
     if (m_value != stepFailed && m_value != prepareFailed)
         return false;
     if (m_resultCode != 0) {

@@ -15,6 +15,7 @@ public:
         decodingFailed, // a stored item could not be read back; carries the reason
         foreignDatabase, // the file is a database of another program, left untouched; carries the file's path
         readOnly, // the history's folder cannot be written to: the history is only read; carries the folder's path
+        opening, // the history is still being opened (brought up to date, or salvaged); carries the folder's path
     };
 
     // `resultCode` is SQLite's extended result code of the failure, 0 when there is none.
@@ -32,12 +33,13 @@ public:
     // "Unable to prepare the history database statement: <message>", "Unable to write to the history
     // database: <message>", "Unable to open the Varnisto history database.", "Unable to bind a history
     // database value.", or, for an item that cannot be read, a foreign database and a history that can only be
-    // read, a localised text naming the reason, the file or the folder.
+    // read, and a history still being opened, a localised text naming the reason, the file or the folder.
     QString description() const;
 
     // The database was locked by another connection (another program reading or writing the file) for longer
     // than the store waits: the same operation may succeed later. Told by SQLite's result code (SQLITE_BUSY or
-    // SQLITE_LOCKED, with their extended codes); an error made without a code is told by SQLite's message.
+    // SQLITE_LOCKED, with their extended codes); an error made without a code is told by SQLite's message. A history
+    // that is still being opened is busy too.
     bool isDatabaseBusy() const;
     // SQLite found the file's pages inconsistent (SQLITE_CORRUPT and its extended codes): the file is damaged. A
     // file that is no database at all is not among them.

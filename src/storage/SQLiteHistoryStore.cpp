@@ -18,6 +18,7 @@
 #include <QMutexLocker>
 #include <QSet>
 #include <QStringEncoder>
+#include <QThread>
 #include <QUrl>
 
 #include <sqlite3.h>
@@ -361,11 +362,34 @@ bool needsSalvage(const HistoryStoreError &error)
 } // namespace
 
 SQLiteHistoryStore::SQLiteHistoryStore(
-    const QString &directory, MigrationProgress migrationProgress, WriteGate mayWrite)
+    const QString &directory, MigrationProgress migrationProgress, WriteGate mayWrite, Opening opening)
     : m_databasePath(QDir(directory).filePath(QStringLiteral("History.sqlite")))
     , m_migrationProgress(std::move(migrationProgress))
     , m_mayWrite(std::move(mayWrite))
 {
+    if (opening == Opening::atConstruction)
+        prepare();
+}
+
+bool SQLiteHistoryStore::isPrepared() const
+{
+    return m_preparation.load() == Preparation::done;
+}
+
+void SQLiteHistoryStore::prepare()
+{
+    Locker locker(&m_lock);
+    if (m_preparation.load() != Preparation::pending)
+        return;
+    m_preparingThread = QThread::currentThreadId();
+    m_preparation = Preparation::running;
+    // A salvage that was cut short (the program was killed during it) left its unfinished file, which only the copy
+    // that may write the history removes; the damaged file is still in place and is salvaged again.
+    if (canWrite() && (!m_mayWrite || m_mayWrite())) {
+        const QString recovering = m_databasePath + QStringLiteral(".recovering");
+        QFile::remove(recovering);
+        QFile::remove(recovering + QStringLiteral("-journal"));
+    }
     // Failures here are not reported: they show as the failures of the operations that follow. Damage is mended
     // once the set-up has stopped, not in the middle of it.
     ++m_operationDepth;
@@ -373,9 +397,33 @@ SQLiteHistoryStore::SQLiteHistoryStore(
     if (prepared && !m_readOnly)
         prepared = prepareSchema();
     --m_operationDepth;
-    m_prepareSchemaOnOpen = true;
-    if (!prepared && needsSalvage(prepared.error()))
+    // A preparation that was stopped is not taken up again by a later opening of the file in this run.
+    m_prepareSchemaOnOpen = !preparationStopped();
+    if (!prepared && !preparationStopped() && needsSalvage(prepared.error()))
         recoverDamagedDatabase();
+    if (preparationStopped())
+        qCInfo(lcStorage) << "opening the history was stopped; the next start takes it up again";
+    m_preparingThread = nullptr;
+    m_preparation = Preparation::done;
+}
+
+void SQLiteHistoryStore::stopPreparing()
+{
+    m_stopPreparing = true;
+}
+
+bool SQLiteHistoryStore::preparationStopped() const
+{
+    return m_stopPreparing.load() && m_preparation.load() == Preparation::running;
+}
+
+void SQLiteHistoryStore::interruptWhenStopped(sqlite3 *db)
+{
+    // Called back every thousand steps of the statement that runs: a stop ends it with SQLITE_INTERRUPT, and the
+    // transaction it belongs to is rolled back.
+    sqlite3_progress_handler(
+        db, 1000, [](void *store) { return static_cast<SQLiteHistoryStore *>(store)->preparationStopped() ? 1 : 0; },
+        this);
 }
 
 SQLiteHistoryStore::~SQLiteHistoryStore()
@@ -407,6 +455,7 @@ Result<void> SQLiteHistoryStore::open()
         return Result<void>::failure(HistoryStoreError::openFailed);
     }
     sqlite3_busy_timeout(m_db, busyTimeoutMilliseconds);
+    interruptWhenStopped(m_db);
     // Nothing is written before the tables are known to be ours. A file that cannot be read now (damaged,
     // foreign, locked) is opened afresh by the next operation.
     if (auto own = checkOwnTables(); !own) {
@@ -505,6 +554,11 @@ void SQLiteHistoryStore::useWriteAheadLog(bool wait)
 
 Result<SQLiteHistoryStore::Statement> SQLiteHistoryStore::prepare(const char *sql)
 {
+    // A preparation that was asked to stop runs no further statement of its own (its transaction is rolled back
+    // through exec()); a long one that runs already is interrupted by SQLite.
+    if (preparationStopped())
+        return Result<Statement>::failure(HistoryStoreError(
+            HistoryStoreError::stepFailed, QString::fromUtf8(sqlite3_errstr(SQLITE_INTERRUPT)), SQLITE_INTERRUPT));
     sqlite3_stmt *statement = nullptr;
     if (sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr) != SQLITE_OK) {
         sqlite3_finalize(statement);
@@ -1625,7 +1679,7 @@ bool execOn(sqlite3 *db, const char *sql)
 // where row 129's leaf is damaged, "rowid >= 130" does not.) Without such a list, it steps one row id at a time up
 // to the highest one that SQLite still tells.
 void readEveryReadableRow(sqlite3 *db, const char *sql, qint64 highestRowID, const QList<qint64> &rowIDs,
-    const std::function<void(sqlite3_stmt *)> &onRow)
+    const std::function<bool()> &stopped, const std::function<void(sqlite3_stmt *)> &onRow)
 {
     sqlite3_stmt *statement = nullptr;
     if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) {
@@ -1633,7 +1687,7 @@ void readEveryReadableRow(sqlite3 *db, const char *sql, qint64 highestRowID, con
         return;
     }
     qint64 next = std::numeric_limits<qint64>::min();
-    while (true) {
+    while (!stopped()) {
         sqlite3_reset(statement);
         sqlite3_bind_int64(statement, 1, next);
         int rc;
@@ -1794,6 +1848,10 @@ template<typename Operation>
 auto SQLiteHistoryStore::guarded(Access access, Operation operation) -> decltype(operation())
 {
     using R = decltype(operation());
+    // Nobody waits while the history is being opened: the operation is refused as busy, and may be tried again.
+    if (m_preparation.load() != Preparation::done && m_preparingThread.load() != QThread::currentThreadId())
+        return R::failure(HistoryStoreError(
+            HistoryStoreError::opening, QDir::toNativeSeparators(QFileInfo(m_databasePath).absolutePath())));
     Locker locker(&m_lock);
     if (access == Access::writes) {
         if (auto writable = checkWritable(); !writable)
@@ -1813,6 +1871,8 @@ auto SQLiteHistoryStore::guarded(Access access, Operation operation) -> decltype
 
 std::optional<HistoryStoreNotice> SQLiteHistoryStore::takeNotice()
 {
+    if (!isPrepared())
+        return std::nullopt;
     Locker locker(&m_lock);
     return std::exchange(m_notice, std::nullopt);
 }
@@ -1844,6 +1904,7 @@ Result<void> SQLiteHistoryStore::openReadOnly()
             continue;
         }
         sqlite3_busy_timeout(m_db, busyTimeoutMilliseconds);
+        interruptWhenStopped(m_db);
         outcome = checkOwnTables();
         if (outcome)
             break;
@@ -1922,15 +1983,20 @@ bool SQLiteHistoryStore::recoverDamagedDatabase()
         QFile::remove(recovering);
         return false;
     }
+    interruptWhenStopped(damaged);
+    interruptWhenStopped(fresh);
     bool built = true;
     for (const char *sql : schemaStatements)
         built = built && (!sql || execOn(fresh, sql));
     built = built && execOn(fresh, "BEGIN IMMEDIATE TRANSACTION;");
     const qint64 copied = built ? copyReadableRows(damaged, fresh) : 0;
-    built = built && execOn(fresh, "COMMIT;");
+    // A salvage that was stopped leaves nothing behind: its unfinished file goes (closing it rolls its transaction
+    // back), and the damaged file stays where it is, for the next start to salvage.
+    built = built && !preparationStopped() && execOn(fresh, "COMMIT;");
     finish();
     if (!built || !QFile::rename(recovering, recovered)) {
         QFile::remove(recovering);
+        QFile::remove(recovering + QStringLiteral("-journal"));
         return false;
     }
 
@@ -1971,7 +2037,8 @@ qint64 SQLiteHistoryStore::copyReadableRows(sqlite3 *damaged, sqlite3 *fresh)
               }
           };
 
-    SQLiteLeafScanner scanner(m_databasePath);
+    const auto stopped = [this] { return preparationStopped(); };
+    SQLiteLeafScanner scanner(m_databasePath, stopped);
 
     // Tags keep their ids, which the items' payloads name.
     QSet<qint64> tagsRead;
@@ -1979,7 +2046,7 @@ qint64 SQLiteHistoryStore::copyReadableRows(sqlite3 *damaged, sqlite3 *fresh)
     sqlite3_prepare_v2(
         fresh, "INSERT OR IGNORE INTO tags (id, name, color) VALUES (?, ?, ?);", -1, &insertTag, nullptr);
     readEveryReadableRow(damaged, "SELECT id, name, color FROM tags WHERE id >= ?1 ORDER BY id;",
-        highestRowID(damaged, "tags"), scanner.rowIDs(QStringLiteral("tags")), [&](sqlite3_stmt *row) {
+        highestRowID(damaged, "tags"), scanner.rowIDs(QStringLiteral("tags")), stopped, [&](sqlite3_stmt *row) {
             const qint64 id = sqlite3_column_int64(row, 0);
             tagsRead.insert(id);
             highestTagID = qMax(highestTagID, id);
@@ -2002,7 +2069,7 @@ qint64 SQLiteHistoryStore::copyReadableRows(sqlite3 *damaged, sqlite3 *fresh)
     QSet<qint64> rowsRead;
     QSet<QByteArray> idsRead;
     readEveryReadableRow(damaged, select.constData(), highestRowID(damaged, "clips"),
-        scanner.rowIDs(QStringLiteral("clips")), [&](sqlite3_stmt *row) {
+        scanner.rowIDs(QStringLiteral("clips")), stopped, [&](sqlite3_stmt *row) {
             rowsRead.insert(sqlite3_column_int64(row, 0));
             if (const auto *id = reinterpret_cast<const char *>(sqlite3_column_text(row, 1)))
                 idsRead.insert(QByteArray(id, sqlite3_column_bytes(row, 1)));
@@ -2031,6 +2098,8 @@ qint64 SQLiteHistoryStore::copyReadableRows(sqlite3 *damaged, sqlite3 *fresh)
         -1, &replaceItem, nullptr);
     QHash<QByteArray, qint64> scannedRowOfID;
     scanner.forEachRow([&](const SQLiteLeafScanner::Row &row) {
+        if (stopped())
+            return false;
         if (row.table.isEmpty() || row.table == QLatin1String("tags")) {
             if (const auto tag = salvagedTag(row); tag && !tagsRead.contains(row.rowID)) {
                 sqlite3_reset(insertTag);

@@ -6,15 +6,17 @@
 #include <QString>
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <optional>
 
 struct sqlite3;
 struct sqlite3_stmt;
 
-// The history store on one SQLite database, "History.sqlite" in the directory it is given. Construction
-// opens the file and brings its schema and rows up to date; it never fails: while the database cannot be
-// opened, every operation fails with a HistoryStoreError (and opening is tried again by the next one).
+// The history store on one SQLite database, "History.sqlite" in the directory it is given. Construction (or
+// prepare(), when the store is made to wait for it) opens the file and brings its schema and rows up to date; it
+// never fails: while the database cannot be opened, every operation fails with a HistoryStoreError (and opening is
+// tried again by the next one).
 //
 // The database runs in write-ahead-log mode, so that another program reading the file (a backup, the sqlite3
 // shell, a second copy of Varnisto) never blocks a write. A lock that another connection holds is waited for
@@ -55,8 +57,12 @@ public:
     // program holds the history's lock).
     using WriteGate = std::function<bool()>;
 
-    explicit SQLiteHistoryStore(
-        const QString &directory, MigrationProgress migrationProgress = {}, WriteGate mayWrite = {});
+    // When the history is opened and brought into its current form: by the constructor, or by prepare() (until
+    // then every other operation fails at once with HistoryStoreError::opening).
+    enum class Opening { atConstruction, onRequest };
+
+    explicit SQLiteHistoryStore(const QString &directory, MigrationProgress migrationProgress = {},
+        WriteGate mayWrite = {}, Opening opening = Opening::atConstruction);
     ~SQLiteHistoryStore() override;
     Q_DISABLE_COPY_MOVE(SQLiteHistoryStore)
 
@@ -83,6 +89,9 @@ public:
     Result<QHash<qint64, qint64>> tagItemCounts() override;
     Result<QList<ClipboardItem>> loadItems(const QList<QUuid> &ids) override;
     std::optional<HistoryStoreNotice> takeNotice() override;
+    bool isPrepared() const override;
+    void prepare() override;
+    void stopPreparing() override;
 
 private:
     class Statement;
@@ -132,6 +141,10 @@ private:
     void adoptFinishedRecovery();
 
     HistoryStoreError sqliteFailure(HistoryStoreError::Value value) const;
+    // Whether a preparation under way has been asked to stop (then every statement it runs is interrupted).
+    bool preparationStopped() const;
+    // Has the statements of the connection interrupted once a preparation is asked to stop.
+    void interruptWhenStopped(sqlite3 *db);
 
     Result<void> open();
     // Whether the open file holds the history's tables, or none at all (a new file). Reads only.
@@ -181,6 +194,11 @@ private:
     // before its mark is one that pruning keeps (a favourite, a tagged item or a row that cannot be read),
     // unless a later write put an expirable item there, which moves the mark back.
     void noteWritten(const ClipboardItem &item);
+
+    enum class Preparation { pending, running, done };
+    std::atomic<Preparation> m_preparation {Preparation::pending};
+    std::atomic<Qt::HANDLE> m_preparingThread {nullptr}; // the thread that runs the preparation, while it runs
+    std::atomic<bool> m_stopPreparing {false};
 
     const QString m_databasePath;
     const MigrationProgress m_migrationProgress;

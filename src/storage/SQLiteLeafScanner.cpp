@@ -75,7 +75,8 @@ void logChecksum(const uchar *data, qint64 size, bool bigEndianWords, quint32 &s
 
 } // namespace
 
-SQLiteLeafScanner::SQLiteLeafScanner(const QString &path) : m_file(path)
+SQLiteLeafScanner::SQLiteLeafScanner(const QString &path, std::function<bool()> stopped)
+    : m_stopped(std::move(stopped)), m_file(path)
 {
     if (!m_file.open(QIODevice::ReadOnly))
         return;
@@ -246,7 +247,7 @@ void SQLiteLeafScanner::readSchema()
     // that the leaves of one table are never taken for another's.
     claimTree(1, QStringLiteral("sqlite_schema"));
     QList<QPair<quint32, QString>> roots;
-    for (quint32 number = 1; number <= m_pageCount; ++number) {
+    for (quint32 number = 1; number <= m_pageCount && !isStopped(); ++number) {
         if (m_owners.value(number) != QLatin1String("sqlite_schema"))
             continue;
         const QByteArray bytes = page(number);
@@ -270,7 +271,7 @@ void SQLiteLeafScanner::readSchema()
 void SQLiteLeafScanner::claimTree(quint32 root, const QString &table)
 {
     QList<quint32> stack {root};
-    while (!stack.isEmpty()) {
+    while (!stack.isEmpty() && !isStopped()) {
         const quint32 number = stack.takeLast();
         if (number < 1 || number > m_pageCount || m_owners.contains(number) || m_freePages.contains(number))
             continue;
@@ -459,7 +460,7 @@ void SQLiteLeafScanner::forEachRow(const std::function<bool(const Row &)> &onRow
     if (!isReadable())
         return;
     const qint64 lockBytePage = lockByteOffset / m_pageSize + 1;
-    for (quint32 number = 1; number <= m_pageCount; ++number) {
+    for (quint32 number = 1; number <= m_pageCount && !isStopped(); ++number) {
         if (m_freePages.contains(number) || number == lockBytePage)
             continue;
         const QByteArray bytes = page(number);
@@ -485,7 +486,7 @@ QList<qint64> SQLiteLeafScanner::rowIDs(const QString &table)
     if (!isReadable())
         return ids;
     const qint64 lockBytePage = lockByteOffset / m_pageSize + 1;
-    for (quint32 number = 1; number <= m_pageCount; ++number) {
+    for (quint32 number = 1; number <= m_pageCount && !isStopped(); ++number) {
         if (m_freePages.contains(number) || number == lockBytePage)
             continue;
         const QString owner = m_owners.value(number);

@@ -43,7 +43,8 @@ public:
     // Page sizes tried, in this order, when the header does not tell one.
     static constexpr int candidatePageSizes[] = {4096, 1024, 2048, 8192, 16384, 32768, 65536, 512};
 
-    explicit SQLiteLeafScanner(const QString &path);
+    // `stopped`, when given, is asked between pages: once it answers true, every walk ends where it is.
+    explicit SQLiteLeafScanner(const QString &path, std::function<bool()> stopped = {});
     Q_DISABLE_COPY_MOVE(SQLiteLeafScanner)
 
     // Whether the file could be read and a page size found under which its pages parse.
@@ -72,6 +73,9 @@ private:
     std::optional<QByteArray> payload(const QByteArray &bytes, int offset, qint64 size);
     std::optional<QList<Value>> record(const QByteArray &payload) const;
 
+    bool isStopped() const { return m_stopped && m_stopped(); }
+
+    const std::function<bool()> m_stopped;
     QFile m_file;
     qint64 m_fileSize = 0;
     int m_pageSize = 0;

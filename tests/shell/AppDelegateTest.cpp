@@ -16,10 +16,11 @@ TEST(AppDelegate, BuildsTheGraphStartsAndTerminatesOnce)
     QDir().mkpath(locations.supportDirectory);
     auto alerts = std::make_unique<ScriptedAlerts>();
     AppDelegate delegate(locations, PlatformServices::inMemory(), std::move(alerts));
-    EXPECT_TRUE(QFile::exists(locations.supportDirectory + QStringLiteral("/History.sqlite")));
     EXPECT_EQ(delegate.clipboardMonitor().delegate(), nullptr); // nothing runs before launch
 
     delegate.applicationDidFinishLaunching();
+    // The history is opened as the program launches.
+    EXPECT_TRUE(QFile::exists(locations.supportDirectory + QStringLiteral("/History.sqlite")));
     EXPECT_EQ(delegate.clipboardMonitor().delegate(), &delegate.coordinator());
     EXPECT_TRUE(delegate.clipboardMonitor().isRunning());
     EXPECT_NE(AppCoordinatorProbe(delegate.coordinator()).onboardingWindow(), nullptr); // a first start

@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 // Damaged histories, made by overwriting the pages of a real history: every row that does not lie on a damaged page
 // is kept, whatever the damaged page was (a leaf, an interior page, the table's root, the schema page, the header).
@@ -324,6 +326,62 @@ TEST(HistorySalvageTest, OnlyTheCopyThatMayWriteSalvages)
     const auto notice = store.takeNotice();
     ASSERT_TRUE(notice.has_value());
     EXPECT_EQ(notice->kind, HistoryStoreNotice::Kind::recoveredFromDamage);
+}
+
+// A salvage that runs beside the rest of the program: other threads are refused as busy at once (they try again
+// later), and a stop at any moment of it leaves either the finished salvage or the damaged file where it was, with
+// nothing of the unfinished one beside it; the next opening then salvages every row.
+TEST(HistorySalvageTest, ASalvageOnRequestRefusesOthersAndAStopAtAnyMomentLeavesNothingBehind)
+{
+    const Layout layout = layoutOf(sharedHistory().path);
+    int stoppedMidway = 0;
+    for (const int stopAfterMs : {-1, 0, 2, 5, 10, 20, 40, 80}) {
+        SCOPED_TRACE(stopAfterMs);
+        QTemporaryDir folder;
+        const QString path = copyOfHistory(folder);
+        overwrite(path, {{(layout.root - 1) * layout.pageSize, layout.pageSize}}, 11);
+        const QByteArray damaged = contents(path);
+
+        {
+            SQLiteHistoryStore store(folder.path(), {}, {}, SQLiteHistoryStore::Opening::onRequest);
+            EXPECT_FALSE(store.isPrepared());
+            const auto refused = store.loadRecentItems(10);
+            ASSERT_FALSE(refused.hasValue());
+            EXPECT_EQ(refused.error().value(), HistoryStoreError::opening);
+            EXPECT_TRUE(refused.error().isDatabaseBusy());
+            if (stopAfterMs < 0)
+                store.stopPreparing(); // asked to stop before it began
+            std::thread preparation([&store] { store.prepare(); });
+            if (stopAfterMs >= 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(stopAfterMs));
+                store.stopPreparing();
+            }
+            preparation.join();
+            EXPECT_TRUE(store.isPrepared());
+        }
+
+        const QStringList files = QDir(folder.path()).entryList(QDir::Files);
+        for (const QString &file : files)
+            EXPECT_FALSE(file.contains(QLatin1String(".recover"))) << qPrintable(file);
+        const bool salvaged = files.contains(QStringLiteral("History.sqlite"))
+            && !QDir(folder.path()).entryList({QStringLiteral("History.sqlite.damaged-*")}, QDir::Files).isEmpty();
+        if (!salvaged) {
+            ++stoppedMidway;
+            EXPECT_TRUE(contents(path) == damaged) << "the damaged file stays as it was, for the next start";
+            // Beside it at most SQLite's own log and its index, which the next salvage keeps with the file.
+            QStringList others = files;
+            others.removeIf([](const QString &name) {
+                return name == QLatin1String("History.sqlite") || name == QLatin1String("History.sqlite-wal")
+                    || name == QLatin1String("History.sqlite-shm");
+            });
+            EXPECT_TRUE(others.isEmpty()) << qPrintable(others.join(QLatin1Char(' ')));
+        }
+        SQLiteHistoryStore reopened(folder.path());
+        const auto loaded = reopened.loadRecentItems(100000);
+        ASSERT_TRUE(loaded.hasValue()) << qPrintable(loaded.error().description());
+        EXPECT_EQ(loaded->size(), itemCount);
+    }
+    EXPECT_GE(stoppedMidway, 1);
 }
 
 // An overflow chain that runs around a loop, or to a page past the end, costs the one row whose chain it is.

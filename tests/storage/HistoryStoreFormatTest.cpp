@@ -12,7 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <future>
+#include <optional>
 #include <sys/mount.h>
+#include <thread>
 
 // How a row keeps its item: each text once (the search text in its column, the item's text as a place in it, a
 // long content key as a digest), and how a history written in the older form is brought into this one.
@@ -132,6 +135,38 @@ TEST_F(OlderHistoryTest, KilledInTheMiddleOfTheMigrationLeavesAHistoryThatOpens)
 
     SQLiteHistoryStore store(m_directory.path());
     expectMigrated(store);
+}
+
+// Opened beside the rest of the program, the migration refuses every other thread at once (as busy, to be tried
+// again), and a stop in the middle of it leaves the older form untouched, still read as it is; the next opening
+// migrates it.
+TEST_F(OlderHistoryTest, AMigrationOnRequestRefusesOthersAndAStopLeavesTheOlderForm)
+{
+    std::optional<SQLiteHistoryStore> store;
+    std::optional<HistoryStoreError> refused;
+    store.emplace(
+        m_directory.path(),
+        [&](qint64 done) {
+            if (done != 4)
+                return;
+            refused = std::async(std::launch::async, [&] { return store->upsert(makeTextItem("meanwhile")); })
+                          .get()
+                          .error();
+            store->stopPreparing();
+        },
+        SQLiteHistoryStore::WriteGate(), SQLiteHistoryStore::Opening::onRequest);
+    std::thread([&] { store->prepare(); }).join();
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(refused->value(), HistoryStoreError::opening);
+    EXPECT_TRUE(refused->isDatabaseBusy());
+    EXPECT_EQ(itemsAsWritten(), m_before) << "the older form, untouched";
+    const auto loaded = store->loadRecentItems(100);
+    ASSERT_TRUE(loaded.hasValue());
+    EXPECT_EQ(loaded->size(), m_before.size());
+    store.reset();
+
+    SQLiteHistoryStore reopened(m_directory.path());
+    expectMigrated(reopened);
 }
 
 namespace {

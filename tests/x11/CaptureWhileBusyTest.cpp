@@ -10,10 +10,14 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -134,4 +138,131 @@ TEST_F(CaptureWhileBusyTest, CopiesMadeWhileALargeCopyIsReadAndStoredAreKept)
     }
     varnisto.terminate();
     EXPECT_TRUE(varnisto.waitForFinished());
+}
+
+namespace {
+
+// A history of many items whose table has lost its root page: every row still lies on its leaves, and the salvage
+// that reads them takes a few seconds. Answers the damaged file's bytes.
+QByteArray makeDamagedHistory(int items)
+{
+    const QString path = QDir(supportDirectory()).filePath(QStringLiteral("History.sqlite"));
+    {
+        QDir().mkpath(supportDirectory());
+        SQLiteHistoryStore store(supportDirectory());
+        QList<ClipboardItem> written;
+        const QDateTime start = QDateTime::currentDateTimeUtc().addDays(-30);
+        for (int i = 0; i < items; ++i) {
+            ClipboardItem item;
+            item.id = QUuid::createUuid();
+            item.kind = ClipboardKind::text;
+            item.text = QStringLiteral("stored item %1 ").arg(i).repeated(24);
+            item.copiedAt = item.firstCopiedAt = start.addSecs(i);
+            item.byteSize = item.text->toUtf8().size();
+            item.copyCount = 1;
+            written.append(item.refreshingSearchText({}));
+        }
+        EXPECT_TRUE(store.upsertItems(written).hasValue());
+    }
+    qint64 pageSize = 0;
+    qint64 root = 0;
+    sqlite3 *db = nullptr;
+    sqlite3_open(QFile::encodeName(path).constData(), &db);
+    sqlite3_stmt *statement = nullptr;
+    sqlite3_prepare_v2(db,
+        "SELECT (SELECT page_size FROM pragma_page_size()), rootpage FROM sqlite_schema WHERE name = 'clips';", -1,
+        &statement, nullptr);
+    if (sqlite3_step(statement) == SQLITE_ROW) {
+        pageSize = sqlite3_column_int64(statement, 0);
+        root = sqlite3_column_int64(statement, 1);
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    EXPECT_GT(root, 1);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray noise(pageSize, Qt::Uninitialized);
+    QRandomGenerator random(7);
+    for (char &byte : noise)
+        byte = char(random.bounded(256));
+    file.seek((root - 1) * pageSize);
+    file.write(noise);
+    file.close();
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+qsizetype storedCount()
+{
+    SQLiteHistoryStore store(supportDirectory());
+    return store.loadItemIDs().valueOr({}).size();
+}
+
+QStringList filesOfTheSalvage()
+{
+    QStringList files = QDir(supportDirectory()).entryList(QDir::Files);
+    files.removeIf([](const QString &name) { return !name.contains(QLatin1String(".recover")); });
+    return files;
+}
+
+} // namespace
+
+// A damaged history is salvaged beside the running program: a copy made meanwhile is kept once the salvage is done,
+// and a quit in the middle of it ends at once, leaving the damaged file for the next start, which salvages every row.
+TEST_F(CaptureWhileBusyTest, ADamagedHistoryIsSalvagedWhileCopiesGoOnAndAQuitDuringItLeavesNothingBehind)
+{
+    constexpr int items = 40000;
+    const QByteArray damaged = makeDamagedHistory(items);
+    const QString path = QDir(supportDirectory()).filePath(QStringLiteral("History.sqlite"));
+    {
+        RunningVarnisto varnisto;
+        ASSERT_TRUE(varnisto.waitForStarted());
+        ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("opening the history takes longer")));
+        // Two copies, the first replaced after 0.6 s by the second, both while the salvage runs.
+        QElapsedTimer sinceFirst;
+        sinceFirst.start();
+        auto first = std::make_unique<XclipCopy>(QByteArray("copied while the history was salvaged"));
+        letTimePass(sinceFirst, 600);
+        XclipCopy second(QByteArray("and another copy made meanwhile"));
+        first.reset();
+        EXPECT_FALSE(varnisto.log().contains(QStringLiteral("the history is open with")))
+            << "the salvage should still be running";
+        ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("the history is open with"), 1, 120000));
+        QStringList texts;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                texts = storedTexts();
+                return texts.contains(QStringLiteral("copied while the history was salvaged"))
+                    && texts.contains(QStringLiteral("and another copy made meanwhile"));
+            },
+            20000))
+            << texts.size() << " items stored";
+        EXPECT_EQ(texts.indexOf(QStringLiteral("and another copy made meanwhile")), 0) << "in the order they were made";
+        EXPECT_EQ(texts.indexOf(QStringLiteral("copied while the history was salvaged")), 1);
+        EXPECT_EQ(storedCount(), items + 2);
+        varnisto.terminate();
+        EXPECT_TRUE(varnisto.waitForFinished());
+    }
+
+    // The damaged file again, and a quit while it is being salvaged.
+    QDir(supportDirectory()).removeRecursively();
+    QDir().mkpath(supportDirectory());
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(damaged);
+    }
+    {
+        RunningVarnisto varnisto;
+        ASSERT_TRUE(varnisto.waitForStarted());
+        ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("opening the history takes longer")));
+        QElapsedTimer sinceQuit;
+        sinceQuit.start();
+        varnisto.terminate();
+        ASSERT_TRUE(varnisto.waitForFinished(3000)) << "still running " << sinceQuit.elapsed() << " ms after the quit";
+        EXPECT_TRUE(varnisto.exitedWith(0));
+        EXPECT_LT(sinceQuit.elapsed(), 1500);
+    }
+    EXPECT_TRUE(filesOfTheSalvage().isEmpty()) << qPrintable(filesOfTheSalvage().join(QLatin1Char(' ')));
+    EXPECT_EQ(storedCount(), items) << "the next opening salvages every row";
 }
