@@ -86,7 +86,9 @@ PasteboardMonitor::~PasteboardMonitor()
     // Whatever still waits for the database gets one last chance; nobody hears of it any more.
     m_closing = true;
     m_writeRetryTimer.stop();
-    // The step on the worker ends first. A write it finished is done; nobody hears of it.
+    // The step on the worker ends first: a read stops where it is (nothing half-read is kept), a write it finished is
+    // done; nobody hears of either.
+    *m_abandonReads = true;
     m_captureWorker.waitForDone();
     if (m_writeInFlight && !m_waitingWrites.empty())
         m_waitingWrites.pop_front();
@@ -207,7 +209,10 @@ void PasteboardMonitor::checkPasteboard()
     const QString supportDirectory = m_supportDirectory;
     const Clock &clock = m_clock;
     std::function<std::optional<PasteboardCapture>()> read
-        = [request = tick->request, supportDirectory, &clock] { return performRead(request, supportDirectory, clock); };
+        = [request = tick->request, supportDirectory, &clock,
+              abandoned = std::shared_ptr<const std::atomic<bool>>(m_abandonReads)] {
+              return performRead(request, supportDirectory, clock, abandoned);
+          };
     runStep<std::optional<PasteboardCapture>>(
         std::move(read), [this, tick = std::move(*tick)](std::optional<PasteboardCapture> read) {
             finishTick(finishReadIfChanged(tick, std::move(read)));
@@ -380,11 +385,12 @@ std::optional<PasteboardMonitor::ReadRequest> PasteboardMonitor::prepareRead(
     return ReadRequest {content, leftOut, front, m_preferences.treatDigitNumbersAsColor};
 }
 
-std::optional<PasteboardCapture> PasteboardMonitor::performRead(
-    const ReadRequest &request, const QString &supportDirectory, const Clock &clock)
+std::optional<PasteboardCapture> PasteboardMonitor::performRead(const ReadRequest &request,
+    const QString &supportDirectory, const Clock &clock, const std::shared_ptr<const std::atomic<bool>> &abandoned)
 {
     const PasteboardSnapshot snapshot(request.content);
-    const PasteboardReader reader(snapshot, supportDirectory, clock);
+    PasteboardReader reader(snapshot, supportDirectory, clock);
+    reader.stopWhen([abandoned] { return abandoned->load(); });
     return reader.readItem(request.source, request.treatDigitNumbersAsColor);
 }
 

@@ -18,8 +18,10 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <atomic>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 
 // The capture road: watches the clipboard and turns every new content that may be kept into a history item,
@@ -209,9 +211,10 @@ private:
     {
         return prepareRead(m_pasteboard.snapshot(), m_pasteboard.oversizedContent(), skipped);
     }
-    // The readers, on a snapshot of the content (on the capture worker).
-    static std::optional<PasteboardCapture> performRead(
-        const ReadRequest &request, const QString &supportDirectory, const Clock &clock);
+    // The readers, on a snapshot of the content (on the capture worker). A read that `abandoned` says is of no use
+    // any more (the monitor is going) ends between its steps, without an item.
+    static std::optional<PasteboardCapture> performRead(const ReadRequest &request, const QString &supportDirectory,
+        const Clock &clock, const std::shared_ptr<const std::atomic<bool>> &abandoned);
     void refuse(const OversizedContent &leftOut);
 
     // Runs `work` where captures run and then `done` on the GUI thread; one step at a time.
@@ -273,6 +276,8 @@ private:
     const QString m_supportDirectory;
     const Clock &m_clock;
     PasteboardReader m_reader;
+    // Set once the monitor is going: a read on the worker stops where it is.
+    std::shared_ptr<std::atomic<bool>> m_abandonReads = std::make_shared<std::atomic<bool>>(false);
     PasteboardMonitorDelegate *m_delegate = nullptr;
     CaptureThread m_captureThread = CaptureThread::worker;
     QThreadPool m_captureWorker; // one thread: the steps run one after another

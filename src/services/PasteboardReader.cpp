@@ -166,8 +166,12 @@ std::optional<PasteboardCapture> PasteboardReader::readItem(
         if (auto capture = readImage(source))
             return capture;
     }
+    if (isStopped())
+        return std::nullopt;
     if (auto capture = readRichText(source, treatDigitNumbersAsColor))
         return capture;
+    if (isStopped())
+        return std::nullopt;
     return readPlainText(source, treatDigitNumbersAsColor);
 }
 
@@ -261,6 +265,8 @@ std::optional<PasteboardCapture> PasteboardReader::readRichText(
     if (!rtf && !html)
         return std::nullopt;
     const auto plain = plainString();
+    if (isStopped())
+        return std::nullopt;
 
     ClipboardKind kind = ClipboardKind::richText;
     if (plain) {
@@ -277,6 +283,8 @@ std::optional<PasteboardCapture> PasteboardReader::readRichText(
     item.byteSize = (rtf ? rtf->size() : 0) + (html ? utf8Length(*html) : 0) + (plain ? utf8Length(*plain) : 0);
     item.copiedAt = m_clock.now();
     item.firstCopiedAt = item.copiedAt;
+    if (isStopped())
+        return std::nullopt;
     item = item.refreshingSearchText({});
     return capture;
 }
@@ -285,11 +293,13 @@ std::optional<PasteboardCapture> PasteboardReader::readPlainText(
     const std::optional<RunningApplication> &source, bool treatDigitNumbersAsColor) const
 {
     auto plain = plainString();
-    if (!plain || TextUtilities::isBlank(*plain))
+    if (!plain || TextUtilities::isBlank(*plain) || isStopped())
         return std::nullopt;
     PasteboardCapture capture;
     ClipboardItem &item = capture.item;
     item = newItem(ClipboardKind::detect(*plain, treatDigitNumbersAsColor), source);
+    if (isStopped())
+        return std::nullopt;
     item.byteSize = utf8Length(*plain);
     item.text = std::move(plain);
     item.copiedAt = m_clock.now();

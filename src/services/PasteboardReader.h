@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // What a capture still has to have recognised once it is stored: the copied image, or the copied image file
@@ -37,6 +38,10 @@ class PasteboardReader
 {
 public:
     PasteboardReader(const Pasteboard &pasteboard, QString supportDirectory, const Clock &clock);
+
+    // Asked between the steps of a read (they take long for a very large copy): once it answers true, the read
+    // ends without an item.
+    void stopWhen(std::function<bool()> stopped) { m_stopped = std::move(stopped); }
 
     // "Images" in the support directory.
     QString imagesDirectory() const;
@@ -68,4 +73,6 @@ private:
     const Pasteboard &m_pasteboard;
     const QString m_supportDirectory;
     const Clock &m_clock;
+    bool isStopped() const { return m_stopped && m_stopped(); }
+    std::function<bool()> m_stopped;
 };
