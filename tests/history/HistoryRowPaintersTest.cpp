@@ -441,7 +441,7 @@ TEST(HistoryRowPictures, RepaintsTheWidgetThatAsked)
     widget.resize(50, 50);
     widget.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
-    QTest::qWait(20);
+    QTRY_VERIFY(widget.paints > 0); // the first paint is behind, so that the next one is the picture's
     const int before = widget.paints;
 
     HistoryRowPictures pictures;

@@ -98,8 +98,10 @@ TEST(HistoryPreviewKeys, EscapeClosesThePreviewThenTheWindowWhateverArrivesMeanw
                 QStringLiteral("space"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Up"),
                 QStringLiteral("Down"), QStringLiteral("Escape"), QStringLiteral("Escape")});
         for (int n = 0; n < 3; ++n) {
-            QTest::qWait(50);
+            // One copy at a time while the keys go on: each once the program has taken the one before.
+            session.varnisto.waitForLog(QStringLiteral("captured"), session.captures, 2000);
             session.copy(QStringLiteral("copy %1 of round %2").arg(n).arg(round));
+            ++session.captures;
         }
         ASSERT_TRUE(storm.waitForFinished(10000));
         const bool closed = waitUntil([] { return !visibleWindowNamed(historyWindowTitle()) && !visiblePreview(); });
@@ -154,7 +156,8 @@ TEST(HistoryPreviewKeys, ClosingThePreviewGivesTheKeysBackToTheWindowWhileTheSet
         ASSERT_EQ(
             xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), QStringLiteral("plain")}),
             0);
-        QTest::qWait(300);
+        // Nothing reaches the receiver: the time is what the typed keys take to arrive anywhere, and more.
+        EXPECT_TRUE(holdsFor([&] { return session.receiver.text().isEmpty(); }, 300));
         EXPECT_EQ(session.receiver.text(), QString());
         ASSERT_TRUE(key(QStringLiteral("Escape")));
     }
