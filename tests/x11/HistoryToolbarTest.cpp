@@ -177,7 +177,7 @@ TEST(HistoryToolbar, SearchesByTypeWithAChipAndSortsFromTheMenu)
                           QStringLiteral("--"), QStringLiteral("5"), QStringLiteral("5")}),
                 0);
             EXPECT_FALSE(stillScreenArea(listArea, shown).isNull()); // the menu closed
-            waitUntil([&] { return buttonPicture(u"history-toolbar-sort-after-menu.png"_qs) == closed; });
+            EXPECT_FALSE(stillScreenArea(buttonOnScreen).isNull()); // the button as it stays
             EXPECT_TRUE(buttonPicture(u"history-toolbar-sort-after-menu.png"_qs) == closed);
         }
         varnisto.terminate();
