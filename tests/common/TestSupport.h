@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QImage>
 #include <QStringList>
 #include <QThread>
 
@@ -18,6 +20,45 @@ inline bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 50
         QThread::msleep(1);
     }
     return true;
+}
+
+// Runs the event loop for the whole time and answers whether the condition held at every look: for a check that
+// something does not happen within that time. Each caller says what the time waits out; on a slow machine the
+// check sees less of what follows, but it never fails for being slow.
+inline bool holdsFor(const std::function<bool()> &condition, int durationMs)
+{
+    QDeadlineTimer deadline(durationMs);
+    do {
+        if (!condition())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    } while (!deadline.hasExpired());
+    return condition();
+}
+
+// Takes pictures, with the event loop running between them, until what they show has settled: the same picture
+// for `stillMs` on end. When `changedFrom` is given, a picture the same as it does not count as settled: the
+// change it waits for has not been drawn yet. Answers the settled picture; a null one at the deadline.
+inline QImage stillPicture(
+    const std::function<QImage()> &shoot, const QImage &changedFrom = {}, int stillMs = 100, int timeoutMs = 10000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    QImage last = shoot();
+    QElapsedTimer still;
+    still.start();
+    while (!deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(10);
+        QImage next = shoot();
+        if (next != last) {
+            last = std::move(next);
+            still.restart();
+        } else if (still.elapsed() >= stillMs && (changedFrom.isNull() || last != changedFrom)) {
+            return last;
+        }
+    }
+    return {};
 }
 
 // Collects the warnings written while it lives (the exact failure lines that go to the log).

@@ -441,7 +441,8 @@ TEST(HistoryRowPictures, RepaintsTheWidgetThatAsked)
     widget.resize(50, 50);
     widget.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
-    QTest::qWait(20);
+    // The first paint is behind, so that the next one is the picture's.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return widget.paints > 0; }));
     const int before = widget.paints;
 
     HistoryRowPictures pictures;

@@ -688,7 +688,7 @@ TEST(History, AsksForALinkPreviewOncePerReloadOfAShownRow)
     h.model.setItems({link});
     h.list.show();
     h.update();
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&h.list));
     h.list.tableView().viewport()->repaint();
     EXPECT_EQ(h.delegate.linkPreviews, QStringList({u"https://example.com"_qs}));
 

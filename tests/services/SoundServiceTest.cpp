@@ -159,7 +159,14 @@ TEST(SoundService, ARunWithoutAudioOutputSaysSoOnce)
                 service.play(effect);
                 EXPECT_TRUE(service.sound(effect)->isPlaying());
             }
-            QTest::qWait(200); // the players load their sounds meanwhile
+            // The players have read their sounds: what the library says while loading has been said.
+            EXPECT_TRUE(waitUntil([&] {
+                for (const SoundEffect effect : SoundEffect::allCases) {
+                    if (service.isLoaded(effect) && service.sound(effect)->status() != QSoundEffect::Ready)
+                        return false;
+                }
+                return true;
+            }));
         }
         qWarning("a warning of its own");
         return;

@@ -157,7 +157,8 @@ TEST(SettingsWindow, OpensOnceWithItsSavedSizeAndSavesOneFrameWhenAMoveEnds)
     for (int step = 1; step <= 10; ++step)
         window.window().move(100 + step * 5, 80 + step * 3);
     EXPECT_TRUE(waitUntil([&] { return changes.size() > 0; }, 3000));
-    QTest::qWait(SettingsWindowController::frameSettleMs + 100);
+    // No second change: a late one would come a settle time after the last move, which is what this waits out.
+    EXPECT_TRUE(holdsFor([&] { return changes.size() == 1; }, SettingsWindowController::frameSettleMs + 100));
     EXPECT_EQ(changes.size(), 1);
     EXPECT_EQ(s.h.appearance.applied.size(), applies);
     const AppPreferences saved = s.h.preferencesStore.load();

@@ -3,6 +3,7 @@
 
 #include "CommandPalette.h"
 #include "StyleAppearanceApplier.h"
+#include "TestSupport.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -50,8 +51,9 @@ TEST(CommandPalette, ShowsItsRowsInLightAndDark)
         palette.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&palette));
         QTest::keyClick(&palette.searchField(), Qt::Key_Down);
-        QTest::qWait(30);
+        waitUntil([&] { return palette.selectedRow() == 1; });
         EXPECT_EQ(palette.selectedRow(), 1);
+        ASSERT_FALSE(stillPicture([&] { return palette.grab().toImage(); }).isNull()); // the new row drawn
         const QImage shot = palette.grab().toImage();
         const QString name
             = mode == AppAppearance::light ? u"command-palette-light.png"_qs : u"command-palette-dark.png"_qs;

@@ -209,7 +209,7 @@ TEST_P(HistoryCapturedRows, EveryRowKeepsItsContentsHeightWhileCopiesArrive)
     window->hide();
     delegate.coordinator().showHistoryWindow(false, true);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window->panel()));
-    QTest::qWait(100);
+    waitUntil([&] { return faultsOfRows(list).isEmpty(); }, 1500);
     EXPECT_EQ(faultsOfRows(list).toStdString(), "");
 
     QDir().mkpath(QStringLiteral(VARNISTO_SCREENSHOT_DIRECTORY));

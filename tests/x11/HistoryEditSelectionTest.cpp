@@ -118,7 +118,11 @@ TEST(HistoryEditSelection, TheEditedItemStaysSelectedForTheNextShortcut)
             return delegate.model().selectedItemID() == second.id && row
                 && list.tableView().selectedRows() == QList<int>({*row});
         };
-        QTest::qWait(200);
+        waitUntil([&] {
+            return editedIsSelected()
+                && (option != HistorySortOption::size
+                    || list.itemAtRow(list.firstItemRowIndexes(1).value(0))->id == second.id);
+        });
         EXPECT_TRUE(editedIsSelected()) << int(option);
         if (option == HistorySortOption::size)
             EXPECT_EQ(list.itemAtRow(list.firstItemRowIndexes(1).value(0))->id, second.id);
@@ -126,7 +130,12 @@ TEST(HistoryEditSelection, TheEditedItemStaysSelectedForTheNextShortcut)
         // Escape clears the search; the edited item stays selected, in view, among all the items.
         ASSERT_TRUE(key(QStringLiteral("Escape")));
         ASSERT_TRUE(waitUntil([&] { return delegate.model().searchQuery().isEmpty(); }));
-        QTest::qWait(200);
+        const auto editedRectInView = [&] {
+            const QRect rect = list.tableView().visualRect(
+                list.tableView().model()->index(list.rowIndexOfItem(second.id).value_or(0), 0));
+            return list.tableView().viewport()->rect().contains(rect);
+        };
+        waitUntil([&] { return list.tableView().selectedRowCount() == 1 && editedIsSelected() && editedRectInView(); });
         EXPECT_EQ(list.tableView().selectedRowCount(), 1);
         EXPECT_TRUE(editedIsSelected()) << int(option);
         ASSERT_TRUE(window->isVisible());

@@ -98,6 +98,19 @@ int upperCasePosition()
     return int(transforms.indexOf(ClipboardTextTransform(ClipboardTextTransform::upperCase)));
 }
 
+// Below the window's toolbar, and the screen to the right of it, where a menu and its submenu open.
+QRect menuArea(const QRect &frame)
+{
+    const QRect list = historyListArea(frame);
+    return QRect(list.topLeft(), QSize(list.width() + 700, 1080 - list.y()));
+}
+
+// The pointer over the row first, so that what the next click opens is the only change there.
+bool pointAt(const QPoint &point)
+{
+    return xdotool({QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y())}) == 0;
+}
+
 // A menu opens with its top left corner at the click. In the picture of the window's area: how far the menu's left
 // edge stands apart from the list behind it, as the contrast ratio between the two pixels that meet there.
 double menuEdgeContrast(const QString &picture, const QPoint &click)
@@ -135,24 +148,31 @@ TEST(HistoryItemMenu, FavoritesTransformsRenamesAndPreviewsTheItem)
     ASSERT_TRUE(window);
     const QRect frame = windowGeometry(*window).value_or(QRect());
     const QPoint row = firstRow(frame);
+    const QRect menus = menuArea(frame);
 
     // Favorite: the item is starred.
+    ASSERT_TRUE(pointAt(row));
+    QImage shown = stillScreenArea(menus);
     ASSERT_TRUE(rightClick(row));
-    QTest::qWait(400);
+    shown = stillScreenArea(menus, shown); // the menu open
+    EXPECT_FALSE(shown.isNull());
     saveScreenshot(frame, QStringLiteral("history-item-menu-light.png"));
     EXPECT_GE(menuEdgeContrast(QStringLiteral("history-item-menu-light.png"), row - frame.topLeft()), 1.8);
     ASSERT_TRUE(down(favoriteEntry));
     ASSERT_TRUE(key(QStringLiteral("Return")));
     EXPECT_TRUE(waitUntil([] { return newestItem() && newestItem()->isFavorite; }));
-    QTest::qWait(300);
+    shown = stillScreenArea(menus, shown); // the menu closed, the star drawn
+    EXPECT_FALSE(shown.isNull());
     saveScreenshot(frame, QStringLiteral("history-item-menu-favorite-light.png"));
 
     // A transform from the submenu: the text changes.
     ASSERT_TRUE(rightClick(row));
-    QTest::qWait(400);
+    EXPECT_FALSE(stillScreenArea(menus, shown).isNull()); // the menu open
     ASSERT_TRUE(down(transformEntry));
+    shown = stillScreenArea(menus);
     ASSERT_TRUE(key(QStringLiteral("Right")));
-    QTest::qWait(400);
+    shown = stillScreenArea(menus, shown); // the submenu open
+    EXPECT_FALSE(shown.isNull());
     saveScreenshot(QRect(QPoint(frame.x(), 0), QSize(frame.width() + 700, 1080)),
         QStringLiteral("history-item-menu-transform-light.png"));
     ASSERT_TRUE(down(upperCasePosition()));
@@ -161,12 +181,14 @@ TEST(HistoryItemMenu, FavoritesTransformsRenamesAndPreviewsTheItem)
     EXPECT_TRUE(newestItem()->isFavorite);
 
     // Rename through its dialog.
+    shown = stillScreenArea(menus);
     ASSERT_TRUE(rightClick(row));
-    QTest::qWait(400);
+    EXPECT_FALSE(stillScreenArea(menus, shown).isNull()); // the menu open
     ASSERT_TRUE(down(renameEntry));
     ASSERT_TRUE(key(QStringLiteral("Return")));
     ASSERT_TRUE(waitUntil([] { return visibleWindowNamed(QStringLiteral("Rename Item")).has_value(); }));
-    QTest::qWait(300);
+    // The dialog has the keys.
+    ASSERT_TRUE(waitUntil([] { return activeWindow() == visibleWindowNamed(QStringLiteral("Rename Item")); }));
     ASSERT_EQ(
         xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), QStringLiteral("Shouting")}),
         0);
@@ -202,14 +224,19 @@ TEST(HistoryItemMenu, DarkPictures)
     const auto window = desktop.openHistory(varnisto);
     ASSERT_TRUE(window);
     const QRect frame = windowGeometry(*window).value_or(QRect());
+    const QRect menus = menuArea(frame);
+    ASSERT_TRUE(pointAt(firstRow(frame)));
+    QImage shown = stillScreenArea(menus);
     ASSERT_TRUE(rightClick(firstRow(frame)));
-    QTest::qWait(400);
+    shown = stillScreenArea(menus, shown); // the menu open
+    EXPECT_FALSE(shown.isNull());
     saveScreenshot(frame, QStringLiteral("history-item-menu-dark.png"));
     // The menu's frame stands apart from the dark rows behind it.
     EXPECT_GE(menuEdgeContrast(QStringLiteral("history-item-menu-dark.png"), firstRow(frame) - frame.topLeft()), 1.8);
     ASSERT_TRUE(down(transformEntry));
+    shown = stillScreenArea(menus);
     ASSERT_TRUE(key(QStringLiteral("Right")));
-    QTest::qWait(400);
+    EXPECT_FALSE(stillScreenArea(menus, shown).isNull()); // the submenu open
     saveScreenshot(QRect(QPoint(frame.x(), 0), QSize(frame.width() + 700, 1080)),
         QStringLiteral("history-item-menu-transform-dark.png"));
     ASSERT_TRUE(key(QStringLiteral("Escape")));
@@ -240,10 +267,14 @@ TEST(HistoryItemMenu, SeveralRowsPictures)
         ASSERT_TRUE(window);
         const QRect frame = windowGeometry(*window).value_or(QRect());
         ASSERT_TRUE(waitUntil([&] { return activeWindow() == window; }));
+        const QRect menus = menuArea(frame);
+        ASSERT_TRUE(pointAt(firstRow(frame)));
+        QImage shown = stillScreenArea(menus);
         ASSERT_TRUE(key(QStringLiteral("shift+Down")));
-        QTest::qWait(300);
+        shown = stillScreenArea(menus, shown); // two rows selected
+        EXPECT_FALSE(shown.isNull());
         ASSERT_TRUE(rightClick(firstRow(frame)));
-        QTest::qWait(400);
+        EXPECT_FALSE(stillScreenArea(menus, shown).isNull()); // the menu open
         saveScreenshot(frame, QStringLiteral("history-several-rows-menu-%1.png").arg(name));
         ASSERT_TRUE(key(QStringLiteral("Escape")));
         varnisto.terminate();

@@ -160,8 +160,7 @@ TEST(HistoryListInput, ClicksAndKeysSelectAsTheUserMeans)
         EXPECT_EQ(list.itemRowConfiguration(screen.rowOf(6)).selectionOrderNumber, 4);
         EXPECT_TRUE(list.rowSelectionFlags(screen.rowOf(3)).joinsSelectedRowAbove);
         EXPECT_TRUE(list.rowSelectionFlags(screen.rowOf(3)).joinsSelectedRowBelow);
-        QTest::qWait(50);
-        const QImage selection = screen.shot();
+        const QImage selection = stillPicture([&] { return screen.shot(); }); // the block drawn
         EXPECT_TRUE(save(selection, QStringLiteral("history-selection-%1.png").arg(suffix)));
         // The block is painted without a gap where its rows meet, and not in the inset beside it.
         const HistoryTableView &table = list.tableView();
@@ -179,8 +178,8 @@ TEST(HistoryListInput, ClicksAndKeysSelectAsTheUserMeans)
         ASSERT_TRUE(waitUntil([&] { return list.selectionLeadRow() == screen.rowOf(5); }));
         EXPECT_EQ(screen.selected(), QList<int>({2, 3, 4, 6}));
         EXPECT_TRUE(list.rowSelectionFlags(screen.rowOf(5)).isKeyboardSelectionFocusedRow);
-        QTest::qWait(50);
-        EXPECT_TRUE(save(screen.shot(), QStringLiteral("history-keyboard-mode-%1.png").arg(suffix)));
+        EXPECT_TRUE(save(stillPicture([&] { return screen.shot(); }), // the focused row drawn
+            QStringLiteral("history-keyboard-mode-%1.png").arg(suffix)));
         ASSERT_TRUE(screen.key(QStringLiteral("Right")));
         ASSERT_TRUE(screen.waitForSelection({2, 3, 4, 5, 6}));
         ASSERT_TRUE(screen.key(QStringLiteral("Left")));

@@ -103,10 +103,11 @@ TEST(HistoryList, ShowsEveryKindInLightAndDark)
         update.sectionDate = historySectionDate(HistorySortOption::lastCopyTime, false);
         update.selectedItemID = items.at(1).id;
         list.update(std::move(update));
-        QTest::qWait(50);
+        const auto shoot = [&] { return list.grab().toImage(); };
+        ASSERT_FALSE(stillPicture(shoot).isNull()); // painted: the rows have asked for their pictures
         // The picture the first paint asked for is decoded on a worker: the shot shows it, as the user soon sees it.
         HistoryRowPictures::shared().finishPending();
-        QTest::qWait(50);
+        ASSERT_FALSE(stillPicture(shoot).isNull()); // painted again with the picture
 
         // A row of each kind, the favourite first under its header, then the days.
         ASSERT_EQ(list.tableRows().size(), 8 + 4);
@@ -137,8 +138,9 @@ TEST(HistoryList, ShowsItsPlaceholderWhenEmpty)
     list.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
     list.update(HistoryUpdate {});
-    QTest::qWait(20);
+    waitUntil([&] { return !list.emptyListView().isHidden(); });
     EXPECT_FALSE(list.emptyListView().isHidden());
+    ASSERT_FALSE(stillPicture([&] { return list.grab().toImage(); }).isNull()); // the placeholder drawn
     EXPECT_TRUE(list.grab().toImage().save(
         QDir(QStringLiteral(VARNISTO_SCREENSHOT_DIRECTORY)).filePath(QStringLiteral("history-list-empty.png"))));
     appearance.apply(AppAppearance::system);

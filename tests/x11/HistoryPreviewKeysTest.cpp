@@ -13,6 +13,7 @@
 
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -97,11 +98,18 @@ TEST(HistoryPreviewKeys, EscapeClosesThePreviewThenTheWindowWhateverArrivesMeanw
             {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("Down"),
                 QStringLiteral("space"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Up"),
                 QStringLiteral("Down"), QStringLiteral("Escape"), QStringLiteral("Escape")});
+        // Three copies timed into the keys, 50 ms apart from the storm's start; once all are made, the round waits
+        // for the rest of the keys without answering its own window's events, as a busy application would not.
+        QObject schedule;
+        int copies = 0;
         for (int n = 0; n < 3; ++n) {
-            QTest::qWait(50);
-            session.copy(QStringLiteral("copy %1 of round %2").arg(n).arg(round));
+            QTimer::singleShot(50 * (n + 1), &schedule, [&, n] {
+                session.copy(QStringLiteral("copy %1 of round %2").arg(n).arg(round));
+                ++copies;
+            });
         }
-        ASSERT_TRUE(storm.waitForFinished(10000));
+        ASSERT_TRUE(waitUntil([&] { return copies == 3; }, 10000));
+        ASSERT_TRUE(storm.state() == QProcess::NotRunning || storm.waitForFinished(10000));
         const bool closed = waitUntil([] { return !visibleWindowNamed(historyWindowTitle()) && !visiblePreview(); });
         ASSERT_TRUE(closed) << "history window " << visibleWindowNamed(historyWindowTitle()).has_value() << ", preview "
                             << visiblePreview().has_value();
@@ -154,7 +162,8 @@ TEST(HistoryPreviewKeys, ClosingThePreviewGivesTheKeysBackToTheWindowWhileTheSet
         ASSERT_EQ(
             xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), QStringLiteral("plain")}),
             0);
-        QTest::qWait(300);
+        // Nothing reaches the receiver: the time is what the typed keys take to arrive anywhere, and more.
+        EXPECT_TRUE(holdsFor([&] { return session.receiver.text().isEmpty(); }, 300));
         EXPECT_EQ(session.receiver.text(), QString());
         ASSERT_TRUE(key(QStringLiteral("Escape")));
     }

@@ -166,16 +166,17 @@ Fixture everyKindOfRow(const QTemporaryDir &folder)
     return fixture;
 }
 
-void waitForPictures(FilePreviewCache &cache)
+// Until every picture the rows asked for is decoded and rendered, and the list drawn with them has settled.
+void waitForPictures(FilePreviewCache &cache, QWidget &list)
 {
-    for (int i = 0; i < 200; ++i) {
-        QTest::qWait(20);
-        HistoryRowPictures::shared().finishPending();
-        if (WindowProbe::pendingPictureCount(HistoryRowPictures::shared()) == 0
-            && ServicesProbe::pendingRenderingCount(cache) == 0)
-            break;
-    }
-    QTest::qWait(50);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            HistoryRowPictures::shared().finishPending();
+            return WindowProbe::pendingPictureCount(HistoryRowPictures::shared()) == 0
+                && ServicesProbe::pendingRenderingCount(cache) == 0;
+        },
+        10000));
+    EXPECT_FALSE(stillPicture([&] { return list.grab().toImage(); }).isNull());
 }
 
 } // namespace
@@ -206,9 +207,9 @@ TEST(HistoryRows, PaintsEveryKindInLightAndDark)
         update.sectionDate = historySectionDate(HistorySortOption::lastCopyTime, false);
         update.selectedItemID = fixture.items.at(7).id;
         list.update(std::move(update));
-        waitForPictures(cache);
+        waitForPictures(cache, list);
         list.repaint();
-        waitForPictures(cache);
+        waitForPictures(cache, list);
 
         const QImage shot = list.grab().toImage();
         const QString name = mode == AppAppearance::light ? QStringLiteral("history-rows-light.png")
@@ -263,7 +264,7 @@ TEST(HistoryRows, NumbersAMultipleSelection)
     update.selectedItemID = fixture.items.at(6).id;
     update.selectedItemIDs = {fixture.items.at(3).id, fixture.items.at(6).id};
     list.update(std::move(update));
-    waitForPictures(cache);
+    waitForPictures(cache, list);
 
     const QImage shot = list.grab().toImage();
     EXPECT_TRUE(shot.save(

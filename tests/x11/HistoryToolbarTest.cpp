@@ -100,14 +100,17 @@ TEST(HistoryToolbar, SearchesByTypeWithAChipAndSortsFromTheMenu)
         ASSERT_FALSE(frame.isEmpty());
         const QRect toolbarArea(frame.x(), frame.y(), frame.width(), 60);
         const QRect suggestionsArea(frame.x(), frame.y(), frame.width(), 300);
+        const QRect listArea = historyListArea(frame);
+        QImage shown = stillScreenArea(listArea);
 
         // Typing offers the image type under the field.
         ASSERT_EQ(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), u"ima"_qs}), 0);
-        QTest::qWait(400);
+        shown = stillScreenArea(listArea, shown); // the suggestions over the list
+        EXPECT_FALSE(shown.isNull());
         saveScreenshot(suggestionsArea, u"history-toolbar-suggestions-"_qs + suffix + u".png"_qs);
         // Return takes the highlighted suggestion: a chip, and only images in the list.
         ASSERT_TRUE(key(QStringLiteral("Return")));
-        QTest::qWait(400);
+        EXPECT_FALSE(stillScreenArea(listArea, shown).isNull()); // the suggestions gone, the list of images
         saveScreenshot(toolbarArea, u"history-toolbar-chips-"_qs + suffix + u".png"_qs);
         const QByteArray before = xclipPaste().value_or(QByteArray());
         EXPECT_EQ(copiedSelectionIsImage(before), std::optional(true));
@@ -118,9 +121,11 @@ TEST(HistoryToolbar, SearchesByTypeWithAChipAndSortsFromTheMenu)
         // the newest text follows them.
         if (appearance == AppAppearance::light) {
             ASSERT_TRUE(key(QStringLiteral("ctrl+f"))); // back into the search text
+            shown = stillScreenArea(listArea);
             ASSERT_TRUE(key(QStringLiteral("BackSpace")));
             ASSERT_TRUE(key(QStringLiteral("BackSpace")));
-            QTest::qWait(300);
+            shown = stillScreenArea(listArea, shown); // the texts back in the list
+            EXPECT_FALSE(shown.isNull());
             ASSERT_TRUE(key(QStringLiteral("Down")));
             ASSERT_TRUE(key(QStringLiteral("Down")));
             ASSERT_TRUE(key(QStringLiteral("ctrl+c")));
@@ -129,10 +134,12 @@ TEST(HistoryToolbar, SearchesByTypeWithAChipAndSortsFromTheMenu)
 
             // The sort menu: its button stands fourth from the right end of the toolbar.
             const QPoint sortButton(frame.right() - 1 - 10 - 3 * 34 - 14, frame.y() + 27);
+            shown = stillScreenArea(listArea);
             ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QString::number(sortButton.x()),
                           QString::number(sortButton.y()), QStringLiteral("click"), QStringLiteral("1")}),
                 0);
-            QTest::qWait(400);
+            shown = stillScreenArea(listArea, shown); // the menu open over the list
+            EXPECT_FALSE(shown.isNull());
             ASSERT_TRUE(key(QStringLiteral("Down"))); // Sort By
             ASSERT_TRUE(key(QStringLiteral("Right"))); // Last Copy Time
             ASSERT_TRUE(key(QStringLiteral("Down"))); // First Copy Time
@@ -152,18 +159,25 @@ TEST(HistoryToolbar, SearchesByTypeWithAChipAndSortsFromTheMenu)
                 saveScreenshot(toolbarArea, name);
                 return QImage(QStringLiteral(VARNISTO_SCREENSHOT_DIRECTORY) + QLatin1Char('/') + name).copy(buttonArea);
             };
+            const QRect buttonOnScreen(sortButton - QPoint(18, 16), QSize(36, 32));
+            const QImage underPointer = stillScreenArea(buttonOnScreen);
             ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QString::number(list.x()), QString::number(list.y())}), 0);
-            QTest::qWait(400);
+            // The pointer has left the button: drawn without its hover, if it showed one.
+            waitUntil([&] { return screenPicture(buttonOnScreen) != underPointer; }, 2000);
+            EXPECT_FALSE(stillScreenArea(buttonOnScreen).isNull());
+            shown = stillScreenArea(listArea);
             const QImage closed = buttonPicture(u"history-toolbar-sort-closed.png"_qs);
             ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QString::number(sortButton.x()),
                           QString::number(sortButton.y()), QStringLiteral("click"), QStringLiteral("1")}),
                 0);
-            QTest::qWait(400);
+            shown = stillScreenArea(listArea, shown); // the menu open over the list
+            EXPECT_FALSE(shown.isNull());
             ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QString::number(list.x()), QString::number(list.y()),
                           QStringLiteral("click"), QStringLiteral("1"), QStringLiteral("mousemove_relative"),
                           QStringLiteral("--"), QStringLiteral("5"), QStringLiteral("5")}),
                 0);
-            QTest::qWait(400);
+            EXPECT_FALSE(stillScreenArea(listArea, shown).isNull()); // the menu closed
+            EXPECT_FALSE(stillScreenArea(buttonOnScreen).isNull()); // the button as it stays
             EXPECT_TRUE(buttonPicture(u"history-toolbar-sort-after-menu.png"_qs) == closed);
         }
         varnisto.terminate();

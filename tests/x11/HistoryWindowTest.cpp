@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -215,19 +216,23 @@ TEST(HistoryWindow, ActsOnlyOnWhatTheSearchShowsAndAKeptSearchTakesTheTypingAgai
 
     auto window = desktop.openHistory(varnisto);
     ASSERT_TRUE(window);
+    QRect list = historyListArea(windowGeometry(*window).value_or(QRect()));
+    QImage shown = stillScreenArea(list);
     ASSERT_TRUE(typeText(QStringLiteral("zzz")));
-    QTest::qWait(800); // the search has applied
+    EXPECT_FALSE(stillScreenArea(list, shown).isNull()); // the search has applied
     ASSERT_TRUE(desktop.key(QStringLiteral("Return")));
     ASSERT_TRUE(desktop.key(QStringLiteral("ctrl+s")));
-    QTest::qWait(800);
+    // Neither pastes: the time is what a paste takes to reach the receiver, and more.
+    EXPECT_TRUE(holdsFor([&] { return desktop.receiver.text().isEmpty(); }, 800));
     EXPECT_TRUE(desktop.receiver.text().isEmpty()) << desktop.receiver.text().toStdString();
     EXPECT_TRUE(visibleWindowNamed(title));
     EXPECT_FALSE(anyStoredFavorite());
 
     // A search for "line", and a click into the receiver hides the window.
     ASSERT_TRUE(desktop.key(QStringLiteral("Escape")));
+    shown = stillScreenArea(list);
     ASSERT_TRUE(typeText(QStringLiteral("line")));
-    QTest::qWait(800);
+    EXPECT_FALSE(stillScreenArea(list, shown).isNull()); // the search has applied
     ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("75"),
                   QStringLiteral("click"), QStringLiteral("1")}),
         0);
@@ -237,17 +242,21 @@ TEST(HistoryWindow, ActsOnlyOnWhatTheSearchShowsAndAKeptSearchTakesTheTypingAgai
     desktop.receiver.clear();
     window = desktop.openHistory(varnisto);
     ASSERT_TRUE(window);
+    list = historyListArea(windowGeometry(*window).value_or(QRect()));
+    shown = stillScreenArea(list);
     ASSERT_TRUE(typeText(QStringLiteral("qua")));
-    QTest::qWait(800);
+    EXPECT_FALSE(stillScreenArea(list, shown).isNull()); // the search has applied
     ASSERT_TRUE(desktop.key(QStringLiteral("Return")));
     EXPECT_TRUE(desktop.receives(QStringLiteral("quartz clock"))) << desktop.receiver.text().toStdString();
 
     // And once more: Ctrl+A and Backspace empty the kept search, so the first Escape hides.
     window = desktop.openHistory(varnisto);
     ASSERT_TRUE(window);
+    list = historyListArea(windowGeometry(*window).value_or(QRect()));
+    shown = stillScreenArea(list);
     ASSERT_TRUE(desktop.key(QStringLiteral("ctrl+a")));
     ASSERT_TRUE(desktop.key(QStringLiteral("BackSpace")));
-    QTest::qWait(300);
+    EXPECT_FALSE(stillScreenArea(list, shown).isNull()); // every item listed again
     ASSERT_TRUE(desktop.key(QStringLiteral("Escape")));
     EXPECT_TRUE(waitUntil([&] { return !visibleWindowNamed(title); }));
     varnisto.terminate();
@@ -338,15 +347,18 @@ TEST(HistoryWindow, StaysWhileItsDeleteAllConfirmationAsks)
 
         const auto window = desktop.openHistory(varnisto);
         ASSERT_TRUE(window);
+        const QRect list = historyListArea(windowGeometry(*window).value_or(QRect()));
         ASSERT_TRUE(desktop.key(QStringLiteral("ctrl+k")));
-        QTest::qWait(400);
+        ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("command palette shown")));
+        const QImage palette = stillScreenArea(list);
         ASSERT_TRUE(typeText(QStringLiteral("Delete All")));
-        QTest::qWait(300);
+        EXPECT_FALSE(stillScreenArea(list, palette).isNull()); // the palette's rows filtered
         ASSERT_TRUE(desktop.key(QStringLiteral("Return")));
         std::optional<QString> question;
         ASSERT_TRUE(waitUntil([&] { return (question = visibleWindowNamed(QStringLiteral("Varnisto"))).has_value(); }));
         ASSERT_TRUE(waitUntil([&] { return activeWindow() == question; }));
-        QTest::qWait(500);
+        // The window stays while the question has the focus: a hide for the lost focus would have come by now.
+        EXPECT_TRUE(holdsFor([&] { return visibleWindowNamed(title).has_value(); }, 500));
         EXPECT_TRUE(visibleWindowNamed(title));
         const QRect frame = windowGeometry(*window).value_or(QRect());
         const QRect area = frame.united(windowGeometry(*question).value_or(QRect()));
@@ -355,7 +367,8 @@ TEST(HistoryWindow, StaysWhileItsDeleteAllConfirmationAsks)
         ASSERT_TRUE(desktop.key(QStringLiteral("Escape"))); // Cancel
         EXPECT_TRUE(waitUntil([&] { return !visibleWindowNamed(QStringLiteral("Varnisto")); }));
         EXPECT_TRUE(waitUntil([&] { return activeWindow() == window; }));
-        QTest::qWait(500);
+        // Cancelled: the window stays and deletes nothing; either would have come by now.
+        EXPECT_TRUE(holdsFor([&] { return visibleWindowNamed(title).has_value(); }, 500));
         EXPECT_TRUE(visibleWindowNamed(title));
         EXPECT_EQ(storedTexts().size(), stored);
         ASSERT_TRUE(desktop.key(QStringLiteral("Escape")));
@@ -414,9 +427,13 @@ public:
             Qt::BlockingQueuedConnection);
     }
 
+    // How many calls the text was asked.
+    int questions() const { return m_questions; }
+
     QString introspect(const QString &) const override { return QString(); }
     bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
     {
+        ++m_questions;
         if (!m_answers)
             return true; // taken, and never answered
         if (message.member() == u"Get") {
@@ -439,6 +456,7 @@ private:
     QThread m_thread;
     QString m_address;
     bool m_answers;
+    std::atomic<int> m_questions = 0;
     std::unique_ptr<QDBusConnection> m_connection;
 };
 
@@ -471,7 +489,13 @@ TEST(HistoryWindowCaret, FollowsTheFocusedTextAndNeverWaitsPastTheBudget)
             // After the last character (offset 4 at x 132, 8 wide): x 140, zero wide.
             EXPECT_EQ(caret, QRect(140, 300, 0, 18));
         } else {
-            QTest::qWait(300); // the focus event has arrived by now
+            // The focus event has arrived once the locator asks the text.
+            EXPECT_TRUE(waitUntil(
+                [&] {
+                    locator.caretRect(QDeadlineTimer(200));
+                    return peer.questions() > 0;
+                },
+                5000));
             timer.start();
             EXPECT_EQ(locator.caretRect(QDeadlineTimer(200)), std::nullopt);
             EXPECT_LT(timer.elapsed(), 200 + 25);

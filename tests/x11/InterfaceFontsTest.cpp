@@ -79,7 +79,7 @@ TEST(InterfaceFonts, TheWelcomeAndHistoryWindowsInJapaneseAndChinese)
                 std::optional<QString> window;
                 ASSERT_TRUE(
                     waitUntil([&] { return (window = visibleWindowNamed(QStringLiteral("Varnisto"))).has_value(); }));
-                QTest::qWait(500);
+                EXPECT_TRUE(waitUntilDrawn(windowGeometry(*window).value_or(QRect())));
                 saveScreenshot(*window, u"fonts-welcome-"_qs + suffix + u".png"_qs);
                 varnisto.terminate();
                 ASSERT_TRUE(varnisto.waitForFinished());
@@ -98,7 +98,7 @@ TEST(InterfaceFonts, TheWelcomeAndHistoryWindowsInJapaneseAndChinese)
             ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+v")}), 0);
             std::optional<QString> window;
             ASSERT_TRUE(waitUntil([&] { return (window = visibleWindowNamed(title)).has_value(); }, 5000));
-            QTest::qWait(500);
+            EXPECT_TRUE(waitUntilDrawn(windowGeometry(*window).value_or(QRect())));
             saveScreenshot(*window, u"fonts-history-"_qs + suffix + u".png"_qs);
             varnisto.terminate();
             ASSERT_TRUE(varnisto.waitForFinished());

@@ -212,7 +212,8 @@ TEST(ItemPreviewDialog, PicturesOfEachContentInLightAndDark)
             presenter.present(shot.item, &history);
             ItemPreviewDialog *dialog = presenter.dialog();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
-            QTest::qWait(150);
+            // The content drawn, pictures and pages included, and settled.
+            ASSERT_FALSE(stillPicture([&] { return dialog->grab().toImage(); }, {}, 150).isNull());
             const QString name
                 = QStringLiteral("item-preview-%1-%2.png")
                       .arg(QString::fromLatin1(shot.name),

@@ -142,7 +142,8 @@ TEST(ItemPreviewEditing, PicturesOfTheEditorInLightAndDark)
             editor->insertPlainText(QStringLiteral("\n\nP.S. The receipt follows tomorrow."));
             if (removed)
                 presenter.itemRemoved();
-            QTest::qWait(150);
+            waitUntil([&] { return presenter.controller()->editingView()->removedNotice()->isVisible() == removed; });
+            ASSERT_FALSE(stillPicture([&] { return dialog->grab().toImage(); }, {}, 150).isNull());
             const QString name = QStringLiteral("preview-editing-%1%2.png")
                                      .arg(removed ? QStringLiteral("removed-") : QString(), suffix);
             const QString path = QDir(QStringLiteral(VARNISTO_SCREENSHOT_DIRECTORY)).filePath(name);

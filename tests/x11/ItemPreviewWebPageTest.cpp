@@ -140,7 +140,8 @@ TEST(ItemPreviewWebPage, LoadsAPageAndOpensOnlyWebAddressesInTheBrowser)
     QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(400, 60)); // the first link
     ASSERT_TRUE(waitUntil([&] { return !opened.isEmpty(); }, 10000));
     QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(400, 190)); // the second link
-    QTest::qWait(500);
+    // Nothing is opened: the time is what the first link's click took to come back as a request, and more.
+    EXPECT_TRUE(holdsFor([&] { return opened.size() == 1; }, 500));
     EXPECT_EQ(opened, QList<QUrl>({server.url(QStringLiteral("/other"))}));
     // The preview stays on its page.
     EXPECT_EQ(view.webPage()->url(), server.url(QStringLiteral("/")));
@@ -183,7 +184,17 @@ TEST(ItemPreviewWebPage, PicturesOfALinkPageInLightAndDark)
         auto *page = qobject_cast<PreviewWebPageView *>(presenter.controller()->contentView());
         ASSERT_TRUE(page);
         ASSERT_TRUE(waitUntil([&] { return loaded(*page); }, 20000));
-        QTest::qWait(500); // the page's first frame
+        // The page's first frame: its own background, then a picture that has settled.
+        const auto shoot = [&] { return presenter.dialog()->grab().toImage(); };
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                const QImage shot = shoot();
+                const QWidget *web = page->webPage()->widget();
+                const QPoint belowText = web->mapTo(presenter.dialog(), QPoint(10, web->height() - 20));
+                return shot.pixelColor(belowText) == QColor(0xfa, 0xfa, 0xfa);
+            },
+            20000));
+        ASSERT_FALSE(stillPicture(shoot).isNull());
         QDir().mkpath(QStringLiteral(VARNISTO_SCREENSHOT_DIRECTORY));
         const QString name = mode == AppAppearance::light ? QStringLiteral("item-preview-link-light.png")
                                                           : QStringLiteral("item-preview-link-dark.png");

@@ -4,6 +4,7 @@
 #include "SearchSuggestionsPopup.h"
 #include "SearchTokenField.h"
 #include "StyleAppearanceApplier.h"
+#include "TestSupport.h"
 
 #include <QDir>
 #include <QScreen>
@@ -43,7 +44,8 @@ TEST(SearchField, ShowsChipsAndSuggestionsInLightAndDark)
         const QRect anchor(field.textField().mapToGlobal(QPoint(0, 0)), field.textField().size());
         popup.show(suggestions, anchor, &window);
         popup.moveHighlight(HistorySelectionDirection::down);
-        QTest::qWait(50);
+        ASSERT_FALSE(stillPicture([&] { return window.grab().toImage(); }).isNull()); // the chips laid out
+        ASSERT_FALSE(stillPicture([&] { return popup.panel()->grab().toImage(); }).isNull()); // the highlight drawn
 
         const QString suffix = mode == AppAppearance::light ? u"light"_qs : u"dark"_qs;
         const QDir folder(QStringLiteral(VARNISTO_SCREENSHOT_DIRECTORY));

@@ -9,6 +9,7 @@
 #include "DesktopQueries.h"
 #include "KeyboardTestSupport.h"
 #include "RunningVarnisto.h"
+#include "ScreenPictures.h"
 #include "Xclip.h"
 
 #include <QDir>
@@ -355,6 +356,8 @@ TEST(SettingsWindow, ScreenshotsOfTheApplicationChooser)
         ASSERT_TRUE(window);
         const auto dialog = openApplicationChooser();
         ASSERT_TRUE(dialog);
+        const QRect dialogArea = windowGeometry(*dialog).value_or(QRect());
+        const QImage offered = stillScreenArea(dialogArea);
         // Two chosen: the first match of a filter, kept when the filter is cleared, and the next one with Shift+Down.
         ASSERT_EQ(
             xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("Calc")}),
@@ -362,7 +365,7 @@ TEST(SettingsWindow, ScreenshotsOfTheApplicationChooser)
         ASSERT_TRUE(key(QStringLiteral("ctrl+a")));
         ASSERT_TRUE(key(QStringLiteral("BackSpace")));
         ASSERT_TRUE(key(QStringLiteral("shift+Down")));
-        QTest::qWait(300);
+        EXPECT_FALSE(stillScreenArea(dialogArea, offered).isNull()); // the two rows chosen
         EXPECT_TRUE(screenshot(*dialog, QStringLiteral("settings-choose-applications-%1.png").arg(name)));
         ASSERT_TRUE(key(QStringLiteral("Return")));
         ASSERT_TRUE(waitUntil([] { return !visibleWindowNamed(QStringLiteral("Choose Applications")); }));
@@ -434,10 +437,12 @@ void quitFromTheMenu(RunningVarnisto &varnisto, const QString &window, const QSt
     ASSERT_TRUE(waitUntil([&] { return activeWindow() == window; }));
     xdotool(
         {QStringLiteral("mousemove"), QStringLiteral("--window"), window, QStringLiteral("30"), QStringLiteral("11")});
-    xdotool({QStringLiteral("click"), QStringLiteral("1")});
-    QTest::qWait(700);
     const auto frame = windowGeometry(window);
     ASSERT_TRUE(frame);
+    const QImage closedMenu = stillScreenArea(*frame);
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    const QImage openMenu = stillScreenArea(*frame, closedMenu); // the menu drawn over the window
+    EXPECT_FALSE(openMenu.isNull());
     ASSERT_TRUE(screenshot(QStringLiteral("root"), name));
     const QString path = QStringLiteral(VARNISTO_SCREENSHOT_DIRECTORY) + QLatin1Char('/') + name;
     const QImage desktop(path);
@@ -445,7 +450,7 @@ void quitFromTheMenu(RunningVarnisto &varnisto, const QString &window, const QSt
     // The window with the menu that hangs from its top left.
     desktop.copy(frame->adjusted(0, -30, 0, -20)).save(path);
     ASSERT_TRUE(key(QStringLiteral("Escape")));
-    QTest::qWait(300);
+    EXPECT_FALSE(stillScreenArea(*frame, openMenu).isNull()); // the menu gone
     ASSERT_TRUE(waitUntil([&] { return activeWindow() == window; }));
     ASSERT_TRUE(key(QStringLiteral("ctrl+q")));
     EXPECT_TRUE(varnisto.waitForFinished());

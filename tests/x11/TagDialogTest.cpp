@@ -4,6 +4,7 @@
 #include "NewTagDialog.h"
 #include "SettingsLook.h"
 #include "StyleAppearanceApplier.h"
+#include "TestSupport.h"
 
 #include <QDir>
 #include <QLabel>
@@ -23,7 +24,7 @@ TEST(TagDialog, ShowsNameAndColoursInLightAndDark)
         NewTagDialog edit(Tag {3, u"Recipes"_qs, u"#E5484D"_qs});
         edit.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit));
-        QTest::qWait(30);
+        ASSERT_FALSE(stillPicture([&] { return edit.grab().toImage(); }).isNull()); // laid out and drawn
         EXPECT_EQ(edit.selectedColorIndex(), 6);
         EXPECT_TRUE(edit.grab().save(folder.filePath(u"tag-dialog-edit-"_qs + suffix + u".png"_qs)));
 
@@ -32,7 +33,7 @@ TEST(TagDialog, ShowsNameAndColoursInLightAndDark)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&create));
         QTest::keyClicks(&create.inputField(), u"Work"_qs);
         create.showError(u"A tag with this name already exists."_qs);
-        QTest::qWait(30);
+        ASSERT_FALSE(stillPicture([&] { return create.grab().toImage(); }).isNull()); // the error drawn
         EXPECT_TRUE(create.grab().save(folder.filePath(u"tag-dialog-refused-"_qs + suffix + u".png"_qs)));
     }
     appearance.apply(AppAppearance::system);

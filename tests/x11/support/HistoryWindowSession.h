@@ -6,6 +6,7 @@
 #include "DesktopQueries.h"
 #include "KeyboardTestSupport.h"
 #include "RunningVarnisto.h"
+#include "ScreenPictures.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -41,6 +42,13 @@ inline std::optional<QString> openHistoryWindow(RunningVarnisto &varnisto, QWidg
         || !varnisto.waitForLog(QStringLiteral("history window has the focus"), focused + 1))
         return std::nullopt;
     return window;
+}
+
+// The window's list, below its toolbar: where what the keys set off shows, away from the search field's blinking
+// caret.
+inline QRect historyListArea(const QRect &frame)
+{
+    return frame.adjusted(0, 70, 0, 0);
 }
 
 // Where a picture of that name goes; an older one is removed.
