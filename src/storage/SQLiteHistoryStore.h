@@ -135,8 +135,6 @@ private:
     // Keeps the damaged file aside and goes on with a new file made of what can be read from it. Once per store;
     // true when the store then works on the new file.
     bool recoverDamagedDatabase();
-    // Copies every readable tag and item of the damaged database into the new one; the number of items copied.
-    qint64 copyReadableRows(sqlite3 *damaged, sqlite3 *fresh);
     // A recovery cut short after its new file was complete: that file becomes the history.
     void adoptFinishedRecovery();
 

@@ -1,0 +1,434 @@
+#include "SQLiteHistorySalvage.h"
+
+#include "SQLiteHistoryRows.h"
+#include "SQLiteLeafScanner.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QList>
+#include <QSet>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <limits>
+
+using namespace SQLiteHistoryRows;
+
+namespace {
+
+bool execOn(sqlite3 *db, const char *sql)
+{
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// Reads every row of a table that can still be read, in row-id order, stepping over the pages that cannot be
+// read. The statement selects the row id first and takes the first row id to look for as its parameter 1
+// ("... WHERE rowid >= ?1 ORDER BY rowid"). A damaged page costs the rows on it: after a seek that fails, the walk
+// seeks the next row id that lies on a leaf of the file (`rowIDs`, in order), so the first readable row after the
+// damage is found by a seek of its own. (A seek past a row id first visits that row id's leaf: "rowid > 129" fails
+// where row 129's leaf is damaged, "rowid >= 130" does not.) Without such a list, it steps one row id at a time up
+// to the highest one that SQLite still tells.
+void readEveryReadableRow(sqlite3 *db, const char *sql, qint64 highestRowID, const QList<qint64> &rowIDs,
+    const std::function<bool()> &stopped, const std::function<void(sqlite3_stmt *)> &onRow)
+{
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        return;
+    }
+    qint64 next = std::numeric_limits<qint64>::min();
+    while (!stopped()) {
+        sqlite3_reset(statement);
+        sqlite3_bind_int64(statement, 1, next);
+        int rc;
+        bool read = false;
+        bool last = false;
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+            const qint64 rowID = sqlite3_column_int64(statement, 0);
+            last = rowID == std::numeric_limits<qint64>::max();
+            // A damaged tree may hand out row ids out of order: the walk only ever moves on.
+            next = qMax(next, last ? rowID : rowID + 1);
+            read = true;
+            onRow(statement);
+        }
+        if (rc == SQLITE_DONE || last)
+            break;
+        // A walk that failed on its way from one leaf to the next seeks the next row id afresh; a seek that failed
+        // itself, the next one after it.
+        if (read)
+            continue;
+        if (!rowIDs.isEmpty()) {
+            const auto after = std::upper_bound(rowIDs.cbegin(), rowIDs.cend(), next);
+            if (after == rowIDs.cend())
+                break;
+            next = *after;
+        } else if (next >= highestRowID) {
+            break;
+        } else {
+            next = next < 1 ? 1 : next + 1;
+        }
+    }
+    sqlite3_finalize(statement);
+}
+
+// A row of `clips` as the schema above defines it, recognised in a leaf whose table is not known (its tree's pages
+// are damaged): eight values (seven in a history from before the content key, whose column was then added last),
+// the id a UUID, the kind one of ours, the copy time a number, the payload a blob. The full-text index's tables hold
+// rows of two or three values, the schema's of five, so none of them is taken for an item.
+struct SalvagedClip
+{
+    QByteArray id;
+    QByteArray kind;
+    double copiedAt = 0;
+    qint64 favorite = 0;
+    std::optional<QByteArray> sourceApp;
+    QByteArray searchText;
+    QByteArray contentKey;
+    bool contentKeyIsDigest = false;
+    QByteArray payload;
+};
+
+std::optional<SalvagedClip> salvagedClip(const SQLiteLeafScanner::Row &row)
+{
+    using Type = SQLiteLeafScanner::Value::Type;
+    const auto &v = row.values;
+    if (v.size() != 7 && v.size() != 8)
+        return std::nullopt;
+    const auto isText = [&v](int i) { return v.at(i).type == Type::text; };
+    const auto isTextOrNull = [&v](int i) { return v.at(i).type == Type::text || v.at(i).type == Type::null; };
+    if (!isText(0) || v.at(0).bytes.size() != 36 || QUuid::fromString(QLatin1StringView(v.at(0).bytes)).isNull())
+        return std::nullopt;
+    if (!isText(1) || !ClipboardKind::fromRawValue(QString::fromUtf8(v.at(1).bytes)))
+        return std::nullopt;
+    // A whole number in a REAL column is written as an integer.
+    if (v.at(2).type != Type::real && v.at(2).type != Type::integer)
+        return std::nullopt;
+    if (v.at(3).type != Type::integer || !isTextOrNull(4) || !isText(5))
+        return std::nullopt;
+    // The payload is the item's JSON object; the key is a text, or the digest that stands for a long one.
+    const auto isPayload = [&v](int i) { return v.at(i).type == Type::blob && v.at(i).bytes.startsWith('{'); };
+    const auto isKey = [&v, &isTextOrNull](int i) { return isTextOrNull(i) || v.at(i).type == Type::blob; };
+    int payload = -1;
+    int contentKey = -1;
+    if (v.size() == 7 && isPayload(6)) {
+        payload = 6;
+    } else if (v.size() == 8 && isKey(6) && isPayload(7)) {
+        contentKey = 6;
+        payload = 7;
+    } else if (v.size() == 8 && isPayload(6) && isKey(7)) {
+        payload = 6;
+        contentKey = 7;
+    } else {
+        return std::nullopt;
+    }
+    SalvagedClip clip;
+    clip.id = v.at(0).bytes;
+    clip.kind = v.at(1).bytes;
+    clip.copiedAt = v.at(2).type == Type::real ? v.at(2).real : double(v.at(2).integer);
+    clip.favorite = v.at(3).integer;
+    if (isText(4))
+        clip.sourceApp = v.at(4).bytes;
+    clip.searchText = v.at(5).bytes;
+    if (contentKey >= 0) {
+        clip.contentKey = v.at(contentKey).bytes;
+        clip.contentKeyIsDigest = v.at(contentKey).type == Type::blob;
+    }
+    clip.payload = v.at(payload).bytes;
+    return clip;
+}
+
+// A row of `tags`: the id is the row id (so the record holds NULL for it), then the name and the colour.
+struct SalvagedTag
+{
+    QByteArray name;
+    QByteArray color;
+};
+
+std::optional<SalvagedTag> salvagedTag(const SQLiteLeafScanner::Row &row)
+{
+    using Type = SQLiteLeafScanner::Value::Type;
+    const auto &v = row.values;
+    if (v.size() != 3 || row.rowID <= 0 || v.at(0).type != Type::null || v.at(1).type != Type::text
+        || v.at(2).type != Type::text)
+        return std::nullopt;
+    return SalvagedTag {v.at(1).bytes, v.at(2).bytes};
+}
+
+// The highest row id of a table that the damaged file still tells, by its own b-tree or by any index on it.
+qint64 highestRowID(sqlite3 *db, const char *table)
+{
+    qint64 highest = 0;
+    const QByteArray direct = QByteArray("SELECT max(rowid) FROM ") + table + ';';
+    const QByteArray indexes = QByteArray("SELECT name FROM pragma_index_list('") + table + "');";
+    QList<QByteArray> queries = {direct};
+    sqlite3_stmt *list = nullptr;
+    if (sqlite3_prepare_v2(db, indexes.constData(), -1, &list, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(list) == SQLITE_ROW) {
+            if (const auto *name = reinterpret_cast<const char *>(sqlite3_column_text(list, 0)))
+                queries.append(QByteArray("SELECT rowid FROM ") + table + " INDEXED BY \"" + name + "\";");
+        }
+    }
+    sqlite3_finalize(list);
+    for (const QByteArray &sql : queries) {
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(statement) == SQLITE_ROW)
+                highest = qMax(highest, qint64(sqlite3_column_int64(statement, 0)));
+        }
+        sqlite3_finalize(statement);
+    }
+    return highest;
+}
+
+bool tableHasColumn(sqlite3 *db, const char *table, const char *column)
+{
+    const QByteArray sql
+        = QByteArray("SELECT 1 FROM pragma_table_info('") + table + "') WHERE name = '" + column + "';";
+    sqlite3_stmt *statement = nullptr;
+    bool found = false;
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr) == SQLITE_OK)
+        found = sqlite3_step(statement) == SQLITE_ROW;
+    sqlite3_finalize(statement);
+    return found;
+}
+
+qint64 copyReadableRows(
+    const QString &databasePath, sqlite3 *damaged, sqlite3 *fresh, const std::function<bool()> &stopped)
+{
+    // First through SQLite, which reads every row that its b-trees still lead to; then straight from the file's
+    // table leaves, which finds the rows below a damaged interior page, a damaged schema page or a damaged header.
+    // A row that SQLite read is taken as SQLite read it.
+    qint64 highestTagID = 0;
+    const auto noteTagsOf
+        = [&highestTagID](const QByteArray &payload, const std::function<std::optional<QString>()> &searchText) {
+              // A tag id that an item carries is never handed out again, even when the tag itself was lost.
+              if (const auto item = decodePayload(payload, searchText)) {
+                  for (const qint64 tag : item->tags)
+                      highestTagID = qMax(highestTagID, tag);
+              }
+          };
+
+    SQLiteLeafScanner scanner(databasePath, stopped);
+
+    // Tags keep their ids, which the items' payloads name.
+    QSet<qint64> tagsRead;
+    sqlite3_stmt *insertTag = nullptr;
+    sqlite3_prepare_v2(
+        fresh, "INSERT OR IGNORE INTO tags (id, name, color) VALUES (?, ?, ?);", -1, &insertTag, nullptr);
+    readEveryReadableRow(damaged, "SELECT id, name, color FROM tags WHERE id >= ?1 ORDER BY id;",
+        highestRowID(damaged, "tags"), scanner.rowIDs(QStringLiteral("tags")), stopped, [&](sqlite3_stmt *row) {
+            const qint64 id = sqlite3_column_int64(row, 0);
+            tagsRead.insert(id);
+            highestTagID = qMax(highestTagID, id);
+            sqlite3_reset(insertTag);
+            for (int column = 0; column < 3; ++column)
+                sqlite3_bind_value(insertTag, column + 1, sqlite3_column_value(row, column));
+            sqlite3_step(insertTag);
+        });
+
+    const bool hasContentKey = tableHasColumn(damaged, "clips", "contentKey");
+    const QByteArray select = QByteArray("SELECT rowid, id, kind, copiedAt, favorite, sourceApp, searchText, ")
+        + (hasContentKey ? "coalesce(contentKey, '')" : "''")
+        + ", payload FROM clips WHERE rowid >= ?1 ORDER BY rowid;";
+    const char *const insertSQL
+        = "INSERT OR IGNORE INTO clips (id, kind, copiedAt, favorite, sourceApp, searchText, contentKey, payload) "
+          "VALUES (?, ?, ?, ?, ?, ?, ?, ?);";
+    sqlite3_stmt *insertItem = nullptr;
+    sqlite3_prepare_v2(fresh, insertSQL, -1, &insertItem, nullptr);
+    qint64 copied = 0;
+    QSet<qint64> rowsRead;
+    QSet<QByteArray> idsRead;
+    readEveryReadableRow(damaged, select.constData(), highestRowID(damaged, "clips"),
+        scanner.rowIDs(QStringLiteral("clips")), stopped, [&](sqlite3_stmt *row) {
+            rowsRead.insert(sqlite3_column_int64(row, 0));
+            if (const auto *id = reinterpret_cast<const char *>(sqlite3_column_text(row, 1)))
+                idsRead.insert(QByteArray(id, sqlite3_column_bytes(row, 1)));
+            sqlite3_reset(insertItem);
+            for (int column = 1; column <= 8; ++column)
+                sqlite3_bind_value(insertItem, column, sqlite3_column_value(row, column));
+            if (sqlite3_step(insertItem) == SQLITE_DONE && sqlite3_changes(fresh) > 0)
+                ++copied;
+            const auto *payload = static_cast<const char *>(sqlite3_column_blob(row, 8));
+            if (!payload)
+                return;
+            noteTagsOf(QByteArray(payload, sqlite3_column_bytes(row, 8)), [row]() -> std::optional<QString> {
+                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(row, 6));
+                if (!text)
+                    return std::nullopt;
+                return QString::fromUtf8(text, sqlite3_column_bytes(row, 6));
+            });
+        });
+
+    // The same item found on two leaves (a page that a damaged free list no longer names): the later row id, which
+    // the later write gave it, is kept.
+    sqlite3_stmt *replaceItem = nullptr;
+    sqlite3_prepare_v2(fresh,
+        "INSERT OR REPLACE INTO clips (id, kind, copiedAt, favorite, sourceApp, searchText, contentKey, payload) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?);",
+        -1, &replaceItem, nullptr);
+    QHash<QByteArray, qint64> scannedRowOfID;
+    scanner.forEachRow([&](const SQLiteLeafScanner::Row &row) {
+        if (stopped())
+            return false;
+        if (row.table.isEmpty() || row.table == QLatin1String("tags")) {
+            if (const auto tag = salvagedTag(row); tag && !tagsRead.contains(row.rowID)) {
+                sqlite3_reset(insertTag);
+                sqlite3_bind_int64(insertTag, 1, row.rowID);
+                sqlite3_bind_text(insertTag, 2, tag->name.constData(), int(tag->name.size()), SQLITE_TRANSIENT);
+                sqlite3_bind_text(insertTag, 3, tag->color.constData(), int(tag->color.size()), SQLITE_TRANSIENT);
+                if (sqlite3_step(insertTag) == SQLITE_DONE && sqlite3_changes(fresh) > 0)
+                    highestTagID = qMax(highestTagID, row.rowID);
+                return true;
+            }
+        }
+        if (!row.table.isEmpty() && row.table != QLatin1String("clips"))
+            return true;
+        const auto clip = salvagedClip(row);
+        if (!clip || rowsRead.contains(row.rowID) || idsRead.contains(clip->id))
+            return true;
+        const auto earlier = scannedRowOfID.constFind(clip->id);
+        if (earlier != scannedRowOfID.cend() && *earlier >= row.rowID)
+            return true;
+        sqlite3_stmt *statement = earlier == scannedRowOfID.cend() ? insertItem : replaceItem;
+        sqlite3_reset(statement);
+        const auto bindText = [statement](int column, const std::optional<QByteArray> &text) {
+            if (text)
+                sqlite3_bind_text(statement, column, text->constData(), int(text->size()), SQLITE_TRANSIENT);
+            else
+                sqlite3_bind_null(statement, column);
+        };
+        bindText(1, clip->id);
+        bindText(2, clip->kind);
+        sqlite3_bind_double(statement, 3, clip->copiedAt);
+        sqlite3_bind_int64(statement, 4, clip->favorite);
+        bindText(5, clip->sourceApp);
+        bindText(6, clip->searchText);
+        if (clip->contentKeyIsDigest)
+            sqlite3_bind_blob(
+                statement, 7, clip->contentKey.constData(), int(clip->contentKey.size()), SQLITE_TRANSIENT);
+        else
+            bindText(7, clip->contentKey);
+        sqlite3_bind_blob(statement, 8, clip->payload.constData(), int(clip->payload.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(statement) != SQLITE_DONE || sqlite3_changes(fresh) == 0)
+            return true;
+        if (earlier == scannedRowOfID.cend())
+            ++copied;
+        scannedRowOfID.insert(clip->id, row.rowID);
+        noteTagsOf(clip->payload, [&clip]() -> std::optional<QString> { return QString::fromUtf8(clip->searchText); });
+        return true;
+    });
+    sqlite3_finalize(replaceItem);
+    sqlite3_finalize(insertItem);
+    sqlite3_finalize(insertTag);
+
+    sqlite3_stmt *sequence = nullptr;
+    if (sqlite3_prepare_v2(damaged, "SELECT seq FROM sqlite_sequence WHERE name = 'tags';", -1, &sequence, nullptr)
+            == SQLITE_OK
+        && sqlite3_step(sequence) == SQLITE_ROW)
+        highestTagID = qMax(highestTagID, qint64(sqlite3_column_int64(sequence, 0)));
+    sqlite3_finalize(sequence);
+    if (highestTagID > 0) {
+        const QByteArray sql
+            = "DELETE FROM sqlite_sequence WHERE name = 'tags'; INSERT INTO sqlite_sequence (name, seq) "
+              "VALUES ('tags', "
+            + QByteArray::number(highestTagID) + ");";
+        execOn(fresh, sql.constData());
+    }
+
+    // The schema version, as SQLite reads it or as the header still holds it; where neither can, the new file starts
+    // at none, and the migrations (which are safe to run again) bring the rows into the current form.
+    std::optional<qint64> userVersion;
+    sqlite3_stmt *version = nullptr;
+    if (sqlite3_prepare_v2(damaged, "PRAGMA user_version;", -1, &version, nullptr) == SQLITE_OK
+        && sqlite3_step(version) == SQLITE_ROW)
+        userVersion = sqlite3_column_int64(version, 0);
+    sqlite3_finalize(version);
+    if (!userVersion)
+        userVersion = scanner.userVersion();
+    if (userVersion) {
+        const QByteArray sql = "PRAGMA user_version = " + QByteArray::number(*userVersion) + ";";
+        execOn(fresh, sql.constData());
+    }
+    return copied;
+}
+
+} // namespace
+
+namespace SQLiteHistorySalvage {
+
+QString recoveringFilePath(const QString &databasePath)
+{
+    return databasePath + QStringLiteral(".recovering");
+}
+
+QString recoveredFilePath(const QString &databasePath)
+{
+    return databasePath + QStringLiteral(".recovered");
+}
+
+QString damagedFilePath(const QString &databasePath)
+{
+    const QString base = databasePath + QStringLiteral(".damaged-")
+        + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString path = base;
+    for (int n = 1; QFileInfo::exists(path) || QFileInfo::exists(path + QStringLiteral("-wal")); ++n)
+        path = base + QLatin1Char('-') + QString::number(n);
+    return path;
+}
+
+void closeWithoutCheckpoint(sqlite3 *db)
+{
+    if (!db)
+        return;
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_close(db);
+}
+
+std::optional<qint64> buildRecoveredFile(const QString &databasePath, const std::function<bool()> &stopped)
+{
+    const QString recovering = recoveringFilePath(databasePath);
+    const QString recovered = recoveredFilePath(databasePath);
+    QFile::remove(recovering);
+    QFile::remove(recovering + QStringLiteral("-journal"));
+    QFile::remove(recovered);
+
+    sqlite3 *damaged = nullptr;
+    sqlite3 *fresh = nullptr;
+    const auto finish = [&] {
+        closeWithoutCheckpoint(damaged);
+        sqlite3_close(fresh);
+        damaged = fresh = nullptr;
+    };
+    if (sqlite3_open_v2(QFile::encodeName(databasePath).constData(), &damaged, SQLITE_OPEN_READONLY, nullptr)
+            != SQLITE_OK
+        || sqlite3_open(QFile::encodeName(recovering).constData(), &fresh) != SQLITE_OK) {
+        finish();
+        QFile::remove(recovering);
+        return std::nullopt;
+    }
+    // Called back every thousand steps of a statement: a stop ends it with SQLITE_INTERRUPT.
+    const auto interrupted = [](void *asked) { return (*static_cast<const std::function<bool()> *>(asked))() ? 1 : 0; };
+    auto asked = stopped;
+    sqlite3_progress_handler(damaged, 1000, interrupted, &asked);
+    sqlite3_progress_handler(fresh, 1000, interrupted, &asked);
+    bool built = true;
+    for (const char *sql : schemaStatements)
+        built = built && (!sql || execOn(fresh, sql));
+    built = built && execOn(fresh, "BEGIN IMMEDIATE TRANSACTION;");
+    const qint64 copied = built ? copyReadableRows(databasePath, damaged, fresh, stopped) : 0;
+    // A salvage that was stopped leaves nothing behind: its unfinished file goes (closing it rolls its transaction
+    // back), and the damaged file stays where it is, for the next start to salvage.
+    built = built && !stopped() && execOn(fresh, "COMMIT;");
+    finish();
+    if (!built || !QFile::rename(recovering, recovered)) {
+        QFile::remove(recovering);
+        QFile::remove(recovering + QStringLiteral("-journal"));
+        return std::nullopt;
+    }
+    return copied;
+}
+
+} // namespace SQLiteHistorySalvage
