@@ -29,6 +29,7 @@ struct ControllerHarness
         h.coordinator->start();
         controller.setSearchScheduler(h.scheduler);
         controller.setHistoryToolbar(&toolbar);
+        commands.attach(controller.view(), controller.list(), &toolbar);
         toolbar.setScheduler(h.scheduler);
         settle();
     }
@@ -186,12 +187,12 @@ TEST(HistoryToolbarRequests, CopyingTheSelectionShowsTheCheckMarkOnlyWhenItCopie
         return data ? QString::fromUtf8(*data) : QString();
     };
     s.select({1, 2, 3}); // an image cannot be merged: nothing is copied
-    s.requests().copySelectedItems();
+    s.requests().runToolbarCommand(ItemCommandID::copyItems);
     EXPECT_TRUE(clipboard().isEmpty());
     EXPECT_FALSE(WindowProbe::isShowingCopySuccess(s.toolbar));
 
     s.select({2, 1});
-    s.requests().copySelectedItems();
+    s.requests().runToolbarCommand(ItemCommandID::copyItems);
     EXPECT_EQ(clipboard(), u"banana bread\napple pie"_qs);
     EXPECT_TRUE(WindowProbe::isShowingCopySuccess(s.toolbar));
 

@@ -43,6 +43,7 @@ struct ItemCommandEntry
     QString symbol; // a symbol name (Symbols)
     Image image = Image::symbol;
     std::optional<QString> shortcut; // shortcut text of the window shortcut that does the same
+    ShortcutField shortcutField = nullptr; // the preference field that holds it
     bool isEnabled = true;
     bool isDestructive = false;
     Check check = Check::none;
@@ -94,6 +95,12 @@ QList<ItemCommandEntry> previewTags(const QList<ItemCommandEntry> &itemMenu);
 // an address), the two recognised texts (one item that has them), Merge (several that merge). The toolbar writes
 // their titles and pictures itself.
 QList<ItemCommandEntry> toolbarActions(const QList<ClipboardItem> &selection);
+
+// What the window shortcut of this field does for the selection: the request of the command its menu shows beside
+// that key (the one-item menu for one item, the selection's menu for several), else of the command that is about no
+// item (the type filter, the settings); nothing when neither has it.
+std::optional<ItemCommandRequest> shortcutRequest(
+    const QList<ClipboardItem> &selection, const ItemCommandContext &context, ShortcutField field);
 
 // No separator first, last or next to another one.
 void tidySeparators(QList<ItemCommandEntry> &entries);

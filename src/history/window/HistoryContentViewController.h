@@ -96,7 +96,7 @@ public:
     HistoryKeyFocus currentKeyFocus() const;
     HistoryKeyDispatchState keyDispatchState(HistoryKeyFocus focus) const;
 
-    void performShortcutAction(HistoryShortcutAction action, HistoryKeyFocus focus);
+    void performShortcutAction(const HistoryShortcutBinding &binding, HistoryKeyFocus focus);
     void closeHistoryOrClearSearch();
     void performNumberKeyAction(int number);
 
@@ -145,19 +145,16 @@ private:
     void clearFilters() override;
     void selectSortOption(HistorySortOption option) override;
     void toggleSortOrder() override;
-    void pasteSelectedItems() override;
-    void copySelectedItems() override;
-    void openSelectedItemInBrowser() override;
-    void copyTextFromSelectedImage() override;
-    void copyTextFromSelectedQRCode() override;
-    void mergeSelectedItems() override;
+    void runToolbarCommand(ItemCommandID command) override;
     void togglePin() override;
     void toggleCopySequenceMode() override;
     void showCommandPalette() override;
     void moveListSelection(HistorySelectionDirection direction) override;
 
-    // Runs the item command on the selected item the list shows; nothing when there is none.
-    void runOnSelectedItem(ItemCommandID command);
+    // The request an item command's window shortcut makes for the selection the list shows.
+    std::optional<ItemCommandRequest> itemShortcutRequest(ShortcutField field) const;
+    // Paste as the preferences ask for the item: its plain text, or as it was copied.
+    ItemCommandID primaryPasteCommand(const ClipboardItem &item) const;
     bool hasActiveSearchQuery() const;
     // With keepsVisibleSelection a selected item that stays visible stays selected instead of the first one.
     void applySearchQuery(const QString &query, bool selectFirst, bool keepsVisibleSelection = false);
@@ -168,7 +165,7 @@ private:
     AppModel &m_model;
     AppCoordinator &m_coordinator;
     HistoryWindowCommands &m_commands;
-    ItemCommandRunner m_runner;
+    ItemCommandRunner &m_runner;
     std::unique_ptr<HistoryKeyHandlingView> m_ownedView; // without a parent for the view
     HistoryKeyHandlingView *m_view = nullptr;
     History *m_list = nullptr;
