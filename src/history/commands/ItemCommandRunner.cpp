@@ -36,6 +36,7 @@ QList<ClipboardItem> ItemCommandRunner::items(const QList<QUuid> &ids) const
 
 void ItemCommandRunner::run(const ItemCommandRequest &request)
 {
+    Q_EMIT runAsked(request);
     const std::optional<ClipboardItem> first = request.itemIDs.isEmpty() ? std::nullopt : item(request.itemIDs.first());
     const auto copied = [this](bool done) {
         if (done)
