@@ -100,10 +100,11 @@ ClipboardItem fileItem(int n, const QStringList &paths)
 class RecordingTagDialogs final : public TagDialogPresenter
 {
 public:
-    void presentTagDialog(QWidget *, const std::optional<Tag> &, SaveHandler onSave) override
+    QDialog *presentTagDialog(QWidget *, const std::optional<Tag> &, SaveHandler onSave) override
     {
         ++presented;
         save = std::move(onSave);
+        return nullptr;
     }
     int presented = 0;
     SaveHandler save;

@@ -455,12 +455,10 @@ void HistoryItemCommands::presentNewTagSheet(const QList<QUuid> &itemIDs)
     if (itemIDs.isEmpty() || !m_panel || m_isNewTagSheetPresented)
         return;
     TagDialogPresenter &dialogs = m_desktop.tagDialogs ? *m_desktop.tagDialogs : TagDialogSheet::shared();
-    QWidget *window = m_panel->window();
-    const QList<QDialog *> before = window->findChildren<QDialog *>(QString(), Qt::FindDirectChildrenOnly);
     m_isNewTagSheetPresented = true;
     const QPointer<HistoryItemCommands> self(this);
-    dialogs.presentTagDialog(
-        window, std::nullopt, [self, itemIDs](const QString &name, const QColor &color) -> std::optional<QString> {
+    QDialog *dialog = dialogs.presentTagDialog(m_panel->window(), std::nullopt,
+        [self, itemIDs](const QString &name, const QColor &color) -> std::optional<QString> {
             if (!self)
                 return std::nullopt;
             const std::optional<QString> refusal = self->m_runner->applyNewTag(name, color, itemIDs);
@@ -469,13 +467,11 @@ void HistoryItemCommands::presentNewTagSheet(const QList<QUuid> &itemIDs)
             return refusal;
         });
     // The sheet the presenter put on the window: while it stands, the window's keys wait.
-    for (QDialog *dialog : window->findChildren<QDialog *>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (!before.contains(dialog) && dialog->isVisible()) {
-            m_newTagSheet = dialog;
-            connect(dialog, &QDialog::finished, this, [this] { m_isNewTagSheetPresented = false; });
-            connect(dialog, &QObject::destroyed, this, [this] { m_isNewTagSheetPresented = false; });
-            return;
-        }
+    if (dialog && dialog->isVisible()) {
+        m_newTagSheet = dialog;
+        connect(dialog, &QDialog::finished, this, [this] { m_isNewTagSheetPresented = false; });
+        connect(dialog, &QObject::destroyed, this, [this] { m_isNewTagSheetPresented = false; });
+        return;
     }
     // The shared sheet that shows nothing (or has already finished) leaves nothing to wait for; another presenter
     // ends it through the save handler.
