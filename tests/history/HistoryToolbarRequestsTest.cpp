@@ -28,12 +28,10 @@ struct ControllerHarness
         h.storeItems({testItem(1, u"apple pie"_qs), testItem(2, u"banana bread"_qs), image});
         h.coordinator->start();
         controller.setSearchScheduler(h.scheduler);
-        controller.setHistoryToolbar(&toolbar);
         commands.attach(controller.view(), controller.list(), &toolbar);
         toolbar.setScheduler(h.scheduler);
         settle();
     }
-    ~ControllerHarness() { controller.setHistoryToolbar(nullptr); }
     // The model's published changes reach the controller on later turns.
     void settle()
     {
@@ -53,8 +51,8 @@ struct ControllerHarness
 
     CoordinatorHarness h;
     HistoryItemCommands commands {h.model, *h.coordinator, {}};
-    HistoryContentViewController controller {h.model, *h.coordinator, commands};
     HistoryToolbarView toolbar;
+    HistoryContentViewController controller {h.model, *h.coordinator, commands, &toolbar};
 };
 
 } // namespace

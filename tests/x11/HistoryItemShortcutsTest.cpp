@@ -108,7 +108,7 @@ struct ShownWindow
         if (!QTest::qWaitForWindowExposed(&window->panel()) || !QTest::qWaitForWindowActive(&window->panel()))
             return false;
         AppModel &model = delegate->model();
-        if (!waitUntil([&] { return model.visibleItems().size() >= ids.size(); }))
+        if (!waitUntil([&] { return qsizetype(model.visibleItems().size()) >= ids.size(); }))
             return false;
         model.setSelectedItemID(ids.first());
         model.setSelectedItemIDs(QSet<QUuid>(ids.cbegin(), ids.cend()));

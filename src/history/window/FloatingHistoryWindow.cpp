@@ -159,8 +159,8 @@ FloatingHistoryWindow::FloatingHistoryWindow(AppModel &model, AppCoordinator &co
             return HistoryPasteTarget::applicationIcon(application, m_model);
         },
         m_panel.get());
-    m_controller = std::make_unique<HistoryContentViewController>(m_model, m_coordinator, *m_commands, m_panel.get());
-    m_controller->setHistoryToolbar(m_toolbar);
+    m_controller
+        = std::make_unique<HistoryContentViewController>(m_model, m_coordinator, *m_commands, m_toolbar, m_panel.get());
     m_palettes = std::make_unique<HistoryCommandPaletteController>(m_model, m_coordinator, *m_commands, *m_controller,
         *m_panel,
         HistoryCommandPaletteDesktop {m_desktop.keyPoster, m_desktop.workspace, m_desktop.defaultApplications});

@@ -81,10 +81,17 @@ QSize HistoryContentViewController::rootViewSize(const AppPreferences &preferenc
     return QSize(int(std::lround(std::max(width, 640.0))), int(std::lround(std::max(height, 400.0))));
 }
 
-HistoryContentViewController::HistoryContentViewController(
-    AppModel &model, AppCoordinator &coordinator, HistoryWindowCommands &commands, QWidget *viewParent, QObject *parent)
-    : QObject(parent), m_model(model), m_coordinator(coordinator), m_commands(commands), m_runner(commands.runner())
+HistoryContentViewController::HistoryContentViewController(AppModel &model, AppCoordinator &coordinator,
+    HistoryWindowCommands &commands, HistoryToolbar *toolbar, QWidget *viewParent, QObject *parent)
+    : QObject(parent)
+    , m_model(model)
+    , m_coordinator(coordinator)
+    , m_commands(commands)
+    , m_runner(commands.runner())
+    , m_toolbar(toolbar)
 {
+    if (m_toolbar)
+        m_toolbar->setDelegate(this);
     if (viewParent) {
         m_view = new HistoryKeyHandlingView(viewParent);
     } else {
@@ -118,15 +125,6 @@ HistoryContentViewController::~HistoryContentViewController()
     m_list->setDelegate(nullptr);
     if (m_toolbar)
         m_toolbar->setDelegate(nullptr);
-}
-
-void HistoryContentViewController::setHistoryToolbar(HistoryToolbar *toolbar)
-{
-    if (m_toolbar)
-        m_toolbar->setDelegate(nullptr);
-    m_toolbar = toolbar;
-    if (m_toolbar)
-        m_toolbar->setDelegate(this);
 }
 
 // --- Subscriptions ---------------------------------------------------------------------------------------------------

@@ -56,9 +56,10 @@ class HistoryContentViewController final : public QObject, private HistoryDelega
     Q_OBJECT
 
 public:
-    // The root view goes into viewParent; without one the controller keeps it.
+    // The root view goes into viewParent; without one the controller keeps it. The toolbar (not owned, it outlives
+    // the controller) may be none: every toolbar update is skipped then.
     HistoryContentViewController(AppModel &model, AppCoordinator &coordinator, HistoryWindowCommands &commands,
-        QWidget *viewParent = nullptr, QObject *parent = nullptr);
+        HistoryToolbar *toolbar = nullptr, QWidget *viewParent = nullptr, QObject *parent = nullptr);
     ~HistoryContentViewController() override;
 
     // The root view's size from the stored window size: 640 wide at least (the default width of 620 too), 400 high
@@ -69,8 +70,6 @@ public:
     HistoryKeyHandlingView &view() const { return *m_view; }
     History &list() const { return *m_list; }
 
-    // The window's toolbar; not owned. Every toolbar update is skipped while there is none.
-    void setHistoryToolbar(HistoryToolbar *toolbar);
     HistoryToolbar *historyToolbar() const { return m_toolbar; }
 
     // --- Called by the window ---------------------------------------------------------------------------------------
@@ -169,7 +168,7 @@ private:
     std::unique_ptr<HistoryKeyHandlingView> m_ownedView; // without a parent for the view
     HistoryKeyHandlingView *m_view = nullptr;
     History *m_list = nullptr;
-    HistoryToolbar *m_toolbar = nullptr;
+    HistoryToolbar *const m_toolbar;
     // The count of selection writes made for the list whose published echo has not come back yet.
     int m_selectionModelUpdatesOriginatingFromList = 0;
     bool m_isSelectionSyncFromModelScheduled = false;
