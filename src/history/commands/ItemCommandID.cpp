@@ -18,8 +18,9 @@ constexpr std::array descriptors {
     ItemCommandDescriptor {ID::copy, "copy", "square.on.square", &P::copySelectedShortcut},
     ItemCommandDescriptor {ID::copyPlainText, "copyPlainText", "square.on.square", &P::copySelectedSecondaryShortcut},
     ItemCommandDescriptor {ID::copyPath, "copyPath", "square.on.square", &P::copySelectedSecondaryShortcut},
+    // The toolbar names its Paste after the paste target.
     ItemCommandDescriptor {ID::pasteItems, "pasteItems", "arrow.turn.down.left", &P::pasteSelectedShortcut, false,
-        false, "HistoryToolbarPaste", "Paste to %@"},
+        false, "HistoryToolbarPaste"},
     ItemCommandDescriptor {
         ID::pasteItemsWithSeparator, "pasteItemsWithSeparator", "arrow.turn.down.left", nullptr, true},
     ItemCommandDescriptor {ID::copyItems, "copyItems", "square.on.square", &P::copySelectedShortcut, false, false,
