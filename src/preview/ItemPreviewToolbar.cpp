@@ -1,5 +1,7 @@
 #include "ItemPreviewToolbar.h"
 
+#include "ItemCommandID.h"
+
 #include "ElidedLabel.h"
 #include "HistoryColors.h"
 #include "ItemPreviewDetailsView.h"
@@ -19,18 +21,16 @@
 
 #include <cmath>
 
-const QString ItemPreviewToolbar::flexibleSpace = QStringLiteral("FlexibleSpace");
-const QString ItemPreviewToolbar::favorite = QStringLiteral("ItemPreviewToolbarFavorite");
-const QString ItemPreviewToolbar::tags = QStringLiteral("ItemPreviewToolbarTags");
-const QString ItemPreviewToolbar::moreActions = QStringLiteral("ItemPreviewToolbarMoreActions");
-const QString ItemPreviewToolbar::edit = QStringLiteral("ItemPreviewToolbarEdit");
-const QString ItemPreviewToolbar::restore = QStringLiteral("ItemPreviewToolbarRestore");
-const QString ItemPreviewToolbar::copyTextFromImage = QStringLiteral("ItemPreviewToolbarCopyTextFromImage");
-const QString ItemPreviewToolbar::copyTextFromQRCode = QStringLiteral("ItemPreviewToolbarCopyTextFromQRCode");
-const QString ItemPreviewToolbar::saveAsFile = QStringLiteral("ItemPreviewToolbarSaveAsFile");
-const QString ItemPreviewToolbar::openInApplication = QStringLiteral("ItemPreviewToolbarOpenInApplication");
-const QString ItemPreviewToolbar::showInFinder = QStringLiteral("ItemPreviewToolbarShowInFinder");
-const QString ItemPreviewToolbar::save = QStringLiteral("ItemPreviewToolbarSave");
+namespace {
+
+// The object names of the items, in the order of ItemPreviewToolbar::Item.
+constexpr const char *itemNames[] = {"FlexibleSpace", "ItemPreviewToolbarFavorite", "ItemPreviewToolbarTags",
+    "ItemPreviewToolbarMoreActions", "ItemPreviewToolbarEdit", "ItemPreviewToolbarRestore",
+    "ItemPreviewToolbarCopyTextFromImage", "ItemPreviewToolbarCopyTextFromQRCode", "ItemPreviewToolbarSaveAsFile",
+    "ItemPreviewToolbarOpenInApplication", "ItemPreviewToolbarShowInFinder", "ItemPreviewToolbarSave"};
+static_assert(std::size(itemNames) == ItemPreviewToolbar::save + 1);
+
+} // namespace
 
 namespace {
 
@@ -100,7 +100,7 @@ ItemPreviewToolbar::~ItemPreviewToolbar()
     qDeleteAll(m_items);
 }
 
-QStringList ItemPreviewToolbar::itemIdentifiers(const ClipboardItem &item)
+ItemPreviewToolbar::Items ItemPreviewToolbar::itemIdentifiers(const ClipboardItem &item)
 {
     switch (item.kind) {
     case ClipboardKind::text:
@@ -117,7 +117,7 @@ QStringList ItemPreviewToolbar::itemIdentifiers(const ClipboardItem &item)
     }
     if (item.kind == ClipboardKind::file && item.filePaths.size() >= 2)
         return {favorite, tags};
-    QStringList identifiers;
+    Items identifiers;
     if (item.hasImageText())
         identifiers.append(copyTextFromImage);
     if (item.hasQRCodeText())
@@ -129,26 +129,26 @@ QStringList ItemPreviewToolbar::itemIdentifiers(const ClipboardItem &item)
     return identifiers;
 }
 
-QStringList ItemPreviewToolbar::defaultItemIdentifiers() const
+ItemPreviewToolbar::Items ItemPreviewToolbar::defaultItemIdentifiers() const
 {
     if (isEditing)
         return {flexibleSpace, restore, save};
-    return QStringList {flexibleSpace} + itemIdentifiers(item);
+    return Items {flexibleSpace} + itemIdentifiers(item);
 }
 
-QStringList ItemPreviewToolbar::allowedItemIdentifiers()
+ItemPreviewToolbar::Items ItemPreviewToolbar::allowedItemIdentifiers()
 {
     return {flexibleSpace, favorite, tags, copyTextFromImage, copyTextFromQRCode, saveAsFile, showInFinder,
         openInApplication, moreActions, edit, restore, save};
 }
 
-QStringList ItemPreviewToolbar::currentItemIdentifiers() const
+ItemPreviewToolbar::Items ItemPreviewToolbar::currentItemIdentifiers() const
 {
-    QStringList identifiers;
+    Items identifiers;
     if (!m_toolbar)
         return identifiers;
     for (const QAction *action : m_toolbar->actions())
-        identifiers.append(action->objectName());
+        identifiers.append(Item(action->data().toInt()));
     return identifiers;
 }
 
@@ -163,9 +163,9 @@ int ItemPreviewToolbar::maximumTitleWidth()
 
 int ItemPreviewToolbar::estimatedToolbarItemsWidth(const ClipboardItem &item)
 {
-    const QStringList identifiers = itemIdentifiers(item);
+    const Items identifiers = itemIdentifiers(item);
     int width = 40;
-    for (const QString &identifier : identifiers) {
+    for (const Item identifier : identifiers) {
         if (identifier == openInApplication)
             width += 160;
         else if (identifier == tags || identifier == moreActions)
@@ -177,11 +177,18 @@ int ItemPreviewToolbar::estimatedToolbarItemsWidth(const ClipboardItem &item)
     return width;
 }
 
-QAction *ItemPreviewToolbar::makeAction(const QString &identifier, const QString &text, const QString &symbol,
-    void (ItemPreviewToolbarDelegate::*request)())
+QAction *ItemPreviewToolbar::named(QAction *action, Item identifier)
 {
-    auto *action = new QAction(this);
-    action->setObjectName(identifier);
+    action->setObjectName(QString::fromLatin1(itemNames[identifier]));
+    action->setData(int(identifier));
+    m_items.insert(identifier, action);
+    return action;
+}
+
+QAction *ItemPreviewToolbar::makeAction(
+    Item identifier, const QString &text, const QString &symbol, void (ItemPreviewToolbarDelegate::*request)())
+{
+    auto *action = named(new QAction(this), identifier);
     action->setText(text);
     action->setToolTip(text);
     if (!symbol.isEmpty())
@@ -190,15 +197,13 @@ QAction *ItemPreviewToolbar::makeAction(const QString &identifier, const QString
         if (delegate)
             (delegate->*request)();
     });
-    m_items.insert(identifier, action);
     return action;
 }
 
 QAction *ItemPreviewToolbar::makeMenuAction(
-    const QString &identifier, const QString &text, const QString &symbol, std::unique_ptr<QMenu> &menu)
+    Item identifier, const QString &text, const QString &symbol, std::unique_ptr<QMenu> &menu)
 {
-    auto *action = new QAction(this);
-    action->setObjectName(identifier);
+    auto *action = named(new QAction(this), identifier);
     action->setText(text);
     action->setToolTip(text);
     action->setIcon(Symbols::icon(symbol));
@@ -206,23 +211,20 @@ QAction *ItemPreviewToolbar::makeMenuAction(
     QMenu *raw = menu.get();
     connect(raw, &QMenu::aboutToShow, this, [this, raw] { fillMenu(raw); });
     action->setMenu(raw);
-    m_items.insert(identifier, action);
     return action;
 }
 
-QAction *ItemPreviewToolbar::itemForIdentifier(const QString &identifier)
+QAction *ItemPreviewToolbar::itemForIdentifier(Item identifier)
 {
     if (QAction *made = m_items.value(identifier))
         return made;
     using D = ItemPreviewToolbarDelegate;
     if (identifier == flexibleSpace) {
         auto *spacer = new QWidgetAction(this);
-        spacer->setObjectName(flexibleSpace);
         auto *widget = new QWidget;
         widget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         spacer->setDefaultWidget(widget);
-        m_items.insert(identifier, spacer);
-        return spacer;
+        return named(spacer, flexibleSpace);
     }
     if (identifier == favorite) {
         QAction *action = makeAction(favorite, QString(), QString(), &D::itemPreviewToolbarDidToggleFavorite);
@@ -230,26 +232,27 @@ QAction *ItemPreviewToolbar::itemForIdentifier(const QString &identifier)
         return action;
     }
     if (identifier == tags)
-        return makeMenuAction(tags, localized(QStringLiteral("Tags")), QStringLiteral("circle"), m_tagsMenu);
+        return makeMenuAction(
+            tags, localized(QStringLiteral("Tags")), itemCommandSymbol(ItemCommandID::tags), m_tagsMenu);
     if (identifier == moreActions) {
         return makeMenuAction(moreActions, localized(QStringLiteral("More Actions")), QStringLiteral("ellipsis.circle"),
             m_moreActionsMenu);
     }
     if (identifier == edit)
-        return makeAction(edit, localized(QStringLiteral("Edit")), QStringLiteral("square.and.pencil"),
+        return makeAction(edit, localized(QStringLiteral("Edit")), itemCommandSymbol(ItemCommandID::edit),
             &D::itemPreviewToolbarDidRequestEdit);
     if (identifier == restore)
         return makeAction(
             restore, localized(QStringLiteral("Restore")), QString(), &D::itemPreviewToolbarDidRequestRestore);
     if (identifier == copyTextFromImage)
         return makeAction(copyTextFromImage, localized(QStringLiteral("Copy Text from Image")),
-            QStringLiteral("text.viewfinder"), &D::itemPreviewToolbarDidRequestCopyTextFromImage);
+            itemCommandSymbol(ItemCommandID::copyTextFromImage), &D::itemPreviewToolbarDidRequestCopyTextFromImage);
     if (identifier == copyTextFromQRCode)
         return makeAction(copyTextFromQRCode, localized(QStringLiteral("Copy Text from QR Code")),
-            QStringLiteral("qrcode.viewfinder"), &D::itemPreviewToolbarDidRequestCopyTextFromQRCode);
+            itemCommandSymbol(ItemCommandID::copyTextFromQRCode), &D::itemPreviewToolbarDidRequestCopyTextFromQRCode);
     if (identifier == saveAsFile)
         return makeAction(saveAsFile, localized(QStringLiteral("Save as File...")),
-            QStringLiteral("square.and.arrow.down"), &D::itemPreviewToolbarDidRequestSaveAsFile);
+            itemCommandSymbol(ItemCommandID::saveAsFile), &D::itemPreviewToolbarDidRequestSaveAsFile);
     if (identifier == openInApplication) {
         QAction *action
             = makeAction(openInApplication, QString(), QString(), &D::itemPreviewToolbarDidRequestOpenInApplication);
@@ -257,8 +260,8 @@ QAction *ItemPreviewToolbar::itemForIdentifier(const QString &identifier)
         return action;
     }
     if (identifier == showInFinder)
-        return makeAction(showInFinder, localized(QStringLiteral("Show in File Manager")), QStringLiteral("folder"),
-            &D::itemPreviewToolbarDidRequestShowInFinder);
+        return makeAction(showInFinder, localized(QStringLiteral("Show in File Manager")),
+            itemCommandSymbol(ItemCommandID::showInFileManager), &D::itemPreviewToolbarDidRequestShowInFinder);
     if (identifier == save) {
         QAction *action
             = makeAction(save, localized(QStringLiteral("Save")), QString(), &D::itemPreviewToolbarDidRequestSave);
@@ -334,22 +337,22 @@ void ItemPreviewToolbar::insertItem(QAction *action)
         button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
     }
     // Restore and Save are words, not symbols.
-    if (action->objectName() == restore || action->objectName() == save || action->objectName() == openInApplication)
-        button->setToolButtonStyle(
-            action->objectName() == openInApplication ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonTextOnly);
+    const Item item = Item(action->data().toInt());
+    if (item == restore || item == save || item == openInApplication)
+        button->setToolButtonStyle(item == openInApplication ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonTextOnly);
 }
 
 void ItemPreviewToolbar::updateToolbarItems()
 {
     if (!m_toolbar)
         return;
-    const QStringList wanted = defaultItemIdentifiers();
+    const Items wanted = defaultItemIdentifiers();
     if (currentItemIdentifiers() == wanted)
         return;
     const QList<QAction *> current = m_toolbar->actions();
     for (auto it = current.crbegin(); it != current.crend(); ++it)
         m_toolbar->removeAction(*it);
-    for (const QString &identifier : wanted) {
+    for (const Item identifier : wanted) {
         if (QAction *action = itemForIdentifier(identifier))
             insertItem(action);
     }

@@ -49,18 +49,22 @@ public:
     // The application that opens an address or file by default, for "Open in".
     using ApplicationLookup = std::function<std::optional<AssociatedApplication>(const QUrl &)>;
 
-    static const QString flexibleSpace;
-    static const QString favorite;
-    static const QString tags;
-    static const QString moreActions;
-    static const QString edit;
-    static const QString restore;
-    static const QString copyTextFromImage;
-    static const QString copyTextFromQRCode;
-    static const QString saveAsFile;
-    static const QString openInApplication;
-    static const QString showInFinder;
-    static const QString save;
+    // The toolbar's items.
+    enum Item {
+        flexibleSpace,
+        favorite,
+        tags,
+        moreActions,
+        edit,
+        restore,
+        copyTextFromImage,
+        copyTextFromQRCode,
+        saveAsFile,
+        openInApplication,
+        showInFinder,
+        save,
+    };
+    using Items = QList<Item>;
 
     ItemPreviewToolbar(const ClipboardItem &item, ApplicationLookup applications = {}, QObject *parent = nullptr);
     ~ItemPreviewToolbar() override;
@@ -81,14 +85,14 @@ public:
     void updateToolbarItems();
 
     // The items of a kind of item (without the leading flexible space).
-    static QStringList itemIdentifiers(const ClipboardItem &item);
+    static Items itemIdentifiers(const ClipboardItem &item);
     // What the toolbar shows now: the flexible space, then Restore and Save while editing, else the item's items.
-    QStringList defaultItemIdentifiers() const;
-    static QStringList allowedItemIdentifiers();
+    Items defaultItemIdentifiers() const;
+    static Items allowedItemIdentifiers();
     // The identifiers the toolbar shows, in order.
-    QStringList currentItemIdentifiers() const;
-    // The item of an identifier, made on first use; nothing for an unknown identifier.
-    QAction *itemForIdentifier(const QString &identifier);
+    Items currentItemIdentifiers() const;
+    // The action of an item, made on first use.
+    QAction *itemForIdentifier(Item identifier);
     // The widest a title may be: fifty "n" in the small semibold font.
     static int maximumTitleWidth();
     // The room the toolbar items of an item take, by estimate.
@@ -107,10 +111,11 @@ public:
     void fillMenu(QMenu *menu);
 
 private:
-    QAction *makeAction(const QString &identifier, const QString &text, const QString &symbol,
-        void (ItemPreviewToolbarDelegate::*request)());
-    QAction *makeMenuAction(
-        const QString &identifier, const QString &text, const QString &symbol, std::unique_ptr<QMenu> &menu);
+    QAction *makeAction(
+        Item identifier, const QString &text, const QString &symbol, void (ItemPreviewToolbarDelegate::*request)());
+    QAction *makeMenuAction(Item identifier, const QString &text, const QString &symbol, std::unique_ptr<QMenu> &menu);
+    // The action's item is kept in it; its object name names the item.
+    QAction *named(QAction *action, Item identifier);
     void insertItem(QAction *action);
 
     ApplicationLookup m_applications;
@@ -120,7 +125,7 @@ private:
     QPointer<QWidget> m_titleStack;
     QPointer<ElidedLabel> m_titleField;
     QPointer<ElidedLabel> m_subtitleField;
-    QHash<QString, QAction *> m_items;
+    QHash<Item, QAction *> m_items;
     std::unique_ptr<QMenu> m_tagsMenu;
     std::unique_ptr<QMenu> m_moreActionsMenu;
 };

@@ -75,42 +75,42 @@ ShortcutSettingsView::~ShortcutSettingsView()
 
 QList<ShortcutSettingsView::ShortcutEntry> ShortcutSettingsView::entries(Group group)
 {
-    const auto entry = [](const char *title, QString AppPreferences::*field, const char *defaultValue) {
-        return ShortcutEntry {localized(QString::fromLatin1(title)), field, QString::fromLatin1(defaultValue)};
+    // Each row's default is the field's value in fresh preferences.
+    static const AppPreferences defaults;
+    const auto entry = [](const char *title, QString AppPreferences::*field) {
+        return ShortcutEntry {localized(QString::fromLatin1(title)), field, defaults.*field};
     };
     switch (group) {
     case Group::global:
         return {
-            entry("Show clipboard history", &AppPreferences::showHistoryShortcut, "cmd+option+v"),
-            entry("Pause or resume capture", &AppPreferences::pauseShortcut, "cmd+option+p"),
-            entry("Paste next item", &AppPreferences::pasteNextShortcut, "control+v"),
-            entry("Paste next rich item", &AppPreferences::pasteNextRichShortcut, "shift+control+v"),
+            entry("Show clipboard history", &AppPreferences::showHistoryShortcut),
+            entry("Pause or resume capture", &AppPreferences::pauseShortcut),
+            entry("Paste next item", &AppPreferences::pasteNextShortcut),
+            entry("Paste next rich item", &AppPreferences::pasteNextRichShortcut),
         };
     case Group::navigation:
         return {
-            entry("Close history window", &AppPreferences::closeHistoryShortcut, "escape"),
-            entry("Select next item", &AppPreferences::selectNextItemShortcut, "down"),
-            entry("Select previous item", &AppPreferences::selectPreviousItemShortcut, "up"),
-            entry("Show Command Palette", &AppPreferences::showCommandPaletteShortcut, "cmd+k"),
-            entry("Focus search field", &AppPreferences::focusSearchFieldShortcut, "cmd+f"),
-            entry("Filter history by type", &AppPreferences::filterHistoryByTypeShortcut, "shift+cmd+t"),
-            entry("Open settings", &AppPreferences::openSettingsShortcut, "cmd+,"),
+            entry("Close history window", &AppPreferences::closeHistoryShortcut),
+            entry("Select next item", &AppPreferences::selectNextItemShortcut),
+            entry("Select previous item", &AppPreferences::selectPreviousItemShortcut),
+            entry("Show Command Palette", &AppPreferences::showCommandPaletteShortcut),
+            entry("Focus search field", &AppPreferences::focusSearchFieldShortcut),
+            entry("Filter history by type", &AppPreferences::filterHistoryByTypeShortcut),
+            entry("Open settings", &AppPreferences::openSettingsShortcut),
         };
     case Group::itemActions:
         return {
-            entry("Paste selected item", &AppPreferences::pasteSelectedShortcut, "return"),
-            entry("Paste selected item with secondary action", &AppPreferences::pasteSelectedSecondaryShortcut,
-                "shift+return"),
-            entry("Copy selected item", &AppPreferences::copySelectedShortcut, "cmd+c"),
-            entry("Copy selected item with secondary action", &AppPreferences::copySelectedSecondaryShortcut,
-                "shift+cmd+c"),
-            entry("Delete item", &AppPreferences::deleteItemShortcut, "cmd+delete"),
-            entry("Toggle favorite", &AppPreferences::toggleFavoriteShortcut, "cmd+s"),
-            entry("Show in File Manager", &AppPreferences::showInFinderShortcut, "cmd+o"),
-            entry("Open in Browser", &AppPreferences::openInBrowserShortcut, "cmd+b"),
-            entry("Edit item", &AppPreferences::editItemShortcut, "cmd+e"),
-            entry("Rename item", &AppPreferences::renameItemShortcut, "cmd+r"),
-            entry("Transform item", &AppPreferences::transformItemShortcut, "cmd+t"),
+            entry("Paste selected item", &AppPreferences::pasteSelectedShortcut),
+            entry("Paste selected item with secondary action", &AppPreferences::pasteSelectedSecondaryShortcut),
+            entry("Copy selected item", &AppPreferences::copySelectedShortcut),
+            entry("Copy selected item with secondary action", &AppPreferences::copySelectedSecondaryShortcut),
+            entry("Delete item", &AppPreferences::deleteItemShortcut),
+            entry("Toggle favorite", &AppPreferences::toggleFavoriteShortcut),
+            entry("Show in File Manager", &AppPreferences::showInFinderShortcut),
+            entry("Open in Browser", &AppPreferences::openInBrowserShortcut),
+            entry("Edit item", &AppPreferences::editItemShortcut),
+            entry("Rename item", &AppPreferences::renameItemShortcut),
+            entry("Transform item", &AppPreferences::transformItemShortcut),
         };
     }
     return {};

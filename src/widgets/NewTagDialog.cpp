@@ -244,7 +244,7 @@ TagDialogSheet &TagDialogSheet::shared()
     return sheet;
 }
 
-void TagDialogSheet::presentTagDialog(QWidget *parent, const std::optional<Tag> &tag, SaveHandler onSave)
+QDialog *TagDialogSheet::presentTagDialog(QWidget *parent, const std::optional<Tag> &tag, SaveHandler onSave)
 {
     auto *sheet = new QDialog(parent ? parent->window() : nullptr);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
@@ -274,4 +274,5 @@ void TagDialogSheet::presentTagDialog(QWidget *parent, const std::optional<Tag> 
             weakSheet->accept();
     };
     sheet->open();
+    return sheet;
 }

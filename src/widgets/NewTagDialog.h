@@ -93,5 +93,5 @@ class TagDialogSheet final : public TagDialogPresenter
 {
 public:
     static TagDialogSheet &shared();
-    void presentTagDialog(QWidget *parent, const std::optional<Tag> &tag, SaveHandler onSave) override;
+    QDialog *presentTagDialog(QWidget *parent, const std::optional<Tag> &tag, SaveHandler onSave) override;
 };

@@ -32,6 +32,9 @@ public:
         return controller.m_selectionModelUpdatesOriginatingFromList;
     }
 
+    // The one runner of the window's item commands.
+    static ItemCommandRunner &runner(const HistoryContentViewController &controller) { return controller.m_runner; }
+
     // Whether the copy item shows that a copy succeeded.
     static bool isShowingCopySuccess(const HistoryToolbarView &toolbar) { return toolbar.m_isShowingCopySuccess; }
     // How often the copy item's picture changed (each step of its cross-fade counts).

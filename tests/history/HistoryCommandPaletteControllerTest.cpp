@@ -107,7 +107,7 @@ TEST(HistoryCommandPaletteController, TheShortcutOpensTheActionsOverThePanelAndE
     palette = p.palette();
     ASSERT_TRUE(p.isOpen());
     p.window->contentViewController().performShortcutAction(
-        HistoryShortcutAction::showCommandPalette, HistoryKeyFocus::other);
+        {HistoryShortcutAction::showCommandPalette}, HistoryKeyFocus::other);
     EXPECT_EQ(p.palette(), palette);
     p.press(Qt::Key_K, Qt::ControlModifier);
     EXPECT_FALSE(p.isOpen());
@@ -153,7 +153,7 @@ TEST(HistoryCommandPaletteController, TheTypePickerMarksTheFilterAndTogglesAType
     PaletteHarness p;
     const auto chooseImages = [&] {
         p.window->contentViewController().performShortcutAction(
-            HistoryShortcutAction::filterHistoryByType, HistoryKeyFocus::list);
+            {HistoryShortcutAction::itemCommand, &AppPreferences::filterHistoryByTypeShortcut}, HistoryKeyFocus::list);
         QCoreApplication::processEvents();
         EXPECT_TRUE(p.isOpen());
         QStringList checked;

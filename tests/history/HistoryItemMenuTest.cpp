@@ -12,6 +12,7 @@
 #include "HistoryItemCommands.h"
 #include "HistoryTableView.h"
 #include "ItemCommandMenu.h"
+#include "ItemCommandRegistry.h"
 #include "ItemPreviewPresenter.h"
 #include "TagDialogPresenter.h"
 
@@ -99,10 +100,11 @@ ClipboardItem fileItem(int n, const QStringList &paths)
 class RecordingTagDialogs final : public TagDialogPresenter
 {
 public:
-    void presentTagDialog(QWidget *, const std::optional<Tag> &, SaveHandler onSave) override
+    QDialog *presentTagDialog(QWidget *, const std::optional<Tag> &, SaveHandler onSave) override
     {
         ++presented;
         save = std::move(onSave);
+        return nullptr;
     }
     int presented = 0;
     SaveHandler save;
@@ -518,21 +520,27 @@ TEST(HistoryItemCommands, RefuseWhatTheItemCannotDo)
     EXPECT_EQ(m.stored(2), text);
 }
 
-// Copying the selection: one item in its primary way, several merged only when each gives text.
+// Copying the selection by its keys: several merged only when each gives text.
 TEST(HistoryItemCommands, CopiesTheSelection)
 {
     MenuHarness m({testItem(1, QStringLiteral("one")), testItem(2, QStringLiteral("two")),
         withKind(3, ClipboardKind::image, QStringLiteral("picture"))});
+    const auto press = [&](ShortcutField field) {
+        ItemCommandContext context;
+        context.preferences = m.h.model.preferences();
+        if (const auto request = ItemCommandRegistry::shortcutRequest(m.h.model.visibleSelectedItems(), context, field))
+            m.commands->runner().run(*request);
+    };
     m.h.model.setSelectedItemID(testId(1));
     m.h.model.setSelectedItemIDs({testId(1), testId(2)});
     m.h.model.setSelectedItemIDsInSelectionOrder({testId(2), testId(1)});
-    EXPECT_TRUE(m.commands->copySelected());
+    press(&AppPreferences::copySelectedShortcut);
     EXPECT_EQ(m.h.pasteboard.string(PasteboardType::plainText()), QStringLiteral("two\none"));
 
     m.h.model.setSelectedItemIDs({testId(1), testId(3)});
     m.h.model.setSelectedItemIDsInSelectionOrder({testId(1), testId(3)});
     const int writes = m.h.pasteboard.writeCount();
-    EXPECT_FALSE(m.commands->copySelected());
+    press(&AppPreferences::copySelectedShortcut);
     EXPECT_EQ(m.h.pasteboard.writeCount(), writes);
     EXPECT_FALSE(m.h.model.lastError());
 
@@ -540,7 +548,7 @@ TEST(HistoryItemCommands, CopiesTheSelection)
     m.h.model.setSelectedItemIDs({testId(3)});
     m.h.model.setSelectedItemIDsInSelectionOrder({testId(3)});
     m.h.model.setSelectedItemID(testId(3));
-    EXPECT_FALSE(m.commands->copySelectedSecondary());
+    press(&AppPreferences::copySelectedSecondaryShortcut);
     EXPECT_EQ(m.h.pasteboard.writeCount(), writes);
 }
 
@@ -742,7 +750,8 @@ TEST(HistoryItemCommands, TheWindowsListMakesItsMenusThroughThem)
 
     // Transform opens the palettes' picker on the next turn.
     select({2});
-    window.contentViewController().performShortcutAction(HistoryShortcutAction::transformItem, HistoryKeyFocus::list);
+    window.contentViewController().performShortcutAction(
+        {HistoryShortcutAction::itemCommand, &AppPreferences::transformItemShortcut}, HistoryKeyFocus::list);
     EXPECT_TRUE(waitUntil([&] {
         for (const CommandPalette *palette : window.panel().findChildren<CommandPalette *>()) {
             if (!palette->isDismissed())

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <ostream>
 
@@ -26,6 +27,12 @@ HistoryKeyDecision shortcut(Action action)
 {
     HistoryKeyDecision decision = handled(Kind::shortcut);
     decision.action = action;
+    return decision;
+}
+HistoryKeyDecision item(ShortcutField field)
+{
+    HistoryKeyDecision decision = shortcut(Action::itemCommand);
+    decision.itemShortcut = field;
     return decision;
 }
 HistoryKeyDecision number(int n)
@@ -116,15 +123,15 @@ INSTANTIATE_TEST_SUITE_P(Keys, Dispatch,
         Case {"right", Focus::list, "", handled(Kind::addCurrentToSelection),
             [](HistoryKeyDispatchState &, AppPreferences &p) { p.openSettingsShortcut = u"right"_qs; }},
         // The window shortcuts, with the search field focused and with text in it.
-        Case {"return", Focus::searchField, "abc", shortcut(Action::pasteSelected)},
-        Case {"shift+return", Focus::list, "", shortcut(Action::pasteSelectedSecondary)},
+        Case {"return", Focus::searchField, "abc", item(&AppPreferences::pasteSelectedShortcut)},
+        Case {"shift+return", Focus::list, "", item(&AppPreferences::pasteSelectedSecondaryShortcut)},
         Case {"escape", Focus::searchField, "abc", handled(Kind::closeHistoryOrClearSearch)},
         Case {"escape", Focus::list, "", handled(Kind::closeHistoryOrClearSearch)},
-        Case {"cmd+s", Focus::list, "", shortcut(Action::toggleFavorite)},
-        Case {"shift+cmd+t", Focus::list, "", shortcut(Action::filterHistoryByType)},
-        Case {"cmd+t", Focus::list, "", shortcut(Action::transformItem)},
+        Case {"cmd+s", Focus::list, "", item(&AppPreferences::toggleFavoriteShortcut)},
+        Case {"shift+cmd+t", Focus::list, "", item(&AppPreferences::filterHistoryByTypeShortcut)},
+        Case {"cmd+t", Focus::list, "", item(&AppPreferences::transformItemShortcut)},
         Case {"cmd+k", Focus::searchField, "", shortcut(Action::showCommandPalette)},
-        Case {"cmd+,", Focus::list, "", shortcut(Action::openSettings)},
+        Case {"cmd+,", Focus::list, "", item(&AppPreferences::openSettingsShortcut)},
         Case {"option+cmd+s", Focus::list, "", notHandled}, Case {"a", Focus::list, "", notHandled},
         Case {"cmd+w", Focus::list, "", shortcut(Action::closeHistory),
             [](HistoryKeyDispatchState &, AppPreferences &p) { p.closeHistoryShortcut = u"cmd+w"_qs; }},
@@ -133,16 +140,17 @@ INSTANTIATE_TEST_SUITE_P(Keys, Dispatch,
         Case {"down", Focus::list, "", notHandled,
             [](HistoryKeyDispatchState &, AppPreferences &p) { p.selectNextItemShortcut = u""_qs; }},
         // Ctrl+Backspace and Ctrl+C edit a search that has text; with an empty field they act on the items.
-        Case {"cmd+delete", Focus::list, "", shortcut(Action::deleteItem)},
+        Case {"cmd+delete", Focus::list, "", item(&AppPreferences::deleteItemShortcut)},
         Case {"cmd+delete", Focus::searchField, "abc", notHandled}, Case {"cmd+delete", Focus::list, "abc", notHandled},
-        Case {"cmd+c", Focus::list, "", shortcut(Action::copySelected)},
-        Case {"cmd+c", Focus::searchField, "abc", shortcut(Action::copySelected)},
+        Case {"cmd+c", Focus::list, "", item(&AppPreferences::copySelectedShortcut)},
+        Case {"cmd+c", Focus::searchField, "abc", item(&AppPreferences::copySelectedShortcut)},
         Case {"cmd+c", Focus::searchField, "abc", notHandled, textSelected},
-        Case {"shift+cmd+c", Focus::searchField, "abc", shortcut(Action::copySelectedSecondary), textSelected},
+        Case {"shift+cmd+c", Focus::searchField, "abc", item(&AppPreferences::copySelectedSecondaryShortcut),
+            textSelected},
         // A bare key types into the search field, and acts in the list.
         Case {"f", Focus::searchField, "", notHandled, favouriteOnF},
-        Case {"f", Focus::list, "", shortcut(Action::toggleFavorite), favouriteOnF},
-        Case {"f", Focus::other, "", shortcut(Action::toggleFavorite), favouriteOnF}));
+        Case {"f", Focus::list, "", item(&AppPreferences::toggleFavoriteShortcut), favouriteOnF},
+        Case {"f", Focus::other, "", item(&AppPreferences::toggleFavoriteShortcut), favouriteOnF}));
 
 TEST(HistoryKeyDispatch, OnlyTheFourModifierFlagsCount)
 {
@@ -155,10 +163,18 @@ TEST(HistoryKeyDispatch, TheTableTriesThePaletteBeforeTheSettingsAndSpaceIsBare)
 {
     const auto table = HistoryKeyDispatch::windowShortcutTable(AppPreferences());
     ASSERT_EQ(table.size(), 18);
-    EXPECT_EQ(table.at(0), qMakePair(u"escape"_qs, Action::closeHistory));
-    EXPECT_EQ(table.at(15), qMakePair(u"shift+cmd+t"_qs, Action::filterHistoryByType));
-    EXPECT_EQ(table.at(16), qMakePair(u"cmd+k"_qs, Action::showCommandPalette));
-    EXPECT_EQ(table.at(17), qMakePair(u"cmd+,"_qs, Action::openSettings));
+    EXPECT_EQ(table.at(0), qMakePair(u"escape"_qs, HistoryShortcutBinding {Action::closeHistory}));
+    const auto indexOf = [&](const HistoryShortcutBinding &binding) {
+        return std::find_if(table.cbegin(), table.cend(), [&](const auto &row) { return row.second == binding; })
+            - table.cbegin();
+    };
+    const auto palette = indexOf({Action::showCommandPalette});
+    const auto settings = indexOf({Action::itemCommand, &AppPreferences::openSettingsShortcut});
+    EXPECT_EQ(table.at(palette).first, u"cmd+k"_qs);
+    EXPECT_EQ(table.at(settings).first, u"cmd+,"_qs);
+    EXPECT_LT(palette, settings);
+    EXPECT_EQ(table.at(indexOf({Action::itemCommand, &AppPreferences::filterHistoryByTypeShortcut})).first,
+        u"shift+cmd+t"_qs);
     for (const auto &[text, bare] : {std::pair {u"f"_qs, true}, {u"SPACE"_qs, true}, {u"+,+"_qs, true},
              {u"return"_qs, false}, {u"shift+f"_qs, false}, {u""_qs, false}, {u"down"_qs, false}})
         EXPECT_EQ(HistoryKeyDispatch::isBareKeyShortcut(text), bare) << text.toStdString();

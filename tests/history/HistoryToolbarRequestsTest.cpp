@@ -28,11 +28,10 @@ struct ControllerHarness
         h.storeItems({testItem(1, u"apple pie"_qs), testItem(2, u"banana bread"_qs), image});
         h.coordinator->start();
         controller.setSearchScheduler(h.scheduler);
-        controller.setHistoryToolbar(&toolbar);
+        commands.attach(controller.view(), controller.list(), &toolbar);
         toolbar.setScheduler(h.scheduler);
         settle();
     }
-    ~ControllerHarness() { controller.setHistoryToolbar(nullptr); }
     // The model's published changes reach the controller on later turns.
     void settle()
     {
@@ -52,8 +51,8 @@ struct ControllerHarness
 
     CoordinatorHarness h;
     HistoryItemCommands commands {h.model, *h.coordinator, {}};
-    HistoryContentViewController controller {h.model, *h.coordinator, commands};
     HistoryToolbarView toolbar;
+    HistoryContentViewController controller {h.model, *h.coordinator, commands, &toolbar};
 };
 
 } // namespace
@@ -186,12 +185,12 @@ TEST(HistoryToolbarRequests, CopyingTheSelectionShowsTheCheckMarkOnlyWhenItCopie
         return data ? QString::fromUtf8(*data) : QString();
     };
     s.select({1, 2, 3}); // an image cannot be merged: nothing is copied
-    s.requests().copySelectedItems();
+    s.requests().runToolbarCommand(ItemCommandID::copyItems);
     EXPECT_TRUE(clipboard().isEmpty());
     EXPECT_FALSE(WindowProbe::isShowingCopySuccess(s.toolbar));
 
     s.select({2, 1});
-    s.requests().copySelectedItems();
+    s.requests().runToolbarCommand(ItemCommandID::copyItems);
     EXPECT_EQ(clipboard(), u"banana bread\napple pie"_qs);
     EXPECT_TRUE(WindowProbe::isShowingCopySuccess(s.toolbar));
 

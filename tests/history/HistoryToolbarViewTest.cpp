@@ -15,9 +15,16 @@
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
-using Action = HistoryToolbarView::ToolbarAction;
+using Action = ItemCommandID;
 
 namespace {
+
+void setShown(HistoryToolbarState &state, ItemCommandID id, bool shown)
+{
+    state.shownActions.removeAll(id);
+    if (shown)
+        state.shownActions.append(id);
+}
 
 // Every request of the toolbar, written down as text.
 struct RecordingDelegate final : HistoryToolbarDelegate
@@ -40,12 +47,7 @@ struct RecordingDelegate final : HistoryToolbarDelegate
     void clearFilters() override { log.append(u"clearFilters"_qs); }
     void selectSortOption(HistorySortOption option) override { log.append(u"sort "_qs + option.rawValue()); }
     void toggleSortOrder() override { log.append(u"reverse"_qs); }
-    void pasteSelectedItems() override { log.append(u"paste"_qs); }
-    void copySelectedItems() override { log.append(u"copy"_qs); }
-    void openSelectedItemInBrowser() override { log.append(u"browser"_qs); }
-    void copyTextFromSelectedImage() override { log.append(u"imageText"_qs); }
-    void copyTextFromSelectedQRCode() override { log.append(u"qrText"_qs); }
-    void mergeSelectedItems() override { log.append(u"merge"_qs); }
+    void runToolbarCommand(ItemCommandID command) override { log.append(itemCommandName(command)); }
     void togglePin() override { log.append(u"pin"_qs); }
     void toggleCopySequenceMode() override { log.append(u"sequence"_qs); }
     void showCommandPalette() override { log.append(u"palette"_qs); }
@@ -108,58 +110,60 @@ TEST(HistoryToolbarView, OptionalActionItemsStandInTheirOrderBeforeTheSortItem)
     const QString search = HistoryToolbarView::searchIdentifier, space = HistoryToolbarView::flexibleSpaceIdentifier,
                   sort = HistoryToolbarView::sortIdentifier, sequence = HistoryToolbarView::copySequenceIdentifier,
                   command = HistoryToolbarView::commandIdentifier, pin = HistoryToolbarView::pinIdentifier;
-    const QString paste = h.actionID(Action::paste), copy = h.actionID(Action::copy),
-                  browser = h.actionID(Action::openInBrowser), merge = h.actionID(Action::merge);
+    const QString paste = h.actionID(Action::pasteItems), copy = h.actionID(Action::copyItems),
+                  browser = h.actionID(Action::openInBrowser), merge = h.actionID(Action::mergeItems);
     EXPECT_EQ(h.toolbar.itemIdentifiers(), QStringList({search, space, paste, copy, sort, sequence, command, pin}));
     EXPECT_FALSE(h.toolbar.button(paste)->isEnabled());
     EXPECT_FALSE(h.toolbar.button(copy)->isEnabled());
     EXPECT_EQ(h.toolbar.button(paste)->toolTip(), u"Paste to Active App"_qs);
 
     HistoryToolbarState state = h.toolbar.state();
-    state.showsCopy = true;
-    state.showsMerge = true;
-    state.showsOpenInBrowser = true;
+    setShown(state, Action::copyItems, true);
+    setShown(state, Action::mergeItems, true);
+    setShown(state, Action::openInBrowser, true);
     h.toolbar.setState(state);
     EXPECT_EQ(h.toolbar.itemIdentifiers(),
         QStringList({search, space, paste, copy, browser, merge, sort, sequence, command, pin}));
-    state.showsCopy = false;
+    setShown(state, Action::copyItems, false);
     h.toolbar.setState(state);
     EXPECT_EQ(
         h.toolbar.itemIdentifiers(), QStringList({search, space, paste, browser, merge, sort, sequence, command, pin}));
-    state.showsCopy = true;
+    setShown(state, Action::copyItems, true);
     h.toolbar.setState(state);
     EXPECT_EQ(h.toolbar.itemIdentifiers().mid(2, 4), QStringList({paste, copy, browser, merge}));
 
     // Each item reports its click.
     state.canPaste = state.canCopy = true;
-    state.showsCopyTextFromImage = state.showsCopyTextFromQRCode = true;
+    setShown(state, Action::copyTextFromImage, true);
+    setShown(state, Action::copyTextFromQRCode, true);
     h.toolbar.setState(state);
-    for (const Action action : HistoryToolbarView::allActions)
+    for (const Action action : HistoryToolbarView::actions())
         h.toolbar.button(h.actionID(action))->click();
     h.toolbar.button(sequence)->click();
     h.toolbar.button(command)->click();
     h.toolbar.button(pin)->click();
     EXPECT_EQ(h.delegate.take(),
-        QStringList({u"paste"_qs, u"copy"_qs, u"browser"_qs, u"imageText"_qs, u"qrText"_qs, u"merge"_qs, u"sequence"_qs,
-            u"palette"_qs, u"pin"_qs}));
+        QStringList({u"pasteItems"_qs, u"copyItems"_qs, u"openInBrowser"_qs, u"copyTextFromImage"_qs,
+            u"copyTextFromQRCode"_qs, u"mergeItems"_qs, u"sequence"_qs, u"palette"_qs, u"pin"_qs}));
 }
 
 // A fresh toolbar shows Copy and says so: turning on other items keeps it, turning it off takes it away.
 TEST(HistoryToolbarView, AFreshToolbarShowsCopyUntilToldOtherwise)
 {
     ToolbarHarness h;
-    const QString copy = h.actionID(Action::copy);
-    EXPECT_TRUE(h.toolbar.state().showsCopy);
+    const QString copy = h.actionID(Action::copyItems);
+    EXPECT_TRUE(h.toolbar.state().shows(Action::copyItems));
     HistoryToolbarState state = h.toolbar.state();
-    state.showsMerge = true;
-    state.showsOpenInBrowser = true;
+    setShown(state, Action::mergeItems, true);
+    setShown(state, Action::openInBrowser, true);
     h.toolbar.setState(state);
     EXPECT_EQ(h.toolbar.itemIdentifiers().mid(2, 4),
-        QStringList({h.actionID(Action::paste), copy, h.actionID(Action::openInBrowser), h.actionID(Action::merge)}));
+        QStringList(
+            {h.actionID(Action::pasteItems), copy, h.actionID(Action::openInBrowser), h.actionID(Action::mergeItems)}));
 
     ToolbarHarness empty;
     HistoryToolbarState nothingSelected = empty.toolbar.state();
-    nothingSelected.showsCopy = false; // what the controller pushes for an empty history
+    setShown(nothingSelected, Action::copyItems, false); // what the controller pushes for an empty history
     empty.toolbar.setState(nothingSelected);
     EXPECT_FALSE(empty.toolbar.itemIdentifiers().contains(copy));
 }
@@ -168,15 +172,15 @@ TEST(HistoryToolbarView, ItemTitlesNameThePasteTargetAndTheCount)
 {
     ToolbarHarness h(RunningApplication {u"Text Editor"_qs, u"org.example.Editor"_qs, {}, 0, {}});
     const auto title = [&](Action action) { return h.toolbar.button(h.actionID(action))->toolTip(); };
-    EXPECT_EQ(title(Action::paste), u"Paste to Text Editor"_qs);
+    EXPECT_EQ(title(Action::pasteItems), u"Paste to Text Editor"_qs);
     HistoryToolbarState state = h.toolbar.state();
     state.pasteItemCount = 3;
     state.copyItemCount = 3;
     state.isPinned = true;
     state.isCopySequenceModeEnabled = true;
     h.toolbar.setState(state);
-    EXPECT_EQ(title(Action::paste), u"Paste 3 Items to Text Editor"_qs);
-    EXPECT_EQ(title(Action::copy), u"Copy 3 Items to Clipboard"_qs);
+    EXPECT_EQ(title(Action::pasteItems), u"Paste 3 Items to Text Editor"_qs);
+    EXPECT_EQ(title(Action::copyItems), u"Copy 3 Items to Clipboard"_qs);
     EXPECT_EQ(h.toolbar.button(HistoryToolbarView::pinIdentifier)->toolTip(), u"Stop always displaying"_qs);
     EXPECT_EQ(h.toolbar.button(HistoryToolbarView::copySequenceIdentifier)->toolTip(), u"Disable Copy Sequence"_qs);
     // In copy-sequence mode the menu only filters.
@@ -187,7 +191,8 @@ TEST(HistoryToolbarView, ItemTitlesNameThePasteTargetAndTheCount)
     HistoryToolbarState counted = nameless.toolbar.state();
     counted.pasteItemCount = 2;
     nameless.toolbar.setState(counted);
-    EXPECT_EQ(nameless.toolbar.button(nameless.actionID(Action::paste))->toolTip(), u"Paste 2 Items to Active App"_qs);
+    EXPECT_EQ(
+        nameless.toolbar.button(nameless.actionID(Action::pasteItems))->toolTip(), u"Paste 2 Items to Active App"_qs);
 }
 
 // With no application to paste into (the window was opened from one of this program's own windows) or one whose
@@ -198,7 +203,7 @@ TEST(HistoryToolbarView, ThePasteItemShowsTheGenericApplicationIconWithoutATarge
              std::optional(RunningApplication {u"Tool"_qs, u"tool"_qs, {}, 0, u"no-such-icon-anywhere"_qs})}) {
         SCOPED_TRACE(target ? "unknown icon" : "no target");
         ToolbarHarness h(target);
-        const QToolButton *paste = h.toolbar.button(h.actionID(Action::paste));
+        const QToolButton *paste = h.toolbar.button(h.actionID(Action::pasteItems));
         const QImage icon = paste->icon().pixmap(22, 22).toImage();
         ASSERT_FALSE(icon.isNull());
         // An outline leaves its middle empty; the application icon is filled there.
@@ -263,7 +268,7 @@ TEST(HistoryToolbarView, TheSearchWidensWithTextOrTokensAndNarrowsWhenEmpty)
     EXPECT_EQ(h.toolbar.searchContainer().width(), HistoryToolbarView::searchBaseWidth);
     h.type(u"a"_qs);
     const int wide = h.toolbar.searchContainer().width();
-    const QWidget *paste = h.toolbar.button(h.actionID(Action::paste));
+    const QWidget *paste = h.toolbar.button(h.actionID(Action::pasteItems));
     EXPECT_GT(wide, HistoryToolbarView::searchBaseWidth);
     EXPECT_EQ(paste->x() - h.toolbar.searchContainer().geometry().right() - 1,
         HistoryToolbarView::searchTrailingGap + 2 * h.toolbar.layout()->spacing());

@@ -154,8 +154,8 @@ TEST(ItemPreviewDialogController, UpdateItemRebuildsOnlyForOtherContent)
     ASSERT_EQ(resizes.size(), 1);
     EXPECT_EQ(resizes.last(), controller.windowContentSize());
     EXPECT_EQ(controller.toolbar().currentItemIdentifiers(),
-        QStringList({ItemPreviewToolbar::flexibleSpace, ItemPreviewToolbar::favorite, ItemPreviewToolbar::tags,
-            ItemPreviewToolbar::edit}));
+        ItemPreviewToolbar::Items({ItemPreviewToolbar::flexibleSpace, ItemPreviewToolbar::favorite,
+            ItemPreviewToolbar::tags, ItemPreviewToolbar::edit}));
 
     // Once the user has sized the window, items keep that size.
     controller.windowDidEndLiveResize(QSize(900, 700));

@@ -130,7 +130,8 @@ TEST(ItemPreviewEditing, BeginsOnlyForTheTextKindsWithTheItemsText)
         EXPECT_FALSE(preview.editor()->isReadOnly());
         EXPECT_EQ(preview.controller.originalEditingText(), c.starts);
         EXPECT_EQ(preview.controller.toolbar().defaultItemIdentifiers(),
-            QStringList({ItemPreviewToolbar::flexibleSpace, ItemPreviewToolbar::restore, ItemPreviewToolbar::save}));
+            ItemPreviewToolbar::Items(
+                {ItemPreviewToolbar::flexibleSpace, ItemPreviewToolbar::restore, ItemPreviewToolbar::save}));
         EXPECT_FALSE(preview.restoreEnabled());
         EXPECT_EQ(QApplication::focusWidget(), preview.editor());
         // Asked again while editing: nothing changes.

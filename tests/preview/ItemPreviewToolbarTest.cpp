@@ -60,7 +60,7 @@ TEST(ItemPreviewToolbar, ItemsPerKind)
     {
         const char *name;
         ClipboardItem item;
-        QStringList expected;
+        T::Items expected;
     } cases[] = {
         {"text", item(ClipboardKind::text), {T::favorite, T::tags, T::moreActions, T::edit}},
         {"rich text", item(ClipboardKind::richText), {T::favorite, T::tags, T::moreActions, T::edit}},
@@ -83,24 +83,23 @@ TEST(ItemPreviewToolbar, EditingSwapsTheItemsAndRepeatingChangesNothing)
 {
     ItemPreviewToolbar toolbar(item(ClipboardKind::text));
     std::unique_ptr<QToolBar> bar(toolbar.makeToolbar());
-    EXPECT_EQ(toolbar.currentItemIdentifiers(),
-        QStringList({T::flexibleSpace, T::favorite, T::tags, T::moreActions, T::edit}));
+    EXPECT_EQ(
+        toolbar.currentItemIdentifiers(), T::Items({T::flexibleSpace, T::favorite, T::tags, T::moreActions, T::edit}));
     QAction *favorite = toolbar.itemForIdentifier(T::favorite);
 
     toolbar.isEditing = true;
     toolbar.updateToolbarItems();
-    EXPECT_EQ(toolbar.currentItemIdentifiers(), QStringList({T::flexibleSpace, T::restore, T::save}));
+    EXPECT_EQ(toolbar.currentItemIdentifiers(), T::Items({T::flexibleSpace, T::restore, T::save}));
     const QList<QAction *> editing = bar->actions();
     toolbar.updateToolbarItems();
     EXPECT_EQ(bar->actions(), editing);
 
     toolbar.isEditing = false;
     toolbar.updateToolbarItems();
-    EXPECT_EQ(toolbar.currentItemIdentifiers(),
-        QStringList({T::flexibleSpace, T::favorite, T::tags, T::moreActions, T::edit}));
+    EXPECT_EQ(
+        toolbar.currentItemIdentifiers(), T::Items({T::flexibleSpace, T::favorite, T::tags, T::moreActions, T::edit}));
     // The same item objects come back.
     EXPECT_EQ(bar->actions().at(1), favorite);
-    EXPECT_EQ(toolbar.itemForIdentifier(QStringLiteral("unknown")), nullptr);
 }
 
 TEST(ItemPreviewToolbar, FavouriteAndOpenInFollowTheItem)

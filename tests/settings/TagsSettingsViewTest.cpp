@@ -15,10 +15,11 @@ namespace {
 class AnsweringTagDialog final : public TagDialogPresenter
 {
 public:
-    void presentTagDialog(QWidget *, const std::optional<Tag> &tag, SaveHandler onSave) override
+    QDialog *presentTagDialog(QWidget *, const std::optional<Tag> &tag, SaveHandler onSave) override
     {
         presented.append(tag);
         onSave(name, QColor(0x11, 0x22, 0x33));
+        return nullptr;
     }
     QString name;
     QList<std::optional<Tag>> presented;

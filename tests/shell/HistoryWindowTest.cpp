@@ -242,8 +242,9 @@ TEST(HistoryWindow, CommandsActOnlyOnSelectedItemsTheListShows)
     const auto key = [](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) -> Act {
         return [=](WindowHarness &s) { s.press(key, modifiers); };
     };
-    const auto request = [](void (HistoryToolbarDelegate::*operation)()) -> Act {
-        return [=](WindowHarness &s) { (s.window->contentViewController().toolbarDelegate().*operation)(); };
+    const auto request = [](ItemCommandID command) -> Act {
+        return
+            [=](WindowHarness &s) { s.window->contentViewController().toolbarDelegate().runToolbarCommand(command); };
     };
     const struct Case
     {
@@ -260,9 +261,9 @@ TEST(HistoryWindow, CommandsActOnlyOnSelectedItemsTheListShows)
         {"Ctrl+R", key(Qt::Key_R, Qt::ControlModifier)},
         {"Ctrl+T", key(Qt::Key_T, Qt::ControlModifier)},
         {"Space", key(Qt::Key_Space)},
-        {"toolbar Paste", request(&HistoryToolbarDelegate::pasteSelectedItems)},
-        {"toolbar Copy", request(&HistoryToolbarDelegate::copySelectedItems)},
-        {"toolbar Open in Browser", request(&HistoryToolbarDelegate::openSelectedItemInBrowser)},
+        {"toolbar Paste", request(ItemCommandID::pasteItems)},
+        {"toolbar Copy", request(ItemCommandID::copyItems)},
+        {"toolbar Open in Browser", request(ItemCommandID::openInBrowser)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -276,10 +277,10 @@ TEST(HistoryWindow, CommandsActOnlyOnSelectedItemsTheListShows)
         QCoreApplication::processEvents();
         ASSERT_EQ(s.h.model.selectedItemID(), testId(3)); // the link, selected before the search, now hidden
         const HistoryToolbarState state = s.window->toolbar().state();
-        EXPECT_FALSE(state.canPaste || state.canCopy || state.showsCopy || state.showsOpenInBrowser);
-        EXPECT_FALSE(s.window->toolbar()
-                         .button(HistoryToolbarView::identifier(HistoryToolbarView::ToolbarAction::paste))
-                         ->isEnabled());
+        EXPECT_FALSE(state.canPaste || state.canCopy || state.shows(ItemCommandID::copyItems)
+            || state.shows(ItemCommandID::openInBrowser));
+        EXPECT_FALSE(
+            s.window->toolbar().button(HistoryToolbarView::identifier(ItemCommandID::pasteItems))->isEnabled());
         controller.list().tableView().setFocus(); // the user clicked into the empty list
 
         c.act(s);
@@ -798,12 +799,12 @@ TEST(HistoryContentViewController, ToolbarStateFollowsTheSelection)
     files.filePaths = {u"/a"_qs};
     EXPECT_EQ(stateFor({files}).pasteItemCount, std::nullopt);
     state = stateFor({testItem(13, u"text"_qs), files});
-    EXPECT_TRUE(state.canCopy && state.showsMerge);
+    EXPECT_TRUE(state.canCopy && state.shows(ItemCommandID::mergeItems));
     state = stateFor({testItem(13, u"text"_qs), image});
     EXPECT_TRUE(state.canPaste);
-    EXPECT_FALSE(state.canCopy || state.showsMerge);
+    EXPECT_FALSE(state.canCopy || state.shows(ItemCommandID::mergeItems));
     EXPECT_TRUE(stateFor({image}).canCopy);
-    EXPECT_FALSE(stateFor({spacedLink}).showsOpenInBrowser);
+    EXPECT_FALSE(stateFor({spacedLink}).shows(ItemCommandID::openInBrowser));
     EXPECT_TRUE(stateFor({}).isPinned == false && !stateFor({}).canPaste);
 
     // A search with a line break shows on one line.

@@ -5,6 +5,7 @@
 #include "HistoryKeyEvent.h"
 #include "HistorySortOption.h"
 #include "HistorySourceApplication.h"
+#include "ItemCommandID.h"
 #include "Tag.h"
 
 #include <QList>
@@ -27,19 +28,20 @@ struct HistoryToolbarState
     bool canCopy = false;
     std::optional<int> pasteItemCount; // the files of one file item with two or more
     std::optional<int> copyItemCount;
-    // Which action items show; a fresh toolbar shows Copy.
-    bool showsCopy = true;
-    bool showsCopyTextFromImage = false;
-    bool showsCopyTextFromQRCode = false;
-    bool showsOpenInBrowser = false;
-    bool showsMerge = false;
+    // Which action items show (ItemCommandRegistry::toolbarActions); a fresh toolbar shows Paste and Copy. Paste
+    // always stands.
+    QList<ItemCommandID> shownActions {ItemCommandID::pasteItems, ItemCommandID::copyItems};
 
     bool operator==(const HistoryToolbarState &) const = default;
+    bool shows(ItemCommandID id) const { return id == ItemCommandID::pasteItems || shownActions.contains(id); }
     bool sameVisibility(const HistoryToolbarState &other) const
     {
-        return showsCopy == other.showsCopy && showsCopyTextFromImage == other.showsCopyTextFromImage
-            && showsCopyTextFromQRCode == other.showsCopyTextFromQRCode
-            && showsOpenInBrowser == other.showsOpenInBrowser && showsMerge == other.showsMerge;
+        for (const ItemCommandID id : {ItemCommandID::copyItems, ItemCommandID::openInBrowser,
+                 ItemCommandID::copyTextFromImage, ItemCommandID::copyTextFromQRCode, ItemCommandID::mergeItems}) {
+            if (shows(id) != other.shows(id))
+                return false;
+        }
+        return true;
     }
 };
 
@@ -73,13 +75,8 @@ public:
     virtual void clearFilters() = 0;
     virtual void selectSortOption(HistorySortOption option) = 0;
     virtual void toggleSortOrder() = 0;
-    // The action items.
-    virtual void pasteSelectedItems() = 0;
-    virtual void copySelectedItems() = 0;
-    virtual void openSelectedItemInBrowser() = 0;
-    virtual void copyTextFromSelectedImage() = 0;
-    virtual void copyTextFromSelectedQRCode() = 0;
-    virtual void mergeSelectedItems() = 0;
+    // An action item (one of ItemCommandRegistry::toolbarActions) clicked.
+    virtual void runToolbarCommand(ItemCommandID command) = 0;
     virtual void togglePin() = 0;
     virtual void toggleCopySequenceMode() = 0;
     virtual void showCommandPalette() = 0;

@@ -39,10 +39,9 @@ public:
     // keys that reach the history window, and the history window takes no clicks while it is open.
     virtual QWidget *attachedWindow() const { return nullptr; }
 
-    // Item commands on the selection or the selected item. Copying answers whether the clipboard was written.
-    virtual void pasteSelectedSecondary() = 0;
-    virtual bool copySelected() = 0;
-    virtual bool copySelectedSecondary() = 0;
+    // The one runner of the window's item commands, with these commands as its host: every menu, key, click, toolbar
+    // item and palette entry runs its command through it.
+    virtual ItemCommandRunner &runner() = 0;
 
     // The right-click menu of one item; the caller owns it (parented to parent when given).
     virtual QMenu *makeItemContextMenu(const ClipboardItem &item, QWidget *parent) = 0;

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "AppPreferences.h"
+
 #include <QString>
 
 #include <optional>
+#include <span>
 
 // Every command that the history window offers on its items, one id each. The menus, the palette, the preview's
 // menus, the toolbar and the window shortcuts tell commands apart by this id, never by a title; the name of an id is
@@ -48,6 +51,34 @@ enum class ItemCommandID {
     editTags,
 };
 
+// A shortcut field of the preferences, by which a command is bound to a key of the history window.
+using ShortcutField = QString AppPreferences::*;
+
+// What every surface knows of a command, in one place: its name, its symbol, the title of its toolbar item (the
+// toolbar's identifier and a localisation key; none for commands the toolbar does not show), the preference field of
+// the window shortcut that runs it (the menus show that key beside it; a list may bind the other field of a pair when
+// the preferences swap the primary and the secondary forms), whether a palette closes before it runs (it shows a
+// sheet, a dialog or another palette), and whether the preview's menus run it with the preview left open.
+struct ItemCommandDescriptor
+{
+    ItemCommandID id;
+    const char *name;
+    const char *symbol = "";
+    ShortcutField shortcut = nullptr;
+    bool runsAfterPaletteCloses = false;
+    bool runsWithPreviewOpen = false;
+    const char *toolbarItem = nullptr;
+    const char *toolbarTitle = nullptr;
+};
+
+// Every command's descriptor, in the order of the enumeration.
+std::span<const ItemCommandDescriptor> itemCommandDescriptors();
+const ItemCommandDescriptor &itemCommandDescriptor(ItemCommandID id);
+// The shortcut fields that bind item commands, each once, in the order of the descriptors.
+QList<ShortcutField> itemCommandShortcutFields();
+
 // The id's name ("paste", "delete" for deleteItem, ...), and the id of a name; nothing for an unknown name.
 QString itemCommandName(ItemCommandID id);
 std::optional<ItemCommandID> itemCommandFromName(const QString &name);
+// The symbol a command shows where its list names none of its own.
+QString itemCommandSymbol(ItemCommandID id);

@@ -40,15 +40,16 @@ struct Builder
 
     const AppPreferences &p() const { return context.preferences; }
 
-    Entry &add(ID id, const QString &title, const QString &symbol, const std::optional<QString> &shortcut,
-        QList<QUuid> itemIDs, int section = 0)
+    Entry &add(ID id, const QString &title, const QString &symbol, ShortcutField shortcut, QList<QUuid> itemIDs,
+        int section = 0)
     {
         Entry entry;
         entry.id = id;
         entry.title = title;
         entry.symbol = symbol;
-        if (shortcut && !shortcut->isEmpty())
-            entry.shortcut = shortcut;
+        entry.shortcutField = shortcut;
+        if (shortcut && !(p().*shortcut).isEmpty())
+            entry.shortcut = p().*shortcut;
         entry.section = section;
         entry.request.id = id;
         entry.request.itemIDs = std::move(itemIDs);
@@ -62,16 +63,16 @@ struct Builder
         arguments.append(context.pasteTargetName);
         return localized(key, arguments);
     }
-    Entry &paste(ID id, const QString &title, const QString &symbol, const QString &shortcut, const ClipboardItem &item,
+    Entry &paste(ID id, const QString &title, const QString &symbol, ShortcutField shortcut, const ClipboardItem &item,
         int section = 0)
     {
         Entry &entry = add(id, title, symbol, shortcut, {item.id}, section);
         entry.image = Entry::Image::pasteTarget;
         return entry;
     }
-    Entry &copy(ID id, const QString &title, const QString &shortcut, const ClipboardItem &item, int section = 0)
+    Entry &copy(ID id, const QString &title, ShortcutField shortcut, const ClipboardItem &item, int section = 0)
     {
-        return add(id, title, QStringLiteral("square.on.square"), shortcut, {item.id}, section);
+        return add(id, title, itemCommandSymbol(id), shortcut, {item.id}, section);
     }
 
     // Shared by the menu and the palette.
@@ -79,69 +80,72 @@ struct Builder
     {
         add(ID::favorite,
             localized(item.isFavorite ? QStringLiteral("Remove from Favorites") : QStringLiteral("Add to Favorites")),
-            QStringLiteral("star"), p().toggleFavoriteShortcut, {item.id}, section);
+            itemCommandSymbol(ID::favorite), &AppPreferences::toggleFavoriteShortcut, {item.id}, section);
     }
     void rename(const ClipboardItem &item, int section = 0)
     {
-        add(ID::rename, localized(QStringLiteral("Rename...")), QStringLiteral("rectangle.and.pencil.and.ellipsis"),
-            p().renameItemShortcut, {item.id}, section);
+        add(ID::rename, localized(QStringLiteral("Rename...")), itemCommandSymbol(ID::rename),
+            &AppPreferences::renameItemShortcut, {item.id}, section);
     }
     void edit(const ClipboardItem &item, int section = 0)
     {
-        add(ID::edit, localized(QStringLiteral("Edit...")), QStringLiteral("square.and.pencil"), p().editItemShortcut,
-            {item.id}, section);
+        add(ID::edit, localized(QStringLiteral("Edit...")), itemCommandSymbol(ID::edit),
+            &AppPreferences::editItemShortcut, {item.id}, section);
     }
     void preview(const ClipboardItem &item, int section = 0)
     {
-        add(ID::preview, localized(QStringLiteral("Preview")), QStringLiteral("eye"), QStringLiteral("space"),
-            {item.id}, section);
+        // Space previews the selected item, a key of the window's own.
+        add(ID::preview, localized(QStringLiteral("Preview")), itemCommandSymbol(ID::preview), nullptr, {item.id},
+            section)
+            .shortcut
+            = QStringLiteral("space");
     }
     void split(const ClipboardItem &item, int section = 0)
     {
         if (ItemCommands::trimmedTextLines(item).size() >= 2)
-            add(ID::split, localized(QStringLiteral("Split")),
-                QStringLiteral("arrow.up.and.line.horizontal.and.arrow.down"), std::nullopt, {item.id}, section);
+            add(ID::split, localized(QStringLiteral("Split")), itemCommandSymbol(ID::split), nullptr, {item.id},
+                section);
     }
     // The menu's two act on the item; the palette's on the item selected when they run (no ids).
     void recognisedTexts(const ClipboardItem &item, const QList<QUuid> &itemIDs, int section = 0)
     {
         if (item.hasImageText())
             add(ID::copyTextFromImage, localized(QStringLiteral("Copy Text from Image")),
-                QStringLiteral("text.viewfinder"), std::nullopt, itemIDs, section);
+                itemCommandSymbol(ID::copyTextFromImage), nullptr, itemIDs, section);
         if (item.hasQRCodeText())
             add(ID::copyTextFromQRCode, localized(QStringLiteral("Copy Text from QR Code")),
-                QStringLiteral("qrcode.viewfinder"), std::nullopt, itemIDs, section);
+                itemCommandSymbol(ID::copyTextFromQRCode), nullptr, itemIDs, section);
     }
     void saveAsFile(const ClipboardItem &item, int section = 0)
     {
-        add(ID::saveAsFile, localized(QStringLiteral("Save as File...")), QStringLiteral("square.and.arrow.down"),
-            std::nullopt, {item.id}, section);
+        add(ID::saveAsFile, localized(QStringLiteral("Save as File...")), itemCommandSymbol(ID::saveAsFile), nullptr,
+            {item.id}, section);
     }
     void openInDefaultApplication(const ClipboardItem &item, int section = 0)
     {
         const std::optional<QString> &name = context.defaultApplicationName;
         Entry &entry = add(ID::openInDefaultApplication,
             name ? localized(QStringLiteral("Open in %@"), {*name}) : localized(QStringLiteral("Open")),
-            QStringLiteral("app"), std::nullopt, {item.id}, section);
+            itemCommandSymbol(ID::openInDefaultApplication), nullptr, {item.id}, section);
         if (name)
             entry.image = Entry::Image::defaultApplication;
     }
     void openWith(const ClipboardItem &item, int section = 0)
     {
-        add(ID::openWith, localized(QStringLiteral("Open With...")), QStringLiteral("square.and.arrow.up"),
-            std::nullopt, {item.id}, section);
+        add(ID::openWith, localized(QStringLiteral("Open With...")), itemCommandSymbol(ID::openWith), nullptr,
+            {item.id}, section);
     }
     void showInFileManager(const ClipboardItem &item, int section = 0)
     {
-        add(ID::showInFileManager, localized(QStringLiteral("Show in File Manager")), QStringLiteral("folder"),
-            p().showInFinderShortcut, {item.id}, section)
+        add(ID::showInFileManager, localized(QStringLiteral("Show in File Manager")),
+            itemCommandSymbol(ID::showInFileManager), &AppPreferences::showInFinderShortcut, {item.id}, section)
             .image
             = Entry::Image::fileManager;
     }
     void deleteItem(const ClipboardItem &item, int section = 0)
     {
-        add(ID::deleteItem, localized(QStringLiteral("Delete")), QStringLiteral("trash"), p().deleteItemShortcut,
-            {item.id}, section)
+        add(ID::deleteItem, localized(QStringLiteral("Delete")), itemCommandSymbol(ID::deleteItem),
+            &AppPreferences::deleteItemShortcut, {item.id}, section)
             .isDestructive
             = true;
     }
@@ -149,17 +153,18 @@ struct Builder
     // The palette's commands that are not about one item.
     void filter(int section)
     {
-        add(ID::filterByType, localized(QStringLiteral("Filter by Type...")),
-            QStringLiteral("line.3.horizontal.decrease"), p().filterHistoryByTypeShortcut, {}, section);
+        add(ID::filterByType, localized(QStringLiteral("Filter by Type...")), itemCommandSymbol(ID::filterByType),
+            &AppPreferences::filterHistoryByTypeShortcut, {}, section);
     }
     void settings(int section)
     {
-        add(ID::settings, localized(QStringLiteral("Settings...")), QStringLiteral("gearshape"),
-            p().openSettingsShortcut, {}, section);
+        add(ID::settings, localized(QStringLiteral("Settings...")), itemCommandSymbol(ID::settings),
+            &AppPreferences::openSettingsShortcut, {}, section);
     }
     void deleteAll(int section)
     {
-        add(ID::deleteAll, localized(QStringLiteral("Delete All")), QStringLiteral("trash"), std::nullopt, {}, section)
+        add(ID::deleteAll, localized(QStringLiteral("Delete All")), itemCommandSymbol(ID::deleteAll), nullptr, {},
+            section)
             .isDestructive
             = true;
     }
@@ -175,8 +180,8 @@ struct Builder
     // The menu's submenus.
     void transformMenu(const ClipboardItem &item)
     {
-        Entry &parent = add(ID::transform, localized(QStringLiteral("Transform")), QStringLiteral("wand.and.sparkles"),
-            p().transformItemShortcut, {item.id});
+        Entry &parent = add(ID::transform, localized(QStringLiteral("Transform")), itemCommandSymbol(ID::transform),
+            &AppPreferences::transformItemShortcut, {item.id});
         parent.kind = Entry::Kind::submenu;
         QList<ClipboardTextTransform> transforms;
         transforms.reserve(ClipboardTextTransform::caseCount);
@@ -195,7 +200,7 @@ struct Builder
     }
     void tagsMenu(const QString &title, const ClipboardItem &item)
     {
-        Entry &parent = add(ID::tags, localized(title), QStringLiteral("circle"), std::nullopt, {item.id});
+        Entry &parent = add(ID::tags, localized(title), itemCommandSymbol(ID::tags), nullptr, {item.id});
         parent.kind = Entry::Kind::submenu;
         for (const Tag &tag : context.tags) {
             Entry entry;
@@ -214,7 +219,7 @@ struct Builder
         Entry editTags;
         editTags.id = ID::editTags;
         editTags.title = localized(QStringLiteral("Edit Tags..."));
-        editTags.symbol = QStringLiteral("circle");
+        editTags.symbol = itemCommandSymbol(ID::editTags);
         editTags.request.id = ID::editTags;
         parent.submenu.append(std::move(editTags));
     }
@@ -223,7 +228,7 @@ struct Builder
         Entry entry;
         entry.id = ID::newTag;
         entry.title = localized(QStringLiteral("New Tag..."));
-        entry.symbol = QStringLiteral("plus");
+        entry.symbol = itemCommandSymbol(ID::newTag);
         entry.request = {ID::newTag, itemIDs};
         return entry;
     }
@@ -239,12 +244,12 @@ QList<Entry> makeItemMenu(const ClipboardItem &item, const ItemCommandContext &c
     const Variant variant = ItemCommandRegistry::menuVariant(item);
 
     const auto pastePath = [&] {
-        b.paste(ID::pastePath, b.pasteTitle(QStringLiteral("Paste Path to %@")), {}, p.pasteSelectedSecondaryShortcut,
-            item);
+        b.paste(ID::pastePath, b.pasteTitle(QStringLiteral("Paste Path to %@")), {},
+            &AppPreferences::pasteSelectedSecondaryShortcut, item);
     };
     const auto copyPath = [&] {
-        b.copy(
-            ID::copyPath, localized(QStringLiteral("Copy Path to Clipboard")), p.copySelectedSecondaryShortcut, item);
+        b.copy(ID::copyPath, localized(QStringLiteral("Copy Path to Clipboard")),
+            &AppPreferences::copySelectedSecondaryShortcut, item);
     };
     const auto tags = [&](const QString &title) {
         b.separator();
@@ -262,28 +267,28 @@ QList<Entry> makeItemMenu(const ClipboardItem &item, const ItemCommandContext &c
     switch (variant) {
     case Variant::text: {
         // The first of each pair does what the primary shortcut does in the window.
-        const auto plainPaste = [&](const QString &shortcut) {
+        const auto plainPaste = [&](ShortcutField shortcut) {
             b.paste(ID::pastePlainText, b.pasteTitle(QStringLiteral("Paste as Plain Text to %@")), {}, shortcut, item);
         };
-        const auto standardPaste = [&](const QString &shortcut) {
+        const auto standardPaste = [&](ShortcutField shortcut) {
             b.paste(ID::paste, b.pasteTitle(QStringLiteral("Paste to %@")), {}, shortcut, item);
         };
-        const auto plainCopy = [&](const QString &shortcut) {
+        const auto plainCopy = [&](ShortcutField shortcut) {
             b.copy(ID::copyPlainText, localized(QStringLiteral("Copy as Plain Text to Clipboard")), shortcut, item);
         };
-        const auto standardCopy = [&](const QString &shortcut) {
+        const auto standardCopy = [&](ShortcutField shortcut) {
             b.copy(ID::copy, localized(QStringLiteral("Copy to Clipboard")), shortcut, item);
         };
         if (p.preferPastingAsPlainText) {
-            plainPaste(p.pasteSelectedShortcut);
-            standardPaste(p.pasteSelectedSecondaryShortcut);
-            plainCopy(p.copySelectedShortcut);
-            standardCopy(p.copySelectedSecondaryShortcut);
+            plainPaste(&AppPreferences::pasteSelectedShortcut);
+            standardPaste(&AppPreferences::pasteSelectedSecondaryShortcut);
+            plainCopy(&AppPreferences::copySelectedShortcut);
+            standardCopy(&AppPreferences::copySelectedSecondaryShortcut);
         } else {
-            standardPaste(p.pasteSelectedShortcut);
-            plainPaste(p.pasteSelectedSecondaryShortcut);
-            standardCopy(p.copySelectedShortcut);
-            plainCopy(p.copySelectedSecondaryShortcut);
+            standardPaste(&AppPreferences::pasteSelectedShortcut);
+            plainPaste(&AppPreferences::pasteSelectedSecondaryShortcut);
+            standardCopy(&AppPreferences::copySelectedShortcut);
+            plainCopy(&AppPreferences::copySelectedSecondaryShortcut);
         }
         b.separator();
         textLikeMiddle();
@@ -295,14 +300,16 @@ QList<Entry> makeItemMenu(const ClipboardItem &item, const ItemCommandContext &c
         break;
     }
     case Variant::link:
-        b.paste(ID::paste, b.pasteTitle(QStringLiteral("Paste Link to %@")), {}, p.pasteSelectedShortcut, item);
-        b.copy(ID::copy, localized(QStringLiteral("Copy Link to Clipboard")), p.copySelectedShortcut, item);
+        b.paste(ID::paste, b.pasteTitle(QStringLiteral("Paste Link to %@")), {}, &AppPreferences::pasteSelectedShortcut,
+            item);
+        b.copy(
+            ID::copy, localized(QStringLiteral("Copy Link to Clipboard")), &AppPreferences::copySelectedShortcut, item);
         b.separator();
-        b.add(ID::openInBrowser, localized(QStringLiteral("Open in Browser")), QStringLiteral("globe"),
-            p.openInBrowserShortcut, {item.id});
+        b.add(ID::openInBrowser, localized(QStringLiteral("Open in Browser")), itemCommandSymbol(ID::openInBrowser),
+            &AppPreferences::openInBrowserShortcut, {item.id});
         if (p.showPreviewForLinks)
             b.add(ID::updateLinkPreview, localized(QStringLiteral("Update Link Preview")),
-                QStringLiteral("arrow.clockwise"), std::nullopt, {item.id});
+                itemCommandSymbol(ID::updateLinkPreview), nullptr, {item.id});
         b.separator();
         textLikeMiddle();
         b.preview(item);
@@ -314,10 +321,10 @@ QList<Entry> makeItemMenu(const ClipboardItem &item, const ItemCommandContext &c
         const bool email = variant == Variant::email;
         b.paste(ID::paste,
             b.pasteTitle(email ? QStringLiteral("Paste Email to %@") : QStringLiteral("Paste Color to %@")), {},
-            p.pasteSelectedShortcut, item);
+            &AppPreferences::pasteSelectedShortcut, item);
         b.copy(ID::copy,
             localized(email ? QStringLiteral("Copy Email to Clipboard") : QStringLiteral("Copy Color to Clipboard")),
-            p.copySelectedShortcut, item);
+            &AppPreferences::copySelectedShortcut, item);
         b.separator();
         textLikeMiddle();
         b.preview(item);
@@ -326,8 +333,10 @@ QList<Entry> makeItemMenu(const ClipboardItem &item, const ItemCommandContext &c
         break;
     }
     case Variant::image:
-        b.paste(ID::paste, b.pasteTitle(QStringLiteral("Paste Image to %@")), {}, p.pasteSelectedShortcut, item);
-        b.copy(ID::copy, localized(QStringLiteral("Copy Image to Clipboard")), p.copySelectedShortcut, item);
+        b.paste(ID::paste, b.pasteTitle(QStringLiteral("Paste Image to %@")), {},
+            &AppPreferences::pasteSelectedShortcut, item);
+        b.copy(ID::copy, localized(QStringLiteral("Copy Image to Clipboard")), &AppPreferences::copySelectedShortcut,
+            item);
         b.separator();
         b.recognisedTexts(item, {item.id});
         b.saveAsFile(item);
@@ -353,10 +362,10 @@ QList<Entry> makeItemMenu(const ClipboardItem &item, const ItemCommandContext &c
         break;
     case Variant::multipleFiles: {
         const int count = int(item.filePaths.size());
-        b.paste(ID::paste, b.pasteTitle(QStringLiteral("Paste %d Items to %@"), {count}), {}, p.pasteSelectedShortcut,
-            item);
-        b.copy(
-            ID::copy, localized(QStringLiteral("Copy %d Items to Clipboard"), {count}), p.copySelectedShortcut, item);
+        b.paste(ID::paste, b.pasteTitle(QStringLiteral("Paste %d Items to %@"), {count}), {},
+            &AppPreferences::pasteSelectedShortcut, item);
+        b.copy(ID::copy, localized(QStringLiteral("Copy %d Items to Clipboard"), {count}),
+            &AppPreferences::copySelectedShortcut, item);
         b.separator();
         b.favorite(item);
         b.rename(item);
@@ -367,9 +376,11 @@ QList<Entry> makeItemMenu(const ClipboardItem &item, const ItemCommandContext &c
     }
     case Variant::imageFile:
     case Variant::file:
-        b.paste(ID::paste, b.pasteTitle(QStringLiteral("Paste File to %@")), {}, p.pasteSelectedShortcut, item);
+        b.paste(ID::paste, b.pasteTitle(QStringLiteral("Paste File to %@")), {}, &AppPreferences::pasteSelectedShortcut,
+            item);
         pastePath();
-        b.copy(ID::copy, localized(QStringLiteral("Copy File to Clipboard")), p.copySelectedShortcut, item);
+        b.copy(
+            ID::copy, localized(QStringLiteral("Copy File to Clipboard")), &AppPreferences::copySelectedShortcut, item);
         copyPath();
         b.separator();
         if (variant == Variant::imageFile)
@@ -396,20 +407,20 @@ QList<Entry> multiItemCommands(const QList<ClipboardItem> &items, const ItemComm
     const AppPreferences &p = context.preferences;
     const QList<QUuid> ids = idsOf(items);
     const int n = int(items.size());
-    const QString pasteSymbol = QStringLiteral("arrow.turn.down.left");
+    const QString pasteSymbol = itemCommandSymbol(ID::paste);
     b.add(ID::pasteItems, b.pasteTitle(QStringLiteral("Paste %d Items to %@"), {n}), pasteSymbol,
-         p.pasteSelectedShortcut, ids)
+         &AppPreferences::pasteSelectedShortcut, ids)
         .image
         = Entry::Image::pasteTarget;
     b.add(ID::pasteItemsWithSeparator, b.pasteTitle(QStringLiteral("Paste %d Items to %@ with Separator..."), {n}),
-         pasteSymbol, std::nullopt, ids)
+         pasteSymbol, nullptr, ids)
         .image
         = Entry::Image::pasteTarget;
     if (ItemCommandRegistry::areMergeable(items)) {
         b.add(ID::copyItems, localized(QStringLiteral("Copy %d Items to Clipboard"), {n}),
-            QStringLiteral("square.on.square"), p.copySelectedShortcut, ids);
-        b.add(ID::mergeItems, localized(QStringLiteral("Merge %d Items"), {n}),
-            QStringLiteral("arrow.down.and.line.horizontal.and.arrow.up"), std::nullopt, ids);
+            itemCommandSymbol(ID::copyItems), &AppPreferences::copySelectedShortcut, ids);
+        b.add(ID::mergeItems, localized(QStringLiteral("Merge %d Items"), {n}), itemCommandSymbol(ID::mergeItems),
+            nullptr, ids);
     }
     const bool allFavorites
         = std::all_of(items.cbegin(), items.cend(), [](const ClipboardItem &item) { return item.isFavorite; });
@@ -417,11 +428,11 @@ QList<Entry> multiItemCommands(const QList<ClipboardItem> &items, const ItemComm
         localized(allFavorites ? QStringLiteral("Remove %d Items from Favorites")
                                : QStringLiteral("Add %d Items to Favorites"),
             {n}),
-        QStringLiteral("star"), p.toggleFavoriteShortcut, ids, 1);
+        itemCommandSymbol(ID::favoriteItems), &AppPreferences::toggleFavoriteShortcut, ids, 1);
     b.filter(2);
     b.settings(3);
-    b.add(ID::deleteItems, localized(QStringLiteral("Delete %d Items"), {n}), QStringLiteral("trash"),
-         p.deleteItemShortcut, ids, 4)
+    b.add(ID::deleteItems, localized(QStringLiteral("Delete %d Items"), {n}), itemCommandSymbol(ID::deleteItems),
+         &AppPreferences::deleteItemShortcut, ids, 4)
         .isDestructive
         = true;
     b.deleteAll(4);
@@ -431,19 +442,19 @@ QList<Entry> multiItemCommands(const QList<ClipboardItem> &items, const ItemComm
 void textCommands(const ClipboardItem &item, Builder &b)
 {
     const AppPreferences &p = b.p();
-    const auto standard = [&](const QString &shortcut) {
+    const auto standard = [&](ShortcutField shortcut) {
         b.paste(ID::paste, b.pasteTitle(QStringLiteral("Paste to %@")), QStringLiteral("textformat"), shortcut, item);
     };
-    const auto plain = [&](const QString &shortcut) {
+    const auto plain = [&](ShortcutField shortcut) {
         b.paste(ID::pastePlainText, b.pasteTitle(QStringLiteral("Paste as Plain Text to %@")),
-            QStringLiteral("arrow.turn.down.left"), shortcut, item);
+            itemCommandSymbol(ID::pastePlainText), shortcut, item);
     };
     if (p.preferPastingAsPlainText) {
-        plain(p.pasteSelectedShortcut);
-        standard(p.pasteSelectedSecondaryShortcut);
+        plain(&AppPreferences::pasteSelectedShortcut);
+        standard(&AppPreferences::pasteSelectedSecondaryShortcut);
     } else {
-        standard(p.pasteSelectedShortcut);
-        plain(p.pasteSelectedSecondaryShortcut);
+        standard(&AppPreferences::pasteSelectedShortcut);
+        plain(&AppPreferences::pasteSelectedSecondaryShortcut);
     }
 }
 
@@ -454,11 +465,11 @@ void textCopyPair(const ClipboardItem &item, Builder &b)
     const QString standard = localized(QStringLiteral("Copy to Clipboard"));
     const QString plain = localized(QStringLiteral("Copy as Plain Text to Clipboard"));
     if (p.preferPastingAsPlainText) {
-        b.copy(ID::copyPlainText, plain, p.copySelectedShortcut, item);
-        b.copy(ID::copy, standard, p.copySelectedSecondaryShortcut, item);
+        b.copy(ID::copyPlainText, plain, &AppPreferences::copySelectedShortcut, item);
+        b.copy(ID::copy, standard, &AppPreferences::copySelectedSecondaryShortcut, item);
     } else {
-        b.copy(ID::copy, standard, p.copySelectedShortcut, item);
-        b.copy(ID::copyPlainText, plain, p.copySelectedSecondaryShortcut, item);
+        b.copy(ID::copy, standard, &AppPreferences::copySelectedShortcut, item);
+        b.copy(ID::copyPlainText, plain, &AppPreferences::copySelectedSecondaryShortcut, item);
     }
 }
 
@@ -466,12 +477,12 @@ QList<Entry> singleItemCommands(const ClipboardItem &item, const ItemCommandCont
 {
     Builder b {context, {}};
     const AppPreferences &p = context.preferences;
-    const QString pasteSymbol = QStringLiteral("arrow.turn.down.left");
+    const QString pasteSymbol = itemCommandSymbol(ID::paste);
     if (ItemCommandRegistry::isMissingSingleFile(item)) {
         b.paste(ID::pastePath, b.pasteTitle(QStringLiteral("Paste Path to %@")), pasteSymbol,
-            p.pasteSelectedSecondaryShortcut, item);
-        b.copy(
-            ID::copyPath, localized(QStringLiteral("Copy Path to Clipboard")), p.copySelectedSecondaryShortcut, item);
+            &AppPreferences::pasteSelectedSecondaryShortcut, item);
+        b.copy(ID::copyPath, localized(QStringLiteral("Copy Path to Clipboard")),
+            &AppPreferences::copySelectedSecondaryShortcut, item);
         b.recognisedTexts(item, {}, 1);
         b.favorite(item, 1);
         b.rename(item, 1);
@@ -483,24 +494,27 @@ QList<Entry> singleItemCommands(const ClipboardItem &item, const ItemCommandCont
     case ClipboardKind::link:
         // One paste, as plain text, under whichever shortcut pastes a text kind as plain text.
         b.paste(ID::pastePlainText, b.pasteTitle(QStringLiteral("Paste to %@")), pasteSymbol,
-            p.preferPastingAsPlainText ? p.pasteSelectedShortcut : p.pasteSelectedSecondaryShortcut, item);
+            p.preferPastingAsPlainText ? &AppPreferences::pasteSelectedShortcut
+                                       : &AppPreferences::pasteSelectedSecondaryShortcut,
+            item);
         textCopyPair(item, b);
         b.add(ID::openInBrowser, localized(QStringLiteral("Open in Browser")), QStringLiteral("safari"),
-            p.openInBrowserShortcut, {item.id}, 1);
+            &AppPreferences::openInBrowserShortcut, {item.id}, 1);
         if (p.showPreviewForLinks)
             b.add(ID::updateLinkPreview, localized(QStringLiteral("Update Link Preview")),
-                QStringLiteral("arrow.clockwise"), std::nullopt, {item.id}, 1);
+                itemCommandSymbol(ID::updateLinkPreview), nullptr, {item.id}, 1);
         b.edit(item, 2);
         b.favorite(item, 2);
         b.rename(item, 2);
-        b.add(ID::transform, localized(QStringLiteral("Transform...")), QStringLiteral("wand.and.sparkles"),
-            p.transformItemShortcut, {item.id}, 2);
+        b.add(ID::transform, localized(QStringLiteral("Transform...")), itemCommandSymbol(ID::transform),
+            &AppPreferences::transformItemShortcut, {item.id}, 2);
         b.preview(item, 2);
         b.paletteTail(item, 3);
         break;
     case ClipboardKind::image:
-        b.paste(ID::paste, b.pasteTitle(QStringLiteral("Paste to %@")), pasteSymbol, p.pasteSelectedShortcut, item);
-        b.copy(ID::copy, localized(QStringLiteral("Copy to Clipboard")), p.copySelectedShortcut, item);
+        b.paste(ID::paste, b.pasteTitle(QStringLiteral("Paste to %@")), pasteSymbol,
+            &AppPreferences::pasteSelectedShortcut, item);
+        b.copy(ID::copy, localized(QStringLiteral("Copy to Clipboard")), &AppPreferences::copySelectedShortcut, item);
         b.recognisedTexts(item, {}, 1);
         b.saveAsFile(item, 1);
         b.favorite(item, 1);
@@ -514,21 +528,22 @@ QList<Entry> singleItemCommands(const ClipboardItem &item, const ItemCommandCont
         if (item.filePaths.size() >= 2) {
             const int n = int(item.filePaths.size());
             b.paste(ID::paste, b.pasteTitle(QStringLiteral("Paste %d Items to %@"), {n}), pasteSymbol,
-                p.pasteSelectedShortcut, item);
-            b.copy(
-                ID::copy, localized(QStringLiteral("Copy %d Items to Clipboard"), {n}), p.copySelectedShortcut, item);
+                &AppPreferences::pasteSelectedShortcut, item);
+            b.copy(ID::copy, localized(QStringLiteral("Copy %d Items to Clipboard"), {n}),
+                &AppPreferences::copySelectedShortcut, item);
             b.favorite(item, 1);
             b.rename(item, 1);
             b.preview(item, 1);
             b.paletteTail(item, 2);
             break;
         }
-        b.paste(ID::paste, b.pasteTitle(QStringLiteral("Paste to %@")), pasteSymbol, p.pasteSelectedShortcut, item);
+        b.paste(ID::paste, b.pasteTitle(QStringLiteral("Paste to %@")), pasteSymbol,
+            &AppPreferences::pasteSelectedShortcut, item);
         b.paste(ID::pastePath, b.pasteTitle(QStringLiteral("Paste Path to %@")), pasteSymbol,
-            p.pasteSelectedSecondaryShortcut, item);
-        b.copy(ID::copy, localized(QStringLiteral("Copy to Clipboard")), p.copySelectedShortcut, item);
-        b.copy(
-            ID::copyPath, localized(QStringLiteral("Copy Path to Clipboard")), p.copySelectedSecondaryShortcut, item);
+            &AppPreferences::pasteSelectedSecondaryShortcut, item);
+        b.copy(ID::copy, localized(QStringLiteral("Copy to Clipboard")), &AppPreferences::copySelectedShortcut, item);
+        b.copy(ID::copyPath, localized(QStringLiteral("Copy Path to Clipboard")),
+            &AppPreferences::copySelectedSecondaryShortcut, item);
         b.recognisedTexts(item, {}, 1);
         b.favorite(item, 1);
         b.rename(item, 1);
@@ -544,8 +559,8 @@ QList<Entry> singleItemCommands(const ClipboardItem &item, const ItemCommandCont
         b.edit(item, 1);
         b.favorite(item, 1);
         b.rename(item, 1);
-        b.add(ID::transform, localized(QStringLiteral("Transform...")), QStringLiteral("wand.and.sparkles"),
-            p.transformItemShortcut, {item.id}, 1);
+        b.add(ID::transform, localized(QStringLiteral("Transform...")), itemCommandSymbol(ID::transform),
+            &AppPreferences::transformItemShortcut, {item.id}, 1);
         b.split(item, 1);
         b.preview(item, 1);
         b.paletteTail(item, 2);
@@ -622,7 +637,7 @@ QList<Entry> ItemCommandRegistry::selectionMenu(const QList<ClipboardItem> &item
         parent.kind = Entry::Kind::submenu;
         parent.id = ID::tags;
         parent.title = localized(QStringLiteral("Tags..."));
-        parent.symbol = QStringLiteral("circle");
+        parent.symbol = itemCommandSymbol(ID::tags);
         parent.request = {ID::tags, ids};
         for (const Tag &tag : context.tags) {
             const auto carriers = std::count_if(
@@ -720,6 +735,25 @@ QList<Entry> ItemCommandRegistry::toolbarActions(const QList<ClipboardItem> &sel
     return actions;
 }
 
+std::optional<ItemCommandRequest> ItemCommandRegistry::shortcutRequest(
+    const QList<ClipboardItem> &selection, const ItemCommandContext &context, ShortcutField field)
+{
+    if (!field)
+        return std::nullopt;
+    const QList<Entry> menu = selection.size() == 1 ? itemMenu(selection.first(), context)
+        : selection.isEmpty()                       ? QList<Entry>()
+                                                    : selectionMenu(selection, context);
+    for (const Entry &entry : menu) {
+        if (entry.shortcutField == field && entry.kind != Entry::Kind::separator && entry.isEnabled)
+            return entry.request;
+    }
+    for (const ID id : {ID::filterByType, ID::settings}) {
+        if (itemCommandDescriptor(id).shortcut == field)
+            return ItemCommandRequest {id};
+    }
+    return std::nullopt;
+}
+
 void ItemCommandRegistry::tidySeparators(QList<Entry> &entries)
 {
     QList<Entry> tidied;
@@ -737,15 +771,12 @@ void ItemCommandRegistry::tidySeparators(QList<Entry> &entries)
 
 bool ItemCommandRegistry::runsWithPreviewOpen(ID id)
 {
-    return id == ID::applyTransform || id == ID::toggleTag;
+    return itemCommandDescriptor(id).runsWithPreviewOpen;
 }
 
 bool ItemCommandRegistry::runsAfterPaletteCloses(ID id)
 {
-    // Delete All asks first, in a dialog of its own: asked from inside the palette's key or click, it would wait
-    // there, in the middle of the palette's closing.
-    return id == ID::edit || id == ID::preview || id == ID::saveAsFile || id == ID::pasteItemsWithSeparator
-        || id == ID::deleteAll;
+    return itemCommandDescriptor(id).runsAfterPaletteCloses;
 }
 
 bool ItemCommandRegistry::areMergeable(const QList<ClipboardItem> &items)

@@ -43,6 +43,7 @@ struct ItemCommandEntry
     QString symbol; // a symbol name (Symbols)
     Image image = Image::symbol;
     std::optional<QString> shortcut; // shortcut text of the window shortcut that does the same
+    ShortcutField shortcutField = nullptr; // the preference field that holds it
     bool isEnabled = true;
     bool isDestructive = false;
     Check check = Check::none;
@@ -91,16 +92,21 @@ QList<ItemCommandEntry> previewTags(const QList<ItemCommandEntry> &itemMenu);
 
 // The toolbar's item actions for the selection the list shows, in the toolbar's order, each only where the toolbar
 // shows it: Paste (enabled with a selection), Copy (one item, or several that merge), Open in Browser (one link with
-// an address), the two recognised texts (one item that has them), Merge (several that merge). The toolbar writes
-// their titles and pictures itself.
+// an address), the two recognised texts (one item that has them), Merge (several that merge). Their titles and symbols
+// are the descriptors'; the toolbar names Paste after its target and counts the files of Paste and Copy.
 QList<ItemCommandEntry> toolbarActions(const QList<ClipboardItem> &selection);
+
+// What the window shortcut of this field does for the selection: the request of the command its menu shows beside
+// that key (the one-item menu for one item, the selection's menu for several), else of the command that is about no
+// item (the type filter, the settings); nothing when neither has it.
+std::optional<ItemCommandRequest> shortcutRequest(
+    const QList<ClipboardItem> &selection, const ItemCommandContext &context, ShortcutField field);
 
 // No separator first, last or next to another one.
 void tidySeparators(QList<ItemCommandEntry> &entries);
-// The commands the preview's menus run with the preview left open (a transform, a tag's toggle); the others close
-// it first.
+// The descriptors' rules: the commands the preview's menus run with the preview left open (a transform, a tag's
+// toggle; the others close it first), and those a palette runs only once it has closed.
 bool runsWithPreviewOpen(ItemCommandID id);
-// The commands a palette runs only once it has closed, since they show a sheet, a dialog or another palette.
 bool runsAfterPaletteCloses(ItemCommandID id);
 
 // Every item has text to merge: a text-like item with text, or a file item with at least one path.

@@ -36,6 +36,7 @@ QList<ClipboardItem> ItemCommandRunner::items(const QList<QUuid> &ids) const
 
 void ItemCommandRunner::run(const ItemCommandRequest &request)
 {
+    Q_EMIT runAsked(request);
     const std::optional<ClipboardItem> first = request.itemIDs.isEmpty() ? std::nullopt : item(request.itemIDs.first());
     const auto copied = [this](bool done) {
         if (done)
@@ -94,8 +95,11 @@ void ItemCommandRunner::run(const ItemCommandRequest &request)
         return;
     }
     case ID::copyItems: {
+        // One item as it was copied; several as one text, when each of them gives some.
         const QList<ClipboardItem> found = items(request.itemIDs);
-        if (found.size() >= 2)
+        if (found.size() == 1)
+            copied(m_coordinator.copyItem(found.first(), PasteVariant::standard));
+        else if (found.size() >= 2 && ItemCommandRegistry::areMergeable(found))
             copied(m_coordinator.copyMergedItems(found));
         return;
     }

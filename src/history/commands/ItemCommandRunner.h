@@ -52,6 +52,7 @@ class ItemCommandRunner final : public QObject
 public:
     ItemCommandRunner(AppModel &model, AppCoordinator &coordinator, ItemCommandHost &host, QObject *parent = nullptr);
 
+    // Reports the request as runAsked, then carries it out.
     void run(const ItemCommandRequest &request);
 
     // The loaded item of the id; none when it is gone.
@@ -65,6 +66,10 @@ public:
     // What the new-tag dialog's Create does for the items: a tag of that name (whatever its letter case) is put on
     // them; without one it is created first. Answers why it could not be done, or nothing when it was.
     std::optional<QString> applyNewTag(const QString &name, const QColor &color, const QList<QUuid> &ids);
+
+Q_SIGNALS:
+    // Every request as it arrives, before it runs.
+    void runAsked(const ItemCommandRequest &request);
 
 private:
     std::optional<Tag> tagNamed(const QString &name) const;

@@ -71,38 +71,23 @@ QImage imageOf(const QIcon &icon, int size)
 
 } // namespace
 
-QString HistoryToolbarView::identifier(ToolbarAction action)
+const QList<ItemCommandID> &HistoryToolbarView::actions()
 {
-    switch (action) {
-    case ToolbarAction::paste:
-        return QStringLiteral("HistoryToolbarPaste");
-    case ToolbarAction::copy:
-        return QStringLiteral("HistoryToolbarCopy");
-    case ToolbarAction::openInBrowser:
-        return QStringLiteral("HistoryToolbarOpenInBrowser");
-    case ToolbarAction::copyTextFromImage:
-        return QStringLiteral("HistoryToolbarCopyTextFromImage");
-    case ToolbarAction::copyTextFromQRCode:
-        return QStringLiteral("HistoryToolbarCopyTextFromQRCode");
-    case ToolbarAction::merge:
-        return QStringLiteral("HistoryToolbarMerge");
-    }
-    return {};
+    static const QList<ItemCommandID> actions {ItemCommandID::pasteItems, ItemCommandID::copyItems,
+        ItemCommandID::openInBrowser, ItemCommandID::copyTextFromImage, ItemCommandID::copyTextFromQRCode,
+        ItemCommandID::mergeItems};
+    return actions;
 }
 
-std::optional<HistoryToolbarView::ToolbarAction> HistoryToolbarView::actionForIdentifier(const QString &identifier)
+QString HistoryToolbarView::identifier(ItemCommandID action)
 {
-    for (const ToolbarAction action : allActions) {
-        if (HistoryToolbarView::identifier(action) == identifier)
-            return action;
-    }
-    return std::nullopt;
+    return QString::fromLatin1(itemCommandDescriptor(action).toolbarItem);
 }
 
 QStringList HistoryToolbarView::defaultItemIdentifiers()
 {
-    return {searchIdentifier, flexibleSpaceIdentifier, identifier(ToolbarAction::paste),
-        identifier(ToolbarAction::copy), sortIdentifier, copySequenceIdentifier, commandIdentifier, pinIdentifier};
+    return {searchIdentifier, flexibleSpaceIdentifier, identifier(ItemCommandID::pasteItems),
+        identifier(ItemCommandID::copyItems), sortIdentifier, copySequenceIdentifier, commandIdentifier, pinIdentifier};
 }
 
 HistoryToolbarView::HistoryToolbarView(std::function<std::optional<RunningApplication>()> pasteTarget,
@@ -140,9 +125,12 @@ HistoryToolbarView::HistoryToolbarView(std::function<std::optional<RunningApplic
     m_flexibleSpace = new QWidget(this);
     m_flexibleSpace->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
 
-    for (const ToolbarAction action : allActions) {
+    for (const ItemCommandID action : actions()) {
         QToolButton *button = makeButton(identifier(action));
-        connect(button, &QToolButton::clicked, this, [this, action] { performAction(action); });
+        connect(button, &QToolButton::clicked, this, [this, action] {
+            if (m_delegate)
+                m_delegate->runToolbarCommand(action);
+        });
     }
     QToolButton *sort = makeButton(sortIdentifier);
     sort->setPopupMode(QToolButton::InstantPopup);
@@ -230,98 +218,63 @@ QPixmap HistoryToolbarView::symbol(const QString &name, const QColor &color) con
     return Symbols::tintedPixmap(name, symbolSize, color, devicePixelRatioF());
 }
 
-QString HistoryToolbarView::actionTitle(ToolbarAction action, const std::optional<RunningApplication> &target) const
+QString HistoryToolbarView::actionTitle(ItemCommandID action, const std::optional<RunningApplication> &target) const
 {
     const bool named = target && !target->name.isEmpty();
     switch (action) {
-    case ToolbarAction::paste:
+    case ItemCommandID::pasteItems:
         if (m_state.pasteItemCount) {
             return named ? localized(QStringLiteral("Paste %d Items to %@"), {*m_state.pasteItemCount, target->name})
                          : localized(QStringLiteral("Paste %d Items to Active App"), {*m_state.pasteItemCount});
         }
         return named ? localized(QStringLiteral("Paste to %@"), {target->name})
                      : localized(QStringLiteral("Paste to Active App"));
-    case ToolbarAction::copy:
-        return m_state.copyItemCount ? localized(QStringLiteral("Copy %d Items to Clipboard"), {*m_state.copyItemCount})
-                                     : localized(QStringLiteral("Copy to Clipboard"));
-    case ToolbarAction::openInBrowser:
-        return localized(QStringLiteral("Open in Browser"));
-    case ToolbarAction::copyTextFromImage:
-        return localized(QStringLiteral("Copy Text from Image"));
-    case ToolbarAction::copyTextFromQRCode:
-        return localized(QStringLiteral("Copy Text from QR Code"));
-    case ToolbarAction::merge:
-        return localized(QStringLiteral("Merge"));
+    case ItemCommandID::copyItems:
+        if (m_state.copyItemCount)
+            return localized(QStringLiteral("Copy %d Items to Clipboard"), {*m_state.copyItemCount});
+        break;
+    default:
+        break;
     }
-    return {};
+    return localized(QString::fromLatin1(itemCommandDescriptor(action).toolbarTitle));
 }
 
-QPixmap HistoryToolbarView::actionImage(ToolbarAction action, const std::optional<RunningApplication> &target) const
+QPixmap HistoryToolbarView::actionImage(ItemCommandID action, const std::optional<RunningApplication> &target) const
 {
-    const QColor text = HistoryColors::label(palette());
-    switch (action) {
-    case ToolbarAction::paste:
+    if (action == ItemCommandID::pasteItems) {
         return HistoryPasteTarget::pasteTargetIcon(target, pasteTargetIconSize)
             .pixmap(QSize(pasteTargetIconSize, pasteTargetIconSize), devicePixelRatioF());
-    case ToolbarAction::copy:
-        return m_isShowingCopySuccess ? symbol(QStringLiteral("checkmark"), systemGreen)
-                                      : symbol(QStringLiteral("square.on.square"), text);
-    case ToolbarAction::openInBrowser:
-        return symbol(QStringLiteral("globe"), text);
-    case ToolbarAction::copyTextFromImage:
-        return symbol(QStringLiteral("text.viewfinder"), text);
-    case ToolbarAction::copyTextFromQRCode:
-        return symbol(QStringLiteral("qrcode.viewfinder"), text);
-    case ToolbarAction::merge:
-        return symbol(QStringLiteral("arrow.down.and.line.horizontal.and.arrow.up"), text);
     }
-    return {};
+    if (action == ItemCommandID::copyItems && m_isShowingCopySuccess)
+        return symbol(QStringLiteral("checkmark"), systemGreen);
+    return symbol(itemCommandSymbol(action), HistoryColors::label(palette()));
 }
 
-bool HistoryToolbarView::isActionShown(ToolbarAction action) const
+bool HistoryToolbarView::isActionEnabled(ItemCommandID action) const
 {
     switch (action) {
-    case ToolbarAction::paste:
-        return true;
-    case ToolbarAction::copy:
-        return m_state.showsCopy;
-    case ToolbarAction::openInBrowser:
-        return m_state.showsOpenInBrowser;
-    case ToolbarAction::copyTextFromImage:
-        return m_state.showsCopyTextFromImage;
-    case ToolbarAction::copyTextFromQRCode:
-        return m_state.showsCopyTextFromQRCode;
-    case ToolbarAction::merge:
-        return m_state.showsMerge;
-    }
-    return false;
-}
-
-bool HistoryToolbarView::isActionEnabled(ToolbarAction action) const
-{
-    switch (action) {
-    case ToolbarAction::paste:
+    case ItemCommandID::pasteItems:
         return m_state.canPaste;
-    case ToolbarAction::copy:
+    case ItemCommandID::copyItems:
         return m_state.canCopy;
     default:
-        return isActionShown(action);
+        return m_state.shows(action);
     }
 }
 
 void HistoryToolbarView::updateActionItems()
 {
     const std::optional<RunningApplication> target = m_pasteTarget ? m_pasteTarget() : std::nullopt;
-    for (const ToolbarAction action : allActions) {
+    for (const ItemCommandID action : actions()) {
         QToolButton *item = m_buttons.value(identifier(action));
         const QString title = actionTitle(action, target);
         item->setText(title);
         item->setToolTip(title);
         item->setAccessibleName(title);
         item->setEnabled(isActionEnabled(action));
-        if (action == ToolbarAction::paste)
+        if (action == ItemCommandID::pasteItems)
             item->setIconSize(QSize(pasteTargetIconSize, pasteTargetIconSize));
-        if (action == ToolbarAction::copy)
+        if (action == ItemCommandID::copyItems)
             setCopyImage(actionImage(action, target));
         else
             item->setIcon(QIcon(actionImage(action, target)));
@@ -331,18 +284,17 @@ void HistoryToolbarView::updateActionItems()
 void HistoryToolbarView::updateActionItemsVisibility()
 {
     // The wanted action items stand in their order between the flexible space and the sort item; paste stays.
-    for (const ToolbarAction action : {ToolbarAction::copy, ToolbarAction::copyTextFromImage,
-             ToolbarAction::copyTextFromQRCode, ToolbarAction::openInBrowser, ToolbarAction::merge}) {
-        if (!isActionShown(action))
+    for (const ItemCommandID action : actions()) {
+        if (!m_state.shows(action))
             m_itemIdentifiers.removeOne(identifier(action));
     }
-    for (const ToolbarAction action : allActions) {
+    for (const ItemCommandID action : actions()) {
         const QString id = identifier(action);
-        if (!isActionShown(action) || m_itemIdentifiers.contains(id))
+        if (!m_state.shows(action) || m_itemIdentifiers.contains(id))
             continue;
         qsizetype index = -1;
-        for (int before = int(action) - 1; before >= 0 && index < 0; --before) {
-            const qsizetype found = m_itemIdentifiers.indexOf(identifier(ToolbarAction(before)));
+        for (qsizetype before = actions().indexOf(action) - 1; before >= 0 && index < 0; --before) {
+            const qsizetype found = m_itemIdentifiers.indexOf(identifier(actions().at(before)));
             if (found >= 0)
                 index = found + 1;
         }
@@ -857,37 +809,11 @@ void HistoryToolbarView::scheduleSearchContainerWidthUpdate()
 
 // --- Item actions and the copy notice --------------------------------------------------------------------------------
 
-void HistoryToolbarView::performAction(ToolbarAction action)
-{
-    if (!m_delegate)
-        return;
-    switch (action) {
-    case ToolbarAction::paste:
-        m_delegate->pasteSelectedItems();
-        break;
-    case ToolbarAction::copy:
-        m_delegate->copySelectedItems();
-        break;
-    case ToolbarAction::openInBrowser:
-        m_delegate->openSelectedItemInBrowser();
-        break;
-    case ToolbarAction::copyTextFromImage:
-        m_delegate->copyTextFromSelectedImage();
-        break;
-    case ToolbarAction::copyTextFromQRCode:
-        m_delegate->copyTextFromSelectedQRCode();
-        break;
-    case ToolbarAction::merge:
-        m_delegate->mergeSelectedItems();
-        break;
-    }
-}
-
 void HistoryToolbarView::setCopyImage(const QPixmap &pixmap)
 {
     m_copyImage = pixmap;
     ++m_copyImageChangeCount;
-    m_buttons.value(identifier(ToolbarAction::copy))->setIcon(QIcon(pixmap));
+    m_buttons.value(identifier(ItemCommandID::copyItems))->setIcon(QIcon(pixmap));
 }
 
 void HistoryToolbarView::showCopySuccess()
@@ -895,10 +821,10 @@ void HistoryToolbarView::showCopySuccess()
     m_copySuccessReset.cancel();
     m_isShowingCopySuccess = true;
     const std::optional<RunningApplication> target = m_pasteTarget ? m_pasteTarget() : std::nullopt;
-    animateCopyImage(actionImage(ToolbarAction::copy, target));
+    animateCopyImage(actionImage(ItemCommandID::copyItems, target));
     m_copySuccessReset = m_scheduler->schedule(std::chrono::milliseconds(copySuccessMs), this, [this] {
         m_isShowingCopySuccess = false;
-        animateCopyImage(actionImage(ToolbarAction::copy, std::nullopt));
+        animateCopyImage(actionImage(ItemCommandID::copyItems, std::nullopt));
     });
 }
 

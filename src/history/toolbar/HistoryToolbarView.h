@@ -31,10 +31,8 @@ class HistoryToolbarView final : public QWidget, public HistoryToolbar, private 
     Q_OBJECT
 
 public:
-    enum class ToolbarAction { paste, copy, openInBrowser, copyTextFromImage, copyTextFromQRCode, merge };
-    static constexpr ToolbarAction allActions[]
-        = {ToolbarAction::paste, ToolbarAction::copy, ToolbarAction::openInBrowser, ToolbarAction::copyTextFromImage,
-            ToolbarAction::copyTextFromQRCode, ToolbarAction::merge};
+    // The action items, in the order they stand: item commands whose descriptors name their toolbar item.
+    static const QList<ItemCommandID> &actions();
 
     static constexpr int searchBaseWidth = 160;
     static constexpr int searchTrailingGap = 12;
@@ -52,8 +50,7 @@ public:
     static const QString pinIdentifier;
     static const QString copySequenceIdentifier;
     static const QString commandIdentifier;
-    static QString identifier(ToolbarAction action);
-    static std::optional<ToolbarAction> actionForIdentifier(const QString &identifier);
+    static QString identifier(ItemCommandID action);
     // The items a fresh toolbar shows, in order.
     static QStringList defaultItemIdentifiers();
 
@@ -135,7 +132,6 @@ private:
     void applyTokenFilter(const SearchTokenKind &kind, bool isSelected);
     void moveHighlight(HistorySelectionDirection direction);
     bool acceptHighlightedSuggestion();
-    void performAction(ToolbarAction action);
     void rebuildSortMenu();
     // Draws the sort button as the pointer finds it once its menu has closed.
     void releaseSortButton();
@@ -144,10 +140,9 @@ private:
     void updateSearchPlaceholder();
     void animateCopyImage(const QPixmap &to);
     QPixmap symbol(const QString &name, const QColor &color) const;
-    QPixmap actionImage(ToolbarAction action, const std::optional<RunningApplication> &target) const;
-    QString actionTitle(ToolbarAction action, const std::optional<RunningApplication> &target) const;
-    bool isActionShown(ToolbarAction action) const;
-    bool isActionEnabled(ToolbarAction action) const;
+    QPixmap actionImage(ItemCommandID action, const std::optional<RunningApplication> &target) const;
+    QString actionTitle(ItemCommandID action, const std::optional<RunningApplication> &target) const;
+    bool isActionEnabled(ItemCommandID action) const;
     QImage cachedApplicationIcon(const HistorySourceApplication &application);
     void setCopyImage(const QPixmap &pixmap);
 

@@ -139,13 +139,13 @@ void HistoryContentWindow::mousePressEvent(QMouseEvent *event)
 
 // --- Window ----------------------------------------------------------------------------------------------------------
 
-FloatingHistoryWindow::FloatingHistoryWindow(AppModel &model, AppCoordinator &coordinator, HistoryWindowDesktop desktop,
-    std::unique_ptr<HistoryWindowCommands> commands, QObject *parent)
+FloatingHistoryWindow::FloatingHistoryWindow(
+    AppModel &model, AppCoordinator &coordinator, HistoryWindowDesktop desktop, QObject *parent)
     : QObject(parent)
     , m_model(model)
     , m_coordinator(coordinator)
     , m_desktop(std::move(desktop))
-    , m_commands(commands ? std::move(commands) : makeItemCommands(model, coordinator, m_desktop))
+    , m_commands(makeItemCommands(model, coordinator, m_desktop))
     , m_panel(std::make_unique<HistoryContentWindow>())
 {
     m_panel->setWindowTitle(localized(QStringLiteral("Clipboard History")));
@@ -159,14 +159,13 @@ FloatingHistoryWindow::FloatingHistoryWindow(AppModel &model, AppCoordinator &co
             return HistoryPasteTarget::applicationIcon(application, m_model);
         },
         m_panel.get());
-    m_controller = std::make_unique<HistoryContentViewController>(m_model, m_coordinator, *m_commands, m_panel.get());
-    m_controller->setHistoryToolbar(m_toolbar);
+    m_controller
+        = std::make_unique<HistoryContentViewController>(m_model, m_coordinator, *m_commands, m_toolbar, m_panel.get());
     m_palettes = std::make_unique<HistoryCommandPaletteController>(m_model, m_coordinator, *m_commands, *m_controller,
         *m_panel,
         HistoryCommandPaletteDesktop {m_desktop.keyPoster, m_desktop.workspace, m_desktop.defaultApplications});
     m_commands->setCommandPalettes(m_palettes.get());
-    if (auto *itemCommands = dynamic_cast<HistoryItemCommands *>(m_commands.get()))
-        itemCommands->attach(*m_panel, m_controller->list(), m_toolbar);
+    m_commands->attach(*m_panel, m_controller->list(), m_toolbar);
     m_controller->updateToolbarState();
     m_controller->reloadHistoryList();
     auto *layout = new QVBoxLayout(m_panel.get());
@@ -238,7 +237,7 @@ FloatingHistoryWindow::FloatingHistoryWindow(AppModel &model, AppCoordinator &co
     });
 }
 
-std::unique_ptr<HistoryWindowCommands> FloatingHistoryWindow::makeItemCommands(
+std::unique_ptr<HistoryItemCommands> FloatingHistoryWindow::makeItemCommands(
     AppModel &model, AppCoordinator &coordinator, const HistoryWindowDesktop &desktop)
 {
     HistoryItemCommands::Desktop items;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "AppWindows.h"
-#include "HistoryWindowCommands.h"
+#include "HistoryItemCommands.h"
 #include "HistoryWindowOpenStrategy.h"
 #include "HistoryWindowPlacement.h"
 
@@ -80,8 +80,8 @@ public:
     // The caret and front-window queries share this much time; then the fallbacks apply.
     static constexpr int placementBudgetMs = 200;
 
-    FloatingHistoryWindow(AppModel &model, AppCoordinator &coordinator, HistoryWindowDesktop desktop,
-        std::unique_ptr<HistoryWindowCommands> commands = nullptr, QObject *parent = nullptr);
+    FloatingHistoryWindow(
+        AppModel &model, AppCoordinator &coordinator, HistoryWindowDesktop desktop, QObject *parent = nullptr);
     ~FloatingHistoryWindow() override;
 
     void show(bool afterActivation) override;
@@ -126,13 +126,13 @@ private:
     void setPanelOrigin(QPointF origin);
     void centrePanel();
     void panelDidMove();
-    static std::unique_ptr<HistoryWindowCommands> makeItemCommands(
+    static std::unique_ptr<HistoryItemCommands> makeItemCommands(
         AppModel &model, AppCoordinator &coordinator, const HistoryWindowDesktop &desktop);
 
     AppModel &m_model;
     AppCoordinator &m_coordinator;
     HistoryWindowDesktop m_desktop;
-    std::unique_ptr<HistoryWindowCommands> m_commands;
+    std::unique_ptr<HistoryItemCommands> m_commands;
     std::unique_ptr<HistoryContentWindow> m_panel;
     HistoryToolbarView *m_toolbar = nullptr;
     RefusedCopyNotice *m_refusedCopyNotice = nullptr;

@@ -95,7 +95,7 @@ HistoryCommandPaletteController::HistoryCommandPaletteController(AppModel &model
     , m_panel(panel)
     , m_desktop(desktop)
     , m_outsideClickMonitor(std::make_unique<OutsideClickDismissalMonitor>())
-    , m_runner(model, coordinator, commands)
+    , m_runner(commands.runner())
 {
     m_panel.installEventFilter(this);
 }

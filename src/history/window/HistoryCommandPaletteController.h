@@ -98,5 +98,5 @@ private:
     QPointer<CommandPalette> m_palette;
     QPointer<QWidget> m_focusBeforePalette;
     std::unique_ptr<OutsideClickDismissalMonitor> m_outsideClickMonitor;
-    ItemCommandRunner m_runner;
+    ItemCommandRunner &m_runner;
 };

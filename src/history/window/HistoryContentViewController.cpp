@@ -81,14 +81,17 @@ QSize HistoryContentViewController::rootViewSize(const AppPreferences &preferenc
     return QSize(int(std::lround(std::max(width, 640.0))), int(std::lround(std::max(height, 400.0))));
 }
 
-HistoryContentViewController::HistoryContentViewController(
-    AppModel &model, AppCoordinator &coordinator, HistoryWindowCommands &commands, QWidget *viewParent, QObject *parent)
+HistoryContentViewController::HistoryContentViewController(AppModel &model, AppCoordinator &coordinator,
+    HistoryWindowCommands &commands, HistoryToolbar *toolbar, QWidget *viewParent, QObject *parent)
     : QObject(parent)
     , m_model(model)
     , m_coordinator(coordinator)
     , m_commands(commands)
-    , m_runner(model, coordinator, commands)
+    , m_runner(commands.runner())
+    , m_toolbar(toolbar)
 {
+    if (m_toolbar)
+        m_toolbar->setDelegate(this);
     if (viewParent) {
         m_view = new HistoryKeyHandlingView(viewParent);
     } else {
@@ -122,15 +125,6 @@ HistoryContentViewController::~HistoryContentViewController()
     m_list->setDelegate(nullptr);
     if (m_toolbar)
         m_toolbar->setDelegate(nullptr);
-}
-
-void HistoryContentViewController::setHistoryToolbar(HistoryToolbar *toolbar)
-{
-    if (m_toolbar)
-        m_toolbar->setDelegate(nullptr);
-    m_toolbar = toolbar;
-    if (m_toolbar)
-        m_toolbar->setDelegate(this);
 }
 
 // --- Subscriptions ---------------------------------------------------------------------------------------------------
@@ -310,11 +304,9 @@ void HistoryContentViewController::updateToolbarState()
     state.canCopy = canCopy;
     state.pasteItemCount = itemCount;
     state.copyItemCount = itemCount;
-    state.showsCopy = canCopy;
-    state.showsCopyTextFromImage = shown(ItemCommandID::copyTextFromImage);
-    state.showsCopyTextFromQRCode = shown(ItemCommandID::copyTextFromQRCode);
-    state.showsOpenInBrowser = shown(ItemCommandID::openInBrowser);
-    state.showsMerge = shown(ItemCommandID::mergeItems);
+    state.shownActions.clear();
+    for (const ItemCommandEntry &entry : actions)
+        state.shownActions.append(entry.id);
     m_toolbar->setState(state);
 
     // The search text on one line.
@@ -439,12 +431,17 @@ void HistoryContentViewController::pushSelectionToList()
 void HistoryContentViewController::historyDidDoubleClickItem(const ClipboardItem &item)
 {
     const AppPreferences &preferences = m_model.preferences();
-    if (HistoryItemActionPreference::resolved(preferences.doubleClickAction) == HistoryItemActionPreference::copy) {
-        if (m_coordinator.copyItem(item, PasteVariant::standard) && m_toolbar)
-            m_toolbar->showCopySuccess();
-        return;
-    }
-    m_coordinator.paste(item, PasteVariant::defaultFor(item.kind, preferences.preferPastingAsPlainText));
+    const bool copies
+        = HistoryItemActionPreference::resolved(preferences.doubleClickAction) == HistoryItemActionPreference::copy;
+    m_runner.run({copies ? ItemCommandID::copy : primaryPasteCommand(item), {item.id}});
+}
+
+ItemCommandID HistoryContentViewController::primaryPasteCommand(const ClipboardItem &item) const
+{
+    return PasteVariant::defaultFor(item.kind, m_model.preferences().preferPastingAsPlainText)
+            == PasteVariant::plainText
+        ? ItemCommandID::pastePlainText
+        : ItemCommandID::paste;
 }
 
 void HistoryContentViewController::historyContextMenu(
@@ -455,10 +452,8 @@ void HistoryContentViewController::historyContextMenu(
 
 void HistoryContentViewController::historyDidClickItem(const ClipboardItem &item)
 {
-    const AppPreferences &preferences = m_model.preferences();
-    if (!preferences.pasteOnClick)
-        return;
-    m_coordinator.paste(item, PasteVariant::defaultFor(item.kind, preferences.preferPastingAsPlainText));
+    if (m_model.preferences().pasteOnClick)
+        m_runner.run({primaryPasteCommand(item), {item.id}});
 }
 
 void HistoryContentViewController::historyNeedsLinkPreview(const ClipboardItem &item)
@@ -615,47 +610,15 @@ void HistoryContentViewController::toggleSortOrder()
 
 // --- Item requests from the toolbar ---------------------------------------------------------------------------------
 
-void HistoryContentViewController::pasteSelectedItems()
+void HistoryContentViewController::runToolbarCommand(ItemCommandID command)
 {
-    m_coordinator.pasteSelectedItems();
-}
-
-void HistoryContentViewController::copySelectedItems()
-{
-    const QList<ClipboardItem> selection = m_model.visibleSelectedItems();
-    bool copied = false;
-    if (selection.size() == 1)
-        copied = m_coordinator.copyItem(selection.first(), PasteVariant::standard);
-    else if (selection.size() >= 2 && ItemCommandRegistry::areMergeable(selection))
-        copied = m_coordinator.copyMergedItems(selection);
-    if (copied && m_toolbar)
-        m_toolbar->showCopySuccess();
-}
-
-void HistoryContentViewController::runOnSelectedItem(ItemCommandID command)
-{
-    if (const auto item = m_model.visibleSelectedItem())
-        m_runner.run({command, {item->id}});
-}
-
-void HistoryContentViewController::openSelectedItemInBrowser()
-{
-    runOnSelectedItem(ItemCommandID::openInBrowser);
-}
-
-void HistoryContentViewController::copyTextFromSelectedImage()
-{
-    runOnSelectedItem(ItemCommandID::copyTextFromImage);
-}
-
-void HistoryContentViewController::copyTextFromSelectedQRCode()
-{
-    runOnSelectedItem(ItemCommandID::copyTextFromQRCode);
-}
-
-void HistoryContentViewController::mergeSelectedItems()
-{
-    m_coordinator.mergeSelectedItems(m_model.visibleSelectedItems());
+    // The toolbar's items stand for what the list shows, as the toolbar's state was made from.
+    for (const ItemCommandEntry &entry : ItemCommandRegistry::toolbarActions(m_model.visibleSelectedItems())) {
+        if (entry.id == command && entry.isEnabled) {
+            m_runner.run(entry.request);
+            return;
+        }
+    }
 }
 
 void HistoryContentViewController::togglePin()
@@ -769,7 +732,7 @@ bool HistoryContentViewController::handleKeyDown(const HistoryKeyEvent &event, H
         return true;
     case Kind::shortcut:
         applyPendingSearchNow();
-        performShortcutAction(decision.action, focus);
+        performShortcutAction({decision.action, decision.itemShortcut}, focus);
         return true;
     }
     return false;
@@ -790,23 +753,27 @@ void HistoryContentViewController::performNumberKeyAction(int number)
     const QList<QUuid> visible = m_model.visibleItemIDs();
     if (number < 1 || number > visible.size())
         return;
-    const ClipboardItem *found = m_model.item(visible.at(number - 1));
-    if (!found)
-        return;
-    const ClipboardItem item = *found;
-    if (HistoryItemActionPreference::resolved(m_model.preferences().numberKeyAction)
-        == HistoryItemActionPreference::copy) {
-        if (m_coordinator.copyItem(item, PasteVariant::standard) && m_toolbar)
-            m_toolbar->showCopySuccess();
-        return;
-    }
-    m_coordinator.paste(item, PasteVariant::standard);
+    const bool copies = HistoryItemActionPreference::resolved(m_model.preferences().numberKeyAction)
+        == HistoryItemActionPreference::copy;
+    m_runner.run({copies ? ItemCommandID::copy : ItemCommandID::paste, {visible.at(number - 1)}});
 }
 
-void HistoryContentViewController::performShortcutAction(HistoryShortcutAction action, HistoryKeyFocus focus)
+std::optional<ItemCommandRequest> HistoryContentViewController::itemShortcutRequest(ShortcutField field) const
 {
     // The item commands act on what the list shows, never on a selection that the search hides.
-    switch (action) {
+    QList<ClipboardItem> selection = m_model.visibleSelectedItems();
+    if (selection.isEmpty()) {
+        if (const auto item = m_model.visibleSelectedItem())
+            selection.append(*item);
+    }
+    ItemCommandContext context;
+    context.preferences = m_model.preferences();
+    return ItemCommandRegistry::shortcutRequest(selection, context, field);
+}
+
+void HistoryContentViewController::performShortcutAction(const HistoryShortcutBinding &binding, HistoryKeyFocus focus)
+{
+    switch (binding.action) {
     case HistoryShortcutAction::closeHistory:
         if (HistoryWindow *window = m_coordinator.historyWindow())
             window->hide();
@@ -818,58 +785,16 @@ void HistoryContentViewController::performShortcutAction(HistoryShortcutAction a
         if (!m_list->moveSelection(HistorySelectionDirection::up) && focus == HistoryKeyFocus::list && m_toolbar)
             m_toolbar->focusSearchField();
         break;
-    case HistoryShortcutAction::pasteSelected:
-        m_coordinator.pasteSelectedItems();
-        break;
-    case HistoryShortcutAction::pasteSelectedSecondary:
-        m_commands.pasteSelectedSecondary();
-        break;
-    case HistoryShortcutAction::copySelected:
-        if (m_commands.copySelected() && m_toolbar)
-            m_toolbar->showCopySuccess();
-        break;
-    case HistoryShortcutAction::copySelectedSecondary:
-        if (m_commands.copySelectedSecondary() && m_toolbar)
-            m_toolbar->showCopySuccess();
-        break;
-    case HistoryShortcutAction::deleteItem: {
-        QList<QUuid> ids;
-        for (const ClipboardItem &item : m_model.visibleSelectedItems())
-            ids.append(item.id);
-        if (!ids.isEmpty())
-            m_runner.run({ItemCommandID::deleteItems, ids});
-        break;
-    }
-    case HistoryShortcutAction::toggleFavorite:
-        runOnSelectedItem(ItemCommandID::favorite);
-        break;
-    case HistoryShortcutAction::showInFinder:
-        runOnSelectedItem(ItemCommandID::showInFileManager);
-        break;
-    case HistoryShortcutAction::openInBrowser:
-        runOnSelectedItem(ItemCommandID::openInBrowser);
-        break;
-    case HistoryShortcutAction::editItem:
-        runOnSelectedItem(ItemCommandID::edit);
-        break;
-    case HistoryShortcutAction::renameItem:
-        runOnSelectedItem(ItemCommandID::rename);
-        break;
-    case HistoryShortcutAction::transformItem:
-        runOnSelectedItem(ItemCommandID::transform);
-        break;
     case HistoryShortcutAction::focusSearchField:
         if (m_toolbar)
             m_toolbar->focusSearchField();
         break;
-    case HistoryShortcutAction::filterHistoryByType:
-        m_runner.run({ItemCommandID::filterByType});
-        break;
-    case HistoryShortcutAction::openSettings:
-        m_runner.run({ItemCommandID::settings});
-        break;
     case HistoryShortcutAction::showCommandPalette:
         m_commands.presentCommandPalette();
+        break;
+    case HistoryShortcutAction::itemCommand:
+        if (const auto request = itemShortcutRequest(binding.itemShortcut))
+            m_runner.run(*request);
         break;
     }
 }

@@ -56,9 +56,10 @@ class HistoryContentViewController final : public QObject, private HistoryDelega
     Q_OBJECT
 
 public:
-    // The root view goes into viewParent; without one the controller keeps it.
+    // The root view goes into viewParent; without one the controller keeps it. The toolbar (not owned, it outlives
+    // the controller) may be none: every toolbar update is skipped then.
     HistoryContentViewController(AppModel &model, AppCoordinator &coordinator, HistoryWindowCommands &commands,
-        QWidget *viewParent = nullptr, QObject *parent = nullptr);
+        HistoryToolbar *toolbar = nullptr, QWidget *viewParent = nullptr, QObject *parent = nullptr);
     ~HistoryContentViewController() override;
 
     // The root view's size from the stored window size: 640 wide at least (the default width of 620 too), 400 high
@@ -69,8 +70,6 @@ public:
     HistoryKeyHandlingView &view() const { return *m_view; }
     History &list() const { return *m_list; }
 
-    // The window's toolbar; not owned. Every toolbar update is skipped while there is none.
-    void setHistoryToolbar(HistoryToolbar *toolbar);
     HistoryToolbar *historyToolbar() const { return m_toolbar; }
 
     // --- Called by the window ---------------------------------------------------------------------------------------
@@ -96,7 +95,7 @@ public:
     HistoryKeyFocus currentKeyFocus() const;
     HistoryKeyDispatchState keyDispatchState(HistoryKeyFocus focus) const;
 
-    void performShortcutAction(HistoryShortcutAction action, HistoryKeyFocus focus);
+    void performShortcutAction(const HistoryShortcutBinding &binding, HistoryKeyFocus focus);
     void closeHistoryOrClearSearch();
     void performNumberKeyAction(int number);
 
@@ -145,19 +144,16 @@ private:
     void clearFilters() override;
     void selectSortOption(HistorySortOption option) override;
     void toggleSortOrder() override;
-    void pasteSelectedItems() override;
-    void copySelectedItems() override;
-    void openSelectedItemInBrowser() override;
-    void copyTextFromSelectedImage() override;
-    void copyTextFromSelectedQRCode() override;
-    void mergeSelectedItems() override;
+    void runToolbarCommand(ItemCommandID command) override;
     void togglePin() override;
     void toggleCopySequenceMode() override;
     void showCommandPalette() override;
     void moveListSelection(HistorySelectionDirection direction) override;
 
-    // Runs the item command on the selected item the list shows; nothing when there is none.
-    void runOnSelectedItem(ItemCommandID command);
+    // The request an item command's window shortcut makes for the selection the list shows.
+    std::optional<ItemCommandRequest> itemShortcutRequest(ShortcutField field) const;
+    // Paste as the preferences ask for the item: its plain text, or as it was copied.
+    ItemCommandID primaryPasteCommand(const ClipboardItem &item) const;
     bool hasActiveSearchQuery() const;
     // With keepsVisibleSelection a selected item that stays visible stays selected instead of the first one.
     void applySearchQuery(const QString &query, bool selectFirst, bool keepsVisibleSelection = false);
@@ -168,11 +164,11 @@ private:
     AppModel &m_model;
     AppCoordinator &m_coordinator;
     HistoryWindowCommands &m_commands;
-    ItemCommandRunner m_runner;
+    ItemCommandRunner &m_runner;
     std::unique_ptr<HistoryKeyHandlingView> m_ownedView; // without a parent for the view
     HistoryKeyHandlingView *m_view = nullptr;
     History *m_list = nullptr;
-    HistoryToolbar *m_toolbar = nullptr;
+    HistoryToolbar *const m_toolbar;
     // The count of selection writes made for the list whose published echo has not come back yet.
     int m_selectionModelUpdatesOriginatingFromList = 0;
     bool m_isSelectionSyncFromModelScheduled = false;

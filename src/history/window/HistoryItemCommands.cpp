@@ -4,6 +4,7 @@
 #include "AppModel.h"
 #include "History.h"
 #include "HistoryCommandPalettes.h"
+#include "HistoryKeyDispatch.h"
 #include "HistoryTableView.h"
 #include "HistoryToolbar.h"
 #include "ItemPreviewActionsMenu.h"
@@ -12,7 +13,6 @@
 #include "KeyboardCodes.h"
 #include "Localization.h"
 #include "NewTagDialog.h"
-#include "ShortcutText.h"
 #include "TagOrder.h"
 #include "TextUtilities.h"
 
@@ -27,18 +27,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
-
-namespace {
-
-// The shortcut text names this key press: the same key with exactly its modifiers. Empty or unreadable text never
-// matches.
-bool matches(const QString &shortcut, const HistoryKeyEvent &event)
-{
-    const std::optional<ParsedShortcut> parsed = ShortcutText::parse(shortcut);
-    return parsed && parsed->keyCode == event.keyCode && parsed->modifiers == event.shortcutModifierMask();
-}
-
-} // namespace
 
 HistoryItemCommands::HistoryItemCommands(AppModel &model, AppCoordinator &coordinator, Desktop desktop, QObject *parent)
     : QObject(parent), m_model(model), m_coordinator(coordinator), m_desktop(std::move(desktop))
@@ -78,7 +66,7 @@ void HistoryItemCommands::later(const QUuid &id, std::function<void(const Clipbo
 
 void HistoryItemCommands::showCopySuccess()
 {
-    if (m_panel && m_toolbar)
+    if (m_toolbar)
         m_toolbar->showCopySuccess();
 }
 
@@ -86,20 +74,6 @@ void HistoryItemCommands::showSeparatorPicker(const QList<QUuid> &itemIDs)
 {
     if (m_palettes)
         m_palettes->showSeparatorPicker(itemIDs);
-}
-
-PasteVariant HistoryItemCommands::primaryVariant(const ClipboardItem &item, bool preferPlainText)
-{
-    return PasteVariant::defaultFor(item.kind, preferPlainText);
-}
-
-std::optional<PasteVariant> HistoryItemCommands::secondaryVariant(const ClipboardItem &item, bool preferPlainText)
-{
-    if (item.kind.isTextLike())
-        return preferPlainText ? PasteVariant::standard : PasteVariant::plainText;
-    if (item.kind == ClipboardKind::file)
-        return PasteVariant::filePath;
-    return std::nullopt;
 }
 
 // --- Overlays --------------------------------------------------------------------------------------------------------
@@ -249,17 +223,16 @@ QWidget *HistoryItemCommands::attachedWindow() const
 bool HistoryItemCommands::handlePreviewKeyDown(const HistoryKeyEvent &event)
 {
     const AppPreferences &p = m_model.preferences();
-    if (matches(p.selectNextItemShortcut, event)) {
+    const ShortcutField field = HistoryKeyDispatch::matchingItemShortcut(event, p,
+        {&AppPreferences::selectNextItemShortcut, &AppPreferences::selectPreviousItemShortcut,
+            &AppPreferences::editItemShortcut});
+    if (field == &AppPreferences::selectNextItemShortcut || field == &AppPreferences::selectPreviousItemShortcut) {
         if (m_list)
-            m_list->moveSelection(HistorySelectionDirection::down);
+            m_list->moveSelection(field == &AppPreferences::selectNextItemShortcut ? HistorySelectionDirection::down
+                                                                                   : HistorySelectionDirection::up);
         return true;
     }
-    if (matches(p.selectPreviousItemShortcut, event)) {
-        if (m_list)
-            m_list->moveSelection(HistorySelectionDirection::up);
-        return true;
-    }
-    if (matches(p.editItemShortcut, event) && m_preview->controller()) {
+    if (field == &AppPreferences::editItemShortcut && m_preview->controller()) {
         editItem(m_preview->controller()->item());
         return true;
     }
@@ -281,38 +254,29 @@ bool HistoryItemCommands::handlePreviewItemShortcut(const HistoryKeyEvent &event
     const std::optional<ClipboardItem> shown = m_preview->shownItem();
     if (!shown)
         return false;
-    const AppPreferences &p = m_model.preferences();
-    const bool plain = p.preferPastingAsPlainText;
-    const bool image = shown->kind == ClipboardKind::image;
-    std::function<void(const ClipboardItem &)> command;
-    if (matches(p.pasteSelectedShortcut, event)) {
-        command = [this, plain](const ClipboardItem &item) { m_coordinator.paste(item, primaryVariant(item, plain)); };
-    } else if (!image && matches(p.pasteSelectedSecondaryShortcut, event)) {
-        command = [this, plain](const ClipboardItem &item) {
-            if (const auto variant = secondaryVariant(item, plain))
-                m_coordinator.paste(item, *variant);
-        };
-    } else if (matches(p.copySelectedShortcut, event)) {
-        command = [this, plain](const ClipboardItem &item) {
-            if (m_coordinator.copyItem(item, primaryVariant(item, plain)))
-                showCopySuccess();
-        };
-    } else if (!image && matches(p.copySelectedSecondaryShortcut, event)) {
-        command = [this, plain](const ClipboardItem &item) {
-            if (const auto variant = secondaryVariant(item, plain); variant && m_coordinator.copyItem(item, *variant))
-                showCopySuccess();
-        };
-    } else if (matches(p.openInBrowserShortcut, event)) {
-        if (shown->kind != ClipboardKind::link || !shown->text || !ClipboardItem::linkURL(*shown->text))
+    // The keys of the item's menu that the preview takes, tried in this order: a key the item's menu does not bind
+    // (the secondary forms of an image) goes on to the next.
+    static const QList<ShortcutField> previewShortcuts {&AppPreferences::pasteSelectedShortcut,
+        &AppPreferences::pasteSelectedSecondaryShortcut, &AppPreferences::copySelectedShortcut,
+        &AppPreferences::copySelectedSecondaryShortcut, &AppPreferences::openInBrowserShortcut};
+    ItemCommandContext context;
+    context.preferences = m_model.preferences();
+    for (const ShortcutField field : previewShortcuts) {
+        if (!HistoryKeyDispatch::matchingItemShortcut(event, context.preferences, {field}))
+            continue;
+        if (field == &AppPreferences::openInBrowserShortcut
+            && (shown->kind != ClipboardKind::link || !ClipboardItem::linkURL(shown->text.value_or(QString()))))
             return false;
-        command = [this](const ClipboardItem &item) { openInBrowser(item); };
-    } else {
-        return false;
+        const std::optional<ItemCommandRequest> request
+            = ItemCommandRegistry::shortcutRequest({*shown}, context, field);
+        if (!request)
+            continue;
+        // The preview closes first; the command follows on the next turn, with the item as it is then.
+        m_preview->close();
+        QTimer::singleShot(0, this, [this, request = *request] { m_runner->run(request); });
+        return true;
     }
-    // The preview closes first; the command follows on the next turn, with the item as it is then.
-    m_preview->close();
-    later(shown->id, std::move(command));
-    return true;
+    return false;
 }
 
 // --- Item commands ---------------------------------------------------------------------------------------------------
@@ -484,39 +448,6 @@ void HistoryItemCommands::openWith(const ClipboardItem &item)
     });
 }
 
-void HistoryItemCommands::pasteSelectedSecondary()
-{
-    const std::optional<ClipboardItem> item = m_model.visibleSelectedItem();
-    if (!item)
-        return;
-    if (const auto variant = secondaryVariant(*item, m_model.preferences().preferPastingAsPlainText))
-        m_coordinator.paste(*item, *variant);
-}
-
-bool HistoryItemCommands::copySelected()
-{
-    const QList<ClipboardItem> items = m_model.visibleSelectedItems();
-    if (items.size() >= 2) {
-        // Several items are copied as one text, only when each one gives some.
-        if (!ItemCommandRegistry::areMergeable(items))
-            return false;
-        return m_coordinator.copyMergedItems(items);
-    }
-    const std::optional<ClipboardItem> item = items.isEmpty() ? m_model.visibleSelectedItem() : items.first();
-    if (!item)
-        return false;
-    return m_coordinator.copyItem(*item, primaryVariant(*item, m_model.preferences().preferPastingAsPlainText));
-}
-
-bool HistoryItemCommands::copySelectedSecondary()
-{
-    const std::optional<ClipboardItem> item = m_model.visibleSelectedItem();
-    if (!item)
-        return false;
-    const auto variant = secondaryVariant(*item, m_model.preferences().preferPastingAsPlainText);
-    return variant && m_coordinator.copyItem(*item, *variant);
-}
-
 // --- Tags and menus --------------------------------------------------------------------------------------------------
 
 void HistoryItemCommands::presentNewTagSheet(const QList<QUuid> &itemIDs)
@@ -524,12 +455,10 @@ void HistoryItemCommands::presentNewTagSheet(const QList<QUuid> &itemIDs)
     if (itemIDs.isEmpty() || !m_panel || m_isNewTagSheetPresented)
         return;
     TagDialogPresenter &dialogs = m_desktop.tagDialogs ? *m_desktop.tagDialogs : TagDialogSheet::shared();
-    QWidget *window = m_panel->window();
-    const QList<QDialog *> before = window->findChildren<QDialog *>(QString(), Qt::FindDirectChildrenOnly);
     m_isNewTagSheetPresented = true;
     const QPointer<HistoryItemCommands> self(this);
-    dialogs.presentTagDialog(
-        window, std::nullopt, [self, itemIDs](const QString &name, const QColor &color) -> std::optional<QString> {
+    QDialog *dialog = dialogs.presentTagDialog(m_panel->window(), std::nullopt,
+        [self, itemIDs](const QString &name, const QColor &color) -> std::optional<QString> {
             if (!self)
                 return std::nullopt;
             const std::optional<QString> refusal = self->m_runner->applyNewTag(name, color, itemIDs);
@@ -538,13 +467,11 @@ void HistoryItemCommands::presentNewTagSheet(const QList<QUuid> &itemIDs)
             return refusal;
         });
     // The sheet the presenter put on the window: while it stands, the window's keys wait.
-    for (QDialog *dialog : window->findChildren<QDialog *>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (!before.contains(dialog) && dialog->isVisible()) {
-            m_newTagSheet = dialog;
-            connect(dialog, &QDialog::finished, this, [this] { m_isNewTagSheetPresented = false; });
-            connect(dialog, &QObject::destroyed, this, [this] { m_isNewTagSheetPresented = false; });
-            return;
-        }
+    if (dialog && dialog->isVisible()) {
+        m_newTagSheet = dialog;
+        connect(dialog, &QDialog::finished, this, [this] { m_isNewTagSheetPresented = false; });
+        connect(dialog, &QObject::destroyed, this, [this] { m_isNewTagSheetPresented = false; });
+        return;
     }
     // The shared sheet that shows nothing (or has already finished) leaves nothing to wait for; another presenter
     // ends it through the save handler.

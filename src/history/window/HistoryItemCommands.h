@@ -63,9 +63,7 @@ public:
     void refreshPreviewSheetItem() override;
     QWidget *attachedWindow() const override;
 
-    void pasteSelectedSecondary() override;
-    bool copySelected() override;
-    bool copySelectedSecondary() override;
+    ItemCommandRunner &runner() override { return *m_runner; }
     void openInBrowser(const ClipboardItem &item) override;
     void editItem(const ClipboardItem &item) override;
     void renameItem(const ClipboardItem &item) override;
@@ -85,12 +83,6 @@ public:
     // shortcuts on the previewed item. True when the key was used.
     bool handlePreviewKeyDown(const HistoryKeyEvent &event);
     bool handlePreviewItemShortcut(const HistoryKeyEvent &event);
-
-    // Primary and secondary ways of pasting or copying an item: the plain text of a text-like item when the
-    // preferences ask for it (else as it is); the other way for text-like items, the path for a file, none for an
-    // image.
-    static PasteVariant primaryVariant(const ClipboardItem &item, bool preferPlainText);
-    static std::optional<PasteVariant> secondaryVariant(const ClipboardItem &item, bool preferPlainText);
 
 private:
     HistoryItemContextMenu makeContextMenu() const;

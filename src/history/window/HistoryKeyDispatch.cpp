@@ -31,60 +31,55 @@ bool belongsToSearchField(const HistoryKeyEvent &event, const HistoryKeyDispatch
     return event.keyCode == keyC && state.searchFieldHasSelectedText;
 }
 
+// The shortcut text names this key press: the same key with exactly its modifiers. Empty or unreadable text never
+// matches.
+bool matches(const QString &text, const HistoryKeyEvent &event)
+{
+    const auto parsed = ShortcutText::parse(text);
+    return parsed && parsed->keyCode == event.keyCode && parsed->modifiers == event.shortcutModifierMask();
+}
+
 } // namespace
 
-QString HistoryKeyDispatch::shortcutText(const AppPreferences &p, HistoryShortcutAction action)
+ShortcutField HistoryKeyDispatch::shortcutField(HistoryShortcutAction action)
 {
     switch (action) {
     case HistoryShortcutAction::closeHistory:
-        return p.closeHistoryShortcut;
+        return &AppPreferences::closeHistoryShortcut;
     case HistoryShortcutAction::selectNextItem:
-        return p.selectNextItemShortcut;
+        return &AppPreferences::selectNextItemShortcut;
     case HistoryShortcutAction::selectPreviousItem:
-        return p.selectPreviousItemShortcut;
-    case HistoryShortcutAction::pasteSelected:
-        return p.pasteSelectedShortcut;
-    case HistoryShortcutAction::pasteSelectedSecondary:
-        return p.pasteSelectedSecondaryShortcut;
-    case HistoryShortcutAction::copySelected:
-        return p.copySelectedShortcut;
-    case HistoryShortcutAction::copySelectedSecondary:
-        return p.copySelectedSecondaryShortcut;
-    case HistoryShortcutAction::deleteItem:
-        return p.deleteItemShortcut;
-    case HistoryShortcutAction::toggleFavorite:
-        return p.toggleFavoriteShortcut;
-    case HistoryShortcutAction::showInFinder:
-        return p.showInFinderShortcut;
-    case HistoryShortcutAction::openInBrowser:
-        return p.openInBrowserShortcut;
-    case HistoryShortcutAction::editItem:
-        return p.editItemShortcut;
-    case HistoryShortcutAction::renameItem:
-        return p.renameItemShortcut;
-    case HistoryShortcutAction::transformItem:
-        return p.transformItemShortcut;
+        return &AppPreferences::selectPreviousItemShortcut;
     case HistoryShortcutAction::focusSearchField:
-        return p.focusSearchFieldShortcut;
-    case HistoryShortcutAction::filterHistoryByType:
-        return p.filterHistoryByTypeShortcut;
-    case HistoryShortcutAction::openSettings:
-        return p.openSettingsShortcut;
+        return &AppPreferences::focusSearchFieldShortcut;
     case HistoryShortcutAction::showCommandPalette:
-        return p.showCommandPaletteShortcut;
+        return &AppPreferences::showCommandPaletteShortcut;
+    case HistoryShortcutAction::itemCommand:
+        break;
     }
-    return QString();
+    return nullptr;
 }
 
-QList<QPair<QString, HistoryShortcutAction>> HistoryKeyDispatch::windowShortcutTable(const AppPreferences &preferences)
+QList<QPair<QString, HistoryShortcutBinding>> HistoryKeyDispatch::windowShortcutTable(const AppPreferences &preferences)
 {
-    QList<QPair<QString, HistoryShortcutAction>> table;
-    for (int n = int(HistoryShortcutAction::closeHistory); n <= int(HistoryShortcutAction::filterHistoryByType); ++n)
-        table.append({shortcutText(preferences, HistoryShortcutAction(n)), HistoryShortcutAction(n)});
-    for (HistoryShortcutAction action :
-        {HistoryShortcutAction::showCommandPalette, HistoryShortcutAction::openSettings})
-        table.append({shortcutText(preferences, action), action});
+    QList<QPair<QString, HistoryShortcutBinding>> table;
+    for (int n = int(HistoryShortcutAction::closeHistory); n < int(HistoryShortcutAction::itemCommand); ++n) {
+        const auto action = HistoryShortcutAction(n);
+        table.append({preferences.*shortcutField(action), {action}});
+    }
+    for (const ShortcutField field : itemCommandShortcutFields())
+        table.append({preferences.*field, {HistoryShortcutAction::itemCommand, field}});
     return table;
+}
+
+ShortcutField HistoryKeyDispatch::matchingItemShortcut(
+    const HistoryKeyEvent &event, const AppPreferences &preferences, const QList<ShortcutField> &fields)
+{
+    for (const ShortcutField field : fields) {
+        if (matches(preferences.*field, event))
+            return field;
+    }
+    return nullptr;
 }
 
 bool HistoryKeyDispatch::isBareKeyShortcut(const QString &text)
@@ -152,17 +147,16 @@ HistoryKeyDecision HistoryKeyDispatch::decideWindowKey(
     if (belongsToSearchField(event, state))
         return decision(Kind::notHandled);
 
-    const quint32 eventMask = event.shortcutModifierMask();
-    for (const auto &[text, action] : windowShortcutTable(preferences)) {
-        const auto parsed = ShortcutText::parse(text);
-        if (!parsed || parsed->keyCode != event.keyCode || parsed->modifiers != eventMask)
+    for (const auto &[text, binding] : windowShortcutTable(preferences)) {
+        if (!matches(text, event))
             continue;
         if (isBareKeyShortcut(text) && state.focus == HistoryKeyFocus::searchField)
             return decision(Kind::notHandled);
-        if (action == HistoryShortcutAction::closeHistory && isEscape(event))
+        if (binding.action == HistoryShortcutAction::closeHistory && isEscape(event))
             return decision(Kind::closeHistoryOrClearSearch);
         HistoryKeyDecision result = decision(Kind::shortcut);
-        result.action = action;
+        result.action = binding.action;
+        result.itemShortcut = binding.itemShortcut;
         return result;
     }
     return decision(Kind::notHandled);

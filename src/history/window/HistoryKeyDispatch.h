@@ -1,33 +1,30 @@
 #pragma once
 
 #include "HistoryKeyEvent.h"
+#include "ItemCommandID.h"
 
 #include <QList>
 #include <QPair>
 #include <QString>
 
-struct AppPreferences;
-
-// The history window's own actions, each bound to shortcut text in the preferences, in this order.
+// The history window's own actions, each bound to shortcut text in the preferences, in this order; itemCommand
+// stands for the item commands' shortcut fields (ItemCommandDescriptor), which follow them in the key table.
 enum class HistoryShortcutAction {
     closeHistory,
     selectNextItem,
     selectPreviousItem,
-    pasteSelected,
-    pasteSelectedSecondary,
-    copySelected,
-    copySelectedSecondary,
-    deleteItem,
-    toggleFavorite,
-    showInFinder,
-    openInBrowser,
-    editItem,
-    renameItem,
-    transformItem,
     focusSearchField,
-    filterHistoryByType,
-    openSettings,
     showCommandPalette,
+    itemCommand,
+};
+
+// One row of the key table: the window's own action, or an item command's shortcut field.
+struct HistoryShortcutBinding
+{
+    HistoryShortcutAction action = HistoryShortcutAction::closeHistory;
+    ShortcutField itemShortcut = nullptr; // for itemCommand
+
+    bool operator==(const HistoryShortcutBinding &) const = default;
 };
 
 // Where the keyboard focus of the history window is.
@@ -69,6 +66,7 @@ struct HistoryKeyDecision
     Kind kind = Kind::notHandled;
     int number = 0;
     HistoryShortcutAction action = HistoryShortcutAction::closeHistory;
+    ShortcutField itemShortcut = nullptr; // the item command's field, for HistoryShortcutAction::itemCommand
 
     bool operator==(const HistoryKeyDecision &) const = default;
     bool isHandled() const { return kind != Kind::notHandled; }
@@ -76,11 +74,14 @@ struct HistoryKeyDecision
 
 namespace HistoryKeyDispatch {
 
-// The shortcut text of each action from the preferences, in lookup order: every action in its order except that
-// the command palette comes before the settings. The first match wins.
-QList<QPair<QString, HistoryShortcutAction>> windowShortcutTable(const AppPreferences &preferences);
-// The preference field's text of one action.
-QString shortcutText(const AppPreferences &preferences, HistoryShortcutAction action);
+// The shortcut text of each binding from the preferences, in lookup order: the window's own actions, then the item
+// commands' fields (so the command palette comes before the settings). The first match wins.
+QList<QPair<QString, HistoryShortcutBinding>> windowShortcutTable(const AppPreferences &preferences);
+// The preference field of one of the window's own actions.
+ShortcutField shortcutField(HistoryShortcutAction action);
+// The first of these item shortcut fields whose text names the key press; none when none does.
+ShortcutField matchingItemShortcut(
+    const HistoryKeyEvent &event, const AppPreferences &preferences, const QList<ShortcutField> &fields);
 // One character or "space" alone, without a modifier: such a shortcut types into a text field instead.
 bool isBareKeyShortcut(const QString &text);
 
