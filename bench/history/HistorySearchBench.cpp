@@ -73,12 +73,7 @@ struct PendingSearch final : HistoryToolbarDelegate
     void clearFilters() override { }
     void selectSortOption(HistorySortOption) override { }
     void toggleSortOrder() override { }
-    void pasteSelectedItems() override { }
-    void copySelectedItems() override { }
-    void openSelectedItemInBrowser() override { }
-    void copyTextFromSelectedImage() override { }
-    void copyTextFromSelectedQRCode() override { }
-    void mergeSelectedItems() override { }
+    void runToolbarCommand(ItemCommandID) override { }
     void togglePin() override { }
     void toggleCopySequenceMode() override { }
     void showCommandPalette() override { }
