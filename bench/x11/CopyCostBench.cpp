@@ -189,8 +189,8 @@ QImage photo()
 QByteArray wordsText(qint64 size, int number)
 {
     QByteArray text = QByteArray("Copy ") + QByteArray::number(number) + ": ";
-    static const QByteArray words[] = {"clipboard ", "history ", "ordinary ", "words ", "copied ", "from ",
-        "a ", "document ", "line\n", "and ", "kept "};
+    static const QByteArray words[] = {"clipboard ", "history ", "ordinary ", "words ", "copied ", "from ", "a ",
+        "document ", "line\n", "and ", "kept "};
     QRandomGenerator random {quint32(number)};
     text.reserve(size + 16);
     while (text.size() < size)
@@ -224,13 +224,20 @@ void reportCopies(benchmark::State &state, const Program &program, const QList<C
 
 // Copies made by `content(number)` under the target, one per iteration, into a fresh program on an empty history.
 void measureCopies(benchmark::State &state, const std::function<QByteArray(int)> &content, const QString &target,
-    const QString &capturedLine, bool recognised, qint64 size)
+    const QString &capturedLine, bool recognised, qint64 size, bool windowOpen = false)
 {
     StoredHistory::prepareFolders();
     auto program = start(0);
     if (program->failure) {
         state.SkipWithError(program->failure);
         return;
+    }
+    if (windowOpen) {
+        if (!program->running->openHistoryWindow(QStringLiteral("Clipboard History"), 60000)) {
+            state.SkipWithError("the history window did not open");
+            return;
+        }
+        waitUntilQuiet(program->pid());
     }
     Copier copier;
     QList<CopyFigures> copies;
@@ -253,6 +260,7 @@ void measureCopies(benchmark::State &state, const std::function<QByteArray(int)>
     program->running->terminate();
 }
 
+// With the history window open when `state.range(0)` is 1: its list shows the new picture as it comes.
 void copyScreenshot(benchmark::State &state)
 {
     const QImage screenshot = ScreenshotFixture::image();
@@ -263,7 +271,7 @@ void copyScreenshot(benchmark::State &state)
             copy.setPixel(0, 0, qRgb(number, 0, 0));
             return png(copy);
         },
-        QStringLiteral("image/png"), capturedImage, true, 0);
+        QStringLiteral("image/png"), capturedImage, true, 0, state.range(0) == 1);
 }
 
 void copyPhoto(benchmark::State &state)
@@ -291,7 +299,8 @@ void copyText(benchmark::State &state)
 void captureAtHistorySize(benchmark::State &state)
 {
     const auto measure = [&](qsizetype items, QList<double> &stored, QList<double> &processor) -> const char * {
-        StoredHistory::prepareFolders();
+        // Both histories may hold 100,000 items and more.
+        StoredHistory::prepareFolders(200000);
         if (items > 0) {
             if (const auto error = StoredHistory::storeOrdinaryItems(items))
                 return "could not fill the history";
@@ -336,10 +345,7 @@ void captureAtHistorySize(benchmark::State &state)
 class Screen
 {
 public:
-    Screen()
-        : m_display(XOpenDisplay(nullptr))
-    {
-    }
+    Screen() : m_display(XOpenDisplay(nullptr)) { }
     ~Screen()
     {
         if (m_display)
@@ -355,7 +361,8 @@ public:
         const Window root = DefaultRootWindow(m_display);
         for (const double at : {0.3, 0.5, 0.7}) {
             const int y = m_area.top() + int(m_area.height() * at);
-            XImage *image = XGetImage(m_display, root, m_area.left(), y, unsigned(m_area.width()), 1, AllPlanes, ZPixmap);
+            XImage *image
+                = XGetImage(m_display, root, m_area.left(), y, unsigned(m_area.width()), 1, AllPlanes, ZPixmap);
             QList<unsigned long> row;
             if (image) {
                 for (int x = 0; x < m_area.width(); x += 4)
@@ -513,7 +520,14 @@ void hotKeyDuringCopy(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(copyScreenshot)->Name("Copy/Screenshot1080p")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(copyScreenshot)
+    ->Name("Copy/Screenshot1080p")
+    ->ArgName("window_open")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(copyPhoto)->Name("Copy/Photo1080p")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(copyText)
     ->Name("Copy/Text")
@@ -522,7 +536,12 @@ BENCHMARK(copyText)
     ->UseManualTime()
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(copyText)->Name("Copy/Text")->Arg(50 * mebibyte)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(copyText)
+    ->Name("Copy/Text")
+    ->Arg(50 * mebibyte)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(captureAtHistorySize)
     ->Name("Capture/1KBAt100000ItemsAgainstEmpty")
     ->UseManualTime()

@@ -145,12 +145,21 @@ const CaseFoldedText &HistoryItemCache::foldedSearchText(qsizetype position, con
     return entry.foldedSearch;
 }
 
+size_t HistoryItemCache::contentKeyHash(const QString &key)
+{
+    constexpr qsizetype endLength = 32 * 1024;
+    if (key.size() <= 2 * endLength)
+        return qHash(key);
+    const QStringView view(key);
+    return qHashMulti(0, key.size(), view.first(endLength), view.last(endLength));
+}
+
 bool HistoryItemCache::hasContentKey(qsizetype position, const ClipboardItem &item, const QString &key, size_t keyHash)
 {
     Entry &entry = m_entries[position];
     if (!(entry.ready & Key)) {
         const QString own = item.contentKey();
-        entry.keyHash = qHash(own);
+        entry.keyHash = contentKeyHash(own);
         entry.keySize = own.size();
         entry.ready |= Key;
     }

@@ -36,6 +36,10 @@ public:
     // Whether the item's content key is `key`, whose hash is `keyHash`. Only the key's hash and length are kept, so
     // that a key as long as the item's text is not held a second time; a match is confirmed with the key itself.
     bool hasContentKey(qsizetype position, const ClipboardItem &item, const QString &key, size_t keyHash);
+    // The hash of a content key that hasContentKey takes. A long key (the text of a large item) is hashed by its
+    // length and its two ends, so that a capture of many megabytes costs the window's thread no pass over its text;
+    // equal keys still hash alike, and a match is confirmed with the key itself.
+    static size_t contentKeyHash(const QString &key);
     // The item's source application entry (its id is the filter token); nothing when the item names none.
     const std::optional<HistorySourceApplication> &sourceApplication(qsizetype position, const ClipboardItem &item);
     // Whether the item has file paths and every one of them names an image file.

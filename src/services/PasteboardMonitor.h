@@ -302,4 +302,12 @@ private:
     int m_writeRetryIntervalMs = firstWriteRetryIntervalMs;
 
     int m_recognitionsInFlight = 0;
+
+    // A large capture or a recognition leaves tens of megabytes free in the allocator's arenas of the threads that
+    // did the work (the reader's, the capture worker's, the recogniser's); a while after it, when the window has
+    // taken the item, they go back to the system.
+    static constexpr qint64 releaseAfterBytes = 8 * 1024 * 1024;
+    static constexpr int releaseDelayMs = 500;
+    void releaseFreedMemorySoon();
+    QTimer m_releaseTimer;
 };
