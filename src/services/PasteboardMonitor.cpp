@@ -872,7 +872,6 @@ void PasteboardMonitor::recognize(const QUuid &storedItemID, const PasteboardCap
     auto finished = [this, storedItemID, item = capture.item](const TextRecognizer::Result &result) {
         --m_recognitionsInFlight;
         qCDebug(lcServices) << "recognition finished for item" << storedItemID;
-        releaseFreedMemorySoon();
         // A failure is logged by the recogniser; the item keeps no recognised text.
         if (!result)
             return;
