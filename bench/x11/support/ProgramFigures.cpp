@@ -57,7 +57,19 @@ std::optional<qint64> fieldKiB(const QString &path, const char *field)
 
 std::optional<double> processorSeconds(qint64 pid)
 {
-    return statSeconds(QStringLiteral("/proc/%1/stat").arg(pid));
+    // The scheduler's own account of each thread (nanoseconds on a processor, the first field of schedstat) is
+    // finer than the clock ticks of stat, which a capture of a few milliseconds would not move. The program's
+    // threads live as long as it does (its workers are kept), so the sum over those running covers a copy.
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    if (!tasks.exists())
+        return std::nullopt;
+    double scheduled = 0;
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile schedstat(tasks.filePath(task) + QStringLiteral("/schedstat"));
+        if (schedstat.open(QIODevice::ReadOnly))
+            scheduled += double(schedstat.readAll().split(' ').value(0).toLongLong()) / 1e9;
+    }
+    return scheduled;
 }
 
 QList<std::pair<QString, double>> processorSecondsByThread(qint64 pid)
@@ -93,7 +105,8 @@ bool resetPeak(qint64 pid)
 
 std::optional<double> waitUntilQuiet(qint64 pid, int quietMs, int timeoutMs, const std::function<void()> &sample)
 {
-    const double tick = 1.0 / double(sysconf(_SC_CLK_TCK));
+    // Less than this in the last `quietMs` is quiet.
+    constexpr double quietSeconds = 0.005;
     QDeadlineTimer deadline(timeoutMs);
     QElapsedTimer clock;
     clock.start();
@@ -108,7 +121,7 @@ std::optional<double> waitUntilQuiet(qint64 pid, int quietMs, int timeoutMs, con
         while (readings.size() > 1 && readings.back().first - readings[1].first >= quietMs)
             readings.pop_front();
         if (readings.back().first - readings.front().first >= quietMs
-            && readings.back().second - readings.front().second < tick * 1.5)
+            && readings.back().second - readings.front().second < quietSeconds)
             return *now;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QThread::msleep(20);

@@ -13,8 +13,8 @@
 
 namespace ProgramFigures {
 
-// User and system time of every thread of the process (those that ended included), in seconds; nothing when the
-// process is gone.
+// The time every running thread of the process spent on a processor, in seconds (the scheduler's account, to the
+// nanosecond); nothing when the process is gone.
 std::optional<double> processorSeconds(qint64 pid);
 // The processor seconds of the process's threads that run now, summed by thread name, for whoever looks into a
 // figure.
@@ -25,8 +25,8 @@ std::optional<qint64> rollupKiB(qint64 pid, const char *field);
 // Sets the peak resident size (VmHWM) back to the present one.
 bool resetPeak(qint64 pid);
 
-// Waits, running the event loop, until the process has taken less than one clock tick of processor time in the
-// last `quietMs`; answers its processor seconds then (nothing when it is gone or the time is up). `sample` is
+// Waits, running the event loop, until the process has taken less than 5 ms of processor time in the last
+// `quietMs`; answers its processor seconds then (nothing when it is gone or the time is up). `sample` is
 // called at every reading.
 std::optional<double> waitUntilQuiet(
     qint64 pid, int quietMs = 1000, int timeoutMs = 120000, const std::function<void()> &sample = {});
