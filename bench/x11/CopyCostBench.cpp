@@ -120,6 +120,7 @@ struct CopyFigures
 struct Copier
 {
     std::unique_ptr<XclipOwner> owner;
+    const char *failure = nullptr; // why the last copy gave no figures
 
     // Copies the file under the target and waits until the program has stored it (and recognised it, when asked)
     // and been quiet for a second; nothing when it did not happen.
@@ -135,18 +136,24 @@ struct Copier
         QElapsedTimer elapsed;
         elapsed.start();
         owner = std::make_unique<XclipOwner>(file, target);
-        if (!before || !program.running->waitForLog(capturedLine, int(captured + 1), 120000))
+        if (!before || !program.running->waitForLog(capturedLine, int(captured + 1), 120000)) {
+            failure = "the copy was not stored";
             return std::nullopt;
+        }
         CopyFigures figures;
         figures.storedMs = double(elapsed.nsecsElapsed()) / 1e6;
-        if (recognised && !program.running->waitForLog(recognitionFinished, int(recognisedBefore + 1), 120000))
+        if (recognised && !program.running->waitForLog(recognitionFinished, int(recognisedBefore + 1), 120000)) {
+            failure = "the copy was not recognised";
             return std::nullopt;
+        }
         const auto after = waitUntilQuiet(pid);
         const auto peak = statusKiB(pid, "VmHWM");
         const auto resident = statusKiB(pid, "VmRSS");
         const auto proportional = rollupKiB(pid, "Pss");
-        if (!after || !peak || !resident || !proportional)
+        if (!after || !peak || !resident || !proportional) {
+            failure = "the program did not become quiet after the copy";
             return std::nullopt;
+        }
         figures.processorSeconds = *after - *before;
         figures.peakResident = *peak;
         figures.settledResident = *resident;
@@ -250,7 +257,7 @@ void measureCopies(benchmark::State &state, const std::function<QByteArray(int)>
         QFile::remove(file);
         if (!figures) {
             std::cerr << "Varnisto's output:\n" << program->running->log().toStdString() << std::endl;
-            state.SkipWithError("the copy was not stored, or the program did not become quiet");
+            state.SkipWithError(copier.failure);
             return;
         }
         state.SetIterationTime(figures->processorSeconds);
@@ -314,7 +321,7 @@ void captureAtHistorySize(benchmark::State &state)
             const auto figures = copier.copy(*program, file, QStringLiteral("UTF8_STRING"), capturedText, false);
             QFile::remove(file);
             if (!figures)
-                return "the copy was not stored";
+                return copier.failure;
             stored.append(figures->storedMs);
             processor.append(figures->processorSeconds);
         }

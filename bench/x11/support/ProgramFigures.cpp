@@ -106,7 +106,7 @@ bool resetPeak(qint64 pid)
 std::optional<double> waitUntilQuiet(qint64 pid, int quietMs, int timeoutMs, const std::function<void()> &sample)
 {
     // Less than this in the last `quietMs` is quiet.
-    constexpr double quietSeconds = 0.005;
+    constexpr double quietSeconds = 0.010;
     QDeadlineTimer deadline(timeoutMs);
     QElapsedTimer clock;
     clock.start();

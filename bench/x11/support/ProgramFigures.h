@@ -25,7 +25,7 @@ std::optional<qint64> rollupKiB(qint64 pid, const char *field);
 // Sets the peak resident size (VmHWM) back to the present one.
 bool resetPeak(qint64 pid);
 
-// Waits, running the event loop, until the process has taken less than 5 ms of processor time in the last
+// Waits, running the event loop, until the process has taken less than 10 ms of processor time in the last
 // `quietMs`; answers its processor seconds then (nothing when it is gone or the time is up). `sample` is
 // called at every reading.
 std::optional<double> waitUntilQuiet(
