@@ -90,7 +90,7 @@ void HistoryItemCache::listReplaced(const QList<ClipboardItem> &before, const QL
     oldPositions.reserve(before.size());
     for (qsizetype i = before.size() - 1; i >= 0; --i)
         oldPositions.insert(before.at(i).id, i);
-    std::vector<Entry> entries(after.size());
+    std::deque<Entry> entries(after.size());
     for (qsizetype i = 0; i < after.size(); ++i) {
         const auto found = oldPositions.find(after.at(i).id);
         if (found == oldPositions.end())
@@ -126,7 +126,7 @@ void HistoryItemCache::removePositions(const std::vector<qsizetype> &positions)
 
 void HistoryItemCache::prependOne()
 {
-    m_entries.insert(m_entries.begin(), Entry());
+    m_entries.emplace_front();
 }
 
 void HistoryItemCache::truncate(qsizetype count)

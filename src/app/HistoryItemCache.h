@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -78,5 +79,6 @@ private:
     // The values of `entry` that the change from `before` to `after` leaves true.
     static void keepWhatHolds(Entry &entry, const ClipboardItem &before, const ClipboardItem &after);
 
-    std::vector<Entry> m_entries;
+    // A deque, so that the entry of a new capture goes to the front without moving those of a long history.
+    std::deque<Entry> m_entries;
 };
