@@ -746,7 +746,7 @@ void AppModel::updateItem(ClipboardItem item)
 void AppModel::upsertItem(ClipboardItem item)
 {
     const QString key = item.contentKey();
-    const size_t keyHash = qHash(key);
+    const size_t keyHash = HistoryItemCache::contentKeyHash(key);
     std::optional<ClipboardItem> previous; // the loaded item of the same id, which comes back with a new value
     std::vector<qsizetype> positions;
     for (qsizetype i = 0; i < m_items.size(); ++i) {

@@ -90,7 +90,7 @@ void HistoryItemCache::listReplaced(const QList<ClipboardItem> &before, const QL
     oldPositions.reserve(before.size());
     for (qsizetype i = before.size() - 1; i >= 0; --i)
         oldPositions.insert(before.at(i).id, i);
-    std::vector<Entry> entries(after.size());
+    std::deque<Entry> entries(after.size());
     for (qsizetype i = 0; i < after.size(); ++i) {
         const auto found = oldPositions.find(after.at(i).id);
         if (found == oldPositions.end())
@@ -126,7 +126,7 @@ void HistoryItemCache::removePositions(const std::vector<qsizetype> &positions)
 
 void HistoryItemCache::prependOne()
 {
-    m_entries.insert(m_entries.begin(), Entry());
+    m_entries.emplace_front();
 }
 
 void HistoryItemCache::truncate(qsizetype count)
@@ -145,12 +145,21 @@ const CaseFoldedText &HistoryItemCache::foldedSearchText(qsizetype position, con
     return entry.foldedSearch;
 }
 
+size_t HistoryItemCache::contentKeyHash(const QString &key)
+{
+    constexpr qsizetype endLength = 32 * 1024;
+    if (key.size() <= 2 * endLength)
+        return qHash(key);
+    const QStringView view(key);
+    return qHashMulti(0, key.size(), view.first(endLength), view.last(endLength));
+}
+
 bool HistoryItemCache::hasContentKey(qsizetype position, const ClipboardItem &item, const QString &key, size_t keyHash)
 {
     Entry &entry = m_entries[position];
     if (!(entry.ready & Key)) {
         const QString own = item.contentKey();
-        entry.keyHash = qHash(own);
+        entry.keyHash = contentKeyHash(own);
         entry.keySize = own.size();
         entry.ready |= Key;
     }

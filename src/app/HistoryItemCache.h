@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -36,6 +37,10 @@ public:
     // Whether the item's content key is `key`, whose hash is `keyHash`. Only the key's hash and length are kept, so
     // that a key as long as the item's text is not held a second time; a match is confirmed with the key itself.
     bool hasContentKey(qsizetype position, const ClipboardItem &item, const QString &key, size_t keyHash);
+    // The hash of a content key that hasContentKey takes. A long key (the text of a large item) is hashed by its
+    // length and its two ends, so that a capture of many megabytes costs the window's thread no pass over its text;
+    // equal keys still hash alike, and a match is confirmed with the key itself.
+    static size_t contentKeyHash(const QString &key);
     // The item's source application entry (its id is the filter token); nothing when the item names none.
     const std::optional<HistorySourceApplication> &sourceApplication(qsizetype position, const ClipboardItem &item);
     // Whether the item has file paths and every one of them names an image file.
@@ -74,5 +79,6 @@ private:
     // The values of `entry` that the change from `before` to `after` leaves true.
     static void keepWhatHolds(Entry &entry, const ClipboardItem &before, const ClipboardItem &after);
 
-    std::vector<Entry> m_entries;
+    // A deque, so that the entry of a new capture goes to the front without moving those of a long history.
+    std::deque<Entry> m_entries;
 };

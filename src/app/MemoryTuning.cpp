@@ -9,6 +9,11 @@ void tuneMemoryAllocatorForLargeLists()
     mallopt(M_MMAP_THRESHOLD, 64 * megabyte);
     // Free memory at the top of the heap up to this size stays there for the next large list.
     mallopt(M_TRIM_THRESHOLD, 128 * megabyte);
+    // Every thread allocates from the one heap. The workers' own arenas would keep what a large copy needed there
+    // (its text decoded, bound for the database) resident once it is freed: memory at the top of a thread's arena
+    // goes back only beyond the trim threshold above, which such an arena never reaches, and malloc_trim does not
+    // give it back either.
+    mallopt(M_ARENA_MAX, 1);
 }
 
 void releaseFreedMemory()

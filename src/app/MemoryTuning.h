@@ -5,7 +5,8 @@
 // recomputation would fault in fresh pages, which costs about as much as the computation itself. This keeps blocks
 // up to 64 MiB in the heap, where the next result reuses them: a copied list of up to about 100,000 items. Larger
 // blocks, such as the text of a very large item and the copies its loading makes for a moment, keep their own
-// mapping and go back to the system when they are freed. Call it once, at the start of the process.
+// mapping and go back to the system when they are freed. All threads share the one heap, so that what the workers
+// freed can be given back as well. Call it once, at the start of the process, before any other thread starts.
 void tuneMemoryAllocatorForLargeLists();
 
 // Gives the system back the free pages anywhere in the heap, not only at its top, when tens of megabytes lie unused

@@ -8,6 +8,8 @@
 
 #include <QHashFunctions>
 
+#include <algorithm>
+
 QString ClipboardKind::rawValue() const
 {
     return enumKey(m_value);
@@ -52,6 +54,26 @@ ClipboardKind ClipboardKind::detect(const QString &input, bool treatDigitNumbers
     static const IcuRegex hexColorWithHash(QStringLiteral("^#[0-9a-fA-F]{6}([0-9a-fA-F]{2})?$"));
     static const IcuRegex rgbFunction(QStringLiteral("^rgba?\\("));
     static const IcuRegex emailAddress(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"));
+
+    // A long text with a space, a tab or a line break inside (once trimmed) can only be a colour of the rgb form (a
+    // hexadecimal colour, an address and a link hold none of them); it is answered without a trimmed copy of it.
+    constexpr qsizetype longText = 4096;
+    if (input.size() > longText) {
+        QStringView view(input);
+        qsizetype begin = 0;
+        while (begin < view.size() && TextUtilities::isWhitespaceOrNewline(view.at(begin).unicode()))
+            ++begin;
+        qsizetype end = view.size();
+        while (end > begin && TextUtilities::isWhitespaceOrNewline(view.at(end - 1).unicode()))
+            --end;
+        view = view.sliced(begin, end - begin);
+        const bool holdsBreak = std::any_of(
+            view.begin(), view.end(), [](QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; });
+        if (holdsBreak) {
+            return view.startsWith(QLatin1StringView("rgb(")) || view.startsWith(QLatin1StringView("rgba(")) ? color
+                                                                                                             : text;
+        }
+    }
 
     const QString trimmed = TextUtilities::trimmedWhitespaceAndNewlines(input);
     const IcuRegex &hexColor = treatDigitNumbersAsColor ? hexColorOptionalHash : hexColorWithHash;

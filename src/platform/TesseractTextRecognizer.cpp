@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -425,9 +426,30 @@ TesseractTextRecognizer::~TesseractTextRecognizer()
     waitForPendingWork();
 }
 
+bool TesseractTextRecognizer::hasLoadedEngine() const
+{
+    QMutexLocker locker(&m_engineMutex);
+    return m_engine->started;
+}
+
 Expected<QStringList, QString> TesseractTextRecognizer::recognizeTextLines(const QImage &image)
 {
     using Lines = Expected<QStringList, QString>;
+
+    // Only the parts with text-like structure go to the engine, each on its own: an image without any is not read
+    // at all (the engine is not even loaded for it), and photos, gradients and grain around the text cost nothing.
+    QImage grey;
+    std::optional<TextStructure> structure;
+    try {
+        grey = preparedGreyImage(image);
+        structure.emplace(grey);
+    } catch (const std::exception &error) {
+        return Lines::failure(QString::fromLocal8Bit(error.what()));
+    }
+    QStringList lines;
+    if (!structure->hasText())
+        return lines;
+
     QMutexLocker locker(&m_engineMutex);
     Engine &engine = *m_engine;
     const TesseractLibrary &library = TesseractLibrary::instance();
@@ -447,18 +469,11 @@ Expected<QStringList, QString> TesseractTextRecognizer::recognizeTextLines(const
         return Lines::failure(*engine.startFailure);
 
     try {
-        QImage grey = preparedGreyImage(image);
-        // Only the parts with text-like structure go to the engine, each on its own: an image without any is not
-        // read at all, and photos, gradients and grain around the text cost nothing.
-        const TextStructure structure(grey);
-        QStringList lines;
-        if (!structure.hasText())
-            return lines;
-        structure.flattenTextless(grey);
+        structure->flattenTextless(grey);
         // Screenshots hold scattered pieces of text (menus, buttons, side bars beside paragraphs): the sparse
         // text segmentation finds them without merging neighbouring columns into one line.
         library.setPageSegMode(engine.api, tesseract::PSM_SPARSE_TEXT);
-        for (const QRect &area : structure.regions()) {
+        for (const QRect &area : structure->regions()) {
             QImage region = grey.copy(area);
             makeTextDark(region);
             library.setImage(

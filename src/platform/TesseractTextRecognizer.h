@@ -20,12 +20,15 @@ public:
     explicit TesseractTextRecognizer(QObject *parent = nullptr);
     ~TesseractTextRecognizer() override;
 
+    // Whether the engine has been loaded (or its loading tried): the first image with text-like structure loads it.
+    bool hasLoadedEngine() const;
+
 protected:
     Expected<QStringList, QString> recognizeTextLines(const QImage &image) override;
     Expected<QStringList, QString> readQRCodes(const QImage &image) override;
 
 private:
     struct Engine;
-    QMutex m_engineMutex;
+    mutable QMutex m_engineMutex;
     std::unique_ptr<Engine> m_engine;
 };

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <malloc.h>
 
 namespace {
 
@@ -74,6 +75,15 @@ PasteboardMonitor::PasteboardMonitor(HistoryStore &historyStore, Pasteboard &pas
     connect(&m_stepTimer, &QTimer::timeout, this, &PasteboardMonitor::checkPasteboard);
     m_writeRetryTimer.setSingleShot(true);
     connect(&m_writeRetryTimer, &QTimer::timeout, this, &PasteboardMonitor::retryWaitingWrites);
+    m_releaseTimer.setSingleShot(true);
+    m_releaseTimer.setInterval(releaseDelayMs);
+    connect(&m_releaseTimer, &QTimer::timeout, this, [this] {
+        // malloc_trim goes through every arena; it runs beside the window's thread, not on it.
+        if (m_captureThread == CaptureThread::caller)
+            malloc_trim(0);
+        else
+            m_captureWorker.start([] { malloc_trim(0); });
+    });
     m_captureWorker.setMaxThreadCount(1);
     m_captureWorker.setExpiryTimeout(-1);
     m_captureWorker.setObjectName(QStringLiteral("CaptureWorker"));
@@ -524,8 +534,11 @@ void PasteboardMonitor::applyEffects(const Write &write, const WriteEffects &eff
             qCInfo(lcServices) << "could not put the merged text on the clipboard:" << written.error();
         }
     }
-    if (effects.captured)
+    if (effects.captured) {
         notifyDelegate(effects.captured->item, effects.captured->resavedItems, effects.captured->removal);
+        if (effects.captured->item.byteSize >= releaseAfterBytes)
+            releaseFreedMemorySoon();
+    }
     if (effects.recognizeItemID && write.capture.read.recognition)
         recognize(*effects.recognizeItemID, write.capture.read);
     if (effects.updated) {
@@ -687,6 +700,12 @@ void PasteboardMonitor::notifyDelegate(
                 m_delegate->pasteboardMonitorDidCapture(item, resavedItems);
         },
         Qt::QueuedConnection);
+}
+
+void PasteboardMonitor::releaseFreedMemorySoon()
+{
+    if (!m_closing)
+        m_releaseTimer.start();
 }
 
 void PasteboardMonitor::logWriteFailure(const HistoryStoreError &error)

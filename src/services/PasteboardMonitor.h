@@ -307,4 +307,12 @@ private:
     int m_writeRetryIntervalMs = firstWriteRetryIntervalMs;
 
     int m_recognitionsInFlight = 0;
+
+    // A large capture leaves tens of megabytes free in the heap (its text decoded, the bytes bound for the
+    // database); a while after it, when the window has taken the item, they go back to the system. (What a
+    // recognition leaves is kept: the next one would only fault it in again.)
+    static constexpr qint64 releaseAfterBytes = 8 * 1024 * 1024;
+    static constexpr int releaseDelayMs = 500;
+    void releaseFreedMemorySoon();
+    QTimer m_releaseTimer;
 };

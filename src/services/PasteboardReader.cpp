@@ -3,6 +3,7 @@
 #include "Coding.h"
 #include "FileTypes.h"
 #include "RichTextConversion.h"
+#include "SharedText.h"
 #include "TextUtilities.h"
 
 #include <QBuffer>
@@ -301,11 +302,29 @@ std::optional<PasteboardCapture> PasteboardReader::readPlainText(
     if (isStopped())
         return std::nullopt;
     item.byteSize = utf8Length(*plain);
-    item.text = std::move(plain);
     item.copiedAt = m_clock.now();
     item.firstCopiedAt = item.copiedAt;
-    item = item.refreshingSearchText({});
+    item.text = std::move(plain);
+    item.searchText = searchTextAroundText(item);
     return capture;
+}
+
+QString PasteboardReader::searchTextAroundText(ClipboardItem &item)
+{
+    // An item without a title has its text at the start of its search text, and what follows it is what the
+    // search text of the same item with an empty text holds. The search text grows from the text's own buffer
+    // (which a large buffer does in place), so that a long text is never held twice, not even for a moment.
+    if (item.title || !item.text || item.text->isEmpty())
+        return item.refreshingSearchText({}).searchText;
+    ClipboardItem empty = item;
+    empty.text = QString();
+    const QString rest = empty.refreshingSearchText({}).searchText;
+    QString searchText = std::move(*item.text);
+    const qsizetype length = searchText.size();
+    searchText.reserve(length + rest.size());
+    searchText.append(rest);
+    item.text = sharedPart(searchText, 0, length);
+    return searchText;
 }
 
 ClipboardItem PasteboardReader::refreshingCaptureSearchText(const ClipboardItem &item, const QStringList &tagNames)

@@ -118,7 +118,9 @@ class SQLiteHistoryStore::Statement
 public:
     Statement(sqlite3_stmt *statement, SQLiteHistoryStore *store) : m_statement(statement), m_store(store) { }
     Statement(Statement &&other) noexcept
-        : m_statement(std::exchange(other.m_statement, nullptr)), m_store(other.m_store)
+        : m_statement(std::exchange(other.m_statement, nullptr))
+        , m_store(other.m_store)
+        , m_boundTexts(std::move(other.m_boundTexts))
     { }
     Statement &operator=(Statement &&) = delete;
     ~Statement() { sqlite3_finalize(m_statement); }
@@ -126,7 +128,15 @@ public:
     Result<void> bindText(int index, const QString &text)
     {
         const QByteArray utf8 = text.toUtf8();
-        if (sqlite3_bind_text(m_statement, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+        // SQLite copies what it is given unless the bytes stay as long as the binding; a long text (the search text
+        // of a very large item) is not held twice for it.
+        constexpr qsizetype keptAbove = 1024 * 1024;
+        const bool keep = utf8.size() > keptAbove;
+        if (keep)
+            m_boundTexts.append(utf8);
+        if (sqlite3_bind_text(
+                m_statement, index, utf8.constData(), int(utf8.size()), keep ? SQLITE_STATIC : SQLITE_TRANSIENT)
+            != SQLITE_OK)
             return Result<void>::failure(HistoryStoreError::bindFailed);
         return {};
     }
@@ -188,6 +198,7 @@ public:
     {
         sqlite3_reset(m_statement);
         sqlite3_clear_bindings(m_statement);
+        m_boundTexts.clear();
     }
 
     bool isNull(int column) const { return sqlite3_column_type(m_statement, column) == SQLITE_NULL; }
@@ -212,6 +223,7 @@ public:
 private:
     sqlite3_stmt *m_statement;
     SQLiteHistoryStore *m_store;
+    QList<QByteArray> m_boundTexts; // the long texts bound without a copy, until the statement is reset or goes
 };
 
 HistoryStoreError SQLiteHistoryStore::sqliteFailure(HistoryStoreError::Value value) const

@@ -131,6 +131,19 @@ TEST(ModelOperations, UpsertReplacesTheSameContentAndSelectsIt)
     EXPECT_EQ(numbersOf(model.items()), (QList<int> {7, 2, 5, 4}));
 }
 
+// Long texts are the same content only when all of them is: two that differ only in the middle are two items.
+TEST(ModelOperations, UpsertComparesLongTextsWhole)
+{
+    const QString start = QString(100000, u'a'), end = QString(100000, u'z');
+    AppModel model;
+    model.setItems({testItem(1, start + QStringLiteral("middle") + end)});
+    model.upsertItem(testItem(2, start + QStringLiteral("MIDDLE") + end));
+    model.upsertItem(testItem(3, start + QStringLiteral("middle!") + end));
+    EXPECT_EQ(numbersOf(model.items()), (QList<int> {3, 2, 1}));
+    model.upsertItem(testItem(4, start + QStringLiteral("middle") + end));
+    EXPECT_EQ(numbersOf(model.items()), (QList<int> {4, 3, 2}));
+}
+
 TEST(ModelOperations, UpdateKeepsThePlaceOrActsAsUpsert)
 {
     AppModel model;

@@ -66,6 +66,30 @@ TEST(ClipboardKind, Detection)
         EXPECT_EQ(ClipboardKind::detect(QString::fromUtf8(c.text), c.digitsAsColor), c.expected) << c.text;
 }
 
+// Long texts are judged by the same rules: white space around them is trimmed first, and what they hold inside
+// decides.
+TEST(ClipboardKind, DetectionOfLongTexts)
+{
+    const QString padding(10000, u' ');
+    const QString words = QStringLiteral("some words ").repeated(1000);
+    const QString address = QStringLiteral("https://example.com/") + QString(10000, u'a');
+    const struct
+    {
+        QString text;
+        ClipboardKind::Value expected;
+    } cases[] = {
+        {padding + QStringLiteral("#3B85ED") + padding, ClipboardKind::color},
+        {QStringLiteral("\n") + padding + QStringLiteral("name@example.com\n") + padding, ClipboardKind::email},
+        {padding + address + QStringLiteral("\n") + padding, ClipboardKind::link},
+        {address + QStringLiteral(" and more"), ClipboardKind::text},
+        {padding + QStringLiteral("rgb(1, 2, 3) ") + words, ClipboardKind::color},
+        {QStringLiteral("RGB(1, 2, 3) ") + words, ClipboardKind::text},
+        {words, ClipboardKind::text},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ClipboardKind::detect(c.text, false), c.expected) << c.text.left(40).toStdString();
+}
+
 TEST(ContentKey, LinksFilesAndRichText)
 {
     const ClipboardItem lower = item(ClipboardKind::link, QStringLiteral("https://example.com/Path?q=1"));

@@ -129,6 +129,10 @@ TEST(TesseractTextRecognizer, PhotosAndGradientsWithoutTextHaveNoText)
         ASSERT_TRUE(result.hasValue());
         EXPECT_EQ(result->text(), std::nullopt) << image.width();
     }
+    // Nothing to read in them: the engine and its model were not even loaded. The first picture with text loads it.
+    EXPECT_FALSE(recognizer.hasLoadedEngine());
+    ASSERT_TRUE(recognizer.recognize(ScreenshotFixture::image(), TextRecognizer::Text).hasValue());
+    EXPECT_TRUE(recognizer.hasLoadedEngine());
 }
 
 TEST(TesseractTextRecognizer, QRCodesAloneLeaveTheTextUnread)

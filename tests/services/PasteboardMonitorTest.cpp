@@ -570,6 +570,27 @@ TEST_F(PasteboardMonitorTest, ALargeCopyIsReadAndStoredOffTheGuiThread)
     EXPECT_EQ(stored().size(), 1);
 }
 
+// A captured text and its search text are one buffer from the start: a text of many megabytes is not held twice.
+// The search text is the one the general rule gives, with or without an application in front.
+TEST_F(PasteboardMonitorTest, ACapturedTextIsHeldOnceWithinItsSearchText)
+{
+    const QString large = QStringLiteral("first words ") + QString(2 * 1024 * 1024, u'x') + QStringLiteral(" last");
+    for (const bool front : {true, false}) {
+        SCOPED_TRACE(front ? "with an application in front" : "without one");
+        workspace.setFrontApplication(front ? std::optional<RunningApplication>(notes()) : std::nullopt);
+        clock.advanceSeconds(1);
+        copyText(large + (front ? QStringLiteral("1") : QStringLiteral("2")));
+        tick();
+        settle();
+        ASSERT_FALSE(delegate.captures.isEmpty());
+        const ClipboardItem &item = delegate.captures.last().item;
+        ASSERT_TRUE(item.text);
+        EXPECT_EQ(*item.text, large + (front ? QStringLiteral("1") : QStringLiteral("2")));
+        EXPECT_EQ(item.searchText, item.refreshingSearchText({}).searchText);
+        EXPECT_EQ(item.text->constData(), item.searchText.constData());
+    }
+}
+
 // A copy whose content was left out for its size is not kept, and the delegate hears why.
 TEST_F(PasteboardMonitorTest, ACopyLeftOutForItsSizeIsRefusedAndReported)
 {

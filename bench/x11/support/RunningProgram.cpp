@@ -1,11 +1,11 @@
 #include "RunningProgram.h"
 
 #include "DesktopQueries.h"
+#include "ProgramFigures.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QThread>
 #include <QTimer>
 
@@ -83,37 +83,14 @@ std::optional<qint64> RunningProgram::statusKiB(const char *field) const
 {
     if (m_process.state() != QProcess::Running)
         return std::nullopt;
-    QFile status(QStringLiteral("/proc/%1/status").arg(m_process.processId()));
-    if (!status.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray prefix = QByteArray(field) + ':';
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (!line.startsWith(prefix))
-            continue;
-        // "VmRSS:	  123456 kB"
-        bool ok = false;
-        const qint64 value = line.mid(prefix.size()).trimmed().split(' ').first().toLongLong(&ok);
-        return ok ? std::optional<qint64>(value) : std::nullopt;
-    }
-    return std::nullopt;
+    return ProgramFigures::statusKiB(m_process.processId(), field);
 }
 
 std::optional<qint64> RunningProgram::proportionalKiB(const char *field) const
 {
-    const QByteArray prefix = QByteArray(field) + ':';
     if (m_process.state() != QProcess::Running)
         return std::nullopt;
-    QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(m_process.processId()));
-    if (!rollup.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    for (const QByteArray &line : rollup.readAll().split('\n')) {
-        if (!line.startsWith(prefix))
-            continue;
-        bool ok = false;
-        const qint64 value = line.mid(prefix.size()).trimmed().split(' ').first().toLongLong(&ok);
-        return ok ? std::optional<qint64>(value) : std::nullopt;
-    }
-    return std::nullopt;
+    return ProgramFigures::rollupKiB(m_process.processId(), field);
 }
 
 std::optional<qint64> RunningProgram::settledResidentKiB(int timeoutMs)

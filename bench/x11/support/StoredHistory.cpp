@@ -67,7 +67,7 @@ QString supportDirectory()
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Varnisto2");
 }
 
-void prepareFolders()
+void prepareFolders(qint64 itemLimit)
 {
     QDir(supportDirectory()).removeRecursively();
     const QString settingsFile = QSettings(
@@ -77,6 +77,8 @@ void prepareFolders()
     AppPreferences preferences;
     preferences.hasCompletedOnboarding = true;
     preferences.soundEffectsEnabled = false;
+    if (itemLimit > 0)
+        preferences.maxHistoryItems = itemLimit;
     PreferencesStore(settingsFile).save(preferences);
 }
 

@@ -1,0 +1,563 @@
+// What a copy costs the real program, seen from outside the way a user pays for it. The program runs on this
+// display with its own XDG folders; xclip copies as another application does; the figures come from
+// /proc/<pid>: the processor time of all the program's threads from the copy until it has been quiet for a second,
+// its resident memory at the peak (VmHWM, reset before each copy) and once quiet, and its proportional set size.
+//
+// - Copy/*: a 1080p screenshot (text over a gradient, a photo-like patch; recognised and searchable), a 1080p photo
+//   without text, texts of 1 KB, 1 MB and 50 MiB, each into a history that starts empty. Memory is given above
+//   the program's own idle figure before the first copy; stored_ms runs from starting xclip to the program's word
+//   that the item is stored.
+// - Capture/1KB: a 1 KB text copied into an empty history and into one of 100,000 items, in one run.
+// - Window/HotKey: the time from the hot key to the history window's first paint, and from Escape until it is gone,
+//   when idle and while a copy of 20 or 60 MB is being read. A paint is seen on the screen itself: rows of the
+//   window's place that change from the desktop under it.
+//
+// The items' share of idle memory at 5,000 items is Memory/5000OrdinaryItems in MemoryBench. Set
+// VARNISTO_BENCH_PROGRAM to measure another build.
+
+#include "DesktopQueries.h"
+#include "ProgramFigures.h"
+#include "RunningProgram.h"
+#include "ScreenshotFixture.h"
+#include "StoredHistory.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QProcessEnvironment>
+#include <QRandomGenerator>
+#include <QThread>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <iostream>
+#include <memory>
+
+using namespace ProgramFigures;
+
+namespace {
+
+constexpr qint64 mebibyte = 1024 * 1024;
+const QString capturedText = QStringLiteral("captured text item");
+const QString capturedImage = QStringLiteral("captured image item");
+const QString recognitionFinished = QStringLiteral("recognition finished");
+
+double mebibytes(qint64 kibibytes)
+{
+    return double(kibibytes) / 1024.0;
+}
+
+double median(QList<double> values)
+{
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+double maximum(const QList<double> &values)
+{
+    return values.isEmpty() ? 0 : *std::max_element(values.cbegin(), values.cend());
+}
+
+// The program, started on the history in its folders, with its idle figures once it has settled.
+struct Program
+{
+    std::unique_ptr<RunningProgram> running;
+    qint64 idleResident = 0;
+    qint64 idleProportional = 0;
+    const char *failure = nullptr;
+
+    qint64 pid() const { return running->processId(); }
+};
+
+std::unique_ptr<Program> start(qsizetype itemCount)
+{
+    auto program = std::make_unique<Program>();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
+    environment.insert(
+        QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("varnisto.app.info=true\nvarnisto.services.debug=true"));
+    program->running = std::make_unique<RunningProgram>(programUnderTest(), environment);
+    if (!program->running->waitForStarted()
+        || !program->running->waitForLog(QStringLiteral("started with %1 items").arg(itemCount), 1, 300000)) {
+        std::cerr << "Varnisto's output:\n" << program->running->log().toStdString() << std::endl;
+        program->failure = "the program did not start";
+        return program;
+    }
+    pause(1500);
+    const auto quiet = waitUntilQuiet(program->pid());
+    const auto resident = program->running->settledResidentKiB();
+    const auto proportional = rollupKiB(program->pid(), "Pss");
+    if (!quiet || !resident || !proportional) {
+        program->failure = "the program did not settle after its start";
+        return program;
+    }
+    program->idleResident = *resident;
+    program->idleProportional = *proportional;
+    return program;
+}
+
+// One copy from its start until the program is quiet again.
+struct CopyFigures
+{
+    double processorSeconds = 0;
+    double storedMs = 0;
+    qint64 peakResident = 0;
+    qint64 settledResident = 0;
+    qint64 settledProportional = 0;
+};
+
+struct Copier
+{
+    std::unique_ptr<XclipOwner> owner;
+    const char *failure = nullptr; // why the last copy gave no figures
+
+    // Copies the file under the target and waits until the program has stored it (and recognised it, when asked)
+    // and been quiet for a second; nothing when it did not happen.
+    std::optional<CopyFigures> copy(Program &program, const QString &file, const QString &target,
+        const QString &capturedLine, bool recognised, bool byThread = false)
+    {
+        const qint64 pid = program.pid();
+        const qsizetype captured = program.running->log().count(capturedLine);
+        const qsizetype recognisedBefore = program.running->log().count(recognitionFinished);
+        const auto threadsBefore = processorSecondsByThread(pid);
+        resetPeak(pid);
+        const auto before = processorSeconds(pid);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        owner = std::make_unique<XclipOwner>(file, target);
+        if (!before || !program.running->waitForLog(capturedLine, int(captured + 1), 120000)) {
+            failure = "the copy was not stored";
+            return std::nullopt;
+        }
+        CopyFigures figures;
+        figures.storedMs = double(elapsed.nsecsElapsed()) / 1e6;
+        if (recognised && !program.running->waitForLog(recognitionFinished, int(recognisedBefore + 1), 120000)) {
+            failure = "the copy was not recognised";
+            return std::nullopt;
+        }
+        const auto after = waitUntilQuiet(pid);
+        const auto peak = statusKiB(pid, "VmHWM");
+        const auto resident = statusKiB(pid, "VmRSS");
+        const auto proportional = rollupKiB(pid, "Pss");
+        if (!after || !peak || !resident || !proportional) {
+            failure = "the program did not become quiet after the copy";
+            return std::nullopt;
+        }
+        figures.processorSeconds = *after - *before;
+        figures.peakResident = *peak;
+        figures.settledResident = *resident;
+        figures.settledProportional = *proportional;
+        if (byThread) {
+            // Where the time went, by thread name.
+            for (const auto &[name, seconds] : processorSecondsByThread(pid)) {
+                double earlier = 0;
+                for (const auto &[oldName, oldSeconds] : threadsBefore) {
+                    if (oldName == name)
+                        earlier = oldSeconds;
+                }
+                if (seconds - earlier > 0.005)
+                    std::cerr << "  " << name.toStdString() << ": " << (seconds - earlier) << " s" << std::endl;
+            }
+        }
+        return figures;
+    }
+};
+
+QByteArray png(const QImage &image)
+{
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return data;
+}
+
+QImage photo()
+{
+    QImage image(1920, 1080, QImage::Format_RGB32);
+    QPainter painter(&image);
+    ScreenshotFixture::paintPhoto(painter, image.rect(), 23);
+    painter.end();
+    return image;
+}
+
+// A text of ordinary words of `size` bytes, different for every `number`.
+QByteArray wordsText(qint64 size, int number)
+{
+    QByteArray text = QByteArray("Copy ") + QByteArray::number(number) + ": ";
+    static const QByteArray words[] = {"clipboard ", "history ", "ordinary ", "words ", "copied ", "from ", "a ",
+        "document ", "line\n", "and ", "kept "};
+    QRandomGenerator random {quint32(number)};
+    text.reserve(size + 16);
+    while (text.size() < size)
+        text += words[random.bounded(int(std::size(words)))];
+    text.truncate(size);
+    return text;
+}
+
+void reportCopies(benchmark::State &state, const Program &program, const QList<CopyFigures> &copies, qint64 size)
+{
+    QList<double> processor, stored, peak, settled, settledProportional;
+    for (const CopyFigures &figures : copies) {
+        processor.append(figures.processorSeconds);
+        stored.append(figures.storedMs);
+        peak.append(mebibytes(figures.peakResident - program.idleResident));
+        settled.append(mebibytes(figures.settledResident - program.idleResident));
+        settledProportional.append(mebibytes(figures.settledProportional - program.idleProportional));
+    }
+    state.counters["cpu_s"] = median(processor);
+    state.counters["cpu_s_max"] = maximum(processor);
+    state.counters["stored_ms"] = median(stored);
+    state.counters["idle_RSS_MiB"] = mebibytes(program.idleResident);
+    state.counters["peak_above_idle_MiB"] = maximum(peak);
+    state.counters["settled_above_idle_MiB"] = settled.last();
+    state.counters["settled_PSS_above_idle_MiB"] = settledProportional.last();
+    if (size > 0) {
+        state.counters["peak_per_size"] = maximum(peak) / (double(size) / double(mebibyte));
+        state.counters["settled_per_size"] = settled.last() / (double(size) / double(mebibyte));
+    }
+}
+
+// Copies made by `content(number)` under the target, one per iteration, into a fresh program on an empty history.
+void measureCopies(benchmark::State &state, const std::function<QByteArray(int)> &content, const QString &target,
+    const QString &capturedLine, bool recognised, qint64 size, bool windowOpen = false)
+{
+    StoredHistory::prepareFolders();
+    auto program = start(0);
+    if (program->failure) {
+        state.SkipWithError(program->failure);
+        return;
+    }
+    if (windowOpen) {
+        if (!program->running->openHistoryWindow(QStringLiteral("Clipboard History"), 60000)) {
+            state.SkipWithError("the history window did not open");
+            return;
+        }
+        waitUntilQuiet(program->pid());
+    }
+    Copier copier;
+    QList<CopyFigures> copies;
+    int number = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString file = writeFile(QStringLiteral("copy"), content(++number));
+        state.ResumeTiming();
+        const auto figures = copier.copy(*program, file, target, capturedLine, recognised, true);
+        QFile::remove(file);
+        if (!figures) {
+            std::cerr << "Varnisto's output:\n" << program->running->log().toStdString() << std::endl;
+            state.SkipWithError(copier.failure);
+            return;
+        }
+        state.SetIterationTime(figures->processorSeconds);
+        copies.append(*figures);
+    }
+    reportCopies(state, *program, copies, size);
+    program->running->terminate();
+}
+
+// With the history window open when `state.range(0)` is 1: its list shows the new picture as it comes.
+void copyScreenshot(benchmark::State &state)
+{
+    const QImage screenshot = ScreenshotFixture::image();
+    measureCopies(
+        state,
+        [&](int number) {
+            QImage copy = screenshot;
+            copy.setPixel(0, 0, qRgb(number, 0, 0));
+            return png(copy);
+        },
+        QStringLiteral("image/png"), capturedImage, true, 0, state.range(0) == 1);
+}
+
+void copyPhoto(benchmark::State &state)
+{
+    const QImage picture = photo();
+    measureCopies(
+        state,
+        [&](int number) {
+            QImage copy = picture;
+            copy.setPixel(0, 0, qRgb(number, 0, 0));
+            return png(copy);
+        },
+        QStringLiteral("image/png"), capturedImage, true, 0);
+}
+
+void copyText(benchmark::State &state)
+{
+    const qint64 size = state.range(0);
+    measureCopies(
+        state, [size](int number) { return wordsText(size, number); }, QStringLiteral("UTF8_STRING"), capturedText,
+        false, size);
+}
+
+// 1 KB texts into an empty history and into one of 100,000 items.
+void captureAtHistorySize(benchmark::State &state)
+{
+    const auto measure = [&](qsizetype items, QList<double> &stored, QList<double> &processor) -> const char * {
+        // Both histories may hold 100,000 items and more.
+        StoredHistory::prepareFolders(200000);
+        if (items > 0) {
+            if (const auto error = StoredHistory::storeOrdinaryItems(items))
+                return "could not fill the history";
+        }
+        auto program = start(items);
+        if (program->failure)
+            return program->failure;
+        Copier copier;
+        for (int number = 1; number <= 15; ++number) {
+            const QString file = writeFile(QStringLiteral("copy"), wordsText(1024, number));
+            const auto figures = copier.copy(*program, file, QStringLiteral("UTF8_STRING"), capturedText, false);
+            QFile::remove(file);
+            if (!figures)
+                return copier.failure;
+            stored.append(figures->storedMs);
+            processor.append(figures->processorSeconds);
+        }
+        program->running->terminate();
+        return nullptr;
+    };
+    for (auto _ : state) {
+        QList<double> emptyStored, emptyProcessor, fullStored, fullProcessor;
+        if (const char *failure = measure(0, emptyStored, emptyProcessor)) {
+            state.SkipWithError(failure);
+            return;
+        }
+        if (const char *failure = measure(100000, fullStored, fullProcessor)) {
+            state.SkipWithError(failure);
+            return;
+        }
+        state.SetIterationTime(median(fullStored) / 1000.0);
+        state.counters["empty_stored_ms"] = median(emptyStored);
+        state.counters["full_stored_ms"] = median(fullStored);
+        state.counters["stored_ratio"] = median(fullStored) / median(emptyStored);
+        state.counters["empty_cpu_ms"] = median(emptyProcessor) * 1000.0;
+        state.counters["full_cpu_ms"] = median(fullProcessor) * 1000.0;
+        state.counters["cpu_ratio"] = median(fullProcessor) / qMax(median(emptyProcessor), 1e-3);
+    }
+}
+
+// The screen in the window's place, seen by a client of its own: a few rows across it.
+class Screen
+{
+public:
+    Screen() : m_display(XOpenDisplay(nullptr)) { }
+    ~Screen()
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    bool isOpen() const { return m_display; }
+
+    void setArea(const QRect &area) { m_area = area; }
+
+    QList<QList<unsigned long>> rows() const
+    {
+        QList<QList<unsigned long>> rows;
+        const Window root = DefaultRootWindow(m_display);
+        for (const double at : {0.3, 0.5, 0.7}) {
+            const int y = m_area.top() + int(m_area.height() * at);
+            XImage *image
+                = XGetImage(m_display, root, m_area.left(), y, unsigned(m_area.width()), 1, AllPlanes, ZPixmap);
+            QList<unsigned long> row;
+            if (image) {
+                for (int x = 0; x < m_area.width(); x += 4)
+                    row.append(XGetPixel(image, x, 0));
+                XDestroyImage(image);
+            }
+            rows.append(row);
+        }
+        return rows;
+    }
+
+    // The share of the pixels of `rows` that differ from `other`.
+    static double changed(const QList<QList<unsigned long>> &rows, const QList<QList<unsigned long>> &other)
+    {
+        qsizetype total = 0, different = 0;
+        for (qsizetype r = 0; r < rows.size() && r < other.size(); ++r) {
+            for (qsizetype i = 0; i < rows.at(r).size() && i < other.at(r).size(); ++i) {
+                ++total;
+                different += rows.at(r).at(i) != other.at(r).at(i);
+            }
+        }
+        return total ? double(different) / double(total) : 0;
+    }
+
+    void press(std::initializer_list<KeySym> keys)
+    {
+        for (const KeySym key : keys)
+            XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, key), True, CurrentTime);
+        for (auto key = std::rbegin(keys); key != std::rend(keys); ++key)
+            XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, *key), False, CurrentTime);
+        XFlush(m_display);
+    }
+
+private:
+    Display *m_display;
+    QRect m_area;
+};
+
+// Waits until the screen in the window's place has changed from `from` (painted) or come back to it (gone);
+// answers the milliseconds since `elapsed` started, or nothing when the time is up.
+std::optional<double> waitForScreen(const Screen &screen, const QList<QList<unsigned long>> &desktop, bool painted,
+    const QElapsedTimer &elapsed, int timeoutMs = 10000)
+{
+    while (elapsed.elapsed() < timeoutMs) {
+        const double share = Screen::changed(screen.rows(), desktop);
+        if (painted ? share > 0.5 : share < 0.05)
+            return double(elapsed.nsecsElapsed()) / 1e6;
+        QThread::usleep(500);
+    }
+    return std::nullopt;
+}
+
+void hotKeyDuringCopy(benchmark::State &state)
+{
+    const qint64 size = state.range(0) * 1000 * 1000;
+    StoredHistory::prepareFolders();
+    auto program = start(0);
+    if (program->failure) {
+        state.SkipWithError(program->failure);
+        return;
+    }
+    Screen screen;
+    if (!screen.isOpen()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    const QString title = QStringLiteral("Clipboard History");
+    // The window's place: it opens where it was the first time.
+    const auto desktopEverywhere = [] { return QRect(0, 0, 1920, 1080); };
+    screen.setArea(desktopEverywhere());
+    if (!program->running->openHistoryWindow(title, 60000)) {
+        state.SkipWithError("the history window did not open");
+        return;
+    }
+    const auto window = visibleWindowNamed(title);
+    const auto geometry = window ? windowGeometry(*window) : std::nullopt;
+    if (!geometry) {
+        state.SkipWithError("the history window has no place");
+        return;
+    }
+    screen.setArea(geometry->adjusted(8, 40, -8, -8));
+    screen.press({XK_Escape});
+    pause(1000);
+    const auto desktop = screen.rows();
+
+    // One opening and closing; the copy of `size` bytes is started first when asked.
+    Copier copier;
+    int number = 0;
+    const auto openAndClose = [&](bool duringCopy, double &openMs, double &closeMs, bool &stillReading) -> bool {
+        waitUntilQuiet(program->pid(), 500);
+        const qsizetype captured = program->running->log().count(capturedText);
+        std::optional<QString> file;
+        if (duringCopy) {
+            file = writeFile(QStringLiteral("large"), wordsText(size, ++number));
+            copier.owner = std::make_unique<XclipOwner>(*file, QStringLiteral("UTF8_STRING"));
+            // The program is told of the copy and starts reading it.
+            pause(150);
+        }
+        QElapsedTimer elapsed;
+        elapsed.start();
+        screen.press({XK_Control_L, XK_Alt_L, XK_v});
+        const auto opened = waitForScreen(screen, desktop, true, elapsed);
+        stillReading = duringCopy && program->running->log().count(capturedText) == captured;
+        if (!opened)
+            return false;
+        openMs = *opened;
+        // Escape goes to the window once it has the focus.
+        QElapsedTimer focus;
+        focus.start();
+        while (activeWindow() != window && focus.elapsed() < 10000)
+            QThread::msleep(5);
+        elapsed.restart();
+        screen.press({XK_Escape});
+        const auto closed = waitForScreen(screen, desktop, false, elapsed);
+        if (!closed)
+            return false;
+        closeMs = *closed;
+        if (duringCopy) {
+            program->running->waitForLog(capturedText, int(captured + 1), 120000);
+            QFile::remove(*file);
+        }
+        return true;
+    };
+    QList<double> idleOpen, idleClose, busyOpen, busyClose;
+    int reading = 0;
+    for (auto _ : state) {
+        double openMs = 0, closeMs = 0;
+        bool stillReading = false;
+        if (!openAndClose(false, openMs, closeMs, stillReading)) {
+            state.SkipWithError("the window did not open or close when idle");
+            return;
+        }
+        idleOpen.append(openMs);
+        idleClose.append(closeMs);
+        if (!openAndClose(true, openMs, closeMs, stillReading)) {
+            state.SkipWithError("the window did not open or close during the copy");
+            return;
+        }
+        busyOpen.append(openMs);
+        busyClose.append(closeMs);
+        reading += stillReading;
+        state.SetIterationTime(openMs / 1000.0);
+    }
+    state.counters["idle_open_ms"] = median(idleOpen);
+    state.counters["busy_open_ms"] = median(busyOpen);
+    state.counters["busy_open_max_ms"] = maximum(busyOpen);
+    state.counters["open_over_idle_ms"] = median(busyOpen) - median(idleOpen);
+    state.counters["idle_close_ms"] = median(idleClose);
+    state.counters["busy_close_ms"] = median(busyClose);
+    state.counters["busy_close_max_ms"] = maximum(busyClose);
+    // How many of the openings came while the copy was still being read (the rest came after it was stored).
+    state.counters["opened_while_reading"] = reading;
+    program->running->terminate();
+}
+
+} // namespace
+
+BENCHMARK(copyScreenshot)
+    ->Name("Copy/Screenshot1080p")
+    ->ArgName("window_open")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(copyPhoto)->Name("Copy/Photo1080p")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(copyText)
+    ->Name("Copy/Text")
+    ->Arg(1024)
+    ->Arg(1000 * 1000)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(copyText)
+    ->Name("Copy/Text")
+    ->Arg(50 * mebibyte)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(captureAtHistorySize)
+    ->Name("Capture/1KBAt100000ItemsAgainstEmpty")
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(hotKeyDuringCopy)
+    ->Name("Window/HotKeyDuringCopyMB")
+    ->Arg(20)
+    ->Arg(60)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);

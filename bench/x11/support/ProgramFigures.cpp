@@ -1,0 +1,168 @@
+#include "ProgramFigures.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QMap>
+#include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
+
+#include <deque>
+#include <unistd.h>
+
+namespace ProgramFigures {
+
+namespace {
+
+// utime and stime of a /proc stat line, in seconds; the fields after the command name (which may hold spaces)
+// start with the state, field 3.
+std::optional<double> statSeconds(const QString &path, QString *name = nullptr)
+{
+    QFile stat(path);
+    if (!stat.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    if (close < 0)
+        return std::nullopt;
+    if (name)
+        *name = QString::fromUtf8(text.mid(text.indexOf('(') + 1, close - text.indexOf('(') - 1));
+    const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+    if (fields.size() < 13)
+        return std::nullopt;
+    return double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
+
+std::optional<qint64> fieldKiB(const QString &path, const char *field)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray prefix = QByteArray(field) + ':';
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (!line.startsWith(prefix))
+            continue;
+        bool ok = false;
+        const qint64 value = line.mid(prefix.size()).trimmed().split(' ').first().toLongLong(&ok);
+        return ok ? std::optional<qint64>(value) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<double> processorSeconds(qint64 pid)
+{
+    // The scheduler's own account of each thread (nanoseconds on a processor, the first field of schedstat) is
+    // finer than the clock ticks of stat, which a capture of a few milliseconds would not move. The program's
+    // threads live as long as it does (its workers are kept), so the sum over those running covers a copy.
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    if (!tasks.exists())
+        return std::nullopt;
+    double scheduled = 0;
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile schedstat(tasks.filePath(task) + QStringLiteral("/schedstat"));
+        if (schedstat.open(QIODevice::ReadOnly))
+            scheduled += double(schedstat.readAll().split(' ').value(0).toLongLong()) / 1e9;
+    }
+    return scheduled;
+}
+
+QList<std::pair<QString, double>> processorSecondsByThread(qint64 pid)
+{
+    QMap<QString, double> byName;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QString name;
+        if (const auto seconds = statSeconds(tasks.filePath(task) + QStringLiteral("/stat"), &name))
+            byName[name] += *seconds;
+    }
+    QList<std::pair<QString, double>> list;
+    for (auto it = byName.cbegin(); it != byName.cend(); ++it)
+        list.append({it.key(), it.value()});
+    return list;
+}
+
+std::optional<qint64> statusKiB(qint64 pid, const char *field)
+{
+    return fieldKiB(QStringLiteral("/proc/%1/status").arg(pid), field);
+}
+
+std::optional<qint64> rollupKiB(qint64 pid, const char *field)
+{
+    return fieldKiB(QStringLiteral("/proc/%1/smaps_rollup").arg(pid), field);
+}
+
+bool resetPeak(qint64 pid)
+{
+    QFile clear(QStringLiteral("/proc/%1/clear_refs").arg(pid));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
+std::optional<double> waitUntilQuiet(qint64 pid, int quietMs, int timeoutMs, const std::function<void()> &sample)
+{
+    // Less than this in the last `quietMs` is quiet.
+    constexpr double quietSeconds = 0.010;
+    QDeadlineTimer deadline(timeoutMs);
+    QElapsedTimer clock;
+    clock.start();
+    std::deque<std::pair<qint64, double>> readings; // (ms, processor seconds)
+    while (!deadline.hasExpired()) {
+        const auto now = processorSeconds(pid);
+        if (!now)
+            return std::nullopt;
+        if (sample)
+            sample();
+        readings.emplace_back(clock.elapsed(), *now);
+        while (readings.size() > 1 && readings.back().first - readings[1].first >= quietMs)
+            readings.pop_front();
+        if (readings.back().first - readings.front().first >= quietMs
+            && readings.back().second - readings.front().second < quietSeconds)
+            return *now;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(20);
+    }
+    return std::nullopt;
+}
+
+void pause(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+XclipOwner::XclipOwner(const QString &file, const QString &target)
+{
+    // -quiet keeps xclip in the foreground, so that this process is the owner and ends with it.
+    m_process.setStandardOutputFile(QProcess::nullDevice());
+    m_process.setStandardErrorFile(QProcess::nullDevice());
+    m_process.start(QStringLiteral("xclip"),
+        {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
+            target, QStringLiteral("-i"), file});
+    m_process.waitForStarted();
+}
+
+XclipOwner::~XclipOwner()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+}
+
+QString writeFile(const QString &name, const QByteArray &data)
+{
+    const QString path = QStandardPaths::writableLocation(QStandardPaths::TempLocation) + QLatin1Char('/')
+        + QStringLiteral("varnisto-bench-%1-").arg(QCoreApplication::applicationPid()) + name;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size())
+        return {};
+    return path;
+}
+
+} // namespace ProgramFigures

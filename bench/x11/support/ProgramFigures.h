@@ -1,0 +1,54 @@
+#pragma once
+
+// What a running program costs, read from outside through /proc/<pid>: the processor time of all its threads, its
+// resident memory (now and the peak since the last reset) and its proportional set size; and copies made through
+// the X11 clipboard by xclip, as another application makes them.
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace ProgramFigures {
+
+// The time every running thread of the process spent on a processor, in seconds (the scheduler's account, to the
+// nanosecond); nothing when the process is gone.
+std::optional<double> processorSeconds(qint64 pid);
+// The processor seconds of the process's threads that run now, summed by thread name, for whoever looks into a
+// figure.
+QList<std::pair<QString, double>> processorSecondsByThread(qint64 pid);
+// A field of /proc/<pid>/status ("VmRSS", "VmHWM") or of /proc/<pid>/smaps_rollup ("Pss", "Pss_Anon"), in KiB.
+std::optional<qint64> statusKiB(qint64 pid, const char *field);
+std::optional<qint64> rollupKiB(qint64 pid, const char *field);
+// Sets the peak resident size (VmHWM) back to the present one.
+bool resetPeak(qint64 pid);
+
+// Waits, running the event loop, until the process has taken less than 10 ms of processor time in the last
+// `quietMs`; answers its processor seconds then (nothing when it is gone or the time is up). `sample` is
+// called at every reading.
+std::optional<double> waitUntilQuiet(
+    qint64 pid, int quietMs = 1000, int timeoutMs = 120000, const std::function<void()> &sample = {});
+
+// Runs the event loop for this long.
+void pause(int ms);
+
+// An xclip that owns the clipboard with the content of a file under a target, until another client takes it or
+// this goes.
+class XclipOwner
+{
+public:
+    XclipOwner(const QString &file, const QString &target);
+    ~XclipOwner();
+    XclipOwner(const XclipOwner &) = delete;
+    XclipOwner &operator=(const XclipOwner &) = delete;
+
+private:
+    QProcess m_process;
+};
+
+// Writes `data` into a file of the run's temporary folder and answers its path.
+QString writeFile(const QString &name, const QByteArray &data);
+
+} // namespace ProgramFigures
