@@ -439,10 +439,13 @@ void quitFromTheMenu(RunningVarnisto &varnisto, const QString &window, const QSt
         {QStringLiteral("mousemove"), QStringLiteral("--window"), window, QStringLiteral("30"), QStringLiteral("11")});
     const auto frame = windowGeometry(window);
     ASSERT_TRUE(frame);
-    const QImage closedMenu = stillScreenArea(*frame);
+    // The menu is a window of its own: it is open when the program shows one window more, and drawn once the screen
+    // under it has settled.
+    const qint64 processId = varnisto.process().processId();
+    const qsizetype closedMenuWindows = visibleWindowsOf(processId).size();
     xdotool({QStringLiteral("click"), QStringLiteral("1")});
-    const QImage openMenu = stillScreenArea(*frame, closedMenu); // the menu drawn over the window
-    EXPECT_FALSE(openMenu.isNull());
+    ASSERT_TRUE(waitUntil([&] { return visibleWindowsOf(processId).size() > closedMenuWindows; }));
+    EXPECT_FALSE(stillScreenArea(*frame).isNull());
     ASSERT_TRUE(screenshot(QStringLiteral("root"), name));
     const QString path = QStringLiteral(VARNISTO_SCREENSHOT_DIRECTORY) + QLatin1Char('/') + name;
     const QImage desktop(path);
@@ -450,7 +453,7 @@ void quitFromTheMenu(RunningVarnisto &varnisto, const QString &window, const QSt
     // The window with the menu that hangs from its top left.
     desktop.copy(frame->adjusted(0, -30, 0, -20)).save(path);
     ASSERT_TRUE(key(QStringLiteral("Escape")));
-    EXPECT_FALSE(stillScreenArea(*frame, openMenu).isNull()); // the menu gone
+    EXPECT_TRUE(waitUntil([&] { return visibleWindowsOf(processId).size() == closedMenuWindows; })); // the menu gone
     ASSERT_TRUE(waitUntil([&] { return activeWindow() == window; }));
     ASSERT_TRUE(key(QStringLiteral("ctrl+q")));
     EXPECT_TRUE(varnisto.waitForFinished());

@@ -65,3 +65,16 @@ inline std::optional<QRect> windowGeometry(const QString &window)
     return QRect(values.value(QStringLiteral("X")), values.value(QStringLiteral("Y")),
         values.value(QStringLiteral("WIDTH")), values.value(QStringLiteral("HEIGHT")));
 }
+
+// The ids of the windows of the program with this process id that are on the screen; an open menu or pop-up is one
+// of them.
+inline QStringList visibleWindowsOf(qint64 processId)
+{
+    QProcess search;
+    search.start(QStringLiteral("xdotool"),
+        {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+            QString::number(processId)});
+    if (!search.waitForFinished(5000) || search.exitStatus() != QProcess::NormalExit)
+        return {};
+    return QString::fromUtf8(search.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
