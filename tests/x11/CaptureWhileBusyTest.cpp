@@ -40,6 +40,12 @@ QStringList storedTexts()
     return texts;
 }
 
+qsizetype storedCount()
+{
+    SQLiteHistoryStore store(supportDirectory());
+    return store.loadItemIDs().valueOr({}).size();
+}
+
 QByteArray largeText(qsizetype size)
 {
     QByteArray text;
@@ -101,6 +107,57 @@ TEST_F(CaptureWhileBusyTest, AQuitDuringALargeCopyEndsAtOnceAndKeepsNothingHalfR
     for (const QString &stored : storedTexts())
         EXPECT_FALSE(stored.startsWith(QStringLiteral("Line 0 ")) && stored.size() != text.size())
             << "a part of the large copy was stored: " << stored.size() << " characters";
+}
+
+// A quit at any moment of a large copy that arrives in parts ends the program within a second: while the parts
+// arrive, while the item is made of them, and while it is stored. The large text is kept whole or not at all, and the
+// history opens afterwards. (A first run times the whole capture, so that the quits fall into each of its steps.)
+TEST_F(CaptureWhileBusyTest, AQuitAtAnyMomentOfALargeCopyEndsWithinASecond)
+{
+    for (const qsizetype size : {qsizetype(20) * 1024 * 1024, qsizetype(60) * 1024 * 1024}) {
+        const QByteArray text = largeText(size);
+        qint64 captureMs = -1;
+        for (const int quitAfterTransferMs : {-2, -1, 0, 100, 200, 350, 500, 700, 1000}) {
+            SCOPED_TRACE(quitAfterTransferMs);
+            QDir(supportDirectory()).removeRecursively();
+            RunningVarnisto varnisto;
+            ASSERT_TRUE(varnisto.waitForStarted());
+            ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("started with 0 items")));
+            PacedClipboardOwner owner(text, 256 * 1024, 0);
+            QElapsedTimer sinceTransfer;
+            if (quitAfterTransferMs == -1) {
+                // In the middle of the transfer.
+                ASSERT_TRUE(waitUntil([&] { return owner.bytesSent() > size / 2; }, 20000));
+            } else {
+                ASSERT_TRUE(waitUntil([&] { return owner.finishedTransfers() > 0; }, 20000));
+                sinceTransfer.start();
+                if (quitAfterTransferMs == -2) {
+                    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("captured text item"), 1, 30000));
+                    captureMs = sinceTransfer.elapsed();
+                    std::cout << size / 1024 / 1024 << " MiB: item made and stored " << captureMs
+                              << " ms after the transfer" << std::endl;
+                } else {
+                    letTimePass(sinceTransfer, quitAfterTransferMs);
+                }
+            }
+            const bool captured = varnisto.log().contains(QStringLiteral("captured text item"));
+            QElapsedTimer sinceQuit;
+            sinceQuit.start();
+            varnisto.terminate();
+            ASSERT_TRUE(varnisto.waitForFinished(20000))
+                << "still running " << sinceQuit.elapsed() << " ms after the quit";
+            const qint64 quitMs = sinceQuit.elapsed();
+            std::cout << size / 1024 / 1024 << " MiB, quit " << quitAfterTransferMs << " ms after the transfer"
+                      << (captured ? " (captured)" : "") << ": ended after " << quitMs << " ms" << std::endl;
+            EXPECT_TRUE(varnisto.exitedWith(0));
+            EXPECT_LT(quitMs, 1000);
+            const QStringList texts = storedTexts();
+            for (const QString &stored : texts)
+                EXPECT_FALSE(stored.startsWith(QStringLiteral("Line 0 ")) && stored.size() != text.size())
+                    << "a part of the large copy was stored: " << stored.size() << " characters";
+            EXPECT_EQ(storedCount(), texts.size()) << "the history opens";
+        }
+    }
 }
 
 TEST_F(CaptureWhileBusyTest, CopiesMadeWhileALargeCopyIsReadAndStoredAreKept)
@@ -225,12 +282,6 @@ void restoreHistory(const QByteArray &bytes)
     QFile file(historyPath());
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
-}
-
-qsizetype storedCount()
-{
-    SQLiteHistoryStore store(supportDirectory());
-    return store.loadItemIDs().valueOr({}).size();
 }
 
 // What an opening that did not finish could leave behind: the salvage's unfinished file and its journal, a hot
