@@ -313,6 +313,10 @@ void SQLiteHistoryStore::prepare()
 void SQLiteHistoryStore::stopPreparing()
 {
     m_stopPreparing = true;
+    // Also a statement that runs long without steps of its own to stop at: the checkpoint that copies a rewritten
+    // history from the log back into the file.
+    if (m_preparation.load() == Preparation::running)
+        interruptRunningStatement();
 }
 
 bool SQLiteHistoryStore::preparationStopped() const
@@ -331,7 +335,12 @@ void SQLiteHistoryStore::interruptWhenStopped(sqlite3 *db)
 
 SQLiteHistoryStore::~SQLiteHistoryStore()
 {
-    sqlite3_close(m_db);
+    // Closing the last connection copies the log back into the file, which takes long after a large write; a store
+    // that was stopped or interrupted (the program is going) leaves that to the next opening.
+    if (m_interrupted.load() || m_stopPreparing.load())
+        SQLiteHistorySalvage::closeWithoutCheckpoint(m_db);
+    else
+        sqlite3_close(m_db);
 }
 
 void SQLiteHistoryStore::setHandle(sqlite3 *db)
@@ -350,6 +359,11 @@ void SQLiteHistoryStore::closeHandle()
 void SQLiteHistoryStore::interrupt()
 {
     m_interrupted = true;
+    interruptRunningStatement();
+}
+
+void SQLiteHistoryStore::interruptRunningStatement()
+{
     // The statement that runs now ends at its next step (a write is rolled back), and so does a checkpoint that
     // copies the log back into the file.
     const std::lock_guard handle(m_handleLock);

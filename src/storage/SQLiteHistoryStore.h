@@ -205,6 +205,7 @@ private:
     std::mutex m_handleLock;
     void setHandle(sqlite3 *db);
     void closeHandle();
+    void interruptRunningStatement();
 
     const QString m_databasePath;
     const MigrationProgress m_migrationProgress;
