@@ -112,7 +112,6 @@ QStringList tagNamesOf(const QList<qint64> &ids, const QHash<qint64, QString> &n
 
 // --- Statements ---------------------------------------------------------------------------------------------
 
-// One prepared statement, finalized when it goes out of scope, whatever path the operation takes.
 namespace {
 
 // An operation that was interrupted, or not begun because the store was interrupted.
@@ -124,6 +123,7 @@ HistoryStoreError interruptedFailure()
 
 } // namespace
 
+// One prepared statement, finalized when it goes out of scope, whatever path the operation takes.
 class SQLiteHistoryStore::Statement
 {
 public:
