@@ -25,6 +25,7 @@
 #include <QPdfDocument>
 #include <QPdfView>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStringListModel>
 #include <QStyledItemDelegate>
@@ -404,7 +405,9 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override
     {
         // The menu's Cut and Delete remove text outside the edits above: they run as edits of the editor's own.
-        std::unique_ptr<QMenu> menu(createStandardContextMenu(event->pos()));
+        // The menu is the editor's child and runs an event loop of its own, in which the preview (and the editor with
+        // it) may close: it is watched, not owned by this frame.
+        const QPointer<QMenu> menu = createStandardContextMenu(event->pos());
         const QString cut = QCoreApplication::translate("QWidgetTextControl", "Cu&t");
         const QString remove = QCoreApplication::translate("QWidgetTextControl", "Delete");
         for (QAction *action : menu->actions()) {
@@ -425,6 +428,7 @@ protected:
             });
         }
         menu->exec(event->globalPos());
+        delete menu.data();
     }
     void dropEvent(QDropEvent *event) override
     {

@@ -97,9 +97,13 @@ PasteboardMonitor::~PasteboardMonitor()
     m_closing = true;
     m_writeRetryTimer.stop();
     // The step on the worker ends first: a read stops where it is (nothing half-read is kept), a write it finished is
-    // done; nobody hears of either.
+    // done; nobody hears of either. A write that takes longer (a very large copy) does not hold the program up: it is
+    // undone whole, and what waits behind it is lost with it.
     *m_abandonReads = true;
-    m_captureWorker.waitForDone();
+    if (!m_captureWorker.waitForDone(longestWriteWaitedForMs)) {
+        m_store.interrupt();
+        m_captureWorker.waitForDone();
+    }
     if (m_writeInFlight && !m_waitingWrites.empty())
         m_waitingWrites.pop_front();
     std::optional<HistoryStoreError> busy;

@@ -72,6 +72,8 @@ public:
     // most the longest interval apart, for as long as they wait.
     static constexpr int firstWriteRetryIntervalMs = 50;
     static constexpr int longestWriteRetryIntervalMs = 2000;
+    // When the monitor goes, the step under way is waited for this long, then a write is interrupted.
+    static constexpr int longestWriteWaitedForMs = 100;
 
     // Where the steps that cost time with the size of a copy run.
     enum class CaptureThread {
@@ -82,7 +84,8 @@ public:
     // Whatever is on the pasteboard now is never captured: the first capture is the first change after this.
     PasteboardMonitor(HistoryStore &historyStore, Pasteboard &pasteboard, Workspace &workspace,
         TextRecognizer &textRecognizer, QString supportDirectory, const Clock &clock, QObject *parent = nullptr);
-    // Writes what still waits for the database, if it is free by now; what cannot be written is logged as lost.
+    // Writes what still waits for the database, if it is free by now; what cannot be written is logged as lost. A
+    // write under way that takes long is interrupted (HistoryStore::interrupt), and then nothing more is written.
     ~PasteboardMonitor() override;
 
     // Chosen before the first tick; the capture worker unless said otherwise.

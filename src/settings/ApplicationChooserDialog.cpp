@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QSet>
 #include <QVBoxLayout>
@@ -147,8 +148,11 @@ bool ApplicationChooserDialog::eventFilter(QObject *watched, QEvent *event)
 
 std::optional<QStringList> ApplicationChooserDialog::choose(QWidget *parent, const QStringList &listed)
 {
-    ApplicationChooserDialog dialog(DesktopEntries().entries(), listed, parent);
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    return dialog.chosenPaths();
+    // The parent may go while the dialog is open, and takes the dialog with it: it is watched, not owned here.
+    const QPointer<ApplicationChooserDialog> dialog
+        = new ApplicationChooserDialog(DesktopEntries().entries(), listed, parent);
+    const bool accepted = dialog->exec() == QDialog::Accepted && dialog;
+    const std::optional<QStringList> chosen = accepted ? std::optional(dialog->chosenPaths()) : std::nullopt;
+    delete dialog.data();
+    return chosen;
 }

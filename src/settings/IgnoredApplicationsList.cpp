@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -258,8 +259,10 @@ int IgnoredApplicationsList::listHeight(qsizetype entryCount)
 
 void IgnoredApplicationsList::addApplications()
 {
+    // The chooser runs an event loop of its own, in which the pane may go (another section is shown).
+    const QPointer<IgnoredApplicationsList> self(this);
     const auto chosen = m_chooser(window());
-    if (!chosen)
+    if (!self || !chosen)
         return;
     QStringList list = entries();
     for (const QString &path : *chosen) {

@@ -166,7 +166,11 @@ void TagsSettingsView::rebuild()
             QAction *edit = menu.addAction(localized(QStringLiteral("Edit...")));
             edit->setEnabled(m_tagDialog != nullptr);
             QAction *remove = menu.addAction(localized(QStringLiteral("Delete")));
+            // While the menu is open, the pane may go (another section is shown): it is not touched then.
+            const QPointer<TagsSettingsView> self(this);
             QAction *chosen = menu.exec(actions->mapToGlobal(QPoint(0, actions->height())));
+            if (!self)
+                return;
             // The rows are rebuilt by what is chosen: it runs once the menu and its button are done.
             const qint64 id = tag.id;
             if (chosen == edit)

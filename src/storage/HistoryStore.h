@@ -142,4 +142,8 @@ public:
     // From any thread: a preparation under way stops as soon as it can. What it had not finished is left as it was
     // (the next start does it again); the store then goes on with the history in the form it has.
     virtual void stopPreparing() { }
+    // From any thread, when the program is going and waits for nobody: an operation running on another thread ends
+    // as soon as it can with a failure, nothing of it kept (a write is undone whole), and every later one fails at
+    // once. Nothing for a store whose operations are quick.
+    virtual void interrupt() { }
 };

@@ -112,6 +112,17 @@ QStringList tagNamesOf(const QList<qint64> &ids, const QHash<qint64, QString> &n
 
 // --- Statements ---------------------------------------------------------------------------------------------
 
+namespace {
+
+// An operation that was interrupted, or not begun because the store was interrupted.
+HistoryStoreError interruptedFailure()
+{
+    return HistoryStoreError(
+        HistoryStoreError::stepFailed, QString::fromUtf8(sqlite3_errstr(SQLITE_INTERRUPT)), SQLITE_INTERRUPT);
+}
+
+} // namespace
+
 // One prepared statement, finalized when it goes out of scope, whatever path the operation takes.
 class SQLiteHistoryStore::Statement
 {
@@ -168,6 +179,8 @@ public:
     // short result.
     Result<bool> next()
     {
+        if (m_store->m_interrupted.load())
+            return Result<bool>::failure(interruptedFailure());
         const int rc = sqlite3_step(m_statement);
         if (rc == SQLITE_ROW)
             return true;
@@ -190,6 +203,8 @@ public:
     // The one step of a write, which must finish it.
     Result<void> run()
     {
+        if (m_store->m_interrupted.load())
+            return Result<void>::failure(interruptedFailure());
         if (sqlite3_step(m_statement) != SQLITE_DONE)
             return Result<void>::failure(m_store->sqliteFailure(HistoryStoreError::stepFailed));
         return {};
@@ -298,6 +313,10 @@ void SQLiteHistoryStore::prepare()
 void SQLiteHistoryStore::stopPreparing()
 {
     m_stopPreparing = true;
+    // Also a statement that runs long without steps of its own to stop at: the checkpoint that copies a rewritten
+    // history from the log back into the file.
+    if (m_preparation.load() == Preparation::running)
+        interruptRunningStatement();
 }
 
 bool SQLiteHistoryStore::preparationStopped() const
@@ -316,7 +335,40 @@ void SQLiteHistoryStore::interruptWhenStopped(sqlite3 *db)
 
 SQLiteHistoryStore::~SQLiteHistoryStore()
 {
-    sqlite3_close(m_db);
+    // Closing the last connection copies the log back into the file, which takes long after a large write; a store
+    // that was stopped or interrupted (the program is going) leaves that to the next opening.
+    if (m_interrupted.load() || m_stopPreparing.load())
+        SQLiteHistorySalvage::closeWithoutCheckpoint(m_db);
+    else
+        sqlite3_close(m_db);
+}
+
+void SQLiteHistoryStore::setHandle(sqlite3 *db)
+{
+    const std::lock_guard handle(m_handleLock);
+    m_db = db;
+}
+
+void SQLiteHistoryStore::closeHandle()
+{
+    sqlite3 *db = m_db;
+    setHandle(nullptr);
+    sqlite3_close(db);
+}
+
+void SQLiteHistoryStore::interrupt()
+{
+    m_interrupted = true;
+    interruptRunningStatement();
+}
+
+void SQLiteHistoryStore::interruptRunningStatement()
+{
+    // The statement that runs now ends at its next step (a write is rolled back), and so does a checkpoint that
+    // copies the log back into the file.
+    const std::lock_guard handle(m_handleLock);
+    if (m_db)
+        sqlite3_interrupt(m_db);
 }
 
 Result<void> SQLiteHistoryStore::open()
@@ -336,10 +388,12 @@ Result<void> SQLiteHistoryStore::open()
             HistoryStoreError::readOnly, QDir::toNativeSeparators(QFileInfo(m_databasePath).absolutePath())));
     }
     const QByteArray path = QFile::encodeName(m_databasePath);
-    if (sqlite3_open(path.constData(), &m_db) != SQLITE_OK) {
+    sqlite3 *opened = nullptr;
+    const int rc = sqlite3_open(path.constData(), &opened);
+    setHandle(opened);
+    if (rc != SQLITE_OK) {
         // Close the failed handle, so that the next operation tries again (the folder may exist by then).
-        sqlite3_close(m_db);
-        m_db = nullptr;
+        closeHandle();
         return Result<void>::failure(HistoryStoreError::openFailed);
     }
     sqlite3_busy_timeout(m_db, busyTimeoutMilliseconds);
@@ -347,14 +401,12 @@ Result<void> SQLiteHistoryStore::open()
     // Nothing is written before the tables are known to be ours. A file that cannot be read now (damaged,
     // foreign, locked) is opened afresh by the next operation.
     if (auto own = checkOwnTables(); !own) {
-        sqlite3_close(m_db);
-        m_db = nullptr;
+        closeHandle();
         return own;
     }
     if (sqlite3_db_readonly(m_db, "main") == 1) {
         // SQLite fell back to reading only: a file that this process may not write to.
-        sqlite3_close(m_db);
-        m_db = nullptr;
+        closeHandle();
         return openReadOnly();
     }
     m_readOnly = false;
@@ -444,9 +496,8 @@ Result<SQLiteHistoryStore::Statement> SQLiteHistoryStore::prepare(const char *sq
 {
     // A preparation that was asked to stop runs no further statement of its own (its transaction is rolled back
     // through exec()); a long one that runs already is interrupted by SQLite.
-    if (preparationStopped())
-        return Result<Statement>::failure(HistoryStoreError(
-            HistoryStoreError::stepFailed, QString::fromUtf8(sqlite3_errstr(SQLITE_INTERRUPT)), SQLITE_INTERRUPT));
+    if (preparationStopped() || m_interrupted.load())
+        return Result<Statement>::failure(interruptedFailure());
     sqlite3_stmt *statement = nullptr;
     if (sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr) != SQLITE_OK) {
         sqlite3_finalize(statement);
@@ -1586,9 +1637,11 @@ Result<void> SQLiteHistoryStore::openReadOnly()
     Result<void> outcome = Result<void>::failure(HistoryStoreError::openFailed);
     for (const bool asImmutable : {false, true}) {
         const int flags = SQLITE_OPEN_READONLY | (asImmutable ? SQLITE_OPEN_URI : 0);
-        if (sqlite3_open_v2((asImmutable ? immutable : path).constData(), &m_db, flags, nullptr) != SQLITE_OK) {
-            sqlite3_close(m_db);
-            m_db = nullptr;
+        sqlite3 *opened = nullptr;
+        const int rc = sqlite3_open_v2((asImmutable ? immutable : path).constData(), &opened, flags, nullptr);
+        setHandle(opened);
+        if (rc != SQLITE_OK) {
+            closeHandle();
             continue;
         }
         sqlite3_busy_timeout(m_db, busyTimeoutMilliseconds);
@@ -1596,8 +1649,7 @@ Result<void> SQLiteHistoryStore::openReadOnly()
         outcome = checkOwnTables();
         if (outcome)
             break;
-        sqlite3_close(m_db);
-        m_db = nullptr;
+        closeHandle();
         if (outcome.error().value() == HistoryStoreError::foreignDatabase)
             return outcome;
     }
@@ -1621,8 +1673,7 @@ Result<void> SQLiteHistoryStore::checkWritable()
     if (!m_readOnly)
         return {};
     if (canWrite()) {
-        sqlite3_close(m_db);
-        m_db = nullptr;
+        closeHandle();
         m_readOnly = false;
         if (auto opened = open(); !opened)
             return opened;
@@ -1648,7 +1699,9 @@ bool SQLiteHistoryStore::recoverDamagedDatabase()
         return false;
     if (std::exchange(m_recoveryTried, true))
         return false;
-    SQLiteHistorySalvage::closeWithoutCheckpoint(std::exchange(m_db, nullptr));
+    sqlite3 *damaged = m_db;
+    setHandle(nullptr);
+    SQLiteHistorySalvage::closeWithoutCheckpoint(damaged);
     m_journalModeSettled = false;
 
     const auto copied

@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <optional>
 
 struct sqlite3;
@@ -92,6 +93,7 @@ public:
     bool isPrepared() const override;
     void prepare() override;
     void stopPreparing() override;
+    void interrupt() override;
 
 private:
     class Statement;
@@ -197,6 +199,13 @@ private:
     std::atomic<Preparation> m_preparation {Preparation::pending};
     std::atomic<Qt::HANDLE> m_preparingThread {nullptr}; // the thread that runs the preparation, while it runs
     std::atomic<bool> m_stopPreparing {false};
+    std::atomic<bool> m_interrupted {false};
+    // The handle changes under this lock (on the thread of the operation), so that interrupt() may reach it from
+    // another thread.
+    std::mutex m_handleLock;
+    void setHandle(sqlite3 *db);
+    void closeHandle();
+    void interruptRunningStatement();
 
     const QString m_databasePath;
     const MigrationProgress m_migrationProgress;

@@ -9,11 +9,16 @@
 #include "PreviewImage.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStringListModel>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -632,6 +637,34 @@ TEST(History, TheContextMenuIsForTheClickedRowOrTheSelection)
     EXPECT_EQ(menuAt(0), 0); // a header
     EXPECT_EQ(menuAt(-1), 1); // below the rows: the selection
     EXPECT_EQ(h.delegate.menus.last(), u"three / three"_qs);
+}
+
+// The item menu runs an event loop of its own, in which the list may go, taking the menu with it: nothing is freed
+// twice, and the list's frame touches nothing of it afterwards.
+TEST(History, TheListMayGoWhileItsItemMenuIsOpen)
+{
+    auto *table = new HistoryTableView;
+    QStringListModel rows({u"one"_qs, u"two"_qs});
+    table->setModel(&rows);
+    table->resize(300, 200);
+    table->show();
+    bool prepared = false;
+    table->onPrepareContextMenu = [&prepared](QMenu &menu) {
+        menu.addAction(u"Copy"_qs);
+        prepared = true;
+    };
+    const QPointer<HistoryTableView> watched(table);
+    QPointer<QMenu> shown;
+    QTimer::singleShot(0, [&] {
+        shown = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        delete watched.data();
+    });
+    const QPoint inside = table->visualRect(rows.index(0)).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, inside, table->viewport()->mapToGlobal(inside));
+    QApplication::sendEvent(table->viewport(), &event);
+    EXPECT_TRUE(prepared);
+    EXPECT_FALSE(watched);
+    EXPECT_FALSE(shown) << "the menu went with the list";
 }
 
 // A tagged item's row paints a chip of each of its tags in that tag's colour, in the item's order; an untagged row

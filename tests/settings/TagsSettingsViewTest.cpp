@@ -3,9 +3,14 @@
 #include "TagDialogPresenter.h"
 #include "TagsSettingsView.h"
 
+#include <QApplication>
 #include <QImage>
+#include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -92,6 +97,39 @@ TEST(TagsSettingsView, NewAndEditGoThroughTheTagDialog)
     EXPECT_EQ(dialog.presented.last()->name, QStringLiteral("Work"));
     EXPECT_EQ(h.model.tags().first().name, QStringLiteral("Office"));
     EXPECT_EQ(pane.shownRows().first(), std::pair(QStringLiteral("Office"), QStringLiteral("0 items")));
+}
+
+// A row's menu runs an event loop of its own, in which the pane may go (another section is shown): what is chosen
+// then is dropped with the pane, and nothing of it is touched.
+TEST(TagsSettingsView, ThePaneMayGoWhileARowsMenuIsOpen)
+{
+    CoordinatorHarness h;
+    h.storeOnboardedPreferences();
+    ASSERT_TRUE(h.store.ensureTag(QStringLiteral("Work"), QStringLiteral("#FF0000")));
+    h.coordinator->start();
+    auto *pane = new TagsSettingsView(h.model, *h.coordinator);
+    pane->show();
+    auto *actions = pane->findChild<QToolButton *>();
+    ASSERT_TRUE(actions);
+    const QPointer<TagsSettingsView> watched(pane);
+    bool chosen = false;
+    QTimer::singleShot(0, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        ASSERT_TRUE(menu);
+        delete watched.data();
+        for (QAction *action : menu->actions()) {
+            if (action->text() == QStringLiteral("Delete")) {
+                action->trigger();
+                chosen = true;
+            }
+        }
+        menu->close();
+    });
+    actions->click();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(chosen);
+    EXPECT_FALSE(watched);
+    EXPECT_EQ(h.store.loadTags()->size(), 1) << "the pane that was asked is gone";
 }
 
 // Each row's dot is painted in its tag's colour, the rows in the order of their names.

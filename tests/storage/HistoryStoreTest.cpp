@@ -1,14 +1,18 @@
 #include "FilePermissions.h"
 #include "HistoryStoreTestSupport.h"
 #include "SQLiteHistoryStore.h"
+#include "TestSupport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtConcurrent>
 
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -615,6 +619,51 @@ TEST_F(HistoryStoreTest, WorkerThreadAndMainThreadShareTheStore)
         ASSERT_TRUE(store.insertOrMerge(makeTextItem(QStringLiteral("main %1").arg(i)), false).hasValue());
     EXPECT_TRUE(worker.result());
     EXPECT_EQ(loadAll(store).size(), 200);
+}
+
+// A program that is going interrupts a large write on another thread at any moment of it: the write is kept whole or
+// not at all, every later operation fails at once, and the history opens afterwards with what was stored before.
+TEST(HistoryStoreInterrupt, AWriteInterruptedAtAnyMomentIsKeptWholeOrNotAtAllAndLaterOnesFailAtOnce)
+{
+    const QString large = QStringLiteral("a very large copy, line after line\n").repeated(700 * 1000);
+    int interruptedMidway = 0;
+    for (const qint64 logBytes : {qint64(0), qint64(1) << 20, qint64(8) << 20, qint64(20) << 20}) {
+        SCOPED_TRACE(logBytes);
+        QTemporaryDir directory;
+        const QString log = directory.filePath(QStringLiteral("History.sqlite-wal"));
+        const ClipboardItem before = makeTextItem(QStringLiteral("stored before"), testNow().addSecs(-60));
+        const ClipboardItem item = makeTextItem(large);
+        {
+            SQLiteHistoryStore store(directory.path());
+            ASSERT_TRUE(store.upsert(before).hasValue());
+            const qint64 logBefore = QFileInfo(log).size();
+            QFuture<Expected<ClipboardItem, HistoryStoreError>> write
+                = QtConcurrent::run([&store, &item] { return store.insertOrMerge(item, false); });
+            // The write has gone as far as its log shows, or has ended.
+            waitUntil([&] { return write.isFinished() || QFileInfo(log).size() - logBefore >= logBytes; }, 30000);
+            store.interrupt();
+            const auto written = write.result();
+            if (!written) {
+                ++interruptedMidway;
+                EXPECT_EQ(written.error().resultCode() & 0xff, SQLITE_INTERRUPT)
+                    << qPrintable(written.error().description());
+            }
+            const auto later = store.upsert(makeTextItem(QStringLiteral("after the interrupt")));
+            ASSERT_FALSE(later.hasValue());
+            EXPECT_EQ(later.error().resultCode() & 0xff, SQLITE_INTERRUPT) << "refused without being run";
+        }
+        SQLiteHistoryStore reopened(directory.path());
+        const auto items = reopened.loadRecentItems(10);
+        ASSERT_TRUE(items.hasValue());
+        QStringList texts;
+        for (const ClipboardItem &stored : *items)
+            texts.append(stored.text.value_or(QString()));
+        EXPECT_TRUE(texts.contains(QStringLiteral("stored before")));
+        EXPECT_FALSE(texts.contains(QStringLiteral("after the interrupt")));
+        for (const QString &text : std::as_const(texts))
+            EXPECT_TRUE(text == large || text == QStringLiteral("stored before")) << text.size() << " characters";
+    }
+    EXPECT_GE(interruptedMidway, 1);
 }
 
 TEST_F(HistoryStoreTest, ReadersNeverBlockWritesAndAWriterOfAnotherProgramMakesThemFailAsBusy)

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QStandardPaths>
@@ -18,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+
+#include <iostream>
 
 namespace {
 
@@ -35,6 +38,12 @@ QStringList storedTexts()
             texts.append(item.text.value_or(QString()));
     }
     return texts;
+}
+
+qsizetype storedCount()
+{
+    SQLiteHistoryStore store(supportDirectory());
+    return store.loadItemIDs().valueOr({}).size();
 }
 
 QByteArray largeText(qsizetype size)
@@ -100,6 +109,57 @@ TEST_F(CaptureWhileBusyTest, AQuitDuringALargeCopyEndsAtOnceAndKeepsNothingHalfR
             << "a part of the large copy was stored: " << stored.size() << " characters";
 }
 
+// A quit at any moment of a large copy that arrives in parts ends the program within a second: while the parts
+// arrive, while the item is made of them, and while it is stored. The large text is kept whole or not at all, and the
+// history opens afterwards. (A first run times the whole capture, so that the quits fall into each of its steps.)
+TEST_F(CaptureWhileBusyTest, AQuitAtAnyMomentOfALargeCopyEndsWithinASecond)
+{
+    for (const qsizetype size : {qsizetype(20) * 1024 * 1024, qsizetype(60) * 1024 * 1024}) {
+        const QByteArray text = largeText(size);
+        qint64 captureMs = -1;
+        for (const int quitAfterTransferMs : {-2, -1, 0, 100, 200, 350, 500, 700, 1000}) {
+            SCOPED_TRACE(quitAfterTransferMs);
+            QDir(supportDirectory()).removeRecursively();
+            RunningVarnisto varnisto;
+            ASSERT_TRUE(varnisto.waitForStarted());
+            ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("started with 0 items")));
+            PacedClipboardOwner owner(text, 256 * 1024, 0);
+            QElapsedTimer sinceTransfer;
+            if (quitAfterTransferMs == -1) {
+                // In the middle of the transfer.
+                ASSERT_TRUE(waitUntil([&] { return owner.bytesSent() > size / 2; }, 20000));
+            } else {
+                ASSERT_TRUE(waitUntil([&] { return owner.finishedTransfers() > 0; }, 20000));
+                sinceTransfer.start();
+                if (quitAfterTransferMs == -2) {
+                    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("captured text item"), 1, 30000));
+                    captureMs = sinceTransfer.elapsed();
+                    std::cout << size / 1024 / 1024 << " MiB: item made and stored " << captureMs
+                              << " ms after the transfer" << std::endl;
+                } else {
+                    letTimePass(sinceTransfer, quitAfterTransferMs);
+                }
+            }
+            const bool captured = varnisto.log().contains(QStringLiteral("captured text item"));
+            QElapsedTimer sinceQuit;
+            sinceQuit.start();
+            varnisto.terminate();
+            ASSERT_TRUE(varnisto.waitForFinished(20000))
+                << "still running " << sinceQuit.elapsed() << " ms after the quit";
+            const qint64 quitMs = sinceQuit.elapsed();
+            std::cout << size / 1024 / 1024 << " MiB, quit " << quitAfterTransferMs << " ms after the transfer"
+                      << (captured ? " (captured)" : "") << ": ended after " << quitMs << " ms" << std::endl;
+            EXPECT_TRUE(varnisto.exitedWith(0));
+            EXPECT_LT(quitMs, 1000);
+            const QStringList texts = storedTexts();
+            for (const QString &stored : texts)
+                EXPECT_FALSE(stored.startsWith(QStringLiteral("Line 0 ")) && stored.size() != text.size())
+                    << "a part of the large copy was stored: " << stored.size() << " characters";
+            EXPECT_EQ(storedCount(), texts.size()) << "the history opens";
+        }
+    }
+}
+
 TEST_F(CaptureWhileBusyTest, CopiesMadeWhileALargeCopyIsReadAndStoredAreKept)
 {
     RunningVarnisto varnisto;
@@ -142,11 +202,38 @@ TEST_F(CaptureWhileBusyTest, CopiesMadeWhileALargeCopyIsReadAndStoredAreKept)
 
 namespace {
 
-// A history of many items whose table has lost its root page: every row still lies on its leaves, and the salvage
-// that reads them takes a few seconds. Answers the damaged file's bytes.
-QByteArray makeDamagedHistory(int items)
+// What makes a history take long to open: a salvage (its table has lost its root page, so every row is read from
+// the leaves), or the migration of a history written in the older form (every row is rewritten).
+enum class LongOpening { salvage, migration };
+
+const char *nameOf(LongOpening how)
 {
-    const QString path = QDir(supportDirectory()).filePath(QStringLiteral("History.sqlite"));
+    return how == LongOpening::salvage ? "salvage" : "migration";
+}
+
+QString historyPath()
+{
+    return QDir(supportDirectory()).filePath(QStringLiteral("History.sqlite"));
+}
+
+// Runs the statement on the history file and answers the first column of its first row.
+qint64 valueOf(const char *sql)
+{
+    qint64 value = -1;
+    sqlite3 *db = nullptr;
+    sqlite3_open(QFile::encodeName(historyPath()).constData(), &db);
+    sqlite3_stmt *statement = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+    if (sqlite3_step(statement) == SQLITE_ROW)
+        value = sqlite3_column_int64(statement, 0);
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return value;
+}
+
+// A history of many items that takes a few seconds to open, the way said. Answers the file's bytes.
+QByteArray makeHistoryThatTakesLongToOpen(LongOpening how, int items)
+{
     {
         QDir().mkpath(supportDirectory());
         SQLiteHistoryStore store(supportDirectory());
@@ -164,105 +251,169 @@ QByteArray makeDamagedHistory(int items)
         }
         EXPECT_TRUE(store.upsertItems(written).hasValue());
     }
-    qint64 pageSize = 0;
-    qint64 root = 0;
-    sqlite3 *db = nullptr;
-    sqlite3_open(QFile::encodeName(path).constData(), &db);
-    sqlite3_stmt *statement = nullptr;
-    sqlite3_prepare_v2(db,
-        "SELECT (SELECT page_size FROM pragma_page_size()), rootpage FROM sqlite_schema WHERE name = 'clips';", -1,
-        &statement, nullptr);
-    if (sqlite3_step(statement) == SQLITE_ROW) {
-        pageSize = sqlite3_column_int64(statement, 0);
-        root = sqlite3_column_int64(statement, 1);
+    QFile file(historyPath());
+    if (how == LongOpening::migration) {
+        // Every row is rewritten by the migration from the older form; a row in the current form comes out the same.
+        EXPECT_EQ(valueOf("PRAGMA user_version = 1;"), -1);
+        EXPECT_EQ(valueOf("PRAGMA user_version;"), 1);
+    } else {
+        const qint64 pageSize = valueOf("PRAGMA page_size;");
+        const qint64 root = valueOf("SELECT rootpage FROM sqlite_schema WHERE name = 'clips';");
+        EXPECT_GT(root, 1);
+        EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+        QByteArray noise(pageSize, Qt::Uninitialized);
+        QRandomGenerator random(7);
+        for (char &byte : noise)
+            byte = char(random.bounded(256));
+        file.seek((root - 1) * pageSize);
+        file.write(noise);
+        file.close();
     }
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
-    EXPECT_GT(root, 1);
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadWrite));
-    QByteArray noise(pageSize, Qt::Uninitialized);
-    QRandomGenerator random(7);
-    for (char &byte : noise)
-        byte = char(random.bounded(256));
-    file.seek((root - 1) * pageSize);
-    file.write(noise);
-    file.close();
+    EXPECT_FALSE(QFileInfo::exists(historyPath() + QStringLiteral("-wal")));
     file.open(QIODevice::ReadOnly);
     return file.readAll();
 }
 
-qsizetype storedCount()
+// A folder with the history file alone, as it was made.
+void restoreHistory(const QByteArray &bytes)
 {
-    SQLiteHistoryStore store(supportDirectory());
-    return store.loadItemIDs().valueOr({}).size();
+    QDir(supportDirectory()).removeRecursively();
+    QDir().mkpath(supportDirectory());
+    QFile file(historyPath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
 }
 
-QStringList filesOfTheSalvage()
+// What an opening that did not finish could leave behind: the salvage's unfinished file and its journal, a hot
+// journal of the history itself.
+QStringList leftOvers()
 {
     QStringList files = QDir(supportDirectory()).entryList(QDir::Files);
-    files.removeIf([](const QString &name) { return !name.contains(QLatin1String(".recover")); });
+    files.removeIf([](const QString &name) {
+        return !name.contains(QLatin1String(".recover")) && !name.endsWith(QLatin1String("-journal"));
+    });
     return files;
 }
 
+// Starts the program and waits until it has the history open, however long the opening takes.
+bool waitUntilTheHistoryIsOpen(RunningVarnisto &varnisto)
+{
+    return varnisto.waitForStarted() && varnisto.waitForLog(QStringLiteral("started with"))
+        && waitUntil(
+            [&] {
+                return !varnisto.log().contains(QStringLiteral("opening the history takes longer"))
+                    || varnisto.log().contains(QStringLiteral("the history is open with"));
+            },
+            120000);
+}
+
+class LongOpeningTest : public CaptureWhileBusyTest, public ::testing::WithParamInterface<LongOpening>
+{
+};
+
 } // namespace
 
-// A damaged history is salvaged beside the running program: a copy made meanwhile is kept once the salvage is done,
-// and a quit in the middle of it ends at once, leaving the damaged file for the next start, which salvages every row.
-TEST_F(CaptureWhileBusyTest, ADamagedHistoryIsSalvagedWhileCopiesGoOnAndAQuitDuringItLeavesNothingBehind)
+// A history that takes long to open is salvaged, or brought into the current form, beside the running program: copies
+// made meanwhile are kept once it is open, in the order they were made.
+TEST_P(LongOpeningTest, CopiesMadeWhileTheHistoryIsOpenedAreKept)
 {
     constexpr int items = 40000;
-    const QByteArray damaged = makeDamagedHistory(items);
-    const QString path = QDir(supportDirectory()).filePath(QStringLiteral("History.sqlite"));
-    {
-        RunningVarnisto varnisto;
-        ASSERT_TRUE(varnisto.waitForStarted());
-        ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("opening the history takes longer")));
-        // Two copies, the first replaced after 0.6 s by the second, both while the salvage runs.
-        QElapsedTimer sinceFirst;
-        sinceFirst.start();
-        auto first = std::make_unique<XclipCopy>(QByteArray("copied while the history was salvaged"));
-        letTimePass(sinceFirst, 600);
-        XclipCopy second(QByteArray("and another copy made meanwhile"));
-        first.reset();
-        EXPECT_FALSE(varnisto.log().contains(QStringLiteral("the history is open with")))
-            << "the salvage should still be running";
-        ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("the history is open with"), 1, 120000));
-        QStringList texts;
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                texts = storedTexts();
-                return texts.contains(QStringLiteral("copied while the history was salvaged"))
-                    && texts.contains(QStringLiteral("and another copy made meanwhile"));
-            },
-            20000))
-            << texts.size() << " items stored";
-        EXPECT_EQ(texts.indexOf(QStringLiteral("and another copy made meanwhile")), 0) << "in the order they were made";
-        EXPECT_EQ(texts.indexOf(QStringLiteral("copied while the history was salvaged")), 1);
-        EXPECT_EQ(storedCount(), items + 2);
-        varnisto.terminate();
-        EXPECT_TRUE(varnisto.waitForFinished());
-    }
-
-    // The damaged file again, and a quit while it is being salvaged.
-    QDir(supportDirectory()).removeRecursively();
-    QDir().mkpath(supportDirectory());
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(damaged);
-    }
-    {
-        RunningVarnisto varnisto;
-        ASSERT_TRUE(varnisto.waitForStarted());
-        ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("opening the history takes longer")));
-        QElapsedTimer sinceQuit;
-        sinceQuit.start();
-        varnisto.terminate();
-        ASSERT_TRUE(varnisto.waitForFinished(3000)) << "still running " << sinceQuit.elapsed() << " ms after the quit";
-        EXPECT_TRUE(varnisto.exitedWith(0));
-        EXPECT_LT(sinceQuit.elapsed(), 1500);
-    }
-    EXPECT_TRUE(filesOfTheSalvage().isEmpty()) << qPrintable(filesOfTheSalvage().join(QLatin1Char(' ')));
-    EXPECT_EQ(storedCount(), items) << "the next opening salvages every row";
+    makeHistoryThatTakesLongToOpen(GetParam(), items);
+    RunningVarnisto varnisto;
+    ASSERT_TRUE(varnisto.waitForStarted());
+    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("opening the history takes longer")));
+    // Two copies, the first replaced after 0.6 s by the second, both while the history is being opened.
+    QElapsedTimer sinceFirst;
+    sinceFirst.start();
+    auto first = std::make_unique<XclipCopy>(QByteArray("copied while the history was opened"));
+    letTimePass(sinceFirst, 600);
+    XclipCopy second(QByteArray("and another copy made meanwhile"));
+    first.reset();
+    EXPECT_FALSE(varnisto.log().contains(QStringLiteral("the history is open with")))
+        << "the opening should still be under way";
+    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("the history is open with"), 1, 120000));
+    QStringList texts;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            texts = storedTexts();
+            return texts.contains(QStringLiteral("copied while the history was opened"))
+                && texts.contains(QStringLiteral("and another copy made meanwhile"));
+        },
+        20000))
+        << texts.size() << " items stored";
+    EXPECT_EQ(texts.indexOf(QStringLiteral("and another copy made meanwhile")), 0) << "in the order they were made";
+    EXPECT_EQ(texts.indexOf(QStringLiteral("copied while the history was opened")), 1);
+    EXPECT_EQ(storedCount(), items + 2);
+    EXPECT_EQ(valueOf("PRAGMA user_version;"), SQLiteHistoryStore::schemaVersion);
+    varnisto.terminate();
+    EXPECT_TRUE(varnisto.waitForFinished());
+    EXPECT_TRUE(leftOvers().isEmpty()) << qPrintable(leftOvers().join(QLatin1Char(' ')));
 }
+
+// A quit at any moment of a long opening ends the program within a second. It leaves nothing unfinished beside the
+// history: the salvage either done or its damaged file as it was, the migration either done or the older form as
+// it was, with the copy made meanwhile kept in it. The next start opens the history with every item.
+TEST_P(LongOpeningTest, AQuitAtAnyMomentOfTheOpeningEndsAtOnceAndLeavesAHistoryTheNextStartOpens)
+{
+    constexpr int items = 40000;
+    const LongOpening how = GetParam();
+    const QByteArray original = makeHistoryThatTakesLongToOpen(how, items);
+    int stoppedMidway = 0;
+    // The quits come at several moments after the copy, which is read within moments.
+    for (const int quitAfterMs : {150, 400, 1000, 2500}) {
+        SCOPED_TRACE(quitAfterMs);
+        restoreHistory(original);
+        {
+            RunningVarnisto varnisto;
+            ASSERT_TRUE(varnisto.waitForStarted());
+            ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("opening the history takes longer")));
+            QElapsedTimer sinceOpening;
+            sinceOpening.start();
+            XclipCopy copy(QByteArray("copied before the quit"));
+            letTimePass(sinceOpening, quitAfterMs);
+            const bool finishedOpening = varnisto.log().contains(QStringLiteral("the history is open with"));
+            stoppedMidway += finishedOpening ? 0 : 1;
+            QElapsedTimer sinceQuit;
+            sinceQuit.start();
+            varnisto.terminate();
+            ASSERT_TRUE(varnisto.waitForFinished(5000))
+                << "still running " << sinceQuit.elapsed() << " ms after the quit";
+            const qint64 quitMs = sinceQuit.elapsed();
+            std::cout << nameOf(how) << ", quit " << quitAfterMs << " ms into the opening"
+                      << (finishedOpening ? " (after it finished)" : "") << ": ended after " << quitMs << " ms"
+                      << std::endl;
+            EXPECT_TRUE(varnisto.exitedWith(0));
+            EXPECT_LT(quitMs, 1000);
+        }
+        EXPECT_TRUE(leftOvers().isEmpty()) << qPrintable(leftOvers().join(QLatin1Char(' ')));
+        const bool salvaged
+            = !QDir(supportDirectory()).entryList({QStringLiteral("History.sqlite.damaged-*")}, QDir::Files).isEmpty();
+        if (how == LongOpening::salvage && !salvaged) {
+            QFile file(historyPath());
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(file.readAll() == original) << "the damaged file stays as it was, for the next start";
+        }
+        const qint64 version = valueOf("PRAGMA user_version;");
+        EXPECT_TRUE(version == 1 || version == SQLiteHistoryStore::schemaVersion) << version;
+
+        {
+            RunningVarnisto next;
+            ASSERT_TRUE(waitUntilTheHistoryIsOpen(next));
+            next.terminate();
+            ASSERT_TRUE(next.waitForFinished());
+        }
+        EXPECT_TRUE(leftOvers().isEmpty()) << qPrintable(leftOvers().join(QLatin1Char(' ')));
+        EXPECT_EQ(valueOf("PRAGMA user_version;"), SQLiteHistoryStore::schemaVersion);
+        // The copy waited for the opening; a migration that was stopped leaves the older form, which takes it. (A
+        // salvage that was stopped leaves nothing to take it: the damaged file is not written to.)
+        const bool kept = storedTexts().contains(QStringLiteral("copied before the quit"));
+        if ((how == LongOpening::migration && quitAfterMs >= 400) || salvaged)
+            EXPECT_TRUE(kept);
+        EXPECT_EQ(storedCount(), items + (kept ? 1 : 0));
+    }
+    EXPECT_GE(stoppedMidway, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(CaptureWhileBusyTest, LongOpeningTest,
+    ::testing::Values(LongOpening::salvage, LongOpening::migration),
+    [](const ::testing::TestParamInfo<LongOpening> &info) { return std::string(nameOf(info.param)); });

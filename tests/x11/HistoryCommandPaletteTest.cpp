@@ -22,6 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iostream>
+
 namespace {
 
 const QString title = QStringLiteral("Clipboard History");
@@ -146,6 +149,26 @@ std::optional<double> blackShare(const QString &window, const QString &path)
     return double(black) / double(qint64(image.width()) * image.height());
 }
 
+// The share of pixels in which two pictures of one size differ.
+double differingShare(const QImage &one, const QImage &other)
+{
+    if (one.size() != other.size() || one.isNull())
+        return 0;
+    qint64 differing = 0;
+    for (int y = 0; y < one.height(); ++y) {
+        for (int x = 0; x < one.width(); ++x) {
+            const QColor a = one.pixelColor(x, y);
+            const QColor b = other.pixelColor(x, y);
+            differing += std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                             std::abs(a.blue() - b.blue())})
+                    > 8
+                ? 1
+                : 0;
+        }
+    }
+    return double(differing) / double(qint64(one.width()) * one.height());
+}
+
 } // namespace
 
 // "Delete All" chosen in the palette asks first, in a question that is painted as soon as it shows; Cancel keeps
@@ -177,9 +200,23 @@ TEST(HistoryCommandPalette, TheDeleteAllQuestionIsPaintedAsSoonAsItShows)
         EXPECT_TRUE(waitUntil([&] { return (black = blackShare(*question, path)) && *black < 0.2; }, 1500))
             << "black share " << black.value_or(-1);
         EXPECT_TRUE(visibleWindowNamed(title));
+        const std::optional<QRect> area = windowGeometry(*question);
+        ASSERT_TRUE(area);
 
         ASSERT_TRUE(key(QStringLiteral("Escape"))); // Cancel
         EXPECT_TRUE(waitUntil([&] { return !visibleWindowNamed(QStringLiteral("Varnisto")); }));
+        // A window that was not painted shows what lies beneath it (or black): the question is not that.
+        const QString beneath = QDir::temp().filePath(u"history-palette-beneath-the-question.png"_qs);
+        ASSERT_EQ(
+            runProgram(QStringLiteral("import"),
+                {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("-crop"),
+                    QStringLiteral("%1x%2+%3+%4").arg(area->width()).arg(area->height()).arg(area->x()).arg(area->y()),
+                    beneath}),
+            0);
+        const double differing = differingShare(QImage(path), QImage(beneath));
+        std::cout << suffix.toStdString() << ": the question differs from what lies beneath it in " << differing * 100
+                  << "% of its pixels" << std::endl;
+        EXPECT_GT(differing, 0.05);
         EXPECT_FALSE(latestStoredText().isEmpty());
         varnisto.terminate();
         ASSERT_TRUE(varnisto.waitForFinished());

@@ -457,12 +457,17 @@ void HistoryTableView::contextMenuEvent(QContextMenuEvent *event)
 {
     const QModelIndex index = indexAt(event->pos());
     contextualMenuRow = index.isValid() ? index.row() : -1;
-    QMenu menu(this);
+    // The menu runs an event loop of its own, in which an entry's command, or anything else, may take the list away,
+    // and the menu with it: both are watched, not owned by this frame.
+    const QPointer<HistoryTableView> self(this);
+    const QPointer<QMenu> menu = new QMenu(this);
     if (onPrepareContextMenu)
-        onPrepareContextMenu(menu);
-    if (!menu.isEmpty())
-        menu.exec(event->globalPos());
-    contextualMenuRow.reset();
+        onPrepareContextMenu(*menu);
+    if (menu && !menu->isEmpty())
+        menu->exec(event->globalPos());
+    delete menu.data();
+    if (self)
+        contextualMenuRow.reset();
 }
 
 void HistoryTableView::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
