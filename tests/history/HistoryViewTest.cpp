@@ -605,6 +605,53 @@ TEST(History, ALongListMeasuresTheRowsItShows)
     }
 }
 
+// Shift with the list's own page and end keys extends the selection from where it started, and the list shows the
+// end that moved (it used to scroll back to the range's first row); Shift+Up then shrinks the range from that end.
+TEST(History, ShiftWithPageKeysShowsTheMovingEndOfTheRange)
+{
+    ListHarness h;
+    QList<ClipboardItem> items;
+    for (int n = 0; n < 200; ++n)
+        items.append(textItem(n, QStringLiteral("item %1").arg(n), at(n / 50, 12).addSecs(-n)));
+    h.model.setItems(items);
+    h.list.show();
+    h.update();
+    for (int turn = 0; turn < 3; ++turn)
+        QCoreApplication::processEvents();
+    HistoryTableView &view = h.list.tableView();
+    QScrollBar &scrollBar = *view.verticalScrollBar();
+    h.list.selectSingleRow(1);
+    view.setFocus();
+    const auto expectShown = [&](int row, const char *where) {
+        const QRect rect = view.rectOfRow(row);
+        EXPECT_GE(rect.top(), scrollBar.value()) << where;
+        EXPECT_LE(rect.bottom() + 1, scrollBar.value() + view.viewport()->height()) << where;
+    };
+    for (int page = 0; page < 3; ++page) {
+        QTest::keyClick(&view, Qt::Key_PageDown, Qt::ShiftModifier);
+        QCoreApplication::processEvents();
+        const int current = view.currentIndex().row();
+        ASSERT_GT(current, 1) << "page " << page;
+        EXPECT_EQ(h.list.selectionLeadRow(), current) << "page " << page;
+        EXPECT_EQ(h.list.selectionAnchorRow(), 1) << "page " << page;
+        EXPECT_EQ(view.selectedRows().first(), 1) << "page " << page;
+        EXPECT_EQ(view.selectedRows().last(), current) << "page " << page;
+        expectShown(current, "after Shift+Page Down");
+    }
+    const int end = view.currentIndex().row();
+    h.list.extendSelection(HistorySelectionDirection::up);
+    EXPECT_EQ(view.selectedRows().first(), 1);
+    EXPECT_LT(view.selectedRows().last(), end);
+
+    QTest::keyClick(&view, Qt::Key_End, Qt::ShiftModifier);
+    QCoreApplication::processEvents();
+    const int last = view.model()->rowCount() - 1;
+    EXPECT_EQ(view.currentIndex().row(), last);
+    EXPECT_EQ(h.list.selectionLeadRow(), last);
+    EXPECT_EQ(view.selectedRows().first(), 1);
+    expectShown(last, "after Shift+End");
+}
+
 TEST(History, TheContextMenuIsForTheClickedRowOrTheSelection)
 {
     ListHarness h;

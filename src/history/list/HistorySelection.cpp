@@ -354,11 +354,19 @@ void History::handleTableSelectionChange(std::optional<int> clickedRow)
     m_selection.setKeyboardMultipleSelectionMode(false);
     const QList<int> &selected = m_tableView->selectedRows();
     std::optional<int> lead;
-    if (clickedRow && m_tableView->isRowSelected(*clickedRow))
+    std::optional<int> anchor;
+    const int current = m_tableView->currentIndex().isValid() ? m_tableView->currentIndex().row() : -1;
+    if (clickedRow && m_tableView->isRowSelected(*clickedRow)) {
         lead = clickedRow;
-    else if (!selected.isEmpty())
+    } else if (!clickedRow && selected.size() > 1 && (current == selected.first() || current == selected.last())) {
+        // The list's own Shift with Page Down, Home or End: the range runs from where it started to the row the
+        // keys moved to, which is its moving end.
+        lead = current;
+        anchor = current == selected.last() ? selected.first() : selected.last();
+    } else if (!selected.isEmpty()) {
         lead = selected.first();
-    m_selection.setAnchorAndLead(lead, lead);
+    }
+    m_selection.setAnchorAndLead(anchor ? anchor : lead, lead);
     syncSelectionFromTable(lead);
 }
 
