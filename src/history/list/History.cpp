@@ -78,16 +78,6 @@ History::~History()
 
 void History::setUpViews()
 {
-    m_tableModel = new HistoryTableModel([this](int row) { return isSelectableRow(row); }, this);
-    m_tableModel->accessibleText = [this](int row) -> QString {
-        if (const ClipboardItem *item = itemAtRow(row))
-            return TextUtilities::firstLine(item->displayTitle()).toString();
-        if (row >= 0 && row < m_tableRows.size())
-            if (const auto *header = m_tableRows.at(row).asSectionHeader())
-                return header->title;
-        return QString();
-    };
-
     m_tableView = new HistoryTableView(this);
     m_tableView->setObjectName(QStringLiteral("HistoryItemColumn"));
     m_tableView->setModel(m_tableModel);
@@ -177,6 +167,9 @@ void History::update(HistoryUpdate update)
     if (removed && rangeCount(*removed) > maxRemovedRangeCount)
         removed.reset();
     const std::optional<std::pair<int, int>> inserted = removed ? std::nullopt : insertedRowRange(m_tableRows, newRows);
+    // The same rows as before, some of whose items changed (an edit, a picture or a link's card that came later, a
+    // favourite that stays where it was): refreshed in place.
+    const bool sameRows = !removed && !inserted && newRows == m_tableRows;
     const std::optional<QUuid> oldFirstItemID = firstItemID();
 
     const QSet<qint64> availableTagIDs = [&] {
@@ -200,6 +193,7 @@ void History::update(HistoryUpdate update)
         m_availableTagsByID.insert(tag.id, tag);
     m_searchQuery = std::move(update.searchQuery);
     m_showCommandNumberShortcut = update.showCommandNumberShortcut;
+    m_tableModel->m_showsQuickPasteNumbers = m_showCommandNumberShortcut;
     m_showPreviewForLinks = update.showPreviewForLinks;
     // A removal is reported range by range, and the rows read between the reports are those of that moment.
     QList<HistoryTableRow> rowsBefore = removed || inserted ? std::move(m_tableRows) : QList<HistoryTableRow>();
@@ -280,6 +274,20 @@ void History::update(HistoryUpdate update)
         const QList<int> numbered = firstItemRowIndexes(quickPasteRowCount + 1);
         if (!numbered.isEmpty())
             m_tableModel->rowsChanged(numbered.first(), numbered.last());
+    } else if (sameRows) {
+        // The rows whose heights were not kept are those whose items changed (or that were never measured).
+        int first = -1;
+        int last = -1;
+        for (int row = 0; row < m_tableRows.size(); ++row) {
+            if (m_tableRows.at(row).isItem() && !m_rowHeights.at(row).inputs.isMeasured()) {
+                first = first < 0 ? row : first;
+                last = row;
+            }
+        }
+        if (first >= 0) {
+            m_tableModel->rowsChanged(first, last);
+            m_tableView->relayOutRows();
+        }
     } else {
         const QList<int> selected = m_tableView->selectedRows();
         m_tableModel->reset(int(m_tableRows.size()));
@@ -659,10 +667,7 @@ std::optional<QUuid> History::firstItemID() const
 
 const ClipboardItem *History::itemAtRow(int row) const
 {
-    if (row < 0 || row >= m_tableRows.size())
-        return nullptr;
-    const HistoryTableRow::Item *itemRow = m_tableRows.at(row).asItem();
-    return itemRow ? m_items.at(itemRow->itemIndex, itemRow->id) : nullptr;
+    return m_tableModel->itemAtRow(row);
 }
 
 HistoryItemRowConfiguration History::itemRowConfiguration(int row) const
@@ -673,8 +678,7 @@ HistoryItemRowConfiguration History::itemRowConfiguration(int row) const
     const HistoryTableRow::Item *itemRow = m_tableRows.at(row).asItem();
     if (!itemRow)
         return configuration;
-    if (m_showCommandNumberShortcut && itemRow->itemIndex < quickPasteRowCount)
-        configuration.quickPasteIndex = itemRow->itemIndex + 1;
+    configuration.quickPasteIndex = m_tableModel->quickPasteNumber(row);
     if (const ClipboardItem *item = m_items.at(itemRow->itemIndex, itemRow->id)) {
         for (const qint64 tagID : item->tags) {
             const auto tag = m_availableTagsByID.constFind(tagID);
