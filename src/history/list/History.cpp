@@ -429,8 +429,8 @@ qreal History::rowHeight(int row)
     if (row < 0 || row >= m_tableRows.size())
         return HistoryRowHeights::defaultRowHeight;
     const HistoryTableRow::Item *itemRow = m_tableRows.at(row).asItem();
-    if (!itemRow) // headers after the first keep 8 more above them to set the sections apart
-        return row == 0 ? HistoryRowHeights::firstHeaderHeight : HistoryRowHeights::defaultRowHeight;
+    if (!itemRow)
+        return HistoryRowHeights::sectionHeaderHeight(row);
     const ClipboardItem *item = m_items.at(itemRow->itemIndex, itemRow->id);
     if (!item)
         return HistoryRowHeights::defaultRowHeight;
