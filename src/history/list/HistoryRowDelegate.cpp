@@ -24,6 +24,8 @@ void HistoryRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         return;
     const QRectF rect = option.rect;
     painter->save();
+    // A row paints inside its own rectangle, whatever its parts measure: never over its neighbours.
+    painter->setClipRect(option.rect, Qt::IntersectClip);
     if (kind.toInt() == int(HistoryTableModel::RowKind::sectionHeader)) {
         HistorySectionHeaderCell::paint(
             *painter, rect, index.data(HistoryTableModel::SectionTitleRole).toString(), row == 0, option.palette);
