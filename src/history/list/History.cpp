@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QResizeEvent>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -228,7 +229,8 @@ void History::update(HistoryUpdate update)
     const std::optional<QUuid> newFirstItemID = firstItemID();
     const int scrollPosition = m_tableView->verticalScrollBar()->value();
 
-    m_isSyncingSelection = true;
+    // The table's selection notifications while the rows change are the list's own.
+    std::optional<QScopedValueRollback<bool>> syncing(std::in_place, m_isSyncingSelection, true);
     // While the view is told of the change, it may lay out the rows it has then (its selection moving with the
     // rows asks for their rectangles): those rows are read with their own items and heights, and what is measured
     // of them then is not kept.
@@ -305,7 +307,7 @@ void History::update(HistoryUpdate update)
     m_layoutScrollPosition.reset();
     if (newFirstItemID == oldFirstItemID)
         m_tableView->verticalScrollBar()->setValue(scrollPosition);
-    m_isSyncingSelection = false;
+    syncing.reset();
 
     updatePlaceholders();
     selectItems(update.selectedItemID, update.selectedItemIDs, update.fallbackSelection);

@@ -179,6 +179,8 @@ protected:
 private:
     void setUpViews();
     void handleTableSelectionChange(std::optional<int> clickedRow);
+    // Selects exactly these rows as the list's own change, which its selection handling then ignores.
+    void selectTableRows(const QList<int> &rows);
     // The row the keyboard operations start from.
     int currentRowForMoving() const;
     int currentRowForExtending() const;
