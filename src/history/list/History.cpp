@@ -290,6 +290,9 @@ void History::update(HistoryUpdate update)
             m_tableModel->rowsChanged(first, last);
             m_tableView->relayOutRows();
         }
+        // What a row paints besides its height may have changed with its item too (the copies handed over by a caller
+        // without a model are compared by what the height reads): the visible rows are painted again.
+        m_tableView->viewport()->update();
     } else {
         const QList<int> selected = m_tableView->selectedRows();
         m_tableModel->reset(int(m_tableRows.size()));
