@@ -132,7 +132,7 @@ Screen layOut(const QList<ClipboardItem> &items)
     screen.items = items;
     screen.rows = buildTableRows(
         items, true, historySectionDate(HistorySortOption::lastCopyTime, false), HistoryCalendar::current());
-    HistoryRowHeights heights;
+    const HistoryRowHeights heights;
     HistoryRowHeightContext context;
     context.availableTagIDs = {1, 2, 3};
     context.filePreviewCache = fixture().previews.get();

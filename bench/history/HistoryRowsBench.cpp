@@ -1,8 +1,8 @@
 // How long the history list takes to turn the visible items into table rows and to size every row, at the default
-// history size and at twenty times that: building the rows with favourites pinned and day sections, and asking
-// the height of every row with an empty cache (every text measured, every image sized: the first showing), after
-// a width change (heights gone, measured lines kept) and with a full cache (what each relayout of the list costs).
-// Before timing, the cached heights are checked against fresh ones; a difference fails the run.
+// history size and at twenty times that: building the rows with favourites pinned and day sections, measuring what
+// every row's height depends on (every text measured, every image sized: the first showing), measuring it again with
+// the preview lines known, and the heights at a new width from what was measured (what a width change costs).
+// Before timing, the heights from the kept inputs are checked against fresh ones; a difference fails the run.
 
 #include "HistoryPreviewText.h"
 #include "HistoryRowHeights.h"
@@ -28,8 +28,8 @@ HistoryRowHeightContext context()
     return context;
 }
 
-qreal sizeEveryRow(HistoryRowHeights &heights, const QList<HistoryTableRow> &rows, const QList<ClipboardItem> &items,
-    const HistoryRowHeightContext &c)
+qreal sizeEveryRow(const HistoryRowHeights &heights, const QList<HistoryTableRow> &rows,
+    const QList<ClipboardItem> &items, const HistoryRowHeightContext &c)
 {
     qreal total = 0;
     for (qsizetype row = 0; row < rows.size(); ++row)
@@ -51,7 +51,7 @@ void BM_BuildTableRows(benchmark::State &state)
     state.counters["rows"] = double(rows);
 }
 
-void BM_RowHeightsColdCache(benchmark::State &state)
+void BM_RowHeightsMeasured(benchmark::State &state)
 {
     const QList<ClipboardItem> &items = historyOf(int(state.range(0)));
     const QList<HistoryTableRow> rows = rowsOf(int(state.range(0)));
@@ -63,8 +63,8 @@ void BM_RowHeightsColdCache(benchmark::State &state)
     state.counters["rows"] = double(rows.size());
 }
 
-// After a change of the table width: the heights are gone, but the history keeps the measured preview lines.
-void BM_RowHeightsAfterWidthChange(benchmark::State &state)
+// Measured again with the preview lines the history keeps.
+void BM_RowHeightsWithKnownLines(benchmark::State &state)
 {
     const QList<ClipboardItem> &items = historyOf(int(state.range(0)));
     const QList<HistoryTableRow> rows = rowsOf(int(state.range(0)));
@@ -80,43 +80,49 @@ void BM_RowHeightsAfterWidthChange(benchmark::State &state)
             return std::nullopt;
         return *found;
     };
-    HistoryRowHeights heights;
-    for (auto _ : state) {
-        heights.tableWidthDidChange(tableWidth, tableWidth + 1);
+    const HistoryRowHeights heights;
+    for (auto _ : state)
         benchmark::DoNotOptimize(sizeEveryRow(heights, rows, items, c));
-    }
     state.counters["rows"] = double(rows.size());
 }
 
-void BM_RowHeightsWarmCache(benchmark::State &state)
+// After a change of the table width: every row's height from the inputs measured before.
+void BM_RowHeightsAfterWidthChange(benchmark::State &state)
 {
     const QList<ClipboardItem> &items = historyOf(int(state.range(0)));
     const QList<HistoryTableRow> rows = rowsOf(int(state.range(0)));
     const HistoryRowHeightContext c = context();
-    HistoryRowHeights heights;
-    sizeEveryRow(heights, rows, items, c);
-    // Every cached height is the one computed afresh.
+    const HistoryRowHeights heights;
+    QList<HistoryRowHeightInputs> inputs(rows.size());
     for (qsizetype row = 0; row < rows.size(); ++row) {
-        const auto *itemRow = rows.at(row).asItem();
-        if (!itemRow)
-            continue;
-        const ClipboardItem &item = items.at(itemRow->itemIndex);
-        const auto key = HistoryRowHeights::cacheKey(item, itemRow->itemIndex, tableWidth, c);
-        if (heights.rowHeight(rows, items, row, tableWidth, c) != heights.itemRowHeight(item, key, tableWidth, c)) {
-            state.SkipWithError("a cached height differs from a fresh one");
+        if (const auto *itemRow = rows.at(row).asItem())
+            inputs[row] = heights.inputs(items.at(itemRow->itemIndex), itemRow->itemIndex, c);
+    }
+    // Every height from the kept inputs is the one measured afresh.
+    for (qsizetype row = 0; row < rows.size(); ++row) {
+        if (rows.at(row).isItem()
+            && heights.heightAt(inputs.at(row), tableWidth + 1)
+                != heights.rowHeight(rows, items, row, tableWidth + 1, c)) {
+            state.SkipWithError("a height from kept inputs differs from a fresh one");
             return;
         }
     }
-    for (auto _ : state)
-        benchmark::DoNotOptimize(sizeEveryRow(heights, rows, items, c));
+    qreal width = tableWidth;
+    for (auto _ : state) {
+        width = width == tableWidth ? tableWidth + 1 : tableWidth;
+        qreal total = 0;
+        for (qsizetype row = 0; row < rows.size(); ++row)
+            total += rows.at(row).isItem() ? heights.heightAt(inputs.at(row), width)
+                                           : HistoryRowHeights::sectionHeaderHeight(row);
+        benchmark::DoNotOptimize(total);
+    }
     state.counters["rows"] = double(rows.size());
-    state.counters["cached"] = double(heights.cachedHeightCount());
 }
 
 } // namespace
 
 // The first build of a large list also pays for fresh pages; the longer run shows the steady state.
 BENCHMARK(BM_BuildTableRows)->Arg(5000)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_RowHeightsColdCache)->Arg(5000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RowHeightsMeasured)->Arg(5000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RowHeightsWithKnownLines)->Arg(5000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RowHeightsAfterWidthChange)->Arg(5000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RowHeightsWarmCache)->Arg(5000)->Arg(100000)->Unit(benchmark::kMillisecond);

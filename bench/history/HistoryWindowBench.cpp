@@ -4,7 +4,9 @@
 // iteration shows the window as the hot key does and waits until it is visible with the keyboard focus, then hides
 // it (untimed). Opening positions: at the mouse pointer, at the text caret, and at the caret when the accessibility
 // peer never answers (the window then waits out its 200 ms budget and opens in the middle of the front window). A
-// capture is timed from the coordinator taking it in to the list rebuilt and painted.
+// capture is timed from the coordinator taking it in to the list rebuilt and painted. An arrow key (Down, then Up,
+// by turns) is timed from the key press handed to the window's focus widget, through the selection written to the
+// model and everything queued on its way, to the list painted.
 
 #include "AppDelegate.h"
 #include "FloatingHistoryWindow.h"
@@ -16,6 +18,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -159,6 +162,49 @@ void BM_CaptureWhileOpenToPaintedList(benchmark::State &state)
     state.counters["rows"] = double(controller.list().tableRows().size());
 }
 
+void BM_ArrowKeyToPaintedList(benchmark::State &state)
+{
+    const int itemCount = int(state.range(0));
+    Program program(Opening::mouse, itemCount);
+    FloatingHistoryWindow &window = program.window();
+    if (!showUntilFocused(program, window)) {
+        state.SkipWithError("the window did not take the focus");
+        return;
+    }
+    History &list = window.contentViewController().list();
+    const QDeadlineTimer loaded(60'000);
+    while (list.tableRows().size() <= itemCount && !loaded.hasExpired())
+        QCoreApplication::processEvents();
+    if (list.tableRows().size() <= itemCount) {
+        state.SkipWithError("the list did not show the whole history");
+        return;
+    }
+    QWidget *viewport = list.tableView().viewport();
+    bool down = true;
+    for (auto _ : state) {
+        const std::optional<int> before = list.selectionLeadRow();
+        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : &window.panel();
+        const Qt::Key key = down ? Qt::Key_Down : Qt::Key_Up;
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &press);
+        QCoreApplication::sendEvent(target, &release);
+        const QDeadlineTimer moved(5000);
+        while (list.selectionLeadRow() == before && !moved.hasExpired())
+            QCoreApplication::processEvents();
+        if (list.selectionLeadRow() == before) {
+            state.SkipWithError("the key did not move the selection");
+            break;
+        }
+        // What the key queued: the model's selection, the toolbar, the preview.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        viewport->repaint();
+        down = !down;
+    }
+    state.counters["rows"] = double(list.tableRows().size());
+}
+
 } // namespace
 
 BENCHMARK(BM_HotKeyToFocusedWindow)
@@ -173,3 +219,4 @@ BENCHMARK(BM_CaptureWhileOpenToPaintedList)
     ->Arg(100'000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(50);
+BENCHMARK(BM_ArrowKeyToPaintedList)->Arg(defaultItemCount)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(50);

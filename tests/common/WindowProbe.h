@@ -26,12 +26,6 @@ public:
         return controller.m_pendingSearchQuery;
     }
 
-    // The count of selection writes made for the list whose published echo has not come back yet.
-    static int selectionModelUpdatesOriginatingFromList(const HistoryContentViewController &controller)
-    {
-        return controller.m_selectionModelUpdatesOriginatingFromList;
-    }
-
     // The one runner of the window's item commands.
     static ItemCommandRunner &runner(const HistoryContentViewController &controller) { return controller.m_runner; }
 

@@ -31,11 +31,11 @@ ClipboardItem fileItem(const QStringList &paths)
 class HistoryRowHeightsTest : public ::testing::Test
 {
 protected:
-    // The height of the item as the only row (index 0) of a table of the width.
+    // The height of the item's row, at the index in display order, in a table of the width: as the list works it
+    // out, from what the row's height depends on.
     qreal heightOf(const ClipboardItem &item, qreal width = 400, int itemIndex = 20)
     {
-        return heights.rowHeight(
-            {HistoryTableRow::item(item.id, itemIndex)}, QList<ClipboardItem>(itemIndex + 1, item), 0, width, context);
+        return heights.heightAt(heights.inputs(item, itemIndex, context), width);
     }
 
     const HistoryRowMetrics &metrics = HistoryRowMetrics::shared();
@@ -56,7 +56,7 @@ TEST_F(HistoryRowHeightsTest, HeadersAndRowsOutOfRange)
     EXPECT_EQ(heights.rowHeight(rows, items, -1, 400, context), 36);
     EXPECT_EQ(heights.rowHeight(rows, items, 4, 400, context), 36);
     EXPECT_EQ(heights.rowHeight({}, {}, 0, 400, context), 36);
-    EXPECT_EQ(heights.cachedHeightCount(), 0) << "headers are never cached";
+    EXPECT_EQ(heights.rowHeight(rows, items, 1, 400, context), 38);
 }
 
 TEST_F(HistoryRowHeightsTest, TextRowsGrowWithTheirLines)
@@ -97,13 +97,12 @@ TEST_F(HistoryRowHeightsTest, TextRowsUseTheHistorysLineMetrics)
         ++asked;
         return std::optional(HistoryTextPreviewLineMetrics {{250, 250}});
     };
-    EXPECT_EQ(heightOf(item), std::ceil(2 * metrics.textLineHeight()) + 20);
-    EXPECT_EQ(heightOf(item, 200), std::ceil(3 * metrics.textLineHeight()) + 20) << "narrower: 250 wraps";
-    EXPECT_EQ(asked, 2);
-    // Served from the cache: the metrics are not asked again.
-    heightOf(item);
-    heightOf(item, 200);
-    EXPECT_EQ(asked, 2);
+    // Measured once, the row's inputs serve every width: the metrics are not asked again.
+    const HistoryRowHeightInputs inputs = heights.inputs(item, 20, context);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(heights.heightAt(inputs, 400), std::ceil(2 * metrics.textLineHeight()) + 20);
+    EXPECT_EQ(heights.heightAt(inputs, 200), std::ceil(3 * metrics.textLineHeight()) + 20) << "narrower: 250 wraps";
+    EXPECT_EQ(asked, 1);
 }
 
 TEST_F(HistoryRowHeightsTest, FixedKinds)
@@ -162,83 +161,37 @@ TEST_F(HistoryRowHeightsTest, ImageAndFileRows)
     EXPECT_EQ(heightOf(files), metrics.filesRowHeight() + title);
 }
 
-TEST_F(HistoryRowHeightsTest, KeysCoverWhatHeightsDependOn)
+// What a text row's height depends on besides its text: the accessories beside it (quick-paste number on the first
+// nine items when shown, known tags, star, source application) narrow its preview, and a title adds a line. Each
+// changes the height where the text then wraps differently.
+TEST_F(HistoryRowHeightsTest, TextRowsDependOnWhatStandsBesideTheirText)
 {
     context.availableTagIDs = {1, 2};
     ClipboardItem item = makeItem(ClipboardKind::text, u"Hello"_qs);
     item.tags = {1, 5, 2};
-    item.assetPath = u"/tmp/a.png"_qs;
-    item.filePaths = {u"/tmp/first"_qs, u"/tmp/second"_qs};
-    item.title = u" \t"_qs;
-
-    const HistoryRowHeightCacheKey key = HistoryRowHeights::cacheKey(item, 8, 400.4, context);
-    EXPECT_EQ(key.itemID, item.id);
-    EXPECT_EQ(key.kind, ClipboardKind::text);
-    EXPECT_EQ(key.contentKey, item.contentKey());
-    EXPECT_FALSE(key.hasTitle);
-    EXPECT_EQ(key.tableWidth, 400);
-    EXPECT_EQ(key.quickPasteIndex, 9);
-    EXPECT_EQ(key.tagCount, 2) << "tag 5 is unknown";
-    EXPECT_TRUE(key.showsLinkPreview);
-    EXPECT_FALSE(key.linkPreviewHasTitle);
-    EXPECT_EQ(key.assetPath, u"/tmp/a.png"_qs);
-    EXPECT_EQ(key.firstFilePath, u"/tmp/first"_qs);
-
-    const auto keyWith = [&](auto change, int index = 8, qreal width = 400.4) {
+    const HistoryRowHeightInputs plain = heights.inputs(item, 20, context);
+    // The width left for the text, by the accessories.
+    const auto reserved = [&](auto change, int itemIndex = 20) {
         ClipboardItem changed = item;
         HistoryRowHeightContext changedContext = context;
         change(changed, changedContext);
-        return HistoryRowHeights::cacheKey(changed, index, width, changedContext);
+        return heights.inputs(changed, itemIndex, changedContext).outer;
     };
     const auto same = [](ClipboardItem &, HistoryRowHeightContext &) {};
-    EXPECT_EQ(keyWith(same, 8, 399.5), key) << "halves round away from zero";
-    EXPECT_NE(keyWith(same, 8, 400.6), key);
-    EXPECT_EQ(keyWith(same, 8, 400.6).tableWidth, 401);
-    EXPECT_EQ(keyWith(same, 9).quickPasteIndex, std::nullopt) << "only the first nine items";
-    EXPECT_EQ(keyWith([](auto &, auto &c) { c.showCommandNumberShortcut = false; }).quickPasteIndex, std::nullopt);
-    EXPECT_NE(keyWith([](auto &i, auto &) { i.text = u"Hello!"_qs, i = i.refreshingSearchText({}); }), key);
-    EXPECT_NE(keyWith([](auto &i, auto &) { i.title = u"Named"_qs; }), key);
-    EXPECT_NE(keyWith([](auto &i, auto &) { i.isFavorite = true; }), key);
-    EXPECT_NE(keyWith([](auto &, auto &c) { c.availableTagIDs.insert(5); }), key);
-    EXPECT_NE(keyWith([](auto &, auto &c) { c.showPreviewForLinks = false; }), key);
-    EXPECT_NE(keyWith([](auto &i, auto &) { i.filePaths.first() = u"/tmp/other"_qs; }), key);
-    EXPECT_EQ(keyWith([](auto &i, auto &) { i.filePaths.last() = u"/tmp/other"_qs; }).firstFilePath, key.firstFilePath);
-    EXPECT_NE(keyWith([](auto &i, auto &) { i.assetPath.reset(); }), key);
-    // The link-preview flags are filled for every kind.
-    const HistoryRowHeightCacheKey withPreview = keyWith([](auto &i, auto &) {
-        i.linkPreviewDetails = LinkPreviewDetails {u"https://example.org"_qs, u"T"_qs, {}, {}, u"/tmp/f.png"_qs, {}};
-    });
-    EXPECT_TRUE(withPreview.linkPreviewHasTitle);
-    EXPECT_FALSE(withPreview.linkPreviewHasDescription);
-    EXPECT_FALSE(withPreview.linkPreviewHasImage);
-    EXPECT_TRUE(withPreview.linkPreviewHasFavicon);
-    EXPECT_EQ(qHash(keyWith(same, 8, 399.5)), qHash(key));
-}
+    EXPECT_GT(reserved(same, 8), plain.outer) << "the ninth item carries its number";
+    EXPECT_EQ(reserved(same, 9), plain.outer) << "the tenth does not";
+    EXPECT_EQ(reserved([](auto &, auto &c) { c.showCommandNumberShortcut = false; }, 8), plain.outer);
+    EXPECT_GT(reserved([](auto &, auto &c) { c.availableTagIDs.insert(5); }), plain.outer) << "tag 5 becomes known";
+    EXPECT_GT(reserved([](auto &i, auto &) { i.isFavorite = true; }), plain.outer);
+    EXPECT_GT(reserved([](auto &i, auto &) { i.sourceAppName = u"Editor"_qs; }), plain.outer);
+    EXPECT_EQ(reserved([](auto &i, auto &) { i.title = u"Named"_qs; }), plain.outer);
 
-TEST_F(HistoryRowHeightsTest, CacheLivesUntilWidthOrItemsChange)
-{
-    const ClipboardItem first = makeItem(ClipboardKind::text, u"one"_qs);
-    const ClipboardItem second = makeItem(ClipboardKind::color, u"#FFFFFF"_qs);
-    const QList<HistoryTableRow> rows = {HistoryTableRow::sectionHeader(u"Today"_qs),
-        HistoryTableRow::item(first.id, 0), HistoryTableRow::item(second.id, 1)};
-    const QList<ClipboardItem> items = {first, second};
-    for (qsizetype row = 0; row < rows.size(); ++row)
-        heights.rowHeight(rows, items, row, 400, context);
-    EXPECT_EQ(heights.cachedHeightCount(), 2);
-    heights.rowHeight(rows, items, 1, 400.3, context); // the same rounded width
-    EXPECT_EQ(heights.cachedHeightCount(), 2);
-    heights.rowHeight(rows, items, 1, 402, context); // a new key beside the old one
-    EXPECT_EQ(heights.cachedHeightCount(), 3);
-
-    EXPECT_FALSE(heights.tableWidthDidChange(402, 402.5));
-    EXPECT_EQ(heights.cachedHeightCount(), 3);
-    EXPECT_TRUE(heights.tableWidthDidChange(402, 401.4));
-    EXPECT_EQ(heights.cachedHeightCount(), 0);
-
-    for (qsizetype row = 0; row < rows.size(); ++row)
-        heights.rowHeight(rows, items, row, 400, context);
-    heights.retainItems({second.id});
-    EXPECT_EQ(heights.cachedHeightCount(), 1);
-    heights.removeItems({second.id});
-    EXPECT_EQ(heights.cachedHeightCount(), 0);
+    // A line that just fits beside no accessory wraps beside the quick-paste number.
+    const qreal room = 400 - heights.inputs(makeItem(ClipboardKind::text, u"w"_qs), 20, context).outer;
+    QString text = u"w"_qs;
+    while (std::ceil(metrics.measureLines(text + u"w"_qs).lineWidths.first()) <= room)
+        text += u"w"_qs;
+    const ClipboardItem fitting = makeItem(ClipboardKind::text, text);
+    EXPECT_EQ(heightOf(fitting, 400, 20), qMax(std::ceil(metrics.textLineHeight()) + 20, qreal(36)));
+    EXPECT_EQ(heightOf(fitting, 400, 0), qMax(std::ceil(2 * metrics.textLineHeight()) + 20, qreal(36)));
 }

@@ -236,6 +236,31 @@ struct ModelChecks
     std::unique_ptr<QAbstractItemModelTester> tester;
 };
 
+// The rows as the table's model answers them: "# title" for a header, the item's text and, on the first nine item
+// rows, its quick-paste number after a "/" for an item row; each item row's id is the list's item's.
+QStringList describeByRoles(const History &list)
+{
+    const QAbstractItemModel &model = list.tableModel();
+    QStringList lines;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const QModelIndex index = model.index(row, 0);
+        const auto kind = HistoryTableModel::RowKind(index.data(HistoryTableModel::RowKindRole).toInt());
+        if (kind == HistoryTableModel::RowKind::sectionHeader) {
+            lines.append(QStringLiteral("# ") + index.data(HistoryTableModel::SectionTitleRole).toString());
+            EXPECT_FALSE(index.data(HistoryTableModel::ItemIDRole).isValid()) << row;
+            continue;
+        }
+        QString line = index.data(Qt::AccessibleTextRole).toString();
+        if (const QVariant number = index.data(HistoryTableModel::QuickPasteNumberRole); number.isValid())
+            line += QStringLiteral(" /") + QString::number(number.toInt());
+        lines.append(line);
+        const ClipboardItem *item = list.itemAtRow(row);
+        EXPECT_TRUE(item && index.data(HistoryTableModel::ItemIDRole).value<QUuid>() == item->id) << row;
+        EXPECT_FALSE(index.data(HistoryTableModel::SectionTitleRole).isValid()) << row;
+    }
+    return lines;
+}
+
 } // namespace
 
 TEST(History, FollowsTheModelThroughCapturesDeletesTrimsAndFavourites)
@@ -248,6 +273,9 @@ TEST(History, FollowsTheModelThroughCapturesDeletesTrimsAndFavourites)
     h.update();
     EXPECT_EQ(describe(h.list),
         QStringList({u"# Today"_qs, u"one"_qs, u"# Yesterday"_qs, u"two"_qs, u"three"_qs, u"# Mar 11"_qs, u"four"_qs}));
+    EXPECT_EQ(describeByRoles(h.list),
+        QStringList({u"# Today"_qs, u"one /1"_qs, u"# Yesterday"_qs, u"two /2"_qs, u"three /3"_qs, u"# Mar 11"_qs,
+            u"four /4"_qs}));
     // Nothing was selected: the first item became the model's selection, and the next update shows it.
     EXPECT_EQ(h.fallbacks, QStringList({u"one"_qs}));
     h.update();
@@ -264,6 +292,8 @@ TEST(History, FollowsTheModelThroughCapturesDeletesTrimsAndFavourites)
     h.model.upsertItem(textItem(5, u"five"_qs, at(0, 10)));
     h.update();
     EXPECT_EQ(describe(h.list).mid(0, 3), QStringList({u"# Today"_qs, u"five"_qs, u"one"_qs}));
+    EXPECT_EQ(describeByRoles(h.list).mid(0, 4),
+        QStringList({u"# Today"_qs, u"five /1"_qs, u"one /2"_qs, u"# Yesterday"_qs}));
     EXPECT_EQ(h.selectedTexts(), QStringList({u"five"_qs}));
     EXPECT_EQ(reloads.size(), 0);
     ASSERT_EQ(insertions.size(), 1);
@@ -279,6 +309,8 @@ TEST(History, FollowsTheModelThroughCapturesDeletesTrimsAndFavourites)
     h.model.removeItems({textItem(2, {}, {}).id});
     h.update();
     EXPECT_EQ(describe(h.list), QStringList({u"# Today"_qs, u"five"_qs, u"one"_qs, u"# Mar 11"_qs, u"four"_qs}));
+    EXPECT_EQ(describeByRoles(h.list),
+        QStringList({u"# Today"_qs, u"five /1"_qs, u"one /2"_qs, u"# Mar 11"_qs, u"four /3"_qs}));
     EXPECT_EQ(reloads.size(), 0);
     ASSERT_EQ(removals.size(), 2);
     EXPECT_EQ(removals.at(1).at(1).toInt(), 3); // the "Yesterday" header and "two", as one range
@@ -299,20 +331,46 @@ TEST(History, FollowsTheModelThroughCapturesDeletesTrimsAndFavourites)
     h.model.updateItem(favourite);
     h.update();
     EXPECT_EQ(describe(h.list), QStringList({u"# Favorites"_qs, u"one"_qs, u"# Today"_qs, u"five"_qs}));
+    EXPECT_EQ(describeByRoles(h.list), QStringList({u"# Favorites"_qs, u"one /1"_qs, u"# Today"_qs, u"five /2"_qs}));
     EXPECT_EQ(reloads.size(), 1);
     EXPECT_EQ(h.selectedTexts(), QStringList({u"five"_qs}));
 
-    // A link preview arrives for an item.
+    // A link preview arrives for an item, and an item's text is edited: each refreshes its own row in place, and the
+    // row takes the height of its new content.
+    h.list.show();
+    QCoreApplication::processEvents();
+    const qreal oneLine = h.list.rowHeight(3);
     ClipboardItem previewed = *h.model.item(textItem(5, {}, {}).id);
     previewed.linkPreviewDetails = LinkPreviewDetails {.url = u"https://example.org"_qs, .title = u"A page"_qs};
     h.model.updateItem(previewed);
     h.update();
+    ASSERT_FALSE(changes.isEmpty());
+    EXPECT_EQ(changes.last().at(0).toModelIndex().row(), 3);
+    EXPECT_EQ(changes.last().at(1).toModelIndex().row(), 3);
+    ClipboardItem edited = *h.model.item(textItem(5, {}, {}).id);
+    edited.text = u"five, now a text long enough to wrap onto a second line of the row and onto a third one"_qs;
+    h.model.updateItem(edited.refreshingSearchText({}));
+    h.update();
+    EXPECT_EQ(changes.last().at(0).toModelIndex().row(), 3);
+    EXPECT_EQ(changes.last().at(1).toModelIndex().row(), 3);
+    EXPECT_EQ(reloads.size(), 1);
+    EXPECT_EQ(h.selectedTexts(), QStringList({edited.text.value()}));
+    EXPECT_EQ(describeByRoles(h.list).at(3), edited.text.value() + u" /2"_qs);
+    h.list.tableView().layOutRowsNow();
+    EXPECT_GT(h.list.rowHeight(3), oneLine);
+    EXPECT_EQ(h.list.tableView().rectOfRow(3).height(), int(std::ceil(h.list.rowHeight(3))));
+
+    // A narrower list.
+    h.list.resize(200, 300);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(h.list.tableView().rectOfRow(3).height(), int(std::ceil(h.list.rowHeight(3))));
 
     // A search and its end.
     h.model.setSearchQuery(u"fi"_qs);
     h.update();
     h.model.setSearchQuery(QString());
     h.update();
+    EXPECT_EQ(describeByRoles(h.list).size(), 4);
     EXPECT_TRUE(ModelChecks::failures().isEmpty()) << ModelChecks::failures().join(u'\n').toStdString();
 }
 
@@ -608,6 +666,53 @@ TEST(History, ALongListMeasuresTheRowsItShows)
         EXPECT_LE(current.bottom() + 1, scrollBar.value() + view.viewport()->height()) << "page " << page;
         expectVisibleRowsMeasured("after a page down");
     }
+}
+
+// Shift with the list's own page and end keys extends the selection from where it started, and the list shows the
+// end that moved (it used to scroll back to the range's first row); Shift+Up then shrinks the range from that end.
+TEST(History, ShiftWithPageKeysShowsTheMovingEndOfTheRange)
+{
+    ListHarness h;
+    QList<ClipboardItem> items;
+    for (int n = 0; n < 200; ++n)
+        items.append(textItem(n, QStringLiteral("item %1").arg(n), at(n / 50, 12).addSecs(-n)));
+    h.model.setItems(items);
+    h.list.show();
+    h.update();
+    for (int turn = 0; turn < 3; ++turn)
+        QCoreApplication::processEvents();
+    HistoryTableView &view = h.list.tableView();
+    QScrollBar &scrollBar = *view.verticalScrollBar();
+    h.list.selectSingleRow(1);
+    view.setFocus();
+    const auto expectShown = [&](int row, const char *where) {
+        const QRect rect = view.rectOfRow(row);
+        EXPECT_GE(rect.top(), scrollBar.value()) << where;
+        EXPECT_LE(rect.bottom() + 1, scrollBar.value() + view.viewport()->height()) << where;
+    };
+    for (int page = 0; page < 3; ++page) {
+        QTest::keyClick(&view, Qt::Key_PageDown, Qt::ShiftModifier);
+        QCoreApplication::processEvents();
+        const int current = view.currentIndex().row();
+        ASSERT_GT(current, 1) << "page " << page;
+        EXPECT_EQ(h.list.selectionLeadRow(), current) << "page " << page;
+        EXPECT_EQ(h.list.selectionAnchorRow(), 1) << "page " << page;
+        EXPECT_EQ(view.selectedRows().first(), 1) << "page " << page;
+        EXPECT_EQ(view.selectedRows().last(), current) << "page " << page;
+        expectShown(current, "after Shift+Page Down");
+    }
+    const int end = view.currentIndex().row();
+    h.list.extendSelection(HistorySelectionDirection::up);
+    EXPECT_EQ(view.selectedRows().first(), 1);
+    EXPECT_LT(view.selectedRows().last(), end);
+
+    QTest::keyClick(&view, Qt::Key_End, Qt::ShiftModifier);
+    QCoreApplication::processEvents();
+    const int last = view.model()->rowCount() - 1;
+    EXPECT_EQ(view.currentIndex().row(), last);
+    EXPECT_EQ(h.list.selectionLeadRow(), last);
+    EXPECT_EQ(view.selectedRows().first(), 1);
+    expectShown(last, "after Shift+End");
 }
 
 TEST(History, TheContextMenuIsForTheClickedRowOrTheSelection)

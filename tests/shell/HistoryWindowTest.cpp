@@ -623,13 +623,27 @@ TEST(HistoryContentViewController, SelectionEchoesAreIgnoredAndChangesOfOneTurnC
     HistoryContentViewController &controller = s.window->contentViewController();
     QCoreApplication::processEvents();
 
-    const int pushes = WindowProbe::selectionPushCount(controller);
+    int pushes = WindowProbe::selectionPushCount(controller);
     controller.list().moveSelection(HistorySelectionDirection::down);
     EXPECT_EQ(s.h.model.selectedItemID(), testId(2));
-    EXPECT_EQ(WindowProbe::selectionModelUpdatesOriginatingFromList(controller), 2); // the set and the focused id
     QCoreApplication::processEvents();
-    EXPECT_EQ(WindowProbe::selectionModelUpdatesOriginatingFromList(controller), 0);
+    QCoreApplication::processEvents();
     EXPECT_EQ(WindowProbe::selectionPushCount(controller), pushes); // nothing was pushed back into the list
+
+    // A change of the model's selection from elsewhere in the same turn as the list's own is not taken for its echo:
+    // the list shows it.
+    controller.list().moveSelection(HistorySelectionDirection::down);
+    EXPECT_NE(s.h.model.selectedItemID(), testId(2));
+    s.h.model.setSelectedItemID(testId(2));
+    s.h.model.setSelectedItemIDs({testId(2)});
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(WindowProbe::selectionPushCount(controller), pushes + 1);
+    ASSERT_TRUE(controller.list().selectionLeadRow());
+    const ClipboardItem *lead = controller.list().itemAtRow(*controller.list().selectionLeadRow());
+    ASSERT_NE(lead, nullptr);
+    EXPECT_EQ(lead->id, testId(2));
+    pushes = WindowProbe::selectionPushCount(controller);
 
     // Three model changes in one turn: one push.
     s.h.model.setSelectedItemID(testId(1));

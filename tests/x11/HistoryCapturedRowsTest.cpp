@@ -15,11 +15,13 @@
 
 #include "../services/LoopbackHttpServer.h"
 
+#include <QAbstractItemDelegate>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QStyleOptionViewItem>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -46,8 +48,44 @@ QByteArray png(QSize size, QColor colour)
     return data;
 }
 
-// What is wrong with the list's rows now: a row that overlaps the one above it or leaves a gap, or one whose height
-// is not its content's, measured afresh. Empty when every row is right.
+// The visible rows whose painting reaches outside their own rectangle, over a neighbour: each row is painted alone,
+// as the list paints it, onto a clear image of the viewport, which must stay clear outside the row.
+QString faultsOfPaintedRows(History &list)
+{
+    HistoryTableView &table = list.tableView();
+    QStringList faults;
+    for (int row : table.rowsInVisibleRect()) {
+        const QModelIndex index = table.model()->index(row, 0);
+        QStyleOptionViewItem option;
+        option.initFrom(table.viewport());
+        option.rect = table.visualRect(index);
+        QImage image(table.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        table.itemDelegate()->paint(&painter, option, index);
+        painter.end();
+        int outside = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            if (y >= option.rect.top() && y <= option.rect.bottom())
+                continue;
+            const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                outside += qAlpha(line[x]) != 0;
+        }
+        if (outside > 0)
+            faults.append(QStringLiteral("row %1 paints %2 pixels outside its rectangle %3,%4 %5x%6")
+                              .arg(row)
+                              .arg(outside)
+                              .arg(option.rect.x())
+                              .arg(option.rect.y())
+                              .arg(option.rect.width())
+                              .arg(option.rect.height()));
+    }
+    return faults.join(QLatin1Char('\n'));
+}
+
+// What is wrong with the list's rows now: a row that overlaps the one above it or leaves a gap, one whose height is
+// not its content's, measured afresh, or one that paints over its neighbours. Empty when every row is right.
 QString faultsOfRows(History &list)
 {
     HistoryTableView &table = list.tableView();
@@ -79,6 +117,8 @@ QString faultsOfRows(History &list)
                               .arg(std::ceil(height)));
         expectedTop = rect.top() + rect.height();
     }
+    if (const QString painted = faultsOfPaintedRows(list); !painted.isEmpty())
+        faults.append(painted);
     return faults.join(QLatin1Char('\n'));
 }
 

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QResizeEvent>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -78,16 +79,6 @@ History::~History()
 
 void History::setUpViews()
 {
-    m_tableModel = new HistoryTableModel([this](int row) { return isSelectableRow(row); }, this);
-    m_tableModel->accessibleText = [this](int row) -> QString {
-        if (const ClipboardItem *item = itemAtRow(row))
-            return TextUtilities::firstLine(item->displayTitle()).toString();
-        if (row >= 0 && row < m_tableRows.size())
-            if (const auto *header = m_tableRows.at(row).asSectionHeader())
-                return header->title;
-        return QString();
-    };
-
     m_tableView = new HistoryTableView(this);
     m_tableView->setObjectName(QStringLiteral("HistoryItemColumn"));
     m_tableView->setModel(m_tableModel);
@@ -177,6 +168,9 @@ void History::update(HistoryUpdate update)
     if (removed && rangeCount(*removed) > maxRemovedRangeCount)
         removed.reset();
     const std::optional<std::pair<int, int>> inserted = removed ? std::nullopt : insertedRowRange(m_tableRows, newRows);
+    // The same rows as before, some of whose items changed (an edit, a picture or a link's card that came later, a
+    // favourite that stays where it was): refreshed in place.
+    const bool sameRows = !removed && !inserted && newRows == m_tableRows;
     const std::optional<QUuid> oldFirstItemID = firstItemID();
 
     const QSet<qint64> availableTagIDs = [&] {
@@ -200,6 +194,7 @@ void History::update(HistoryUpdate update)
         m_availableTagsByID.insert(tag.id, tag);
     m_searchQuery = std::move(update.searchQuery);
     m_showCommandNumberShortcut = update.showCommandNumberShortcut;
+    m_tableModel->m_showsQuickPasteNumbers = m_showCommandNumberShortcut;
     m_showPreviewForLinks = update.showPreviewForLinks;
     // A removal is reported range by range, and the rows read between the reports are those of that moment.
     QList<HistoryTableRow> rowsBefore = removed || inserted ? std::move(m_tableRows) : QList<HistoryTableRow>();
@@ -234,7 +229,8 @@ void History::update(HistoryUpdate update)
     const std::optional<QUuid> newFirstItemID = firstItemID();
     const int scrollPosition = m_tableView->verticalScrollBar()->value();
 
-    m_isSyncingSelection = true;
+    // The table's selection notifications while the rows change are the list's own.
+    std::optional<QScopedValueRollback<bool>> syncing(std::in_place, m_isSyncingSelection, true);
     // While the view is told of the change, it may lay out the rows it has then (its selection moving with the
     // rows asks for their rectangles): those rows are read with their own items and heights, and what is measured
     // of them then is not kept.
@@ -280,6 +276,23 @@ void History::update(HistoryUpdate update)
         const QList<int> numbered = firstItemRowIndexes(quickPasteRowCount + 1);
         if (!numbered.isEmpty())
             m_tableModel->rowsChanged(numbered.first(), numbered.last());
+    } else if (sameRows) {
+        // The rows whose heights were not kept are those whose items changed (or that were never measured).
+        int first = -1;
+        int last = -1;
+        for (int row = 0; row < m_tableRows.size(); ++row) {
+            if (m_tableRows.at(row).isItem() && !m_rowHeights.at(row).inputs.isMeasured()) {
+                first = first < 0 ? row : first;
+                last = row;
+            }
+        }
+        if (first >= 0) {
+            m_tableModel->rowsChanged(first, last);
+            m_tableView->relayOutRows();
+        }
+        // What a row paints besides its height may have changed with its item too (the copies handed over by a caller
+        // without a model are compared by what the height reads): the visible rows are painted again.
+        m_tableView->viewport()->update();
     } else {
         const QList<int> selected = m_tableView->selectedRows();
         m_tableModel->reset(int(m_tableRows.size()));
@@ -297,7 +310,7 @@ void History::update(HistoryUpdate update)
     m_layoutScrollPosition.reset();
     if (newFirstItemID == oldFirstItemID)
         m_tableView->verticalScrollBar()->setValue(scrollPosition);
-    m_isSyncingSelection = false;
+    syncing.reset();
 
     updatePlaceholders();
     selectItems(update.selectedItemID, update.selectedItemIDs, update.fallbackSelection);
@@ -421,8 +434,8 @@ qreal History::rowHeight(int row)
     if (row < 0 || row >= m_tableRows.size())
         return HistoryRowHeights::defaultRowHeight;
     const HistoryTableRow::Item *itemRow = m_tableRows.at(row).asItem();
-    if (!itemRow) // headers after the first keep 8 more above them to set the sections apart
-        return row == 0 ? HistoryRowHeights::firstHeaderHeight : HistoryRowHeights::defaultRowHeight;
+    if (!itemRow)
+        return HistoryRowHeights::sectionHeaderHeight(row);
     const ClipboardItem *item = m_items.at(itemRow->itemIndex, itemRow->id);
     if (!item)
         return HistoryRowHeights::defaultRowHeight;
@@ -659,10 +672,7 @@ std::optional<QUuid> History::firstItemID() const
 
 const ClipboardItem *History::itemAtRow(int row) const
 {
-    if (row < 0 || row >= m_tableRows.size())
-        return nullptr;
-    const HistoryTableRow::Item *itemRow = m_tableRows.at(row).asItem();
-    return itemRow ? m_items.at(itemRow->itemIndex, itemRow->id) : nullptr;
+    return m_tableModel->itemAtRow(row);
 }
 
 HistoryItemRowConfiguration History::itemRowConfiguration(int row) const
@@ -673,8 +683,7 @@ HistoryItemRowConfiguration History::itemRowConfiguration(int row) const
     const HistoryTableRow::Item *itemRow = m_tableRows.at(row).asItem();
     if (!itemRow)
         return configuration;
-    if (m_showCommandNumberShortcut && itemRow->itemIndex < quickPasteRowCount)
-        configuration.quickPasteIndex = itemRow->itemIndex + 1;
+    configuration.quickPasteIndex = m_tableModel->quickPasteNumber(row);
     if (const ClipboardItem *item = m_items.at(itemRow->itemIndex, itemRow->id)) {
         for (const qint64 tagID : item->tags) {
             const auto tag = m_availableTagsByID.constFind(tagID);

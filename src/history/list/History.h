@@ -8,6 +8,7 @@
 #include "HistoryListSelection.h"
 #include "HistoryRowHeights.h"
 #include "HistoryRowSelectionFlags.h"
+#include "HistoryTableModel.h"
 #include "HistoryTableRow.h"
 #include "Tag.h"
 
@@ -24,7 +25,6 @@
 class EmptyHistory;
 class FilePreviewCache;
 class HistoryDelegate;
-class HistoryTableModel;
 class HistoryTableView;
 class QMenu;
 class QStyledItemDelegate;
@@ -169,6 +169,7 @@ public:
     QList<ClipboardItem> selectedItemsInRowOrder() const;
 
     HistoryTableView &tableView() const { return *m_tableView; }
+    const HistoryTableModel &tableModel() const { return *m_tableModel; }
     EmptyHistory &emptyListView() const { return *m_emptyListView; }
     EmptyHistory &emptySearchResultsView() const { return *m_emptySearchResultsView; }
 
@@ -178,6 +179,8 @@ protected:
 private:
     void setUpViews();
     void handleTableSelectionChange(std::optional<int> clickedRow);
+    // Selects exactly these rows as the list's own change, which its selection handling then ignores.
+    void selectTableRows(const QList<int> &rows);
     // The row the keyboard operations start from.
     int currentRowForMoving() const;
     int currentRowForExtending() const;
@@ -189,13 +192,7 @@ private:
     void rebuildRowIndex();
     // The index of the rows by id, when it is worth building; none while a pass over the rows costs less.
     const QHash<QUuid, int> *rowIndex() const;
-    // What each row knows of its height: the height at the table's width (-1 until asked), and what it depends on.
-    struct RowHeight
-    {
-        HistoryRowHeightInputs inputs;
-        float atTableWidth = -1; // exact, as the inputs' figures are
-        bool isGuess = false; // the inputs are guessed; the row was not measured
-    };
+    using RowHeight = HistoryRowHeight;
     // Measures what the heights of a row depends on, unless it is guessed: true when the height changed.
     bool measureRow(int row);
     // Before each layout: every row's height at the table's width, measured for the rows near the part of the list
@@ -221,13 +218,15 @@ private:
     HistoryDelegate *m_delegate = nullptr;
     FilePreviewCache *m_filePreviewCache = nullptr;
 
-    HistoryItems m_items;
+    // The rows, their items and their heights are the model's; the list changes them as it reports each change.
+    HistoryTableModel *const m_tableModel = new HistoryTableModel(this);
+    HistoryItems &m_items = m_tableModel->m_items;
     QList<Tag> m_availableTags;
     QHash<qint64, Tag> m_availableTagsByID;
     QString m_searchQuery;
     bool m_showCommandNumberShortcut = true;
     bool m_showPreviewForLinks = true;
-    QList<HistoryTableRow> m_tableRows;
+    QList<HistoryTableRow> &m_tableRows = m_tableModel->m_rows;
     // Rows by id, built when asked for often enough after a change (rowIndex()).
     mutable QHash<QUuid, int> m_rowOfItem;
     mutable bool m_rowOfItemIsCurrent = false;
@@ -239,7 +238,7 @@ private:
     // The most items the list has shown: the caches keep that many, so that narrowing the list by a search and
     // widening it again measures no row twice.
     qsizetype m_largestItemCount = 0;
-    QList<RowHeight> m_rowHeights; // per row of the table
+    QList<RowHeight> &m_rowHeights = m_tableModel->m_rowHeights; // per row of the table
     std::vector<int> m_rowTops; // of the last layout, and the bottom of the last row
     bool m_rowTopsAreCurrent = false; // m_rowTops are of the rows now
     bool m_hasGuessedRows = false;
@@ -271,7 +270,6 @@ private:
     HistoryListSelection m_selection {m_selectionRows};
     bool m_isSyncingSelection = false;
 
-    HistoryTableModel *m_tableModel = nullptr;
     HistoryTableView *m_tableView = nullptr;
     QStyledItemDelegate *m_rowDelegate = nullptr;
     EmptyHistory *m_emptyListView = nullptr;

@@ -19,13 +19,16 @@ QSize HistoryRowDelegate::sizeHint(const QStyleOptionViewItem &, const QModelInd
 void HistoryRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const int row = index.row();
-    if (row < 0 || row >= m_history.tableRows().size())
+    const QVariant kind = index.data(HistoryTableModel::RowKindRole);
+    if (!kind.isValid())
         return;
-    const HistoryTableRow &tableRow = m_history.tableRows().at(row);
     const QRectF rect = option.rect;
     painter->save();
-    if (const HistoryTableRow::SectionHeader *header = tableRow.asSectionHeader()) {
-        HistorySectionHeaderCell::paint(*painter, rect, header->title, row == 0, option.palette);
+    // A row paints inside its own rectangle, whatever its parts measure: never over its neighbours.
+    painter->setClipRect(option.rect, Qt::IntersectClip);
+    if (kind.toInt() == int(HistoryTableModel::RowKind::sectionHeader)) {
+        HistorySectionHeaderCell::paint(
+            *painter, rect, index.data(HistoryTableModel::SectionTitleRole).toString(), row == 0, option.palette);
     } else if (const ClipboardItem *item = m_history.itemAtRow(row)) {
         const HistoryItemRowConfiguration configuration = m_history.itemRowConfiguration(row);
         const HistoryListSelection &selection = m_history.selection();

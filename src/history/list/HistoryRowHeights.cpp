@@ -2,72 +2,12 @@
 
 #include "FileTypes.h"
 #include "HistoryPreviewText.h"
-#include "TextUtilities.h"
 
 #include <QFontMetricsF>
-#include <QHashFunctions>
 #include <QSizeF>
 
 #include <cmath>
 #include <limits>
-
-namespace {
-
-size_t hashOptional(const std::optional<QString> &value, size_t seed)
-{
-    return value ? qHash(*value, seed) : qHash(-1, seed);
-}
-
-qint64 roundedWidth(qreal width)
-{
-    if (!std::isfinite(width))
-        return 0;
-    constexpr qreal limit = qreal(std::numeric_limits<int>::max());
-    return std::llround(qBound(-limit, width, limit));
-}
-
-bool sameText(const QString &a, const QString &b)
-{
-    return (a.size() == b.size() && a.constData() == b.constData()) || a == b;
-}
-
-bool sameText(const std::optional<QString> &a, const std::optional<QString> &b)
-{
-    return a.has_value() == b.has_value() && (!a || sameText(*a, *b));
-}
-
-constexpr qsizetype hashedContentKeyLength = 128;
-
-} // namespace
-
-bool HistoryRowHeightCacheKey::operator==(const HistoryRowHeightCacheKey &other) const
-{
-    return itemID == other.itemID && kind == other.kind && hasTitle == other.hasTitle && tableWidth == other.tableWidth
-        && quickPasteIndex == other.quickPasteIndex && tagCount == other.tagCount && isFavorite == other.isFavorite
-        && showsLinkPreview == other.showsLinkPreview && linkPreviewHasTitle == other.linkPreviewHasTitle
-        && linkPreviewHasDescription == other.linkPreviewHasDescription
-        && linkPreviewHasImage == other.linkPreviewHasImage && linkPreviewHasFavicon == other.linkPreviewHasFavicon
-        && sameText(assetPath, other.assetPath) && sameText(firstFilePath, other.firstFilePath)
-        && sameText(contentKey, other.contentKey);
-}
-
-size_t qHash(const HistoryRowHeightCacheKey &key, size_t seed)
-{
-    QtPrivate::QHashCombine combine;
-    seed = combine(seed, key.itemID);
-    seed = combine(seed, int(key.kind));
-    seed = combine(seed, key.contentKey.size());
-    seed = combine(seed, QStringView(key.contentKey).left(hashedContentKeyLength));
-    seed = combine(seed, key.tableWidth);
-    seed = combine(seed, key.quickPasteIndex.value_or(-1));
-    seed = combine(seed, key.tagCount);
-    const int flags = int(key.hasTitle) | int(key.isFavorite) << 1 | int(key.showsLinkPreview) << 2
-        | int(key.linkPreviewHasTitle) << 3 | int(key.linkPreviewHasDescription) << 4
-        | int(key.linkPreviewHasImage) << 5 | int(key.linkPreviewHasFavicon) << 6;
-    seed = combine(seed, flags);
-    seed = hashOptional(key.assetPath, seed);
-    return hashOptional(key.firstFilePath, seed);
-}
 
 HistoryRowHeights::HistoryRowHeights(const HistoryRowMetrics &metrics)
     : m_metrics(metrics), m_averageCharacterWidth(QFontMetricsF(metrics.textFont()).averageCharWidth())
@@ -93,40 +33,6 @@ int shownTagCount(const ClipboardItem &item, const HistoryRowHeightContext &cont
 }
 
 } // namespace
-
-HistoryRowHeightCacheKey HistoryRowHeights::cacheKey(
-    const ClipboardItem &item, int itemIndex, qreal tableWidth, const HistoryRowHeightContext &context)
-{
-    HistoryRowHeightCacheKey key;
-    key.itemID = item.id;
-    key.kind = item.kind;
-    key.contentKey = item.contentKey();
-    key.hasTitle = item.title && !TextUtilities::isBlank(*item.title);
-    key.tableWidth = roundedWidth(tableWidth);
-    key.quickPasteIndex = quickPasteIndexOf(itemIndex, context);
-    key.tagCount = shownTagCount(item, context);
-    key.isFavorite = item.isFavorite;
-    key.showsLinkPreview = context.showPreviewForLinks;
-    if (const auto &details = item.linkPreviewDetails) {
-        key.linkPreviewHasTitle = details->title.has_value();
-        key.linkPreviewHasDescription = details->description.has_value();
-        key.linkPreviewHasImage = details->imagePath.has_value();
-        key.linkPreviewHasFavicon = details->faviconPath.has_value();
-    }
-    key.assetPath = item.assetPath;
-    if (!item.filePaths.isEmpty())
-        key.firstFilePath = item.filePaths.first();
-    return key;
-}
-
-qreal HistoryRowHeights::itemRowHeight(const ClipboardItem &item, const HistoryRowHeightCacheKey &key, qreal tableWidth,
-    const HistoryRowHeightContext &context) const
-{
-    // Without a width neither a text's lines nor a picture's size changes the height: they are not measured.
-    const bool guessesCostlyParts = !(tableWidth > 0);
-    return heightAt(measure(item, key.quickPasteIndex, key.tagCount, key.showsLinkPreview, context, guessesCostlyParts),
-        tableWidth);
-}
 
 HistoryRowHeightInputs HistoryRowHeights::inputs(
     const ClipboardItem &item, int itemIndex, const HistoryRowHeightContext &context) const
@@ -283,42 +189,14 @@ qreal HistoryRowHeights::heightAt(const HistoryRowHeightInputs &inputs, qreal ta
 }
 
 qreal HistoryRowHeights::rowHeight(const QList<HistoryTableRow> &rows, const QList<ClipboardItem> &items, qsizetype row,
-    qreal tableWidth, const HistoryRowHeightContext &context)
+    qreal tableWidth, const HistoryRowHeightContext &context) const
 {
     if (row < 0 || row >= rows.size())
         return defaultRowHeight;
     const HistoryTableRow::Item *itemRow = rows.at(row).asItem();
-    if (!itemRow) // headers after the first keep 8 more above them to set the sections apart
-        return row == 0 ? firstHeaderHeight : defaultRowHeight;
+    if (!itemRow)
+        return sectionHeaderHeight(row);
     if (itemRow->itemIndex < 0 || itemRow->itemIndex >= items.size())
         return defaultRowHeight;
-
-    const ClipboardItem &item = items.at(itemRow->itemIndex);
-    HistoryRowHeightCacheKey key = cacheKey(item, itemRow->itemIndex, tableWidth, context);
-    const auto cached = m_heights.constFind(key);
-    if (cached != m_heights.constEnd())
-        return *cached;
-    const qreal height = itemRowHeight(item, key, tableWidth, context);
-    m_heights.insert(std::move(key), height);
-    return height;
-}
-
-void HistoryRowHeights::retainItems(const QSet<QUuid> &itemIDs)
-{
-    m_heights.removeIf([&](const auto &entry) { return !itemIDs.contains(entry.key().itemID); });
-}
-
-void HistoryRowHeights::removeItems(const QSet<QUuid> &itemIDs)
-{
-    if (itemIDs.isEmpty())
-        return;
-    m_heights.removeIf([&](const auto &entry) { return itemIDs.contains(entry.key().itemID); });
-}
-
-bool HistoryRowHeights::tableWidthDidChange(qreal oldWidth, qreal newWidth)
-{
-    if (!(std::abs(newWidth - oldWidth) > 0.5))
-        return false;
-    m_heights.clear();
-    return true;
+    return heightAt(inputs(items.at(itemRow->itemIndex), itemRow->itemIndex, context), tableWidth);
 }

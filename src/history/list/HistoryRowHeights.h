@@ -4,45 +4,14 @@
 #include "HistoryRowMetrics.h"
 #include "HistoryTableRow.h"
 
-#include <QHash>
 #include <QList>
 #include <QSet>
-#include <QString>
-#include <QUuid>
 
 #include <array>
 #include <functional>
 #include <optional>
 
 class FilePreviewCache;
-
-// Everything a row's height depends on besides the row itself. Two rows with equal keys have equal heights, so a
-// change of any of these makes a new key and a stale height is never served.
-struct HistoryRowHeightCacheKey
-{
-    QUuid itemID;
-    ClipboardKind kind;
-    QString contentKey;
-    bool hasTitle = false; // a title that is not blank
-    qint64 tableWidth = 0; // rounded, halves away from zero
-    std::optional<int> quickPasteIndex;
-    int tagCount = 0; // tags of the item that the history knows
-    bool isFavorite = false;
-    bool showsLinkPreview = false;
-    bool linkPreviewHasTitle = false;
-    bool linkPreviewHasDescription = false;
-    bool linkPreviewHasImage = false;
-    bool linkPreviewHasFavicon = false;
-    std::optional<QString> assetPath;
-    std::optional<QString> firstFilePath;
-
-    // Equal in every field. The texts are compared last, and a text that shares its data with the other's (the
-    // same item asked again) is equal without reading it.
-    bool operator==(const HistoryRowHeightCacheKey &other) const;
-};
-
-// Over every field; of the content key, which may be a long text, its length and first 128 characters only.
-size_t qHash(const HistoryRowHeightCacheKey &key, size_t seed = 0);
 
 // What an item row's height depends on that stays the same at every table width, measured once from the item: the
 // widths of its text's lines, the size of its picture, and the parts of the row around them. The height at a width
@@ -81,8 +50,9 @@ struct HistoryRowHeightContext
     std::function<std::optional<HistoryTextPreviewLineMetrics>(const ClipboardItem &)> textPreviewLineMetrics;
 };
 
-// The heights of the history table's rows, computed from the row alone and remembered per key. Belongs to the
-// history view, on the GUI thread.
+// The heights of the history table's rows, worked out from the row alone: what an item row's height depends on is
+// measured once (inputs), and the height at a width is arithmetic over that (heightAt). The history view keeps the
+// inputs of its rows; nothing is kept here.
 class HistoryRowHeights
 {
 public:
@@ -92,17 +62,13 @@ public:
 
     explicit HistoryRowHeights(const HistoryRowMetrics &metrics = HistoryRowMetrics::shared());
 
-    // The height of the row at the index, of rows built from the items, for a table of the width: 36 out of range;
-    // 28 for a header at row 0 and 36 for later headers (never cached); an item row's height by kind, from the
-    // cache when it holds the key.
+    // A header's height: 28 at row 0, 36 further down (8 more above it set the sections apart).
+    static qreal sectionHeaderHeight(qsizetype row) { return row == 0 ? firstHeaderHeight : defaultRowHeight; }
+    // The height of the row at the index, of rows built from the items, for a table of the width, measured now: 36
+    // out of range; a header's height; an item row's by kind.
     qreal rowHeight(const QList<HistoryTableRow> &rows, const QList<ClipboardItem> &items, qsizetype row,
-        qreal tableWidth, const HistoryRowHeightContext &context);
+        qreal tableWidth, const HistoryRowHeightContext &context) const;
 
-    static HistoryRowHeightCacheKey cacheKey(
-        const ClipboardItem &item, int itemIndex, qreal tableWidth, const HistoryRowHeightContext &context);
-    // The height of an item row by kind, computed afresh. The key must be the item's.
-    qreal itemRowHeight(const ClipboardItem &item, const HistoryRowHeightCacheKey &key, qreal tableWidth,
-        const HistoryRowHeightContext &context) const;
     // What the height of the row of the item at the index (in display order) depends on at any width, measured now.
     HistoryRowHeightInputs inputs(
         const ClipboardItem &item, int itemIndex, const HistoryRowHeightContext &context) const;
@@ -116,16 +82,6 @@ public:
     // The height of a row of the measured inputs in a table of the width.
     qreal heightAt(const HistoryRowHeightInputs &inputs, qreal tableWidth) const;
 
-    // Keeps only the heights of the items with these ids.
-    void retainItems(const QSet<QUuid> &itemIDs);
-    // Drops the heights of the items with these ids.
-    void removeItems(const QSet<QUuid> &itemIDs);
-    // Empties the cache when the width changed by more than half a point; answers whether it did. The table
-    // then asks for every row's height again.
-    bool tableWidthDidChange(qreal oldWidth, qreal newWidth);
-    void clear() { m_heights.clear(); }
-
-    qsizetype cachedHeightCount() const { return m_heights.size(); }
     const HistoryRowMetrics &metrics() const { return m_metrics; }
 
 private:
@@ -139,5 +95,4 @@ private:
 
     const HistoryRowMetrics &m_metrics;
     qreal m_averageCharacterWidth = 0;
-    QHash<HistoryRowHeightCacheKey, qreal> m_heights;
 };

@@ -6,6 +6,7 @@
 #include "HistoryTableView.h"
 
 #include <QItemSelectionModel>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 
@@ -76,13 +77,18 @@ std::optional<int> History::currentRowForKeyboardMultipleSelection() const
 void History::selectSingleRow(int row)
 {
     m_selection.setKeyboardMultipleSelectionMode(false);
-    m_isSyncingSelection = true;
-    m_tableView->selectRows({row});
-    m_isSyncingSelection = false;
+    selectTableRows({row});
     m_selection.setAnchorAndLead(row, row);
     m_selection.setSelectionOrder(m_selection.computeSelectionOrderRows({row}, row));
     syncSelectionFromTable(row);
     scrollRowIntoView(row);
+}
+
+void History::selectTableRows(const QList<int> &rows)
+{
+    // The table's notification of this change is the list's own, not the user's: recognised while it is made.
+    const QScopedValueRollback syncing(m_isSyncingSelection, true);
+    m_tableView->selectRows(rows);
 }
 
 bool History::moveSelection(HistorySelectionDirection direction)
@@ -134,9 +140,7 @@ void History::extendSelection(HistorySelectionDirection direction)
         if (isSelectableRow(row))
             rows.append(row);
     }
-    m_isSyncingSelection = true;
-    m_tableView->selectRows(rows);
-    m_isSyncingSelection = false;
+    selectTableRows(rows);
     m_selection.setAnchorAndLead(anchor, lead);
     syncSelectionFromTable(lead);
     scrollRowIntoView(*lead);
@@ -173,9 +177,7 @@ void History::applyKeyboardMultipleSelectionCommand(HistoryKeyboardMultipleSelec
 
     if (!selected.isEmpty()) {
         m_selection.setAnchorAndLead(row, row);
-        m_isSyncingSelection = true;
-        m_tableView->selectRows(selected);
-        m_isSyncingSelection = false;
+        selectTableRows(selected);
         syncSelectionFromTable(row);
         scrollRowIntoView(row);
     } else {
@@ -309,18 +311,14 @@ void History::selectItems(const std::optional<QUuid> &selectedItemID, const QSet
         if (const ClipboardItem *first = itemAtRow(m_firstItemRow); first && fallbackSelection)
             fallbackSelection(*first);
     } else if (rows.isEmpty()) {
-        m_isSyncingSelection = true;
         m_selection.clear();
-        m_tableView->clearSelection();
-        m_isSyncingSelection = false;
+        selectTableRows({});
     } else {
         std::optional<int> lead = selectedItemID ? rowIndexOfItem(*selectedItemID) : std::nullopt;
         if (!lead)
             lead = rows.first();
         if (m_tableView->selectedRows() != rows) {
-            m_isSyncingSelection = true;
-            m_tableView->selectRows(rows);
-            m_isSyncingSelection = false;
+            selectTableRows(rows);
             m_selection.setAnchorAndLead(lead, lead);
             m_selection.setSelectionOrder(m_selection.computeSelectionOrderRows(rows, lead));
             scheduleScrollRowIntoView(*lead);
@@ -354,11 +352,19 @@ void History::handleTableSelectionChange(std::optional<int> clickedRow)
     m_selection.setKeyboardMultipleSelectionMode(false);
     const QList<int> &selected = m_tableView->selectedRows();
     std::optional<int> lead;
-    if (clickedRow && m_tableView->isRowSelected(*clickedRow))
+    std::optional<int> anchor;
+    const int current = m_tableView->currentIndex().isValid() ? m_tableView->currentIndex().row() : -1;
+    if (clickedRow && m_tableView->isRowSelected(*clickedRow)) {
         lead = clickedRow;
-    else if (!selected.isEmpty())
+    } else if (!clickedRow && selected.size() > 1 && (current == selected.first() || current == selected.last())) {
+        // The list's own Shift with Page Down, Home or End: the range runs from where it started to the row the
+        // keys moved to, which is its moving end.
+        lead = current;
+        anchor = current == selected.last() ? selected.first() : selected.last();
+    } else if (!selected.isEmpty()) {
         lead = selected.first();
-    m_selection.setAnchorAndLead(lead, lead);
+    }
+    m_selection.setAnchorAndLead(anchor ? anchor : lead, lead);
     syncSelectionFromTable(lead);
 }
 

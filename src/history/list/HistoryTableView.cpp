@@ -1,5 +1,7 @@
 #include "HistoryTableView.h"
 
+#include "HistoryTableModel.h"
+
 #include "KeyboardCodes.h"
 #include "TextUtilities.h"
 
@@ -21,69 +23,6 @@ constexpr quint64 modifierMask
 constexpr quint64 commandModifiers = KeyEventFlag::command | KeyEventFlag::control;
 
 } // namespace
-
-HistoryTableModel::HistoryTableModel(IsSelectableRow isSelectableRow, QObject *parent)
-    : QAbstractListModel(parent), m_isSelectableRow(std::move(isSelectableRow))
-{ }
-
-int HistoryTableModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : m_rowCount;
-}
-
-QModelIndex HistoryTableModel::index(int row, int column, const QModelIndex &parent) const
-{
-    // Asked for every row on each layout: bounded here without the general check's virtual calls.
-    if (parent.isValid() || column != 0 || row < 0 || row >= m_rowCount)
-        return QModelIndex();
-    return createIndex(row, column);
-}
-
-QVariant HistoryTableModel::data(const QModelIndex &index, int role) const
-{
-    if (role == Qt::AccessibleTextRole || role == Qt::DisplayRole) {
-        if (accessibleText && index.isValid())
-            return accessibleText(index.row());
-    }
-    return QVariant();
-}
-
-Qt::ItemFlags HistoryTableModel::flags(const QModelIndex &index) const
-{
-    if (!index.isValid())
-        return Qt::NoItemFlags;
-    return m_isSelectableRow(index.row()) ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::ItemIsEnabled;
-}
-
-void HistoryTableModel::reset(int rowCount)
-{
-    beginResetModel();
-    m_rowCount = rowCount;
-    endResetModel();
-}
-
-void HistoryTableModel::removeRowRange(int first, int last, const std::function<void()> &takeOut)
-{
-    beginRemoveRows(QModelIndex(), first, last);
-    if (takeOut)
-        takeOut();
-    m_rowCount -= last - first + 1;
-    endRemoveRows();
-}
-
-void HistoryTableModel::insertRowRange(int first, int last, const std::function<void()> &putIn)
-{
-    beginInsertRows(QModelIndex(), first, last);
-    if (putIn)
-        putIn();
-    m_rowCount += last - first + 1;
-    endInsertRows();
-}
-
-void HistoryTableModel::rowsChanged(int first, int last)
-{
-    Q_EMIT dataChanged(index(first), index(last));
-}
 
 HistoryTableView::HistoryTableView(QWidget *parent) : QListView(parent)
 {

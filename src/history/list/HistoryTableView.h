@@ -3,48 +3,10 @@
 #include "HistoryDelegate.h"
 #include "HistoryKeyEvent.h"
 
-#include <QAbstractListModel>
 #include <QListView>
 
 #include <functional>
 #include <optional>
-
-// The rows of the history table as Qt's views see them: only how many there are and which can be selected. What a
-// row shows is the history view's; the delegate paints it from there.
-class HistoryTableModel final : public QAbstractListModel
-{
-    Q_OBJECT
-
-public:
-    using IsSelectableRow = std::function<bool(int row)>;
-
-    explicit HistoryTableModel(IsSelectableRow isSelectableRow, QObject *parent = nullptr);
-
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
-    QModelIndex index(int row, int column = 0, const QModelIndex &parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-    Qt::ItemFlags flags(const QModelIndex &index) const override;
-
-    bool isSelectableRow(int row) const { return row >= 0 && row < m_rowCount && m_isSelectableRow(row); }
-
-    // The table takes a new list of this many rows.
-    void reset(int rowCount);
-    // Takes out the rows first to last (inclusive) of the current ones; takeOut removes them from what the rows
-    // read, between the announcement and the report of the removal.
-    void removeRowRange(int first, int last, const std::function<void()> &takeOut = {});
-    // Puts in the rows first to last (inclusive) of the new ones; putIn makes the rows read the new ones, between the
-    // announcement and the report of the insertion.
-    void insertRowRange(int first, int last, const std::function<void()> &putIn);
-    // The rows' contents changed; their number did not.
-    void rowsChanged(int first, int last);
-
-    // The text that reads the row to assistive technology.
-    std::function<QString(int row)> accessibleText;
-
-private:
-    IsSelectableRow m_isSelectableRow;
-    int m_rowCount = 0;
-};
 
 // What a key press on the list does, decided from the key alone (see HistoryTableView::routeKey).
 enum class HistoryTableKeyRoute {

@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QScopedValueRollback>
 #include <QTimeZone>
 #include <QVBoxLayout>
 
@@ -150,8 +151,20 @@ void HistoryContentViewController::bindModel()
         &m_model, &AppModel::itemsChangedByID, this, [this](const QSet<QUuid> &ids) { m_changedItemIDs.unite(ids); },
         Qt::QueuedConnection);
     subscribe(&AppModel::tagsChanged, [this] { setNeedsReload(); });
-    subscribe(&AppModel::selectedItemIDChanged, [this] { scheduleSelectionSyncFromModel(); });
-    subscribe(&AppModel::selectedItemIDsChanged, [this] { scheduleSelectionSyncFromModel(); });
+    // A selection the list wrote itself is shown already: told apart where the model announces it, while the write
+    // is under way, not counted and matched on a later turn (where another change of the same turn would be taken
+    // for it).
+    const auto subscribeToSelection = [this](auto signal) {
+        connect(&m_model, signal, this, [this] {
+            if (!m_isWritingSelectionOfList)
+                QMetaObject::invokeMethod(
+                    this, [this] { scheduleSelectionSyncFromModel(); }, Qt::QueuedConnection);
+        });
+    };
+    subscribeToSelection(&AppModel::selectedItemIDChanged);
+    subscribeToSelection(&AppModel::selectedItemIDsChanged);
+    QMetaObject::invokeMethod(
+        this, [this] { scheduleSelectionSyncFromModel(); }, Qt::QueuedConnection);
     subscribe(&AppModel::preferencesChanged, [this] {
         setNeedsReload();
         updateToolbarState();
@@ -386,15 +399,14 @@ void HistoryContentViewController::historySelectionDidChange(
     std::optional<QUuid> primary = primaryItemID;
     if (!primary && !order.isEmpty())
         primary = order.first();
-    if (ids != m_model.selectedItemIDs()) {
-        ++m_selectionModelUpdatesOriginatingFromList;
-        m_model.setSelectedItemIDs(ids);
-    }
-    if (order != m_model.selectedItemIDsInSelectionOrder())
-        m_model.setSelectedItemIDsInSelectionOrder(order);
-    if (primary != m_model.selectedItemID()) {
-        ++m_selectionModelUpdatesOriginatingFromList;
-        m_model.setSelectedItemID(primary);
+    {
+        const QScopedValueRollback writing(m_isWritingSelectionOfList, true);
+        if (ids != m_model.selectedItemIDs())
+            m_model.setSelectedItemIDs(ids);
+        if (order != m_model.selectedItemIDsInSelectionOrder())
+            m_model.setSelectedItemIDsInSelectionOrder(order);
+        if (primary != m_model.selectedItemID())
+            m_model.setSelectedItemID(primary);
     }
     updateToolbarState();
     const ClipboardItem *first = order.isEmpty() ? nullptr : m_model.item(order.first());
@@ -403,10 +415,6 @@ void HistoryContentViewController::historySelectionDidChange(
 
 void HistoryContentViewController::scheduleSelectionSyncFromModel()
 {
-    if (m_selectionModelUpdatesOriginatingFromList > 0) {
-        --m_selectionModelUpdatesOriginatingFromList; // the echo of a write made for the list
-        return;
-    }
     if (std::exchange(m_isSelectionSyncFromModelScheduled, true))
         return;
     QMetaObject::invokeMethod(

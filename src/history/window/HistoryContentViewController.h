@@ -169,8 +169,8 @@ private:
     HistoryKeyHandlingView *m_view = nullptr;
     History *m_list = nullptr;
     HistoryToolbar *const m_toolbar;
-    // The count of selection writes made for the list whose published echo has not come back yet.
-    int m_selectionModelUpdatesOriginatingFromList = 0;
+    // The list's own selection is being written to the model.
+    bool m_isWritingSelectionOfList = false;
     bool m_isSelectionSyncFromModelScheduled = false;
     bool m_isReloadScheduled = false;
     QSet<QUuid> m_changedItemIDs; // items whose value changed since the list was last given them

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "HistoryItems.h"
+#include "HistoryRowHeights.h"
+#include "HistoryTableRow.h"
+
+#include <QAbstractListModel>
+#include <QList>
+
+#include <functional>
+#include <optional>
+
+// What a row knows of its height: the height at the table's width (-1 until asked), and what it depends on at any
+// width.
+struct HistoryRowHeight
+{
+    HistoryRowHeightInputs inputs;
+    float atTableWidth = -1; // exact, as the inputs' figures are
+    bool isGuess = false; // the inputs are guessed; the row was not measured
+};
+
+// The rows of the history table: the headers and item rows in display order, the items they name, what each row's
+// height depends on, and what a row answers to Qt's views and assistive technology (its kind, its item's id, its
+// section title, its quick-paste number, its text). The history view changes the rows through the calls below, each
+// reported to the views as the change it is: rows put in, rows taken out, rows whose contents changed, or a reload.
+class HistoryTableModel final : public QAbstractListModel
+{
+    Q_OBJECT
+
+public:
+    enum Role {
+        RowKindRole = Qt::UserRole + 1, // a RowKind as int
+        ItemIDRole, // QUuid of an item row
+        SectionTitleRole, // QString of a header
+        QuickPasteNumberRole, // 1 to 9 on the first nine item rows when the numbers are shown
+    };
+    enum class RowKind { sectionHeader, item };
+
+    explicit HistoryTableModel(QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QModelIndex index(int row, int column = 0, const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    // Rows the views know of, which are the rows held except while a change is reported.
+    bool isSelectableRow(int row) const { return row >= 0 && row < m_rowCount && isItemRow(row); }
+    const QList<HistoryTableRow> &rows() const { return m_rows; }
+    const HistoryItems &items() const { return m_items; }
+    const QList<HistoryRowHeight> &rowHeights() const { return m_rowHeights; }
+    // The item of an item row; nothing for a header or a row out of range.
+    const ClipboardItem *itemAtRow(int row) const;
+    // The quick-paste number of the row: its item index + 1 on the first nine item rows, when the numbers are shown.
+    std::optional<int> quickPasteNumber(int row) const;
+    bool showsQuickPasteNumbers() const { return m_showsQuickPasteNumbers; }
+    // The text that reads the row to assistive technology: a header's title, an item's first line.
+    QString accessibleText(int row) const;
+
+    // The table takes a new list of this many rows.
+    void reset(int rowCount);
+    // Takes out the rows first to last (inclusive) of the current ones; takeOut removes them from the rows held,
+    // between the announcement and the report of the removal.
+    void removeRowRange(int first, int last, const std::function<void()> &takeOut = {});
+    // Puts in the rows first to last (inclusive) of the new ones; putIn makes the rows held the new ones, between the
+    // announcement and the report of the insertion.
+    void insertRowRange(int first, int last, const std::function<void()> &putIn);
+    // The rows' contents changed; their number did not.
+    void rowsChanged(int first, int last);
+
+private:
+    bool isItemRow(int row) const { return row < m_rows.size() && m_rows.at(row).isItem(); }
+
+    // Changed by the history view, which owns the model, between the announcements and reports above.
+    friend class History;
+    QList<HistoryTableRow> m_rows;
+    HistoryItems m_items;
+    QList<HistoryRowHeight> m_rowHeights; // per row
+    bool m_showsQuickPasteNumbers = true;
+    int m_rowCount = 0; // as the views were last told
+};
