@@ -320,8 +320,10 @@ void captureAtHistorySize(benchmark::State &state)
             const QString file = writeFile(QStringLiteral("copy"), wordsText(1024, number));
             const auto figures = copier.copy(*program, file, QStringLiteral("UTF8_STRING"), capturedText, false);
             QFile::remove(file);
-            if (!figures)
+            if (!figures) {
+                std::cerr << "Varnisto's output:\n" << program->running->log().toStdString() << std::endl;
                 return copier.failure;
+            }
             stored.append(figures->storedMs);
             processor.append(figures->processorSeconds);
         }
