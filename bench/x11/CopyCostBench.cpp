@@ -89,7 +89,7 @@ std::unique_ptr<Program> start(qsizetype itemCount)
         QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("varnisto.app.info=true\nvarnisto.services.debug=true"));
     program->running = std::make_unique<RunningProgram>(programUnderTest(), environment);
     if (!program->running->waitForStarted()
-        || !program->running->waitForLog(QStringLiteral("started with %1 items").arg(itemCount), 1, 300000)) {
+        || !program->running->waitForHistory(itemCount, 300000)) {
         std::cerr << "Varnisto's output:\n" << program->running->log().toStdString() << std::endl;
         program->failure = "the program did not start";
         return program;
