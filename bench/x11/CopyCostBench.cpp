@@ -6,7 +6,10 @@
 // - Copy/*: a 1080p screenshot (text over a gradient, a photo-like patch; recognised and searchable), a 1080p photo
 //   without text, texts of 1 KB, 1 MB and 50 MiB, each into a history that starts empty. Memory is given above
 //   the program's own idle figure before the first copy; stored_ms runs from starting xclip to the program's word
-//   that the item is stored.
+//   that the item is stored. window_thread_ms is what the window's thread spent on the copy, window_longest_ms its
+//   longest stretch of work without a break meanwhile (read every quarter millisecond; a thread that another
+//   process takes the processor from shows shorter stretches): how long the copy could keep the window from
+//   answering a key.
 // - Capture/1KB: a 1 KB text copied into an empty history and into one of 100,000 items, in one run.
 // - Window/HotKey: the time from the hot key to the history window's first paint, and from Escape until it is gone,
 //   when idle and while a copy of 20 or 60 MB is being read. A paint is seen on the screen itself: rows of the
@@ -88,8 +91,7 @@ std::unique_ptr<Program> start(qsizetype itemCount)
     environment.insert(
         QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("varnisto.app.info=true\nvarnisto.services.debug=true"));
     program->running = std::make_unique<RunningProgram>(programUnderTest(), environment);
-    if (!program->running->waitForStarted()
-        || !program->running->waitForLog(QStringLiteral("started with %1 items").arg(itemCount), 1, 300000)) {
+    if (!program->running->waitForStarted() || !program->running->waitForHistory(itemCount, 300000)) {
         std::cerr << "Varnisto's output:\n" << program->running->log().toStdString() << std::endl;
         program->failure = "the program did not start";
         return program;
@@ -115,6 +117,8 @@ struct CopyFigures
     qint64 peakResident = 0;
     qint64 settledResident = 0;
     qint64 settledProportional = 0;
+    double windowThreadMs = 0; // processor time of the window's thread
+    double windowLongestMs = 0; // its longest stretch of work without a break
 };
 
 struct Copier
@@ -132,6 +136,7 @@ struct Copier
         const qsizetype recognisedBefore = program.running->log().count(recognitionFinished);
         const auto threadsBefore = processorSecondsByThread(pid);
         resetPeak(pid);
+        ThreadWatch windowThread(pid, pid);
         const auto before = processorSeconds(pid);
         QElapsedTimer elapsed;
         elapsed.start();
@@ -154,6 +159,9 @@ struct Copier
             failure = "the program did not become quiet after the copy";
             return std::nullopt;
         }
+        const ThreadWatch::Figures window = windowThread.stop();
+        figures.windowThreadMs = window.processorMs;
+        figures.windowLongestMs = window.longestStretchMs;
         figures.processorSeconds = *after - *before;
         figures.peakResident = *peak;
         figures.settledResident = *resident;
@@ -208,8 +216,10 @@ QByteArray wordsText(qint64 size, int number)
 
 void reportCopies(benchmark::State &state, const Program &program, const QList<CopyFigures> &copies, qint64 size)
 {
-    QList<double> processor, stored, peak, settled, settledProportional;
+    QList<double> processor, stored, peak, settled, settledProportional, windowThread, windowLongest;
     for (const CopyFigures &figures : copies) {
+        windowThread.append(figures.windowThreadMs);
+        windowLongest.append(figures.windowLongestMs);
         processor.append(figures.processorSeconds);
         stored.append(figures.storedMs);
         peak.append(mebibytes(figures.peakResident - program.idleResident));
@@ -219,6 +229,8 @@ void reportCopies(benchmark::State &state, const Program &program, const QList<C
     state.counters["cpu_s"] = median(processor);
     state.counters["cpu_s_max"] = maximum(processor);
     state.counters["stored_ms"] = median(stored);
+    state.counters["window_thread_ms"] = median(windowThread);
+    state.counters["window_longest_ms"] = maximum(windowLongest);
     state.counters["idle_RSS_MiB"] = mebibytes(program.idleResident);
     state.counters["peak_above_idle_MiB"] = maximum(peak);
     state.counters["settled_above_idle_MiB"] = settled.last();
@@ -320,8 +332,10 @@ void captureAtHistorySize(benchmark::State &state)
             const QString file = writeFile(QStringLiteral("copy"), wordsText(1024, number));
             const auto figures = copier.copy(*program, file, QStringLiteral("UTF8_STRING"), capturedText, false);
             QFile::remove(file);
-            if (!figures)
+            if (!figures) {
+                std::cerr << "Varnisto's output:\n" << program->running->log().toStdString() << std::endl;
                 return copier.failure;
+            }
             stored.append(figures->storedMs);
             processor.append(figures->processorSeconds);
         }

@@ -50,8 +50,7 @@ std::optional<Figures> run(qsizetype itemCount, const char *&failure, bool openW
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
     environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("varnisto.app.info=true"));
     RunningProgram program(programUnderTest(), environment);
-    if (!program.waitForStarted()
-        || !program.waitForLog(QStringLiteral("started with %1 items").arg(itemCount), 1, 120000)) {
+    if (!program.waitForStarted() || !program.waitForHistory(itemCount, 120000)) {
         std::cerr << "Varnisto's output:\n" << program.log().toStdString() << std::endl;
         failure = "the program did not start";
         return std::nullopt;

@@ -9,6 +9,7 @@
 
 #include <QBuffer>
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -16,6 +17,7 @@
 #include <QLoggingCategory>
 #include <QSocketNotifier>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -347,6 +349,38 @@ TEST_F(X11PasteboardTest, TheCopySurvivesItsOwnersExit)
     copy("later");
     ASSERT_TRUE(waitForContent(pasteboard, before));
     EXPECT_EQ(kept.count(), 0);
+}
+
+TEST_F(X11PasteboardTest, KeepingTheCopyOfAnOwnerThatLeftNeverUndoesALaterChangeOfTheClipboard)
+{
+    X11Pasteboard pasteboard;
+    qint64 before = pasteboard.changeCount();
+    auto leaving = std::make_unique<ForeignXClient>();
+    leaving->ownClipboard({{"UTF8_STRING", "the copy of an application that exits"}});
+    ASSERT_TRUE(waitForContent(pasteboard, before));
+
+    // The owner exits, and another application copies and clears the clipboard, all before this program has
+    // handled the exit (no event of it is handled until the wait below): the copy would be kept too late. The copy
+    // comes a moment after the exit, as the X server tells time (in milliseconds): a claim for the same moment as
+    // the exit is not later than it.
+    before = pasteboard.changeCount();
+    leaving.reset();
+    ForeignXClient later;
+    QDeadlineTimer gone(5000);
+    while (later.clipboardOwner() != 0 && !gone.hasExpired())
+        QThread::msleep(2);
+    ASSERT_EQ(later.clipboardOwner(), 0u);
+    const quint32 exitedBy = later.serverTime();
+    while (later.serverTime() <= exitedBy && !gone.hasExpired())
+        QThread::msleep(1);
+    later.ownClipboard({{"UTF8_STRING", "a later copy"}});
+    later.releaseClipboard();
+
+    // The exit, the copy and the clear have been handled: the clipboard stays cleared (as the X server says; Qt
+    // keeps what it was asked to offer even when the server refused it the selection).
+    ASSERT_TRUE(waitUntil([&] { return pasteboard.changeCount() >= before + 2 && pasteboard.isContentReady(); }));
+    EXPECT_EQ(later.clipboardOwner(), 0u);
+    EXPECT_TRUE(pasteboard.types().isEmpty());
 }
 
 TEST_F(X11PasteboardTest, OurOwnWriteIsSeenWithOurMarker)

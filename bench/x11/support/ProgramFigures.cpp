@@ -11,7 +11,12 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <deque>
+#include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace ProgramFigures {
@@ -77,14 +82,77 @@ QList<std::pair<QString, double>> processorSecondsByThread(qint64 pid)
     QMap<QString, double> byName;
     const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
     for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        // The name from stat, the time from schedstat (stat counts in clock ticks of 10 ms).
         QString name;
-        if (const auto seconds = statSeconds(tasks.filePath(task) + QStringLiteral("/stat"), &name))
-            byName[name] += *seconds;
+        const auto ticks = statSeconds(tasks.filePath(task) + QStringLiteral("/stat"), &name);
+        const auto nanoseconds = threadProcessorNanoseconds(pid, task.toLongLong());
+        if (ticks && nanoseconds)
+            byName[name] += double(*nanoseconds) / 1e9;
     }
     QList<std::pair<QString, double>> list;
     for (auto it = byName.cbegin(); it != byName.cend(); ++it)
         list.append({it.key(), it.value()});
     return list;
+}
+
+std::optional<qint64> threadProcessorNanoseconds(qint64 pid, qint64 tid)
+{
+    // Read without Qt: the watch calls this from a thread of its own, thousands of times a second.
+    const std::string path = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/schedstat";
+    std::FILE *file = std::fopen(path.c_str(), "r");
+    if (!file)
+        return std::nullopt;
+    long long nanoseconds = 0;
+    const bool read = std::fscanf(file, "%lld", &nanoseconds) == 1;
+    std::fclose(file);
+    return read ? std::optional<qint64>(nanoseconds) : std::nullopt;
+}
+
+struct ThreadWatch::Private
+{
+    std::atomic<bool> stopped {false};
+    Figures figures;
+    std::thread thread;
+};
+
+ThreadWatch::ThreadWatch(qint64 pid, qint64 tid) : d(std::make_unique<Private>())
+{
+    d->thread = std::thread([this, pid, tid] {
+        using Clock = std::chrono::steady_clock;
+        auto lastRun = threadProcessorNanoseconds(pid, tid);
+        auto lastAt = Clock::now();
+        const qint64 firstRun = lastRun.value_or(0);
+        qint64 stretch = 0;
+        qint64 longest = 0;
+        while (lastRun && !d->stopped.load()) {
+            std::this_thread::sleep_for(std::chrono::microseconds(250));
+            const auto run = threadProcessorNanoseconds(pid, tid);
+            const auto at = Clock::now();
+            if (!run)
+                break;
+            const qint64 wall = std::chrono::duration_cast<std::chrono::nanoseconds>(at - lastAt).count();
+            const qint64 ran = *run - *lastRun;
+            stretch = ran * 5 >= wall * 4 ? stretch + ran : 0;
+            longest = std::max(longest, stretch);
+            d->figures.processorMs = double(*run - firstRun) / 1e6;
+            lastRun = run;
+            lastAt = at;
+        }
+        d->figures.longestStretchMs = double(longest) / 1e6;
+    });
+}
+
+ThreadWatch::~ThreadWatch()
+{
+    stop();
+}
+
+ThreadWatch::Figures ThreadWatch::stop()
+{
+    d->stopped = true;
+    if (d->thread.joinable())
+        d->thread.join();
+    return d->figures;
 }
 
 std::optional<qint64> statusKiB(qint64 pid, const char *field)

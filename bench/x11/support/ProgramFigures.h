@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace ProgramFigures {
@@ -19,6 +20,35 @@ std::optional<double> processorSeconds(qint64 pid);
 // The processor seconds of the process's threads that run now, summed by thread name, for whoever looks into a
 // figure.
 QList<std::pair<QString, double>> processorSecondsByThread(qint64 pid);
+// The processor time of one thread of the process (its id, `tid`; the main thread's is the process's), in
+// nanoseconds, from the scheduler's account; nothing when it is gone.
+std::optional<qint64> threadProcessorNanoseconds(qint64 pid, qint64 tid);
+
+// Watches one thread of a process on a thread of its own, from its construction until stop(), reading its
+// processor time every quarter of a millisecond: how long it ran in all, and the longest stretch in which it ran
+// without a break (a reading in which it ran for less than 80% of the time since the one before ends a stretch).
+// The window's thread of the program, watched this way, shows how long the longest piece of work it was handed
+// kept it from answering the user.
+class ThreadWatch
+{
+public:
+    ThreadWatch(qint64 pid, qint64 tid);
+    ~ThreadWatch();
+    ThreadWatch(const ThreadWatch &) = delete;
+    ThreadWatch &operator=(const ThreadWatch &) = delete;
+
+    struct Figures
+    {
+        double processorMs = 0;
+        double longestStretchMs = 0;
+    };
+    Figures stop();
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
 // A field of /proc/<pid>/status ("VmRSS", "VmHWM") or of /proc/<pid>/smaps_rollup ("Pss", "Pss_Anon"), in KiB.
 std::optional<qint64> statusKiB(qint64 pid, const char *field);
 std::optional<qint64> rollupKiB(qint64 pid, const char *field);

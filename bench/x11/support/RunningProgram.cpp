@@ -79,6 +79,20 @@ bool RunningProgram::waitForLog(const QString &text, int count, int timeoutMs)
     return m_log.count(text) >= count;
 }
 
+bool RunningProgram::waitForHistory(qsizetype itemCount, int timeoutMs)
+{
+    const QString started = QStringLiteral("started with %1 items").arg(itemCount);
+    const QString opened = QStringLiteral("the history is open with %1 items").arg(itemCount);
+    QDeadlineTimer deadline(timeoutMs);
+    while (!m_log.contains(started) && !m_log.contains(opened)) {
+        if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning)
+            return false;
+        // Either line ends the wait; a short wait for one of them lets the other be seen soon.
+        waitForLog(m_log.contains(QStringLiteral("started with")) ? opened : started, 1, 100);
+    }
+    return true;
+}
+
 std::optional<qint64> RunningProgram::statusKiB(const char *field) const
 {
     if (m_process.state() != QProcess::Running)

@@ -30,6 +30,9 @@ public:
     bool waitForStarted();
     // Waits until the program has written `text` to its error output `count` times, or the time is up.
     bool waitForLog(const QString &text, int count = 1, int timeoutMs = 60000);
+    // Waits until the program has its history of `itemCount` items loaded: at its start, or (when opening the
+    // history takes longer) once it is open beside the running program.
+    bool waitForHistory(qsizetype itemCount, int timeoutMs);
     const QString &log() const { return m_log; }
     qint64 processId() const { return m_process.processId(); }
 

@@ -259,6 +259,7 @@ void X11ClipboardReader::Private::handleSelectionChange(const xcb_xfixes_selecti
     OwnerChange change;
     change.serial = ++serial;
     change.initial = initial;
+    change.time = notify.timestamp;
     if (notify.owner == XCB_NONE) {
         change.event = notify.subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER ? OwnerEvent::cleared
                                                                                         : OwnerEvent::ownerLeft;

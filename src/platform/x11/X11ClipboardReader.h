@@ -47,6 +47,7 @@ public:
         OwnerEvent event = OwnerEvent::newOwner;
         bool ownedByApplication = false;
         bool initial = false; // the owner found at start, not a change
+        quint32 time = 0; // the X server's time of the change; 0 for the owner found at start
     };
 
     // Called on the reader's thread, in the order the X server reported the changes.

@@ -174,12 +174,12 @@ Expected<void, QString> X11Pasteboard::write(const PasteboardContent &content)
     return {};
 }
 
-Expected<void, QString> X11Pasteboard::setClipboard(const PasteboardContent &content)
+Expected<void, QString> X11Pasteboard::setClipboard(const PasteboardContent &content, quint32 claimTime)
 {
     if (!m_reader)
         return Expected<void, QString>::failure(QStringLiteral("there is no X11 clipboard to write to"));
     QGuiApplication::clipboard()->setMimeData(new PasteboardMimeData(content), QClipboard::Clipboard);
-    if (!applicationOwnsClipboard() && !claimForQt())
+    if (!applicationOwnsClipboard() && !claimForQt(claimTime))
         return Expected<void, QString>::failure(QStringLiteral("the X server did not hand the clipboard over"));
     ++m_unconfirmedWrites;
     m_confirmationDeadline.setRemainingTime(confirmationTimeoutMs);
@@ -204,12 +204,12 @@ bool X11Pasteboard::applicationOwnsClipboard()
     return true;
 }
 
-bool X11Pasteboard::claimForQt()
+bool X11Pasteboard::claimForQt(quint32 claimTime)
 {
     // Qt claims the selection with the time of the last event it has handled. When another application took
     // the selection after that time (its notice still waiting in Qt's queue), the X server refuses the claim.
     // Qt holds the content all the same and serves it to requests made after its claim time, so claiming the
-    // selection for Qt's owner window at the current time completes the write.
+    // selection for Qt's owner window at the time asked for (by default the current time) completes the write.
     auto *connection = static_cast<xcb_connection_t *>(m_applicationConnection);
     if (m_qtOwnerWindow == XCB_NONE) {
         // Qt's owner window carries a fixed title.
@@ -235,7 +235,7 @@ bool X11Pasteboard::claimForQt()
     }
     if (m_qtOwnerWindow == XCB_NONE)
         return false;
-    xcb_set_selection_owner(connection, m_qtOwnerWindow, m_clipboardAtom, XCB_CURRENT_TIME);
+    xcb_set_selection_owner(connection, m_qtOwnerWindow, m_clipboardAtom, claimTime ? claimTime : XCB_CURRENT_TIME);
     return applicationOwnsClipboard();
 }
 
@@ -278,7 +278,7 @@ void X11Pasteboard::handleOwnerChange(const X11ClipboardReader::OwnerChange &cha
         finishContent(PasteboardContent());
         break;
     case OwnerEvent::ownerLeft:
-        offerAgain();
+        offerAgain(change.time);
         break;
     }
 }
@@ -351,7 +351,7 @@ void X11Pasteboard::adoptApplicationClipboard(bool countsAsChange)
     finishContent(content);
 }
 
-void X11Pasteboard::offerAgain()
+void X11Pasteboard::offerAgain(quint32 ownerLeftAt)
 {
     if (!m_contentReady) {
         // The owner left before its content could be read: there is nothing to keep.
@@ -360,12 +360,14 @@ void X11Pasteboard::offerAgain()
     }
     if (m_content.isEmpty() || m_content.hasType(PasteboardType::concealed()))
         return;
-    // Another application may have copied since the owner left: its copy stays.
+    // Another application may have copied since the owner left: its copy stays. The claim is made for the time
+    // the owner left, so that the X server also refuses it for a copy made after that moment, even one made while
+    // this claim is under way.
     if (selectionOwner() != XCB_NONE)
         return;
     PasteboardContent offer = m_content;
     offer.setData(PasteboardType::varnistoMarker(), QByteArrayLiteral("1"));
-    if (auto offered = setClipboard(offer); !offered)
+    if (auto offered = setClipboard(offer, ownerLeftAt); !offered)
         qCWarning(lcPlatform).noquote() << "the clipboard content could not be kept:" << offered.error();
     else
         qCDebug(lcPlatform) << "kept the clipboard content after its owner left";

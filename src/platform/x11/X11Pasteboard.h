@@ -58,11 +58,13 @@ private:
     void handleContentRead(
         quint64 serial, const PasteboardContent &content, const std::optional<OversizedContent> &oversized);
     void adoptApplicationClipboard(bool countsAsChange);
-    void offerAgain();
-    Expected<void, QString> setClipboard(const PasteboardContent &content);
+    void offerAgain(quint32 ownerLeftAt);
+    // `claimTime`: the time the claim is made for; a change the X server saw after it keeps the clipboard. 0 is
+    // the server's present time.
+    Expected<void, QString> setClipboard(const PasteboardContent &content, quint32 claimTime = 0);
     quint32 selectionOwner() const;
     bool applicationOwnsClipboard();
-    bool claimForQt();
+    bool claimForQt(quint32 claimTime);
     void finishContent(
         const PasteboardContent &content, const std::optional<OversizedContent> &oversized = std::nullopt);
 

@@ -117,6 +117,40 @@ void ForeignXClient::ownClipboard(const QList<std::pair<QByteArray, QByteArray>>
         xcb_get_selection_owner_reply(m_connection, xcb_get_selection_owner(m_connection, atom("CLIPBOARD")), nullptr));
 }
 
+void ForeignXClient::releaseClipboard()
+{
+    xcb_set_selection_owner(m_connection, XCB_NONE, atom("CLIPBOARD"), XCB_CURRENT_TIME);
+    clipboardOwner();
+}
+
+quint32 ForeignXClient::clipboardOwner()
+{
+    XcbPointer<xcb_get_selection_owner_reply_t> reply(
+        xcb_get_selection_owner_reply(m_connection, xcb_get_selection_owner(m_connection, atom("CLIPBOARD")), nullptr));
+    return reply ? reply->owner : XCB_NONE;
+}
+
+quint32 ForeignXClient::serverTime()
+{
+    if (!m_clockWindow) {
+        m_clockWindow = xcb_generate_id(m_connection);
+        const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_clockWindow, m_root, 0, 0, 1, 1, 0,
+            XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+    }
+    xcb_change_property(
+        m_connection, XCB_PROP_MODE_APPEND, m_clockWindow, atom("VARNISTO_TEST_CLOCK"), XCB_ATOM_STRING, 8, 0, nullptr);
+    xcb_flush(m_connection);
+    while (XcbPointer<xcb_generic_event_t> event {xcb_wait_for_event(m_connection)}) {
+        if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+            continue;
+        const auto *notify = reinterpret_cast<const xcb_property_notify_event_t *>(event.get());
+        if (notify->window == m_clockWindow)
+            return notify->time;
+    }
+    return 0;
+}
+
 void ForeignXClient::serveRequests()
 {
     while (m_connection) {

@@ -33,6 +33,13 @@ public:
     // Takes the CLIPBOARD selection. Requests are answered with the given targets while the event loop runs,
     // or never when `answers` is false.
     void ownClipboard(const QList<std::pair<QByteArray, QByteArray>> &targets, bool answers = true);
+    // Gives the CLIPBOARD selection up: nobody owns it afterwards (a cleared clipboard).
+    void releaseClipboard();
+    // The window that owns the CLIPBOARD selection now, as the X server answers (0 for none); no event is read.
+    quint32 clipboardOwner();
+    // The X server's time now (in milliseconds, as its events carry it), read from a property change of a window of
+    // this client's own. Events of this client that arrive meanwhile are passed over.
+    quint32 serverTime();
 
     // Closes the connection, as a client that exits.
     void disconnect();
@@ -44,6 +51,7 @@ private:
     xcb_connection_t *m_connection = nullptr;
     quint32 m_root = 0;
     quint32 m_owner = 0;
+    quint32 m_clockWindow = 0;
     QList<std::pair<QByteArray, QByteArray>> m_targets;
     bool m_answers = true;
     std::unique_ptr<QSocketNotifier> m_notifier;
