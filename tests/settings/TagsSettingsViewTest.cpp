@@ -119,11 +119,11 @@ TEST(TagsSettingsView, ThePaneMayGoWhileARowsMenuIsOpen)
         delete watched.data();
         for (QAction *action : menu->actions()) {
             if (action->text() == QStringLiteral("Delete")) {
-                action->trigger();
+                menu->setActiveAction(action);
                 chosen = true;
             }
         }
-        menu->close();
+        QTest::keyClick(menu, Qt::Key_Return);
     });
     actions->click();
     QCoreApplication::sendPostedEvents();
