@@ -3,14 +3,14 @@
 #
 #   history/window   settings   onboarding
 #   history/toolbar  history/palette   preview
-#   history/commands
+#   itemcommands
 #   history/list
 #   widgets
 #   app
 #
 # widgets is the windows' shared kit (look, symbols, elided label, the tag dialog); history/list the history list;
-# history/commands the item commands that the menus, the palette, the preview's menus and the toolbar show;
-# history/toolbar, history/palette and preview the surfaces built on them; history/window the floating history
+# itemcommands the item commands that the menus, the palette, the preview's menus, the toolbar, the window's keys and
+# clicks show and run; history/toolbar, history/palette and preview the surfaces built on them; history/window the floating history
 # window that holds them and opens the preview; settings and onboarding their own windows. Each folder's own headers
 # are included by bare name. They read the model and act through the coordinator.
 find_package(Qt6 6.4 REQUIRED COMPONENTS PdfWidgets WebEngineWidgets)
@@ -38,13 +38,13 @@ qt_add_resources(varnisto_widgets "bundled_symbols"
     FILES ${VARNISTO_BUNDLED_SYMBOLS})
 
 varnisto_add_windows_library(varnisto_history_list history/list varnisto_widgets)
-varnisto_add_windows_library(varnisto_history_commands history/commands varnisto_history_list)
-varnisto_add_windows_library(varnisto_history_toolbar history/toolbar varnisto_history_commands)
-varnisto_add_windows_library(varnisto_history_palette history/palette varnisto_history_commands)
+varnisto_add_windows_library(varnisto_itemcommands itemcommands varnisto_history_list)
+varnisto_add_windows_library(varnisto_history_toolbar history/toolbar varnisto_itemcommands)
+varnisto_add_windows_library(varnisto_history_palette history/palette varnisto_itemcommands)
 
 # The preview shows PDF files, and web pages through a module that the first web preview loads, so that the web
 # engine costs the program's start nothing.
-varnisto_add_windows_library(varnisto_preview preview varnisto_history_commands Qt6::PdfWidgets)
+varnisto_add_windows_library(varnisto_preview preview varnisto_itemcommands Qt6::PdfWidgets)
 add_library(varnisto_webpage MODULE ${CMAKE_CURRENT_LIST_DIR}/preview/webengine/QtWebPageEngine.cpp)
 target_include_directories(varnisto_webpage PRIVATE ${CMAKE_CURRENT_LIST_DIR}/preview)
 target_link_libraries(varnisto_webpage PRIVATE Qt6::WebEngineWidgets)
