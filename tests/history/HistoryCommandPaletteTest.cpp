@@ -6,7 +6,7 @@
 #include "CommandPalette.h"
 #include "CommandPaletteRows.h"
 #include "DefaultApplications.h"
-#include "HistoryPasteTarget.h"
+#include "ItemCommandRegistry.h"
 #include "Localization.h"
 
 #include <QFile>
@@ -265,7 +265,7 @@ TEST(HistoryCommandPalettePickers, SeparatorsTransformsAndTypesInTheirOrder)
     QList<ClipboardTextTransform> sorted;
     for (const ClipboardTextTransform::Value value : ClipboardTextTransform::allCases())
         sorted.append(value);
-    HistoryPasteTarget::sortTransformsByTitle(sorted);
+    ItemCommandRegistry::sortTransformsByTitle(sorted);
     for (int i = 0; i < 74; ++i) {
         EXPECT_EQ(transforms.at(i).title, sorted.at(i).title());
         EXPECT_EQ(transforms.at(i).description, sorted.at(i).description());

@@ -9,6 +9,7 @@
 #include "HistoryCommandPaletteController.h"
 #include "HistoryContentViewController.h"
 #include "HistoryItemCommands.h"
+#include "HistorySourceApplication.h"
 #include "ItemCommandMenu.h"
 #include "ItemCommandRegistry.h"
 #include "ItemPreviewPresenter.h"
@@ -16,6 +17,7 @@
 #include "TagOrder.h"
 
 #include <QAction>
+#include <QFile>
 #include <QMenu>
 #include <QTemporaryDir>
 
@@ -395,4 +397,40 @@ TEST(ItemCommandRegistry, EntriesRunTheirCommandOnTheItemsByID)
     EXPECT_TRUE(s.h.storedItem(testId(2))->tags.contains(work->id));
     EXPECT_TRUE(s.commands->preview().isShown());
     s.commands->preview().close();
+}
+
+TEST(ItemCommandRegistry, OnlyASingleFileThatIsGoneIsMissing)
+{
+    QTemporaryDir folder;
+    const QString present = folder.filePath(u"present.txt"_qs);
+    QFile file(present);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const QString gone = folder.filePath(u"gone.txt"_qs);
+    const auto fileItem = [](QStringList paths) {
+        ClipboardItem item;
+        item.kind = ClipboardKind::file;
+        item.filePaths = std::move(paths);
+        return item;
+    };
+    EXPECT_TRUE(ItemCommandRegistry::isMissingSingleFile(fileItem({gone})));
+    EXPECT_FALSE(ItemCommandRegistry::isMissingSingleFile(fileItem({present})));
+    EXPECT_FALSE(ItemCommandRegistry::isMissingSingleFile(fileItem({gone, folder.filePath(u"also gone"_qs)})));
+    ClipboardItem text = fileItem({gone});
+    text.kind = ClipboardKind::text;
+    EXPECT_FALSE(ItemCommandRegistry::isMissingSingleFile(text));
+}
+
+TEST(ItemCommandRegistry, TransformsSortByTitleIgnoringCaseAndAccentsAndKeepEqualTitlesInOrder)
+{
+    QList<ClipboardTextTransform> transforms;
+    for (const auto value : ClipboardTextTransform::allCases())
+        transforms.append(value);
+    ItemCommandRegistry::sortTransformsByTitle(transforms);
+    ASSERT_EQ(transforms.size(), qsizetype(ClipboardTextTransform::allCases().size()));
+    for (qsizetype n = 1; n < transforms.size(); ++n) {
+        const QString before = HistorySourceApplication::foldedName(transforms.at(n - 1).title());
+        const QString after = HistorySourceApplication::foldedName(transforms.at(n).title());
+        EXPECT_LE(QString::localeAwareCompare(before, after), 0)
+            << before.toStdString() << " / " << after.toStdString();
+    }
 }

@@ -1,11 +1,12 @@
 #include "HistoryToolbarView.h"
 
+#include "ApplicationIcons.h"
 #include "HistoryColors.h"
-#include "HistoryPasteTarget.h"
 #include "HistorySortMenu.h"
 #include "Localization.h"
 #include "SearchSuggestionsPopup.h"
 #include "Symbols.h"
+#include "TagDots.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -242,7 +243,7 @@ QString HistoryToolbarView::actionTitle(ItemCommandID action, const std::optiona
 QPixmap HistoryToolbarView::actionImage(ItemCommandID action, const std::optional<RunningApplication> &target) const
 {
     if (action == ItemCommandID::pasteItems) {
-        return HistoryPasteTarget::pasteTargetIcon(target, pasteTargetIconSize)
+        return ApplicationIcons::pasteTargetIcon(target, pasteTargetIconSize)
             .pixmap(QSize(pasteTargetIconSize, pasteTargetIconSize), devicePixelRatioF());
     }
     if (action == ItemCommandID::copyItems && m_isShowingCopySuccess)
@@ -752,8 +753,8 @@ void HistoryToolbarView::syncSearchTokensWithFilters()
     }
     for (const Tag &tag : std::as_const(m_filters.tags)) {
         if (m_filters.tagIDs.contains(tag.id))
-            tokens.append(SearchToken {
-                SearchTokenKind::tag(tag.id), tag.name, imageOf(HistoryPasteTarget::tagColorDotImage(tag.color), 12)});
+            tokens.append(
+                SearchToken {SearchTokenKind::tag(tag.id), tag.name, imageOf(TagDots::colorDot(tag.color), 12)});
     }
     m_searchField->setTokens(tokens);
     updateSearchContainerWidth();

@@ -3,6 +3,7 @@
 #include "AppCoordinator.h"
 #include "AppLogging.h"
 #include "AppModel.h"
+#include "ApplicationIcons.h"
 #include "CaretLocator.h"
 #include "History.h"
 #include "HistoryColors.h"
@@ -156,7 +157,7 @@ FloatingHistoryWindow::FloatingHistoryWindow(
             return HistoryPasteTarget::pasteTargetApplication(*m_desktop.keyPoster, *m_desktop.workspace);
         },
         [this](const HistorySourceApplication &application) {
-            return HistoryPasteTarget::applicationIcon(application, m_model);
+            return ApplicationIcons::sourceApplicationIcon(m_model.applicationPath(application));
         },
         m_panel.get());
     m_controller

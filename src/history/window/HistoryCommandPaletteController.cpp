@@ -15,6 +15,7 @@
 #include "ItemCommandMenu.h"
 #include "Localization.h"
 #include "OutsideClickDismissalMonitor.h"
+#include "TagDots.h"
 #include "TagOrder.h"
 
 #include <QApplication>
@@ -369,7 +370,7 @@ QMenu *HistoryCommandPaletteController::makeMultiItemContextMenu(const QList<Cli
     context.tags = TagOrder::sortedByName(m_model.tags());
     ItemCommandMenuImages images;
     images.pasteTarget = QIcon(QPixmap::fromImage(made.pasteTargetIcon));
-    images.tagDot = [](const QString &color) { return HistoryPasteTarget::tagMenuDotImage(colorFromHexString(color)); };
+    images.tagDot = [](const QString &color) { return TagDots::menuDot(colorFromHexString(color)); };
     ItemCommandMenu::fill(*menu, ItemCommandRegistry::selectionMenu(items, context), images,
         [self = QPointer<HistoryCommandPaletteController>(this)](const ItemCommandEntry &entry) {
             if (self)
