@@ -1,9 +1,9 @@
 #include "ItemPreviewDialogController.h"
 
 #include "ElidedLabel.h"
-#include "HistoryColors.h"
 #include "ItemPreviewDetailsView.h"
 #include "Localization.h"
+#include "WindowColors.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -85,7 +85,7 @@ void ItemPreviewKeyHandlingView::keyPressEvent(QKeyEvent *event)
 void ItemPreviewKeyHandlingView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), HistoryColors::textBackground(palette()));
+    painter.fillRect(rect(), WindowColors::textBackground(palette()));
 }
 
 void ItemPreviewKeyHandlingView::resizeEvent(QResizeEvent *event)

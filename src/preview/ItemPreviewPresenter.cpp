@@ -1,10 +1,10 @@
 #include "ItemPreviewPresenter.h"
 
-#include "HistoryColors.h"
 #include "ItemPreviewDetailsView.h"
 #include "ItemPreviewDialogController.h"
 #include "Localization.h"
 #include "WindowActivation.h"
+#include "WindowColors.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -36,7 +36,7 @@ ItemPreviewDialog::ItemPreviewDialog(
     setWindowIcon(QIcon(QStringLiteral(":/icons/varnisto.svg")));
     setSizeGripEnabled(false);
     QPalette background = palette();
-    background.setColor(QPalette::Window, HistoryColors::textBackground(background));
+    background.setColor(QPalette::Window, WindowColors::textBackground(background));
     setPalette(background);
     setAutoFillBackground(true);
 

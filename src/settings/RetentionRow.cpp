@@ -1,8 +1,8 @@
 #include "RetentionRow.h"
 
-#include "HistoryColors.h"
 #include "SettingsLook.h"
 #include "Symbols.h"
+#include "WindowColors.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -23,7 +23,7 @@ QColor markActive()
 
 QColor markInactive(const QPalette &palette)
 {
-    return HistoryColors::isDark(palette) ? QColor(41, 41, 41) : QColor(250, 250, 250);
+    return WindowColors::isDark(palette) ? QColor(41, 41, 41) : QColor(250, 250, 250);
 }
 
 // "Day" ... "Forever" under the track, each where its part of the track begins.
@@ -103,7 +103,7 @@ void RetentionSlider::paintEvent(QPaintEvent *)
         painter.drawEllipse(QPointF(xForPosition(position), y), 2, 2);
     }
     // The track, opaque: its shade over the row's background.
-    const QColor shade = HistoryColors::isDark(palette()) ? QColor(255, 255, 255, 40) : QColor(0, 0, 0, 30);
+    const QColor shade = WindowColors::isDark(palette()) ? QColor(255, 255, 255, 40) : QColor(0, 0, 0, 30);
     const QColor below = SettingsColors::groupBackground(palette());
     const double a = shade.alphaF();
     const QColor track = QColor::fromRgbF(float(shade.redF() * a + below.redF() * (1 - a)),

@@ -1,7 +1,7 @@
 #include "SettingsBlocks.h"
 
-#include "HistoryColors.h"
 #include "SettingsLook.h"
+#include "WindowColors.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -32,7 +32,7 @@ void ToggleSwitch::paintEvent(QPaintEvent *)
     const QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const qreal radius = track.height() / 2;
     QColor fill = isChecked() ? SettingsColors::accent(palette())
-                              : (HistoryColors::isDark(palette()) ? QColor(80, 80, 84) : QColor(0, 0, 0, 38));
+                              : (WindowColors::isDark(palette()) ? QColor(80, 80, 84) : QColor(0, 0, 0, 38));
     if (!isEnabled())
         fill.setAlphaF(fill.alphaF() * 0.5f);
     QPainterPath path;

@@ -1,9 +1,9 @@
 #include "ShortcutRecorder.h"
 
-#include "HistoryColors.h"
 #include "Localization.h"
 #include "SettingsLook.h"
 #include "ShortcutText.h"
+#include "WindowColors.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -292,7 +292,7 @@ void ShortcutRecorder::paintEvent(QPaintEvent *)
         if (!m_isRecording)
             border.setAlphaF(0.6f);
     } else {
-        border = HistoryColors::isDark(palette()) ? QColor(255, 255, 255) : QColor(0, 0, 0);
+        border = WindowColors::isDark(palette()) ? QColor(255, 255, 255) : QColor(0, 0, 0);
         border.setAlphaF(0.35f * 0.3f + 0.1f);
     }
     painter.setPen(QPen(border, 1));
@@ -444,8 +444,8 @@ void ShortcutConflictPopover::paintEvent(QPaintEvent *)
     const QPainterPath path = bubblePath();
     const QPalette colours = m_anchor ? m_anchor->palette() : palette();
     QColor fill = colours.color(QPalette::Window);
-    fill = HistoryColors::isDark(colours) ? fill.lighter(125) : fill.lighter(104);
-    painter.setPen(QPen(HistoryColors::isDark(colours) ? QColor(255, 255, 255, 40) : QColor(0, 0, 0, 40), 1));
+    fill = WindowColors::isDark(colours) ? fill.lighter(125) : fill.lighter(104);
+    painter.setPen(QPen(WindowColors::isDark(colours) ? QColor(255, 255, 255, 40) : QColor(0, 0, 0, 40), 1));
     painter.setBrush(fill);
     painter.drawPath(path);
 }

@@ -2,13 +2,13 @@
 // handles itself, and the content views it builds.
 
 #include "ItemPreviewDialogController.h"
-#include "HistoryColors.h"
 #include "ItemPreviewContentViews.h"
 #include "ItemPreviewDetailsView.h"
 #include "ItemPreviewPresenter.h"
 #include "Localization.h"
 #include "PreviewFixtures.h"
 #include "TextFit.h"
+#include "WindowColors.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -291,7 +291,7 @@ TEST(PreviewContentViews, RichTextShowsItsFormatting)
         = QStringLiteral("<html><body><p><b>Bold</b> <i>italic</i> <span style=\"color:#ff0000\">red</span></p>"
                          "<p><span style=\"color:%2\">faint</span></p>"
                          "<img src=\"%1\" width=\"120\" height=\"80\"></body></html>")
-              .arg(QUrl::fromLocalFile(png).toString(), HistoryColors::textBackground(QApplication::palette()).name());
+              .arg(QUrl::fromLocalFile(png).toString(), WindowColors::textBackground(QApplication::palette()).name());
     rich.rtfData = QByteArray("{\\rtf1\\ansi Plain from RTF}");
     const ClipboardItem original = rich;
 

@@ -1,8 +1,8 @@
 #include "StyleAppearanceApplier.h"
-#include "HistoryColors.h"
 #include "ItemCommandMenu.h"
 #include "ItemCommandRegistry.h"
 #include "SettingsLook.h"
+#include "WindowColors.h"
 
 #include <gtest/gtest.h>
 
@@ -98,7 +98,7 @@ TEST(StyleAppearanceApplier, ItemMenusHaveAFrameAndARedDeleteInEveryAppearance)
         menu.adjustSize();
         const QImage drawn = menu.grab().toImage();
         const QPalette palette = QApplication::palette();
-        const QColor rows = HistoryColors::textBackground(palette);
+        const QColor rows = WindowColors::textBackground(palette);
         const QColor window = palette.color(QPalette::Window);
         const QColor fill = drawn.pixelColor(drawn.width() / 2, 2);
         const auto standsApart = [&](const QColor &frame) {

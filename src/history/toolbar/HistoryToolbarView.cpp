@@ -1,12 +1,12 @@
 #include "HistoryToolbarView.h"
 
 #include "ApplicationIcons.h"
-#include "HistoryColors.h"
 #include "HistorySortMenu.h"
 #include "Localization.h"
 #include "SearchSuggestionsPopup.h"
 #include "Symbols.h"
 #include "TagDots.h"
+#include "WindowColors.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -248,7 +248,7 @@ QPixmap HistoryToolbarView::actionImage(ItemCommandID action, const std::optiona
     }
     if (action == ItemCommandID::copyItems && m_isShowingCopySuccess)
         return symbol(QStringLiteral("checkmark"), systemGreen);
-    return symbol(itemCommandSymbol(action), HistoryColors::label(palette()));
+    return symbol(itemCommandSymbol(action), WindowColors::label(palette()));
 }
 
 bool HistoryToolbarView::isActionEnabled(ItemCommandID action) const
@@ -318,7 +318,7 @@ void HistoryToolbarView::updatePinItem()
     item->setCheckable(true);
     item->setChecked(m_state.isPinned);
     item->setIcon(QIcon(symbol(m_state.isPinned ? QStringLiteral("pin.fill") : QStringLiteral("pin"),
-        m_state.isPinned ? palette().color(QPalette::Highlight) : HistoryColors::label(palette()))));
+        m_state.isPinned ? palette().color(QPalette::Highlight) : WindowColors::label(palette()))));
 }
 
 void HistoryToolbarView::updateCopySequenceItem()
@@ -332,7 +332,7 @@ void HistoryToolbarView::updateCopySequenceItem()
     item->setAccessibleName(title);
     item->setIcon(
         QIcon(enabled ? symbol(QStringLiteral("square.stack.3d.up.fill"), palette().color(QPalette::Highlight))
-                      : symbol(QStringLiteral("square.stack.3d.up"), HistoryColors::label(palette()))));
+                      : symbol(QStringLiteral("square.stack.3d.up"), WindowColors::label(palette()))));
 }
 
 void HistoryToolbarView::updateSearchPlaceholder()
@@ -387,9 +387,9 @@ void HistoryToolbarView::updateAppearanceColors()
     textColors.setColor(QPalette::Base, Qt::transparent);
     m_searchField->textField().setPalette(textColors);
     m_buttons.value(sortIdentifier)
-        ->setIcon(QIcon(symbol(QStringLiteral("line.3.horizontal.decrease"), HistoryColors::label(palette()))));
+        ->setIcon(QIcon(symbol(QStringLiteral("line.3.horizontal.decrease"), WindowColors::label(palette()))));
     m_buttons.value(commandIdentifier)
-        ->setIcon(QIcon(symbol(QStringLiteral("command"), HistoryColors::label(palette()))));
+        ->setIcon(QIcon(symbol(QStringLiteral("command"), WindowColors::label(palette()))));
     updateActionItems();
     updatePinItem();
     updateCopySequenceItem();

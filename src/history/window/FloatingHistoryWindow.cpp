@@ -6,7 +6,6 @@
 #include "ApplicationIcons.h"
 #include "CaretLocator.h"
 #include "History.h"
-#include "HistoryColors.h"
 #include "HistoryCommandPaletteController.h"
 #include "HistoryContentViewController.h"
 #include "HistoryItemCommands.h"
@@ -19,6 +18,7 @@
 #include "Localization.h"
 #include "RefusedCopyNotice.h"
 #include "WindowActivation.h"
+#include "WindowColors.h"
 #include "WindowFrames.h"
 
 #include <QApplication>
@@ -124,7 +124,7 @@ void HistoryContentWindow::paintEvent(QPaintEvent *event)
     QWidget::paintEvent(event);
     // A frameless window still shows where it ends.
     QPainter painter(this);
-    painter.setPen(historySeparatorColor(*this).darker(HistoryColors::isDark(palette()) ? 60 : 115));
+    painter.setPen(historySeparatorColor(*this).darker(WindowColors::isDark(palette()) ? 60 : 115));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
@@ -540,14 +540,14 @@ void FloatingHistoryWindow::panelDidMove()
 
 void FloatingHistoryWindow::rememberAppearance()
 {
-    m_wasDarkWhenHidden = HistoryColors::isDark(m_panel->palette());
+    m_wasDarkWhenHidden = WindowColors::isDark(m_panel->palette());
 }
 
 void FloatingHistoryWindow::refreshAppearance()
 {
     if (!m_wasDarkWhenHidden)
         return;
-    const bool dark = HistoryColors::isDark(m_panel->palette());
+    const bool dark = WindowColors::isDark(m_panel->palette());
     if (dark == *m_wasDarkWhenHidden)
         return;
     m_wasDarkWhenHidden = dark;

@@ -6,7 +6,6 @@
 #include "AssociatedApplication.h"
 #include "ColorText.h"
 #include "CommandPalette.h"
-#include "HistoryColors.h"
 #include "HistoryCommandPalettePickers.h"
 #include "HistoryContentViewController.h"
 #include "HistoryPasteTarget.h"
@@ -17,6 +16,7 @@
 #include "OutsideClickDismissalMonitor.h"
 #include "TagDots.h"
 #include "TagOrder.h"
+#include "WindowColors.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -70,7 +70,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const bool dark = HistoryColors::isDark(palette());
+        const bool dark = WindowColors::isDark(palette());
         painter.fillRect(rect(), QColor(0, 0, 0, dark ? 60 : 20));
         if (paletteRect.isEmpty())
             return;

@@ -7,7 +7,7 @@ class QWidget;
 
 // The colours of the history list for light and dark. A palette counts as dark when its window colour is dark;
 // the widgets ask their own palette, so they follow the appearance the program applies.
-namespace HistoryColors {
+namespace WindowColors {
 
 bool isDark(const QPalette &palette);
 
@@ -19,7 +19,7 @@ QColor textBackground(const QPalette &palette);
 // Day and "Favorites" headers: (110, 110, 110) in dark, (174, 174, 178) in light.
 QColor sectionHeaderText(const QPalette &palette);
 
-} // namespace HistoryColors
+} // namespace WindowColors
 
 // The hairline colour of the history window's edges and separators in the widget's appearance.
 QColor historySeparatorColor(const QWidget &widget);

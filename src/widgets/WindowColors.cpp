@@ -1,8 +1,8 @@
-#include "HistoryColors.h"
+#include "WindowColors.h"
 
 #include <QWidget>
 
-namespace HistoryColors {
+namespace WindowColors {
 
 bool isDark(const QPalette &palette)
 {
@@ -29,11 +29,11 @@ QColor sectionHeaderText(const QPalette &palette)
     return isDark(palette) ? QColor(110, 110, 110) : QColor(174, 174, 178);
 }
 
-} // namespace HistoryColors
+} // namespace WindowColors
 
 QColor historySeparatorColor(const QWidget &widget)
 {
-    if (HistoryColors::isDark(widget.palette()))
+    if (WindowColors::isDark(widget.palette()))
         return QColor::fromRgbF(0.1843f, 0.1843f, 0.1843f);
     return QColor::fromRgbF(0.898f, 0.898f, 0.898f);
 }
