@@ -178,7 +178,7 @@ void setProminent(QPushButton &button, bool prominent)
     if (prominent) {
         // The highlight as it comes is too light behind white text on some palettes; the button darkens it.
         palette.setColor(QPalette::Button,
-            SettingsColors::readableFill(palette.color(QPalette::Highlight), palette.color(QPalette::HighlightedText)));
+            WindowColors::readableFill(palette.color(QPalette::Highlight), palette.color(QPalette::HighlightedText)));
         palette.setColor(QPalette::ButtonText, palette.color(QPalette::HighlightedText));
     }
     button.setPalette(palette);

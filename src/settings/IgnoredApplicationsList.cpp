@@ -53,7 +53,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillPath(halfRounded(QRectF(rect()), true), SettingsColors::groupBackground(palette()));
+        painter.fillPath(halfRounded(QRectF(rect()), true), WindowColors::groupBackground(palette()));
     }
 };
 
@@ -113,9 +113,9 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF area(rect());
         if (m_first)
-            painter.fillPath(halfRounded(area, true), SettingsColors::accent(palette()));
+            painter.fillPath(halfRounded(area, true), WindowColors::blue(palette()));
         else
-            painter.fillRect(area, SettingsColors::accent(palette()));
+            painter.fillRect(area, WindowColors::blue(palette()));
     }
     void mousePressEvent(QMouseEvent *event) override
     {
@@ -140,7 +140,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        painter.fillRect(QRect(44, 0, width() - 44, 1), SettingsColors::separator(palette()));
+        painter.fillRect(QRect(44, 0, width() - 44, 1), WindowColors::groupSeparator(palette()));
     }
 };
 
@@ -183,7 +183,7 @@ IgnoredApplicationsList::IgnoredApplicationsList(
     divider->setFixedSize(1, 16);
     divider->setAutoFillBackground(true);
     QPalette line = divider->palette();
-    line.setColor(QPalette::Window, SettingsColors::separator(palette()));
+    line.setColor(QPalette::Window, WindowColors::groupSeparator(palette()));
     divider->setPalette(line);
     buttons->addWidget(m_add);
     buttons->addWidget(divider);
@@ -302,7 +302,7 @@ void IgnoredApplicationsList::rebuild()
         empty->setAlignment(Qt::AlignCenter);
         empty->setFont(SettingsFonts::sized(12));
         QPalette secondary = empty->palette();
-        secondary.setColor(QPalette::WindowText, SettingsColors::secondaryText(palette()));
+        secondary.setColor(QPalette::WindowText, WindowColors::secondaryText(palette()));
         empty->setPalette(secondary);
         m_rowsLayout->addWidget(empty);
     }

@@ -31,7 +31,7 @@ void ToggleSwitch::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const qreal radius = track.height() / 2;
-    QColor fill = isChecked() ? SettingsColors::accent(palette())
+    QColor fill = isChecked() ? WindowColors::blue(palette())
                               : (WindowColors::isDark(palette()) ? QColor(80, 80, 84) : QColor(0, 0, 0, 38));
     if (!isEnabled())
         fill.setAlphaF(fill.alphaF() * 0.5f);
@@ -86,7 +86,7 @@ void SettingsRow::colourDescription()
     if (!m_description)
         return;
     QPalette own = m_description->palette();
-    own.setColor(QPalette::WindowText, SettingsColors::secondaryText(palette()));
+    own.setColor(QPalette::WindowText, WindowColors::secondaryText(palette()));
     m_description->setPalette(own);
 }
 

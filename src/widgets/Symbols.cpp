@@ -272,7 +272,7 @@ QIcon accentIcon(const QString &symbolName)
 
 QColor accentColor(bool dark)
 {
-    return dark ? QColor(0x0A, 0x84, 0xFF) : QColor(0x00, 0x7A, 0xFF);
+    return WindowColors::blue(dark);
 }
 
 } // namespace Symbols

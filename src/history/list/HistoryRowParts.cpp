@@ -167,7 +167,7 @@ QColor separator(const QPalette &palette)
 
 QColor searchMatch(const QPalette &palette)
 {
-    return either(palette, QColor(0, 122, 255), QColor(10, 132, 255));
+    return WindowColors::blue(palette);
 }
 
 QColor lightGray()

@@ -25,11 +25,6 @@ namespace {
 constexpr int searchContainerHeight = 52;
 constexpr int listInset = 8;
 
-QColor systemRed(const QPalette &palette)
-{
-    return WindowColors::isDark(palette) ? QColor(255, 69, 58) : QColor(255, 59, 48);
-}
-
 QColor separatorColor(const QPalette &palette)
 {
     return WindowColors::isDark(palette) ? QColor(255, 255, 255, 26) : QColor(0, 0, 0, 26);
@@ -233,7 +228,7 @@ void CommandPaletteRowDelegate::paint(
         }
         const QColor labelColor = WindowColors::label(palette);
         const QColor selectedText = selected ? (dark ? QColor(Qt::white) : QColor(Qt::black)) : labelColor;
-        const QColor primary = command.isDestructive ? systemRed(palette) : selectedText;
+        const QColor primary = command.isDestructive ? WindowColors::red(palette) : selectedText;
         const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
 
         if (command.showsIcon) {
@@ -241,7 +236,7 @@ void CommandPaletteRowDelegate::paint(
             if (!command.image.isNull()) {
                 painter->drawImage(iconRect.adjusted(2, 2, -2, -2), command.image);
             } else {
-                const QColor tint = command.isDestructive ? systemRed(palette) : labelColor;
+                const QColor tint = command.isDestructive ? WindowColors::red(palette) : labelColor;
                 painter->drawPixmap(iconRect.adjusted(3, 3, -3, -3).topLeft(),
                     Symbols::tintedPixmap(command.systemImageName, 16, tint, ratio));
             }

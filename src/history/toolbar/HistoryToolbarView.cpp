@@ -881,7 +881,7 @@ void HistoryToolbarView::paintEvent(QPaintEvent *event)
 {
     QWidget::paintEvent(event);
     QPainter painter(this);
-    painter.setPen(historySeparatorColor(*this));
+    painter.setPen(WindowColors::edge(palette()));
     painter.drawLine(0, height() - 1, width(), height() - 1);
 }
 

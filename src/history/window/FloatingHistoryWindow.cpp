@@ -124,7 +124,7 @@ void HistoryContentWindow::paintEvent(QPaintEvent *event)
     QWidget::paintEvent(event);
     // A frameless window still shows where it ends.
     QPainter painter(this);
-    painter.setPen(historySeparatorColor(*this).darker(WindowColors::isDark(palette()) ? 60 : 115));
+    painter.setPen(WindowColors::edge(palette()).darker(WindowColors::isDark(palette()) ? 60 : 115));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
