@@ -137,7 +137,7 @@ TEST(HistoryCommandPaletteController, ACommandWhoseItemIsGoneMeanwhileDoesNothin
     ASSERT_TRUE(p.isOpen());
     int favouriteRow = -1;
     for (int row = 0; row < p.palette()->rows().size(); ++row) {
-        if (p.palette()->rows().at(row).command.id == itemCommandName(ItemCommandID::favorite))
+        if (p.palette()->rows().at(row).command.id == ItemCommandID::favorite)
             favouriteRow = row;
     }
     ASSERT_GE(favouriteRow, 0);

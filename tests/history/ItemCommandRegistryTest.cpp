@@ -85,10 +85,11 @@ QStringList describe(const QList<CommandPaletteCommand> &commands)
 {
     QStringList lines;
     for (const CommandPaletteCommand &command : commands)
-        lines.append(QStringLiteral("%1 %2 %3%4")
-                         .arg(command.id, ShortcutText::displayText(command.shortcut.value_or(QString())))
-                         .arg(command.section)
-                         .arg(command.isDestructive ? QStringLiteral(" red") : QString()));
+        lines.append(
+            QStringLiteral("%1 %2 %3%4")
+                .arg(itemCommandName(command.id), ShortcutText::displayText(command.shortcut.value_or(QString())))
+                .arg(command.section)
+                .arg(command.isDestructive ? QStringLiteral(" red") : QString()));
     return lines;
 }
 
