@@ -178,7 +178,9 @@ TEST(HistoryCommandPaletteController, TheMenuOfSeveralRowsIsMadeFromTheirCommand
     const QList<ClipboardItem> items {*p.h.model.item(testId(2)), *p.h.model.item(testId(1))};
     HistoryItemCommands commands(p.h.model, *p.h.coordinator, {});
     HistoryCommandPaletteController controller(
-        p.h.model, *p.h.coordinator, commands, p.window->contentViewController(), p.window->panel());
+        p.h.model, *p.h.coordinator, p.window->panel(), p.window->contentViewController().historyToolbar());
+    QObject::connect(&controller, &HistoryCommandPaletteController::runAsked,
+        [&commands](const ItemCommandRequest &request) { commands.runner().run(request); });
     const auto describe = [](QMenu &menu) {
         QStringList entries;
         for (QAction *action : menu.actions()) {
@@ -265,10 +267,10 @@ TEST(HistoryCommandPaletteController, SeveralItemsArePastedWithTheSeparatorChose
 TEST(HistoryCommandPaletteController, TheApplicationPickerOpensOnlyWhenSomeApplicationCanOpenTheFile)
 {
     PaletteHarness p;
-    HistoryItemCommands commands(p.h.model, *p.h.coordinator, {});
     FixedDefaultApplications applications;
-    HistoryCommandPaletteController controller(p.h.model, *p.h.coordinator, commands, p.window->contentViewController(),
-        p.window->panel(), HistoryCommandPaletteDesktop {nullptr, nullptr, &applications});
+    HistoryCommandPaletteController controller(p.h.model, *p.h.coordinator, p.window->panel(),
+        p.window->contentViewController().historyToolbar(),
+        HistoryCommandPaletteDesktop {nullptr, nullptr, &applications});
     const ClipboardItem item = *p.h.model.item(testId(2));
     const QUrl file = QUrl::fromLocalFile(QStringLiteral("/tmp/notes.txt"));
     EXPECT_FALSE(controller.showApplicationPicker(item, file));
@@ -320,7 +322,7 @@ TEST(HistoryWindowTexts, EveryTextShowsWholeInEveryLanguage)
     ASSERT_TRUE(toolbar);
     History &list = content.list();
     HistoryItemCommands commands(p.h.model, *p.h.coordinator, {});
-    HistoryCommandPaletteController palettes(p.h.model, *p.h.coordinator, commands, content, p.window->panel());
+    HistoryCommandPaletteController palettes(p.h.model, *p.h.coordinator, p.window->panel(), content.historyToolbar());
 
     std::string where;
     const auto checkWidgets = [&](const QWidget &root) {

@@ -136,14 +136,21 @@ struct MenuHarness
         desktop.preview.webPagesEnabled = false;
         if (recordsTagDialogs)
             desktop.tagDialogs = &tagDialogs;
+        this->desktop = desktop;
         commands = std::make_unique<HistoryItemCommands>(h.model, *h.coordinator, std::move(desktop));
     }
-    void attach()
+    // The commands again, on a panel with its list and with these palettes.
+    void attach(HistoryCommandPalettes *palettes = nullptr)
     {
-        panel = std::make_unique<QWidget>();
-        list = new History(panel.get());
-        panel->resize(500, 500);
-        commands->attach(*panel, *list, nullptr);
+        if (!panel) {
+            panel = std::make_unique<QWidget>();
+            list = new History(panel.get());
+            panel->resize(500, 500);
+        }
+        commands = std::make_unique<HistoryItemCommands>(
+            h.model, *h.coordinator, desktop, HistoryItemCommands::Window {panel.get(), nullptr, palettes});
+        QObject::connect(commands.get(), &HistoryItemCommands::selectionMoveAsked,
+            [this](HistorySelectionDirection direction) { list->moveSelection(direction); });
     }
     std::unique_ptr<QMenu> menuFor(int n)
     {
@@ -155,6 +162,7 @@ struct MenuHarness
     CoordinatorHarness h;
     RecordingTagDialogs tagDialogs;
     bool opensFiles = true;
+    HistoryItemCommands::Desktop desktop;
     std::unique_ptr<QWidget> panel;
     History *list = nullptr;
     std::unique_ptr<HistoryItemCommands> commands;
@@ -676,7 +684,7 @@ TEST(HistoryItemCommands, FillTheListsMenuForTheSelection)
 {
     MenuHarness m({testItem(1), testItem(2)});
     OneEntryPalettes palettes;
-    m.commands->setCommandPalettes(&palettes);
+    m.attach(&palettes);
 
     QMenu none;
     m.commands->fillContextMenu(none, {});

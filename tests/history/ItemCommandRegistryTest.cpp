@@ -5,6 +5,7 @@
 #include "../app/CoordinatorTestSupport.h"
 
 #include "FloatingHistoryWindow.h"
+#include "History.h"
 #include "HistoryCommandPaletteCommands.h"
 #include "HistoryCommandPaletteController.h"
 #include "HistoryContentViewController.h"
@@ -145,11 +146,16 @@ struct Surfaces
         QCoreApplication::processEvents();
         HistoryItemCommands::Desktop desktop;
         desktop.preview.webPagesEnabled = false;
-        commands = std::make_unique<HistoryItemCommands>(h.model, *h.coordinator, std::move(desktop));
-        commands->attach(window->panel(), window->contentViewController().list(), nullptr);
         palettes = std::make_unique<HistoryCommandPaletteController>(
-            h.model, *h.coordinator, *commands, window->contentViewController(), window->panel());
-        commands->setCommandPalettes(palettes.get());
+            h.model, *h.coordinator, window->panel(), window->contentViewController().historyToolbar());
+        commands = std::make_unique<HistoryItemCommands>(h.model, *h.coordinator, std::move(desktop),
+            HistoryItemCommands::Window {&window->panel(), nullptr, palettes.get()});
+        QObject::connect(palettes.get(), &HistoryCommandPaletteController::runAsked,
+            [this](const ItemCommandRequest &request) { commands->runner().run(request); });
+        QObject::connect(
+            commands.get(), &HistoryItemCommands::selectionMoveAsked, [this](HistorySelectionDirection direction) {
+                window->contentViewController().list().moveSelection(direction);
+            });
     }
 
     ItemCommandContext context() const
@@ -170,8 +176,8 @@ struct Surfaces
 
     CoordinatorHarness h;
     std::unique_ptr<FloatingHistoryWindow> window;
-    std::unique_ptr<HistoryItemCommands> commands;
     std::unique_ptr<HistoryCommandPaletteController> palettes;
+    std::unique_ptr<HistoryItemCommands> commands;
 };
 
 } // namespace

@@ -146,27 +146,24 @@ FloatingHistoryWindow::FloatingHistoryWindow(
     , m_model(model)
     , m_coordinator(coordinator)
     , m_desktop(std::move(desktop))
-    , m_commands(makeItemCommands(model, coordinator, m_desktop))
     , m_panel(std::make_unique<HistoryContentWindow>())
+    , m_toolbar(makeToolbar())
+    , m_palettes(std::make_unique<HistoryCommandPaletteController>(m_model, m_coordinator, *m_panel, m_toolbar,
+          HistoryCommandPaletteDesktop {m_desktop.keyPoster, m_desktop.workspace, m_desktop.defaultApplications}))
+    , m_commands(makeItemCommands())
+    , m_controller(
+          std::make_unique<HistoryContentViewController>(m_model, m_coordinator, *m_commands, m_toolbar, m_panel.get()))
 {
     m_panel->setWindowTitle(localized(QStringLiteral("Clipboard History")));
-    m_toolbar = new HistoryToolbarView(
-        [this]() -> std::optional<RunningApplication> {
-            if (!m_desktop.keyPoster || !m_desktop.workspace)
-                return std::nullopt;
-            return HistoryPasteTarget::pasteTargetApplication(*m_desktop.keyPoster, *m_desktop.workspace);
-        },
-        [this](const HistorySourceApplication &application) {
-            return ApplicationIcons::sourceApplicationIcon(m_model.applicationPath(application));
-        },
-        m_panel.get());
-    m_controller
-        = std::make_unique<HistoryContentViewController>(m_model, m_coordinator, *m_commands, m_toolbar, m_panel.get());
-    m_palettes = std::make_unique<HistoryCommandPaletteController>(m_model, m_coordinator, *m_commands, *m_controller,
-        *m_panel,
-        HistoryCommandPaletteDesktop {m_desktop.keyPoster, m_desktop.workspace, m_desktop.defaultApplications});
-    m_commands->setCommandPalettes(m_palettes.get());
-    m_commands->attach(*m_panel, m_controller->list(), m_toolbar);
+    // What the palettes and the preview ask for goes to the one runner and to the list.
+    connect(m_palettes.get(), &HistoryCommandPaletteController::runAsked, this,
+        [this](const ItemCommandRequest &request) { m_commands->runner().run(request); });
+    connect(m_palettes.get(), &HistoryCommandPaletteController::contentTypeFilterChanged, this,
+        [this] { m_controller->selectFirstVisibleItem(false); });
+    connect(m_commands.get(), &HistoryItemCommands::selectionMoveAsked, this,
+        [this](HistorySelectionDirection direction) { m_controller->list().moveSelection(direction); });
+    connect(m_commands.get(), &HistoryItemCommands::listFocusAsked, this,
+        [this] { m_controller->list().tableView().setFocus(Qt::OtherFocusReason); });
     m_controller->updateToolbarState();
     m_controller->reloadHistoryList();
     auto *layout = new QVBoxLayout(m_panel.get());
@@ -238,9 +235,23 @@ FloatingHistoryWindow::FloatingHistoryWindow(
     });
 }
 
-std::unique_ptr<HistoryItemCommands> FloatingHistoryWindow::makeItemCommands(
-    AppModel &model, AppCoordinator &coordinator, const HistoryWindowDesktop &desktop)
+HistoryToolbarView *FloatingHistoryWindow::makeToolbar()
 {
+    return new HistoryToolbarView(
+        [this]() -> std::optional<RunningApplication> {
+            if (!m_desktop.keyPoster || !m_desktop.workspace)
+                return std::nullopt;
+            return HistoryPasteTarget::pasteTargetApplication(*m_desktop.keyPoster, *m_desktop.workspace);
+        },
+        [this](const HistorySourceApplication &application) {
+            return ApplicationIcons::sourceApplicationIcon(m_model.applicationPath(application));
+        },
+        m_panel.get());
+}
+
+std::unique_ptr<HistoryItemCommands> FloatingHistoryWindow::makeItemCommands()
+{
+    const HistoryWindowDesktop &desktop = m_desktop;
     HistoryItemCommands::Desktop items;
     if (desktop.keyPoster && desktop.workspace) {
         items.menus.pasteTarget = [keys = desktop.keyPoster, workspace = desktop.workspace] {
@@ -251,7 +262,8 @@ std::unique_ptr<HistoryItemCommands> FloatingHistoryWindow::makeItemCommands(
         items.menus.applicationForURL
             = [applications](const QUrl &url) { return AssociatedApplication::forURL(url, 16, *applications); };
     }
-    return std::make_unique<HistoryItemCommands>(model, coordinator, std::move(items));
+    return std::make_unique<HistoryItemCommands>(m_model, m_coordinator, std::move(items),
+        HistoryItemCommands::Window {m_panel.get(), m_toolbar, m_palettes.get()});
 }
 
 FloatingHistoryWindow::~FloatingHistoryWindow()

@@ -7,10 +7,8 @@
 #include "ColorText.h"
 #include "CommandPalette.h"
 #include "HistoryCommandPalettePickers.h"
-#include "HistoryContentViewController.h"
 #include "HistoryPasteTarget.h"
 #include "HistoryToolbar.h"
-#include "HistoryWindowCommands.h"
 #include "ItemCommandMenu.h"
 #include "Localization.h"
 #include "OutsideClickDismissalMonitor.h"
@@ -86,17 +84,14 @@ protected:
 };
 
 HistoryCommandPaletteController::HistoryCommandPaletteController(AppModel &model, AppCoordinator &coordinator,
-    HistoryWindowCommands &commands, HistoryContentViewController &content, QWidget &panel,
-    HistoryCommandPaletteDesktop desktop, QObject *parent)
+    QWidget &panel, HistoryToolbar *toolbar, HistoryCommandPaletteDesktop desktop, QObject *parent)
     : QObject(parent)
     , m_model(model)
     , m_coordinator(coordinator)
-    , m_commands(commands)
-    , m_content(content)
     , m_panel(panel)
+    , m_toolbar(toolbar)
     , m_desktop(desktop)
     , m_outsideClickMonitor(std::make_unique<OutsideClickDismissalMonitor>())
-    , m_runner(commands.runner())
 {
     m_panel.installEventFilter(this);
 }
@@ -199,7 +194,7 @@ void HistoryCommandPaletteController::present(
 int HistoryCommandPaletteController::paletteTop() const
 {
     // Below the toolbar, when the window has one.
-    const QWidget *toolbar = m_content.historyToolbar() ? &m_content.historyToolbar()->widget() : nullptr;
+    const QWidget *toolbar = m_toolbar ? &m_toolbar->widget() : nullptr;
     const int below = toolbar && toolbar->isVisible() ? toolbar->mapTo(&m_panel, QPoint(0, toolbar->height())).y() : 0;
     return below + sheetMargin;
 }
@@ -338,7 +333,7 @@ void HistoryCommandPaletteController::setContentTypeFilter(HistoryFilterContentT
     if (types == m_model.selectedHistoryFilterContentTypes())
         return;
     m_model.setSelectedHistoryFilterContentTypes(types);
-    m_content.selectFirstVisibleItem(false);
+    Q_EMIT contentTypeFilterChanged();
 }
 
 void HistoryCommandPaletteController::perform(const HistoryPaletteRequest &request)
@@ -352,10 +347,10 @@ void HistoryCommandPaletteController::perform(const HistoryPaletteRequest &reque
     const ItemCommandRequest command = request;
     // Commands that open a sheet or another palette do so once this one has gone.
     if (ItemCommandRegistry::runsAfterPaletteCloses(command.id)) {
-        runAfterClosing([this, command] { m_runner.run(command); });
+        runAfterClosing([this, command] { Q_EMIT runAsked(command); });
         return;
     }
-    m_runner.run(command);
+    Q_EMIT runAsked(command);
 }
 
 // --- The menu for several rows ---------------------------------------------------------------------------------------
@@ -374,7 +369,7 @@ QMenu *HistoryCommandPaletteController::makeMultiItemContextMenu(const QList<Cli
     ItemCommandMenu::fill(*menu, ItemCommandRegistry::selectionMenu(items, context), images,
         [self = QPointer<HistoryCommandPaletteController>(this)](const ItemCommandEntry &entry) {
             if (self)
-                self->m_runner.run(entry.request);
+                Q_EMIT self->runAsked(entry.request);
         });
     return menu;
 }

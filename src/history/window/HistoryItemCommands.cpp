@@ -2,10 +2,8 @@
 
 #include "AppCoordinator.h"
 #include "AppModel.h"
-#include "History.h"
 #include "HistoryCommandPalettes.h"
 #include "HistoryKeyDispatch.h"
-#include "HistoryTableView.h"
 #include "HistoryToolbar.h"
 #include "ItemPreviewActionsMenu.h"
 #include "ItemPreviewPresenter.h"
@@ -28,8 +26,15 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-HistoryItemCommands::HistoryItemCommands(AppModel &model, AppCoordinator &coordinator, Desktop desktop, QObject *parent)
-    : QObject(parent), m_model(model), m_coordinator(coordinator), m_desktop(std::move(desktop))
+HistoryItemCommands::HistoryItemCommands(
+    AppModel &model, AppCoordinator &coordinator, Desktop desktop, Window window, QObject *parent)
+    : QObject(parent)
+    , m_model(model)
+    , m_coordinator(coordinator)
+    , m_desktop(std::move(desktop))
+    , m_panel(window.panel)
+    , m_toolbar(window.toolbar)
+    , m_palettes(window.palettes)
 {
     m_runner = std::make_unique<ItemCommandRunner>(m_model, m_coordinator, *this);
     const auto lookup = m_desktop.menus.applicationForURL;
@@ -40,13 +45,6 @@ HistoryItemCommands::~HistoryItemCommands()
 {
     delete m_renameDialog;
     delete m_newTagSheet;
-}
-
-void HistoryItemCommands::attach(QWidget &panel, History &list, HistoryToolbar *toolbar)
-{
-    m_panel = &panel;
-    m_list = &list;
-    m_toolbar = toolbar;
 }
 
 std::optional<ClipboardItem> HistoryItemCommands::freshItem(const QUuid &id) const
@@ -149,8 +147,8 @@ ItemPreviewActions HistoryItemCommands::previewActions()
     actions.tagsMenu = [this](const ClipboardItem &item) { return previewTagsMenu(item); };
     actions.didClose = [this] {
         // The window's keys go to the list again.
-        if (m_panel && m_panel->isVisible() && m_list)
-            m_list->tableView().setFocus(Qt::OtherFocusReason);
+        if (m_panel && m_panel->isVisible())
+            Q_EMIT listFocusAsked();
     };
     actions.keyDown
         = [this](QKeyEvent *event) { return event && handlePreviewKeyDown(HistoryKeyEvent::fromQKeyEvent(*event)); };
@@ -227,8 +225,7 @@ bool HistoryItemCommands::handlePreviewKeyDown(const HistoryKeyEvent &event)
         {&AppPreferences::selectNextItemShortcut, &AppPreferences::selectPreviousItemShortcut,
             &AppPreferences::editItemShortcut});
     if (field == &AppPreferences::selectNextItemShortcut || field == &AppPreferences::selectPreviousItemShortcut) {
-        if (m_list)
-            m_list->moveSelection(field == &AppPreferences::selectNextItemShortcut ? HistorySelectionDirection::down
+        Q_EMIT selectionMoveAsked(field == &AppPreferences::selectNextItemShortcut ? HistorySelectionDirection::down
                                                                                    : HistorySelectionDirection::up);
         return true;
     }
@@ -241,9 +238,8 @@ bool HistoryItemCommands::handlePreviewKeyDown(const HistoryKeyEvent &event)
     if (event.modifiers() != 0)
         return false;
     if (event.keyCode == VirtualKey::down || event.keyCode == VirtualKey::up) {
-        if (m_list)
-            m_list->moveSelection(
-                event.keyCode == VirtualKey::down ? HistorySelectionDirection::down : HistorySelectionDirection::up);
+        Q_EMIT selectionMoveAsked(
+            event.keyCode == VirtualKey::down ? HistorySelectionDirection::down : HistorySelectionDirection::up);
         return true;
     }
     return false;
