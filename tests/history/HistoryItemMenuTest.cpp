@@ -616,10 +616,10 @@ TEST(HistoryItemCommands, PreviewsTheItemAndTakesItsShortcuts)
 
     // Its two menus are its share of the item's menu.
     ItemPreviewDialogController &controller = *m.commands->preview().controller();
-    const std::unique_ptr<QMenu> more(controller.moreActionsMenuProvider(controller.item()));
+    const std::unique_ptr<QMenu> more(controller.itemPreviewToolbarMoreActionsMenu());
     EXPECT_TRUE(entry(*more, ItemCommandID::rename));
     EXPECT_FALSE(entry(*more, ItemCommandID::edit));
-    const std::unique_ptr<QMenu> tagMenu(controller.tagsMenuProvider(controller.item()));
+    const std::unique_ptr<QMenu> tagMenu(controller.itemPreviewToolbarTagsMenu());
     EXPECT_TRUE(entry(*tagMenu, ItemCommandID::newTag));
     EXPECT_FALSE(entry(*tagMenu, ItemCommandID::rename));
 

@@ -286,13 +286,13 @@ TEST(ItemCommandRegistry, EverySurfaceShowsTheRegistrysEntriesForOneItem)
         s.commands->presentPreview(item, false);
         ASSERT_TRUE(s.commands->preview().isShown());
         ItemPreviewDialogController &controller = *s.commands->preview().controller();
-        const std::unique_ptr<QMenu> more(controller.moreActionsMenuProvider(item));
+        const std::unique_ptr<QMenu> more(controller.itemPreviewToolbarMoreActionsMenu());
         ASSERT_TRUE(more);
         EXPECT_EQ(describe(*more), describe(ItemCommandRegistry::previewActions(menuEntries)));
         if (!c.previewActions.isEmpty()) {
             EXPECT_EQ(describe(*more), c.previewActions);
         }
-        const std::unique_ptr<QMenu> tagMenu(controller.tagsMenuProvider(item));
+        const std::unique_ptr<QMenu> tagMenu(controller.itemPreviewToolbarTagsMenu());
         EXPECT_EQ(describe(*tagMenu), describe(ItemCommandRegistry::previewTags(menuEntries)));
         QStringList titles, checked;
         for (const QAction *action : tagMenu->actions()) {
@@ -398,7 +398,7 @@ TEST(ItemCommandRegistry, EntriesRunTheirCommandOnTheItemsByID)
 
     s.commands->presentPreview(*s.h.model.item(testId(2)), false);
     ItemPreviewDialogController &controller = *s.commands->preview().controller();
-    const std::unique_ptr<QMenu> tags(controller.tagsMenuProvider(controller.item()));
+    const std::unique_ptr<QMenu> tags(controller.itemPreviewToolbarTagsMenu());
     ASSERT_EQ(ItemCommandMenu::commandOf(*tags->actions().first()), ItemCommandID::toggleTag);
     tags->actions().first()->trigger();
     EXPECT_TRUE(s.h.storedItem(testId(2))->tags.contains(work->id));

@@ -5,6 +5,7 @@
 #include "HistoryKeyEvent.h"
 #include "HistoryWindowCommands.h"
 #include "ItemPreviewContentViews.h"
+#include "ItemPreviewDialogController.h"
 #include "PasteVariant.h"
 
 #include <QDialog>
@@ -18,7 +19,6 @@ class AppModel;
 class HistoryCommandPalettes;
 class HistoryToolbar;
 class ItemPreviewDialogPresenter;
-struct ItemPreviewActions;
 class QKeyEvent;
 class TagDialogPresenter;
 
@@ -29,7 +29,7 @@ class TagDialogPresenter;
 // first close a palette or the preview finish on the next turn of the event loop, and only while this object lives.
 // What the open preview asks of the window's list (moving its selection, the focus once it closed) goes out as signals.
 // GUI thread only.
-class HistoryItemCommands final : public QObject, public HistoryWindowCommands
+class HistoryItemCommands final : public QObject, public HistoryWindowCommands, public ItemPreviewHost
 {
     Q_OBJECT
 
@@ -93,6 +93,12 @@ public:
     bool handlePreviewKeyDown(const HistoryKeyEvent &event);
     bool handlePreviewItemShortcut(const HistoryKeyEvent &event);
 
+    // ItemPreviewHost: the preview's More Actions and Tags menus, made from the registry's list for the item, and
+    // the keys it leaves.
+    QMenu *previewActionsMenu(const ClipboardItem &item) override;
+    QMenu *previewTagsMenu(const ClipboardItem &item) override;
+    bool previewKeyDown(QKeyEvent *event) override;
+
 Q_SIGNALS:
     // The open preview moves the list's selection (its keys for the next and the previous item).
     void selectionMoveAsked(HistorySelectionDirection direction);
@@ -101,12 +107,9 @@ Q_SIGNALS:
 
 private:
     HistoryItemContextMenu makeContextMenu() const;
-    // The preview's More Actions and Tags menus, made from the registry's list for the item.
-    QMenu *previewActionsMenu(const ClipboardItem &item);
-    QMenu *previewTagsMenu(const ClipboardItem &item);
     // The item's list as it is now; an empty one once this object is gone.
     std::function<ItemCommandMenuContent(const ClipboardItem &)> previewItemEntries();
-    ItemPreviewActions previewActions();
+    void connectPreview();
     // Runs the work with the item as the model has it now, on the next turn, unless this object or the item is
     // gone by then.
     void later(const QUuid &id, std::function<void(const ClipboardItem &)> work);
