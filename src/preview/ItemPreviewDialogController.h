@@ -110,7 +110,6 @@ public:
     // The shown item has left the history (trimmed, pruned, cleared). While editing, the editor stays with its text
     // and says so, and Save stores the text as a new item; otherwise the preview closes.
     void markItemRemoved();
-    bool isItemRemoved() const { return m_itemRemoved; }
     // Whether leaving editing would lose text: it differs from the starting text, or the item has left the history.
     bool hasUnsavedText() const;
     QPlainTextEdit *editingTextView() const { return m_editingTextView; }

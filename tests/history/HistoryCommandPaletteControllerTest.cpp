@@ -177,8 +177,7 @@ TEST(HistoryCommandPaletteController, TheMenuOfSeveralRowsIsMadeFromTheirCommand
     PaletteHarness p;
     const QList<ClipboardItem> items {*p.h.model.item(testId(2)), *p.h.model.item(testId(1))};
     HistoryItemCommands commands(p.h.model, *p.h.coordinator, {});
-    HistoryCommandPaletteController controller(
-        p.h.model, *p.h.coordinator, p.window->panel(), p.window->contentViewController().historyToolbar());
+    HistoryCommandPaletteController controller(p.h.model, *p.h.coordinator, p.window->panel(), &p.window->toolbar());
     QObject::connect(&controller, &HistoryCommandPaletteController::runAsked,
         [&commands](const ItemCommandRequest &request) { commands.runner().run(request); });
     const auto describe = [](QMenu &menu) {
@@ -268,8 +267,7 @@ TEST(HistoryCommandPaletteController, TheApplicationPickerOpensOnlyWhenSomeAppli
 {
     PaletteHarness p;
     FixedDefaultApplications applications;
-    HistoryCommandPaletteController controller(p.h.model, *p.h.coordinator, p.window->panel(),
-        p.window->contentViewController().historyToolbar(),
+    HistoryCommandPaletteController controller(p.h.model, *p.h.coordinator, p.window->panel(), &p.window->toolbar(),
         HistoryCommandPaletteDesktop {nullptr, nullptr, &applications});
     const ClipboardItem item = *p.h.model.item(testId(2));
     const QUrl file = QUrl::fromLocalFile(QStringLiteral("/tmp/notes.txt"));
@@ -318,11 +316,11 @@ TEST(HistoryWindowTexts, EveryTextShowsWholeInEveryLanguage)
         ofKind(4, ClipboardKind::color, QStringLiteral("#FF8800")), picture, oneFile, files});
     ASSERT_TRUE(p.h.coordinator->createTag(QStringLiteral("Work"), Qt::red));
     HistoryContentViewController &content = p.window->contentViewController();
-    auto *toolbar = qobject_cast<HistoryToolbarView *>(&content.historyToolbar()->widget());
+    auto *toolbar = &p.window->toolbar();
     ASSERT_TRUE(toolbar);
     History &list = content.list();
     HistoryItemCommands commands(p.h.model, *p.h.coordinator, {});
-    HistoryCommandPaletteController palettes(p.h.model, *p.h.coordinator, p.window->panel(), content.historyToolbar());
+    HistoryCommandPaletteController palettes(p.h.model, *p.h.coordinator, p.window->panel(), toolbar);
 
     std::string where;
     const auto checkWidgets = [&](const QWidget &root) {

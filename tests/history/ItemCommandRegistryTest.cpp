@@ -16,6 +16,7 @@
 #include "ItemPreviewPresenter.h"
 #include "ShortcutText.h"
 #include "TagOrder.h"
+#include "WindowProbe.h"
 
 #include <QAction>
 #include <QFile>
@@ -147,7 +148,7 @@ struct Surfaces
         HistoryItemCommands::Desktop desktop;
         desktop.preview.webPagesEnabled = false;
         palettes = std::make_unique<HistoryCommandPaletteController>(
-            h.model, *h.coordinator, window->panel(), window->contentViewController().historyToolbar());
+            h.model, *h.coordinator, window->panel(), &window->toolbar());
         commands = std::make_unique<HistoryItemCommands>(h.model, *h.coordinator, std::move(desktop),
             HistoryItemCommands::Window {&window->panel(), nullptr, palettes.get()});
         QObject::connect(palettes.get(), &HistoryCommandPaletteController::runAsked,
@@ -284,8 +285,8 @@ TEST(ItemCommandRegistry, EverySurfaceShowsTheRegistrysEntriesForOneItem)
 
         // The preview's menus.
         s.commands->presentPreview(item, false);
-        ASSERT_TRUE(s.commands->preview().isShown());
-        ItemPreviewDialogController &controller = *s.commands->preview().controller();
+        ASSERT_TRUE(WindowProbe::preview(*s.commands).isShown());
+        ItemPreviewDialogController &controller = *WindowProbe::preview(*s.commands).controller();
         const std::unique_ptr<QMenu> more(controller.itemPreviewToolbarMoreActionsMenu());
         ASSERT_TRUE(more);
         EXPECT_EQ(describe(*more), describe(ItemCommandRegistry::previewActions(menuEntries)));
@@ -302,7 +303,7 @@ TEST(ItemCommandRegistry, EverySurfaceShowsTheRegistrysEntriesForOneItem)
         }
         EXPECT_EQ(titles, tags);
         EXPECT_EQ(checked, c.checkedTags);
-        s.commands->preview().close();
+        WindowProbe::preview(*s.commands).close();
     }
 }
 
@@ -397,13 +398,13 @@ TEST(ItemCommandRegistry, EntriesRunTheirCommandOnTheItemsByID)
     EXPECT_EQ(s.h.storedItem(testId(1))->title, QStringLiteral("Renamed meanwhile"));
 
     s.commands->presentPreview(*s.h.model.item(testId(2)), false);
-    ItemPreviewDialogController &controller = *s.commands->preview().controller();
+    ItemPreviewDialogController &controller = *WindowProbe::preview(*s.commands).controller();
     const std::unique_ptr<QMenu> tags(controller.itemPreviewToolbarTagsMenu());
     ASSERT_EQ(ItemCommandMenu::commandOf(*tags->actions().first()), ItemCommandID::toggleTag);
     tags->actions().first()->trigger();
     EXPECT_TRUE(s.h.storedItem(testId(2))->tags.contains(work->id));
-    EXPECT_TRUE(s.commands->preview().isShown());
-    s.commands->preview().close();
+    EXPECT_TRUE(WindowProbe::preview(*s.commands).isShown());
+    WindowProbe::preview(*s.commands).close();
 }
 
 TEST(ItemCommandRegistry, OnlyASingleFileThatIsGoneIsMissing)

@@ -56,10 +56,6 @@ public:
         AppModel &model, AppCoordinator &coordinator, Desktop desktop, Window window = {}, QObject *parent = nullptr);
     ~HistoryItemCommands() override;
 
-    ItemPreviewDialogPresenter &preview() const { return *m_preview; }
-    QDialog *renameDialog() const { return m_renameDialog; }
-    bool isNewTagSheetPresented() const { return m_isNewTagSheetPresented; }
-
     // HistoryWindowCommands
     bool isCommandPaletteOpen() const override;
     bool isOverlayOpen() const override;
@@ -106,6 +102,8 @@ Q_SIGNALS:
     void listFocusAsked();
 
 private:
+    friend class WindowProbe;
+
     HistoryItemContextMenu makeContextMenu() const;
     // The item's list as it is now; an empty one once this object is gone.
     std::function<ItemCommandMenuContent(const ClipboardItem &)> previewItemEntries();
