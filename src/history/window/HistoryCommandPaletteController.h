@@ -63,14 +63,9 @@ public:
     QMenu *makeMultiItemContextMenu(const QList<ClipboardItem> &items, QWidget *parent) override;
 
     void showSeparatorPicker(const QList<QUuid> &itemIDs) override;
-    // Shows a palette of these commands; nothing while one is open.
-    void present(QList<CommandPaletteCommand> commands, const QString &searchPlaceholderText, QSize contentSize);
 
     // What the action lists are made from now: the preferences, the paste target, the selected item's application.
     HistoryCommandPaletteContext makeContext(const QList<ClipboardItem> &selectedItems) const;
-    // Carries out a command's request: the palette closes, and the item command is asked for (once the palette has
-    // gone, for a command that shows something of its own); a type picker's choice sets the filter.
-    void perform(const HistoryPaletteRequest &request);
 
     // The open palette; none when closed.
     CommandPalette *palette() const;
@@ -85,6 +80,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Shows a palette of these commands; nothing while one is open.
+    void present(QList<CommandPaletteCommand> commands, const QString &searchPlaceholderText, QSize contentSize);
+    // Carries out a command's request: the palette closes, and the item command is asked for (once the palette has
+    // gone, for a command that shows something of its own); a type picker's choice sets the filter.
+    void perform(const HistoryPaletteRequest &request);
     void paletteDidDismiss(CommandPalette *palette);
     void closeFromOutsideClick();
     void installOutsideClickMonitor(CommandPalette *palette);
