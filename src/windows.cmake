@@ -3,16 +3,17 @@
 #
 #   history/window   settings   onboarding
 #   history/toolbar  history/palette   preview
-#   history/commands
+#   itemcommands
 #   history/list
-#   widgets
+#   widgets                           (links the model and the services, not app)
 #   app
 #
-# widgets is the windows' shared kit (look, symbols, elided label, the tag dialog); history/list the history list;
-# history/commands the item commands that the menus, the palette, the preview's menus and the toolbar show;
-# history/toolbar, history/palette and preview the surfaces built on them; history/window the floating history
-# window that holds them and opens the preview; settings and onboarding their own windows. Each folder's own headers
-# are included by bare name. They read the model and act through the coordinator.
+# widgets is the windows' shared kit (look, symbols, elided label, tag dots, application icons, the tag dialog, outside
+# clicks); history/list the history list; itemcommands the item commands that the menus, the palette, the preview's
+# menus, the toolbar, the window's keys and clicks show and run; history/toolbar, history/palette and preview the
+# surfaces built on them; history/window the floating history window that holds them and opens the preview; settings
+# and onboarding their own windows. Each folder's own headers are included by bare name. They read the model and act
+# through the coordinator.
 find_package(Qt6 6.4 REQUIRED COMPONENTS PdfWidgets WebEngineWidgets)
 
 set(VARNISTO_WINDOWS_LIBRARIES)
@@ -24,7 +25,8 @@ function(varnisto_add_windows_library name folder)
     set(VARNISTO_WINDOWS_LIBRARIES ${VARNISTO_WINDOWS_LIBRARIES} ${name} PARENT_SCOPE)
 endfunction()
 
-varnisto_add_windows_library(varnisto_widgets widgets varnisto_app Qt6::Widgets)
+# The kit draws with what the model and the services know; it knows nothing of the application layer above them.
+varnisto_add_windows_library(varnisto_widgets widgets varnisto_model varnisto_services Qt6::Widgets)
 # The program's icon, drawn in its windows (the welcome step, the window icons) as on the desktop.
 qt_add_resources(varnisto_widgets "application_icon"
     PREFIX "/"
@@ -37,14 +39,14 @@ qt_add_resources(varnisto_widgets "bundled_symbols"
     BASE ${PROJECT_SOURCE_DIR}/resources/icons
     FILES ${VARNISTO_BUNDLED_SYMBOLS})
 
-varnisto_add_windows_library(varnisto_history_list history/list varnisto_widgets)
-varnisto_add_windows_library(varnisto_history_commands history/commands varnisto_history_list)
-varnisto_add_windows_library(varnisto_history_toolbar history/toolbar varnisto_history_commands)
-varnisto_add_windows_library(varnisto_history_palette history/palette varnisto_history_commands)
+varnisto_add_windows_library(varnisto_history_list history/list varnisto_widgets varnisto_transforms)
+varnisto_add_windows_library(varnisto_itemcommands itemcommands varnisto_history_list varnisto_app)
+varnisto_add_windows_library(varnisto_history_toolbar history/toolbar varnisto_itemcommands)
+varnisto_add_windows_library(varnisto_history_palette history/palette varnisto_itemcommands)
 
 # The preview shows PDF files, and web pages through a module that the first web preview loads, so that the web
 # engine costs the program's start nothing.
-varnisto_add_windows_library(varnisto_preview preview varnisto_history_commands Qt6::PdfWidgets)
+varnisto_add_windows_library(varnisto_preview preview varnisto_itemcommands Qt6::PdfWidgets)
 add_library(varnisto_webpage MODULE ${CMAKE_CURRENT_LIST_DIR}/preview/webengine/QtWebPageEngine.cpp)
 target_include_directories(varnisto_webpage PRIVATE ${CMAKE_CURRENT_LIST_DIR}/preview)
 target_link_libraries(varnisto_webpage PRIVATE Qt6::WebEngineWidgets)
@@ -61,14 +63,14 @@ target_compile_definitions(varnisto_preview PRIVATE VARNISTO_WEBPAGE_MODULE="$<T
 varnisto_add_windows_library(varnisto_history_window history/window varnisto_history_toolbar varnisto_history_palette
                              varnisto_preview)
 
-varnisto_add_windows_library(varnisto_settings settings varnisto_widgets)
+varnisto_add_windows_library(varnisto_settings settings varnisto_widgets varnisto_app)
 # The About pane's Website and Support links. Empty: the build has no such address, and the link is not shown.
 set(VARNISTO_WEBSITE_URL "" CACHE STRING "Address of the program's website, linked from About")
 set(VARNISTO_SUPPORT_URL "" CACHE STRING "Address of the program's support page, linked from About")
 set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/settings/AboutSettingsView.cpp APPEND PROPERTY COMPILE_DEFINITIONS
              VARNISTO_WEBSITE_URL="${VARNISTO_WEBSITE_URL}" VARNISTO_SUPPORT_URL="${VARNISTO_SUPPORT_URL}")
 
-varnisto_add_windows_library(varnisto_onboarding onboarding varnisto_widgets)
+varnisto_add_windows_library(varnisto_onboarding onboarding varnisto_widgets varnisto_app)
 
 # All the windows together, for the shell, the suites and the benchmarks.
 add_library(varnisto_windows INTERFACE)

@@ -12,16 +12,6 @@
 
 namespace {
 
-void fillIdentity(HistorySortKey &key, const QUuid &id)
-{
-    // The text of an id is its bytes in order as upper-case hexadecimal, so comparing the bytes as two
-    // big-endian numbers orders ids as their texts compare.
-    key.idHigh = (quint64(id.data1) << 32) | (quint64(id.data2) << 16) | quint64(id.data3);
-    key.idLow = 0;
-    for (const uchar byte : id.data4)
-        key.idLow = (key.idLow << 8) | byte;
-}
-
 // The ids loaded both before and after a change of the whole list whose item now holds another value.
 QSet<QUuid> replacedItems(const QList<ClipboardItem> &before, const QList<ClipboardItem> &after)
 {
@@ -43,7 +33,10 @@ QSet<QUuid> replacedItems(const QList<ClipboardItem> &before, const QList<Clipbo
 } // namespace
 
 AppModel::AppModel(std::shared_ptr<const SourceApplicationLocator> locator, QObject *parent)
-    : QObject(parent), m_localizationRevision(QUuid::createUuid()), m_locator(std::move(locator))
+    : QObject(parent)
+    , m_localizationRevision(QUuid::createUuid())
+    , m_locator(std::move(locator))
+    , m_order(*this, m_cache)
 { }
 
 // --- Members ---------------------------------------------------------------------------------------------------------
@@ -51,7 +44,7 @@ AppModel::AppModel(std::shared_ptr<const SourceApplicationLocator> locator, QObj
 void AppModel::setItems(QList<ClipboardItem> items)
 {
     Q_EMIT aboutToChange();
-    forgetVisibleOrder();
+    m_order.forget();
     ++m_itemsRevision;
     QList<ClipboardItem> before = std::exchange(m_items, std::move(items));
     m_cache.listReplaced(before, m_items);
@@ -96,11 +89,7 @@ void AppModel::setSearchQuery(const QString &query)
 {
     Q_EMIT aboutToChange();
     // The order without a search text is kept while the user types: a search narrows it, and needs no sort.
-    if (m_visibleOrder && TextUtilities::trimmedWhitespaceAndNewlines(m_searchQuery).isEmpty()) {
-        m_unsearchedOrder = std::move(m_visibleOrder);
-        m_unsearchedOrderRevision = m_itemsRevision;
-    }
-    m_visibleOrder.reset();
+    m_order.searchWillChange();
     m_searchQuery = query;
     Q_EMIT searchQueryChanged(m_searchQuery);
 }
@@ -108,7 +97,7 @@ void AppModel::setSearchQuery(const QString &query)
 void AppModel::setPreferences(const AppPreferences &preferences)
 {
     Q_EMIT aboutToChange();
-    forgetVisibleOrder();
+    m_order.forget();
     m_preferences = preferences;
     Q_EMIT preferencesChanged(m_preferences);
 }
@@ -116,7 +105,7 @@ void AppModel::setPreferences(const AppPreferences &preferences)
 void AppModel::setHistorySortOption(HistorySortOption option)
 {
     Q_EMIT aboutToChange();
-    forgetVisibleOrder();
+    m_order.forget();
     m_historySortOption = option;
     Q_EMIT historySortOptionChanged(m_historySortOption);
 }
@@ -124,7 +113,7 @@ void AppModel::setHistorySortOption(HistorySortOption option)
 void AppModel::setHistorySortReversed(bool reversed)
 {
     Q_EMIT aboutToChange();
-    forgetVisibleOrder();
+    m_order.forget();
     m_isHistorySortReversed = reversed;
     Q_EMIT isHistorySortReversedChanged(m_isHistorySortReversed);
 }
@@ -132,7 +121,7 @@ void AppModel::setHistorySortReversed(bool reversed)
 void AppModel::setSelectedHistoryFilterContentTypes(const QSet<HistoryFilterContentType> &types)
 {
     Q_EMIT aboutToChange();
-    forgetVisibleOrder();
+    m_order.forget();
     m_contentTypes = types;
     Q_EMIT selectedHistoryFilterContentTypesChanged(m_contentTypes);
 }
@@ -140,7 +129,7 @@ void AppModel::setSelectedHistoryFilterContentTypes(const QSet<HistoryFilterCont
 void AppModel::setSelectedHistoryFilterTagIDs(const QSet<qint64> &ids)
 {
     Q_EMIT aboutToChange();
-    forgetVisibleOrder();
+    m_order.forget();
     m_tagIDs = ids;
     Q_EMIT selectedHistoryFilterTagIDsChanged(m_tagIDs);
 }
@@ -148,7 +137,7 @@ void AppModel::setSelectedHistoryFilterTagIDs(const QSet<qint64> &ids)
 void AppModel::setSelectedHistoryFilterSourceApplicationIDs(const QSet<QString> &ids)
 {
     Q_EMIT aboutToChange();
-    forgetVisibleOrder();
+    m_order.forget();
     m_sourceApplicationIDs = ids;
     Q_EMIT selectedHistoryFilterSourceApplicationIDsChanged(m_sourceApplicationIDs);
 }
@@ -199,7 +188,7 @@ std::optional<ClipboardItem> AppModel::selectedItem() const
             return *selected;
         return std::nullopt;
     }
-    const std::vector<qsizetype> visible = visibleOrder();
+    const std::vector<qsizetype> visible = m_order.order();
     if (visible.empty())
         return std::nullopt;
     return m_items.at(visible.front());
@@ -221,7 +210,7 @@ QList<ClipboardItem> AppModel::selectedItems() const
     }
     if (!result.isEmpty())
         return result;
-    for (const qsizetype position : visibleOrder()) {
+    for (const qsizetype position : m_order.order()) {
         if (m_selectedItemIDs.contains(m_items.at(position).id))
             result.append(m_items.at(position));
     }
@@ -256,7 +245,7 @@ QList<ClipboardItem> AppModel::visibleAmong(const QList<ClipboardItem> &items) c
     if (items.isEmpty() || !narrowsItems())
         return items;
     QSet<QUuid> visibleIDs;
-    for (const qsizetype position : visiblePositions())
+    for (const qsizetype position : m_order.visiblePositions())
         visibleIDs.insert(m_items.at(position).id);
     QList<ClipboardItem> result;
     for (const ClipboardItem &item : items) {
@@ -285,162 +274,6 @@ QStringList AppModel::tagNames(const QList<qint64> &tagIDs) const
     return result;
 }
 
-// What lets an item into the list now: the content-type, tag and source-application tokens and the search text.
-struct AppModel::Visibility
-{
-    bool favoritesOnly = false;
-    bool filtersKinds = false;
-    bool wantsText = false, wantsImages = false, wantsFiles = false, wantsLinks = false, wantsEmails = false,
-         wantsColors = false;
-    CaseFoldedText query;
-};
-
-AppModel::Visibility AppModel::visibility() const
-{
-    Visibility v;
-    v.favoritesOnly = m_contentTypes.contains(HistoryFilterContentType::favorites);
-    for (const HistoryFilterContentType type : m_contentTypes) {
-        switch (type) {
-        case HistoryFilterContentType::text:
-            v.wantsText = true;
-            break;
-        case HistoryFilterContentType::images:
-            v.wantsImages = true;
-            break;
-        case HistoryFilterContentType::files:
-            v.wantsFiles = true;
-            break;
-        case HistoryFilterContentType::links:
-            v.wantsLinks = true;
-            break;
-        case HistoryFilterContentType::emails:
-            v.wantsEmails = true;
-            break;
-        case HistoryFilterContentType::colors:
-            v.wantsColors = true;
-            break;
-        case HistoryFilterContentType::all:
-        case HistoryFilterContentType::favorites:
-            break;
-        }
-    }
-    v.filtersKinds = v.wantsText || v.wantsImages || v.wantsFiles || v.wantsLinks || v.wantsEmails || v.wantsColors;
-    v.query = CaseFoldedText::needle(TextUtilities::trimmedWhitespaceAndNewlines(m_searchQuery));
-    return v;
-}
-
-bool AppModel::isVisible(const Visibility &v, qsizetype position) const
-{
-    const ClipboardItem &item = m_items.at(position);
-    if (v.favoritesOnly && !item.isFavorite)
-        return false;
-    if (v.filtersKinds) {
-        bool matches = false;
-        switch (item.kind) {
-        case ClipboardKind::text:
-        case ClipboardKind::richText:
-            matches = v.wantsText;
-            break;
-        case ClipboardKind::image:
-            matches = v.wantsImages;
-            break;
-        case ClipboardKind::file:
-            matches = v.wantsFiles || (v.wantsImages && m_cache.hasOnlyImageFiles(position, item));
-            break;
-        case ClipboardKind::link:
-            matches = v.wantsLinks;
-            break;
-        case ClipboardKind::email:
-            matches = v.wantsEmails;
-            break;
-        case ClipboardKind::color:
-            matches = v.wantsColors;
-            break;
-        }
-        if (!matches)
-            return false;
-    }
-    if (!m_tagIDs.isEmpty()
-        && std::none_of(item.tags.cbegin(), item.tags.cend(), [&](qint64 tag) { return m_tagIDs.contains(tag); }))
-        return false;
-    if (!m_sourceApplicationIDs.isEmpty()) {
-        const auto &application = m_cache.sourceApplication(position, item);
-        if (!application || !m_sourceApplicationIDs.contains(application->id))
-            return false;
-    }
-    // Without regard to case; accents count.
-    return v.query.isEmpty() || m_cache.foldedSearchText(position, item).contains(v.query);
-}
-
-std::vector<qsizetype> AppModel::visiblePositions() const
-{
-    const Visibility v = visibility();
-    std::vector<qsizetype> positions;
-    positions.reserve(m_items.size());
-    for (qsizetype i = 0; i < m_items.size(); ++i) {
-        if (isVisible(v, i))
-            positions.push_back(i);
-    }
-    return positions;
-}
-
-void AppModel::placeInVisibleOrder(qsizetype position)
-{
-    // Kept in order rather than sorted again: where the item goes among the others by the history order, after the
-    // equal ones of lower positions (as the stable sort puts them).
-    if (!m_visibleOrder)
-        return;
-    std::vector<qsizetype> &order = *m_visibleOrder;
-    std::erase(order, position);
-    if (!isVisible(visibility(), position))
-        return;
-    const HistoryOrder historyOrder = currentOrder();
-    const HistorySortKey key = sortKey(position);
-    const auto at = std::partition_point(order.begin(), order.end(), [&](qsizetype other) {
-        const HistorySortKey otherKey = sortKey(other);
-        return historyOrder.sortsBefore(otherKey, key)
-            || (!historyOrder.sortsBefore(key, otherKey) && other < position);
-    });
-    order.insert(at, position);
-}
-
-HistoryOrder AppModel::currentOrder() const
-{
-    return HistoryOrder(m_historySortOption, m_isHistorySortReversed, m_preferences.pinFavoritesToTop,
-        m_preferences.copySequenceModeEnabled);
-}
-
-HistorySortKey AppModel::sortKey(qsizetype position) const
-{
-    const ClipboardItem &item = m_items.at(position);
-    HistorySortKey key;
-    const HistoryItemCache::Dates &dates = m_cache.dates(position, item);
-    key.copiedAt = dates.copiedAt;
-    key.firstCopiedAt = dates.firstCopiedAt;
-    key.copyCount = item.copyCount;
-    key.byteSize = item.byteSize;
-    key.copySequence = dates.copySequence;
-    key.copySequenceOrder = item.copySequenceOrder.value_or(0);
-    key.isFavorite = item.isFavorite;
-    fillIdentity(key, item.id);
-    return key;
-}
-
-HistorySortKey AppModel::sortKey(const ClipboardItem &item)
-{
-    HistorySortKey key;
-    key.copiedAt = HistoryItemCache::msecsOf(item.copiedAt);
-    key.firstCopiedAt = HistoryItemCache::msecsOf(item.firstCopiedAt);
-    key.copyCount = item.copyCount;
-    key.byteSize = item.byteSize;
-    if (item.copySequenceID)
-        key.copySequence = HistoryItemCache::msecsOf(*item.copySequenceID);
-    key.copySequenceOrder = item.copySequenceOrder.value_or(0);
-    key.isFavorite = item.isFavorite;
-    fillIdentity(key, item.id);
-    return key;
-}
-
 QList<ClipboardItem> AppModel::itemsAt(const std::vector<qsizetype> &positions) const
 {
     // The whole list in its own order (no filter, the stored order) is the list itself, shared rather than copied:
@@ -459,12 +292,12 @@ QList<ClipboardItem> AppModel::itemsAt(const std::vector<qsizetype> &positions) 
 
 QList<ClipboardItem> AppModel::filteredItems() const
 {
-    return itemsAt(visibleOrder());
+    return itemsAt(m_order.order());
 }
 
 QList<QUuid> AppModel::visibleItemIDs() const
 {
-    const std::vector<qsizetype> order = visibleOrder();
+    const std::vector<qsizetype> order = m_order.order();
     QList<QUuid> ids;
     ids.reserve(qsizetype(order.size()));
     for (const qsizetype position : order)
@@ -490,7 +323,7 @@ std::optional<qsizetype> AppModel::positionOf(const QUuid &id) const
 
 std::vector<const ClipboardItem *> AppModel::visibleItems() const
 {
-    const std::vector<qsizetype> order = visibleOrder();
+    const std::vector<qsizetype> order = m_order.order();
     std::vector<const ClipboardItem *> items;
     items.reserve(order.size());
     for (const qsizetype position : order)
@@ -504,63 +337,19 @@ const ClipboardItem *AppModel::item(const QUuid &id) const
     return position ? &m_items.at(*position) : nullptr;
 }
 
-std::vector<qsizetype> AppModel::visibleOrder() const
-{
-    // Kept until the tokens, the search text, the sort, the preferences or the whole list change, and kept in step
-    // with a capture, an update, a removal and a trim: a window that opens or reloads reads it several times over,
-    // and a capture into a long history sorts nothing again.
-    if (!m_visibleOrder)
-        m_visibleOrder = sortedVisibleOrder();
-    return *m_visibleOrder;
-}
-
-void AppModel::forgetVisibleOrder()
-{
-    m_visibleOrder.reset();
-    m_unsearchedOrder.reset();
-}
-
-std::vector<qsizetype> AppModel::sortedVisibleOrder() const
-{
-    if (m_unsearchedOrder && m_unsearchedOrderRevision == m_itemsRevision) {
-        // The search only takes items out of the order the tokens and the sort give, which the stable sort of
-        // what it leaves would keep.
-        const Visibility v = visibility();
-        if (v.query.isEmpty())
-            return *m_unsearchedOrder;
-        std::vector<qsizetype> order;
-        order.reserve(m_unsearchedOrder->size());
-        std::copy_if(m_unsearchedOrder->cbegin(), m_unsearchedOrder->cend(), std::back_inserter(order),
-            [&](qsizetype position) { return isVisible(v, position); });
-        return order;
-    }
-    const std::vector<qsizetype> positions = visiblePositions();
-    std::vector<HistorySortKey> keys;
-    keys.reserve(positions.size());
-    for (const qsizetype position : positions)
-        keys.push_back(sortKey(position));
-    std::vector<qsizetype> order(positions.size());
-    for (size_t k = 0; k < order.size(); ++k)
-        order[k] = qsizetype(k);
-    currentOrder().sort(order, keys);
-    for (qsizetype &k : order)
-        k = positions[k];
-    return order;
-}
-
 bool AppModel::sortsBefore(const ClipboardItem &a, const ClipboardItem &b) const
 {
-    return currentOrder().sortsBefore(sortKey(a), sortKey(b));
+    return m_order.currentOrder().sortsBefore(HistoryVisibleOrder::sortKey(a), HistoryVisibleOrder::sortKey(b));
 }
 
 std::strong_ordering AppModel::compareForSort(const ClipboardItem &a, const ClipboardItem &b) const
 {
-    return currentOrder().compareForSort(sortKey(a), sortKey(b));
+    return m_order.currentOrder().compareForSort(HistoryVisibleOrder::sortKey(a), HistoryVisibleOrder::sortKey(b));
 }
 
 std::strong_ordering AppModel::compareCopySequence(const ClipboardItem &a, const ClipboardItem &b) const
 {
-    return HistoryOrder::compareCopySequence(sortKey(a), sortKey(b));
+    return HistoryOrder::compareCopySequence(HistoryVisibleOrder::sortKey(a), HistoryVisibleOrder::sortKey(b));
 }
 
 QList<HistorySourceApplication> AppModel::sourceApplications() const
@@ -628,14 +417,8 @@ void AppModel::removePositions(const std::vector<qsizetype> &positions)
     Q_EMIT aboutToChange();
     if (!positions.empty()) {
         ++m_itemsRevision;
-        if (m_visibleOrder) {
-            // The order loses the removed positions, and the others move up past them.
-            std::vector<qsizetype> &order = *m_visibleOrder;
-            std::erase_if(
-                order, [&](qsizetype p) { return std::binary_search(positions.cbegin(), positions.cend(), p); });
-            for (qsizetype &p : order)
-                p -= std::lower_bound(positions.cbegin(), positions.cend(), p) - positions.cbegin();
-        }
+        // The order loses the removed positions, and the others move up past them.
+        m_order.positionsRemoved(positions);
         // Close the gaps in place, moving each kept item once.
         ClipboardItem *items = m_items.data();
         qsizetype write = positions.front();
@@ -676,7 +459,7 @@ void AppModel::removeItems(QSet<QUuid> ids)
     QList<QUuid> visibleBefore;
     std::optional<qsizetype> focusPosition;
     if (focusRemoved) {
-        for (const qsizetype position : visibleOrder()) {
+        for (const qsizetype position : m_order.order()) {
             const QUuid &id = m_items.at(position).id;
             if (!focusPosition && id == *m_selectedItemID)
                 focusPosition = visibleBefore.size();
@@ -711,7 +494,7 @@ void AppModel::removeItems(QSet<QUuid> ids)
             if (!ids.contains(visibleBefore.at(i)))
                 focus = visibleBefore.at(i);
         }
-    } else if (const std::vector<qsizetype> visible = visibleOrder(); !visible.empty()) {
+    } else if (const std::vector<qsizetype> visible = m_order.order(); !visible.empty()) {
         focus = m_items.at(visible.front()).id;
     }
     selectOnly(focus);
@@ -729,7 +512,7 @@ void AppModel::updateItem(ClipboardItem item)
     ++m_itemsRevision;
     const ClipboardItem before = std::exchange(m_items[position], item);
     m_cache.itemReplaced(position, before, item);
-    placeInVisibleOrder(position);
+    m_order.place(position);
     Q_EMIT itemsChanged(m_items);
     if (!(before == item))
         reportChangedItems({item.id});
@@ -765,11 +548,7 @@ void AppModel::upsertItem(ClipboardItem item)
     ++m_itemsRevision;
     m_items.prepend(item);
     m_cache.prependOne();
-    if (m_visibleOrder) {
-        for (qsizetype &position : *m_visibleOrder)
-            ++position;
-        placeInVisibleOrder(0);
-    }
+    m_order.prependedOne();
     if (m_positionsValid) {
         // The index keeps up: the others move down one position together, and the new item takes the first.
         --m_positionBase;
@@ -791,8 +570,7 @@ void AppModel::trimItems(qint64 limit)
         return;
     Q_EMIT aboutToChange();
     ++m_itemsRevision;
-    if (m_visibleOrder)
-        std::erase_if(*m_visibleOrder, [&](qsizetype position) { return position >= limit; });
+    m_order.truncated(qsizetype(limit));
     if (m_positionsValid) {
         for (qsizetype i = qsizetype(limit); i < m_items.size(); ++i) {
             const auto found = m_positionByID.constFind(m_items.at(i).id);
@@ -839,7 +617,7 @@ void AppModel::applyItemUpdates(QList<ClipboardItem> updates)
     items.append(walked);
 
     Q_EMIT aboutToChange();
-    forgetVisibleOrder();
+    m_order.forget();
     ++m_itemsRevision;
     const QList<ClipboardItem> before = std::exchange(m_items, std::move(items));
     m_cache.listReplaced(before, m_items);

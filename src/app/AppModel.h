@@ -7,6 +7,7 @@
 #include "HistoryOrder.h"
 #include "HistorySortOption.h"
 #include "HistorySourceApplication.h"
+#include "HistoryVisibleOrder.h"
 #include "SourceApplicationLocator.h"
 #include "Tag.h"
 
@@ -195,21 +196,6 @@ Q_SIGNALS:
     void localizationRevisionChanged(const QUuid &revision);
 
 private:
-    HistoryOrder currentOrder() const;
-    HistorySortKey sortKey(qsizetype position) const;
-    static HistorySortKey sortKey(const ClipboardItem &item);
-    struct Visibility;
-    Visibility visibility() const;
-    bool isVisible(const Visibility &visibility, qsizetype position) const;
-    // The positions of the items that pass the tokens and the search text, in list order.
-    std::vector<qsizetype> visiblePositions() const;
-    // Puts the item at the position where it belongs in the kept visible order, or takes it out when it is not
-    // visible: a change of one item that sorts the rest of them again.
-    void placeInVisibleOrder(qsizetype position);
-    // The same in the history order: what filteredItems() lists, without copying the items.
-    std::vector<qsizetype> visibleOrder() const;
-    std::vector<qsizetype> sortedVisibleOrder() const;
-    void forgetVisibleOrder();
     // Whether a token or the search text narrows the list at all.
     bool narrowsItems() const;
     // The selected items among those that pass the tokens and the search text.
@@ -247,10 +233,8 @@ private:
     mutable QHash<QUuid, qsizetype> m_positionByID;
     mutable qsizetype m_positionBase = 0;
     mutable bool m_positionsValid = false;
-    mutable std::optional<std::vector<qsizetype>> m_visibleOrder; // until what decides it changes
-    // The visible order before the search text was set, while the items stay those of m_unsearchedOrderRevision.
-    std::optional<std::vector<qsizetype>> m_unsearchedOrder;
-    quint64 m_unsearchedOrderRevision = 0;
+    // The visible order, the sort keys and the visibility of the items, worked out with the cache.
+    HistoryVisibleOrder m_order;
     mutable std::optional<QList<HistorySourceApplication>> m_sourceApplications; // of m_sourceApplicationsRevision
     mutable quint64 m_sourceApplicationsRevision = 0;
     mutable QHash<QString, std::optional<QString>> m_pathsByIdentifier;

@@ -2,10 +2,10 @@
 
 #include "AppCoordinator.h"
 #include "AppModel.h"
-#include "HistoryColors.h"
 #include "Localization.h"
 #include "SettingsLook.h"
 #include "Symbols.h"
+#include "WindowColors.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -38,19 +38,19 @@ constexpr qreal otherCapsuleWidth = 8;
 QColor secondaryColor(const QPalette &palette)
 {
     QColor color = palette.color(QPalette::WindowText);
-    color.setAlphaF(HistoryColors::isDark(palette) ? 0.55 : 0.5);
+    color.setAlphaF(WindowColors::isDark(palette) ? 0.55 : 0.5);
     return color;
 }
 
 QColor greenColor(const QPalette &palette)
 {
-    return HistoryColors::isDark(palette) ? QColor(48, 209, 88) : QColor(52, 199, 89);
+    return WindowColors::isDark(palette) ? QColor(48, 209, 88) : QColor(52, 199, 89);
 }
 
 // A translucent fill a little lighter or darker than the window, as the key caps and labels sit on.
 QColor materialColor(const QPalette &palette)
 {
-    return HistoryColors::isDark(palette) ? QColor(255, 255, 255, 30) : QColor(0, 0, 0, 14);
+    return WindowColors::isDark(palette) ? QColor(255, 255, 255, 30) : QColor(0, 0, 0, 14);
 }
 
 QFont pixelFont(const QFont &base, int pixelSize, QFont::Weight weight)
@@ -178,7 +178,7 @@ void setProminent(QPushButton &button, bool prominent)
     if (prominent) {
         // The highlight as it comes is too light behind white text on some palettes; the button darkens it.
         palette.setColor(QPalette::Button,
-            SettingsColors::readableFill(palette.color(QPalette::Highlight), palette.color(QPalette::HighlightedText)));
+            WindowColors::readableFill(palette.color(QPalette::Highlight), palette.color(QPalette::HighlightedText)));
         palette.setColor(QPalette::ButtonText, palette.color(QPalette::HighlightedText));
     }
     button.setPalette(palette);
@@ -284,7 +284,7 @@ void OnboardingKeyCap::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF cap = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QColor edge = palette().color(QPalette::WindowText);
-    edge.setAlphaF(HistoryColors::isDark(palette()) ? 0.18 : 0.14);
+    edge.setAlphaF(WindowColors::isDark(palette()) ? 0.18 : 0.14);
     painter.setPen(QPen(edge, 1));
     painter.setBrush(materialColor(palette()));
     painter.drawRoundedRect(cap, 12, 12);

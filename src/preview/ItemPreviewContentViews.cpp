@@ -2,10 +2,10 @@
 
 #include "Symbols.h"
 
-#include "HistoryColors.h"
 #include "IconProvider.h"
 #include "ItemPreviewDetailsView.h"
 #include "Localization.h"
+#include "WindowColors.h"
 
 #include <QAbstractListModel>
 #include <QCache>
@@ -88,8 +88,8 @@ QPlainTextEdit *makeReadOnlyText(const QString &text, const QFont &font, QWidget
 void usePreviewColors(QWidget *view)
 {
     QPalette palette = view->palette();
-    palette.setColor(QPalette::Base, HistoryColors::textBackground(palette));
-    palette.setColor(QPalette::Text, HistoryColors::label(palette));
+    palette.setColor(QPalette::Base, WindowColors::textBackground(palette));
+    palette.setColor(QPalette::Text, WindowColors::label(palette));
     view->setPalette(palette);
 }
 
@@ -192,12 +192,12 @@ public:
         // A file that is gone is dimmed, name and folder alike, beside its missing-file icon.
         const bool exists = info.exists();
         painter->setFont(nameFont);
-        painter->setPen(exists ? HistoryColors::label(palette) : palette.color(QPalette::Disabled, QPalette::Text));
+        painter->setPen(exists ? WindowColors::label(palette) : palette.color(QPalette::Disabled, QPalette::Text));
         painter->drawText(QRect(textArea.left(), top, textArea.width(), nameMetrics.height()), Qt::AlignLeft,
             nameMetrics.elidedText(info.fileName(), Qt::ElideMiddle, textArea.width()));
         painter->setFont(folderFont);
         painter->setPen(
-            exists ? HistoryColors::secondaryLabel(palette) : palette.color(QPalette::Disabled, QPalette::Text));
+            exists ? WindowColors::secondaryLabel(palette) : palette.color(QPalette::Disabled, QPalette::Text));
         painter->drawText(
             QRect(textArea.left(), top + nameMetrics.height() + 1, textArea.width(), folderMetrics.height()),
             Qt::AlignLeft, folderMetrics.elidedText(info.path(), Qt::ElideMiddle, textArea.width()));
@@ -278,7 +278,7 @@ QWidget *makeLinkCard(
         label->setAlignment(Qt::AlignHCenter);
         if (secondary) {
             QPalette palette = label->palette();
-            palette.setColor(QPalette::WindowText, HistoryColors::secondaryLabel(palette));
+            palette.setColor(QPalette::WindowText, WindowColors::secondaryLabel(palette));
             label->setPalette(palette);
         }
         column->addWidget(label);
@@ -577,8 +577,8 @@ PreviewEditingView::PreviewEditingView(const QString &text, QWidget *parent)
         localized(QStringLiteral("This item was removed from the history. Save keeps the text as a new item.")));
     // A faint band in the label colour over the text background, so that it reads as a note about the text.
     QPalette notice = m_notice->palette();
-    notice.setColor(QPalette::WindowText, HistoryColors::label(notice));
-    QColor band = HistoryColors::label(notice);
+    notice.setColor(QPalette::WindowText, WindowColors::label(notice));
+    QColor band = WindowColors::label(notice);
     band.setAlphaF(0.06f);
     notice.setColor(QPalette::Window, band);
     m_notice->setPalette(notice);
@@ -590,8 +590,8 @@ PreviewEditingView::PreviewEditingView(const QString &text, QWidget *parent)
     m_text->setFocusPolicy(Qt::StrongFocus);
     m_text->setUndoRedoEnabled(true);
     QPalette palette = m_text->palette();
-    palette.setColor(QPalette::Base, HistoryColors::textBackground(palette));
-    palette.setColor(QPalette::Text, HistoryColors::label(palette));
+    palette.setColor(QPalette::Base, WindowColors::textBackground(palette));
+    palette.setColor(QPalette::Text, WindowColors::label(palette));
     m_text->setPalette(palette);
     setText(text);
     connect(m_text->document(), &QTextDocument::contentsChange, this,
@@ -768,7 +768,7 @@ void PreviewImageView::decodeFor(QSize pixels)
 void PreviewImageView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), HistoryColors::textBackground(palette()));
+    painter.fillRect(rect(), WindowColors::textBackground(palette()));
     const QRect target = imageRect();
     if (target.isEmpty())
         return;
@@ -796,7 +796,7 @@ QString PreviewColorView::shownText() const
 void PreviewColorView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), HistoryColors::textBackground(palette()));
+    painter.fillRect(rect(), WindowColors::textBackground(palette()));
     painter.setRenderHint(QPainter::Antialiasing);
     const QFont font = monospacedFont(15);
     const QFontMetrics metrics(font);
@@ -804,13 +804,13 @@ void PreviewColorView::paintEvent(QPaintEvent *)
     const int total = swatch + spacing + metrics.height();
     const int top = (height() - total) / 2;
     const QRectF circle((width() - swatch) / 2.0 + 0.5, top + 0.5, swatch - 1, swatch - 1);
-    QColor border = HistoryColors::label(palette());
+    QColor border = WindowColors::label(palette());
     border.setAlphaF(0.1f);
     painter.setPen(QPen(border, 1));
     painter.setBrush(m_color);
     painter.drawEllipse(circle);
     painter.setFont(font);
-    painter.setPen(HistoryColors::label(palette()));
+    painter.setPen(WindowColors::label(palette()));
     painter.drawText(
         QRect(16, top + swatch + spacing, std::max(width() - 32, 0), metrics.height()), Qt::AlignCenter, shownText());
 }
@@ -829,12 +829,12 @@ PreviewFileListView::PreviewFileListView(const QStringList &paths, const IconPro
     m_list->setItemDelegate(new FileRowDelegate(iconsOf(icons), m_list));
     m_list->setModel(new PathListModel(paths, m_list));
     QPalette palette = m_list->palette();
-    palette.setColor(QPalette::Base, HistoryColors::textBackground(palette));
+    palette.setColor(QPalette::Base, WindowColors::textBackground(palette));
     m_list->setPalette(palette);
     fill(this, m_list)->setContentsMargins(0, fileListInset - 3, 0, fileListInset - 3);
     setAutoFillBackground(true);
     QPalette own = this->palette();
-    own.setColor(QPalette::Window, HistoryColors::textBackground(own));
+    own.setColor(QPalette::Window, WindowColors::textBackground(own));
     setPalette(own);
 }
 
@@ -891,7 +891,7 @@ PreviewFileView *PreviewFileView::make(const QString &path, const IconProvider *
         auto *view = new PreviewFileView(Form::text, parent);
         QPlainTextEdit *edit = makeReadOnlyText(text, monospacedFont(12), view);
         QPalette palette = edit->palette();
-        palette.setColor(QPalette::Base, HistoryColors::textBackground(palette));
+        palette.setColor(QPalette::Base, WindowColors::textBackground(palette));
         edit->setPalette(palette);
         fill(view, edit);
         return view;
@@ -927,7 +927,7 @@ PreviewFileView *PreviewFileView::make(const QString &path, const IconProvider *
         label->setWordWrap(true);
         if (secondary) {
             QPalette palette = label->palette();
-            palette.setColor(QPalette::WindowText, HistoryColors::secondaryLabel(palette));
+            palette.setColor(QPalette::WindowText, WindowColors::secondaryLabel(palette));
             label->setPalette(palette);
         }
         column->addWidget(label);
@@ -982,7 +982,7 @@ void PreviewSpinner::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(width() / 2.0, height() / 2.0);
     painter.rotate(m_angle);
-    const QColor base = HistoryColors::label(palette());
+    const QColor base = WindowColors::label(palette());
     for (int i = 0; i < 12; ++i) {
         QColor spoke = base;
         spoke.setAlphaF(float(0.15 + 0.85 * i / 11.0) * base.alphaF());
@@ -1031,7 +1031,7 @@ PreviewWebPageView::PreviewWebPageView(
     m_message->setWordWrap(true);
     m_message->setTextFormat(Qt::PlainText);
     QPalette palette = m_message->palette();
-    palette.setColor(QPalette::WindowText, HistoryColors::secondaryLabel(palette));
+    palette.setColor(QPalette::WindowText, WindowColors::secondaryLabel(palette));
     m_message->setPalette(palette);
     m_message->hide();
     m_spinner->show();

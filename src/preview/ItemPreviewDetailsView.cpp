@@ -3,8 +3,8 @@
 #include "HistoryRowParts.h"
 
 #include "FileTypes.h"
-#include "HistoryColors.h"
 #include "Localization.h"
+#include "WindowColors.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -47,7 +47,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        QColor color = HistoryColors::label(palette());
+        QColor color = WindowColors::label(palette());
         color.setAlphaF(0.1f);
         painter.fillRect(rect(), color);
     }
@@ -64,7 +64,7 @@ std::pair<QWidget *, QLabel *> makeFieldView(const ItemPreviewDetailsView::Field
     title->setFont(smallFont(QFont::DemiBold));
     title->setTextFormat(Qt::PlainText);
     QPalette titlePalette = title->palette();
-    titlePalette.setColor(QPalette::WindowText, HistoryColors::label(parent->palette()));
+    titlePalette.setColor(QPalette::WindowText, WindowColors::label(parent->palette()));
     title->setPalette(titlePalette);
     column->addWidget(title);
 
@@ -72,7 +72,7 @@ std::pair<QWidget *, QLabel *> makeFieldView(const ItemPreviewDetailsView::Field
     value->setFont(smallFont(QFont::Normal));
     value->setTextFormat(Qt::PlainText);
     QPalette valuePalette = value->palette();
-    valuePalette.setColor(QPalette::WindowText, HistoryColors::secondaryLabel(parent->palette()));
+    valuePalette.setColor(QPalette::WindowText, WindowColors::secondaryLabel(parent->palette()));
     value->setPalette(valuePalette);
     if (field.icon.isNull()) {
         column->addWidget(value);
@@ -389,5 +389,5 @@ void ItemPreviewDetailsView::resizeEvent(QResizeEvent *event)
 void ItemPreviewDetailsView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), HistoryColors::textBackground(palette()));
+    painter.fillRect(rect(), WindowColors::textBackground(palette()));
 }

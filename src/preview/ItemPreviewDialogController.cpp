@@ -1,13 +1,14 @@
 #include "ItemPreviewDialogController.h"
 
 #include "ElidedLabel.h"
-#include "HistoryColors.h"
 #include "ItemPreviewDetailsView.h"
 #include "Localization.h"
+#include "WindowColors.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QMetaMethod>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -85,7 +86,7 @@ void ItemPreviewKeyHandlingView::keyPressEvent(QKeyEvent *event)
 void ItemPreviewKeyHandlingView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), HistoryColors::textBackground(palette()));
+    painter.fillRect(rect(), WindowColors::textBackground(palette()));
 }
 
 void ItemPreviewKeyHandlingView::resizeEvent(QResizeEvent *event)
@@ -98,10 +99,12 @@ void ItemPreviewKeyHandlingView::resizeEvent(QResizeEvent *event)
 // --- Controller --------------------------------------------------------------------------------------------------
 
 ItemPreviewDialogController::ItemPreviewDialogController(const ClipboardItem &item, QSizeF maximumContentSize,
-    PreviewEnvironment environment, ItemPreviewToolbar::ApplicationLookup applications, QObject *parent)
+    PreviewEnvironment environment, ItemPreviewToolbar::ApplicationLookup applications, ItemPreviewHost *host,
+    QObject *parent)
     : QObject(parent)
     , m_item(item)
     , m_maximumContentSize(maximumContentSize)
+    , m_host(host)
     , m_environment(std::move(environment))
     , m_toolbar(item, std::move(applications))
 {
@@ -166,15 +169,16 @@ ItemPreviewKeyHandlingView *ItemPreviewDialogController::view()
     m_root = root;
     QPointer<ItemPreviewDialogController> self(this);
     root->onCancel = [self] {
-        if (self && !self->isEditing() && self->onCancel)
-            self->onCancel();
+        if (self && !self->isEditing())
+            Q_EMIT self->cancelAsked();
     };
     root->onEscape = [self] {
         if (self)
             self->handleCancel();
     };
-    root->onKeyDown
-        = [self](QKeyEvent *event) { return self && !self->isEditing() && self->onKeyDown && self->onKeyDown(event); };
+    root->onKeyDown = [self](QKeyEvent *event) {
+        return self && !self->isEditing() && self->m_host && self->m_host->previewKeyDown(event);
+    };
     root->onSaveKeyEquivalent = [self] { return self && self->handleSaveKeyEquivalent(); };
     root->onLayout = [self] {
         if (self)
@@ -274,8 +278,9 @@ void ItemPreviewDialogController::updateItem(const ClipboardItem &item)
     m_content = PreviewContent::make(item);
     m_windowContentSize = fittedContentSize(m_content);
     if (!m_hasUserResizedWindow) {
-        if (onWindowContentSizeChange)
-            onWindowContentSizeChange(m_windowContentSize);
+        // The window that holds the view takes the size; a view that is a window of its own takes it itself.
+        if (isSignalConnected(QMetaMethod::fromSignal(&ItemPreviewDialogController::windowContentSizeChangeAsked)))
+            Q_EMIT windowContentSizeChangeAsked(m_windowContentSize);
         else if (m_root->window() == m_root.data())
             m_root->resize(m_windowContentSize);
     }
@@ -300,8 +305,7 @@ void ItemPreviewDialogController::windowDidEndLiveResize(QSize contentSize)
 void ItemPreviewDialogController::handleCancel()
 {
     if (!isEditing()) {
-        if (onCancel)
-            onCancel();
+        Q_EMIT cancelAsked();
         return;
     }
     if (m_editingTextView && hasUnsavedText())
@@ -378,8 +382,7 @@ void ItemPreviewDialogController::restoreStartingText()
 void ItemPreviewDialogController::storeEditingText()
 {
     // The item as it was when editing began: items handed in meanwhile wait in pendingItem.
-    if (onSave)
-        onSave(m_item, editingText());
+    Q_EMIT saveAsked(m_item, editingText());
 }
 
 void ItemPreviewDialogController::saveEditing()
@@ -394,8 +397,7 @@ void ItemPreviewDialogController::saveEditing()
 void ItemPreviewDialogController::markItemRemoved()
 {
     if (!isEditing()) {
-        if (onCancel)
-            onCancel();
+        Q_EMIT cancelAsked();
         return;
     }
     m_itemRemoved = true;
@@ -472,8 +474,7 @@ void ItemPreviewDialogController::endEditing()
     const bool removed = std::exchange(m_itemRemoved, false);
     if (openedForEditing || removed) {
         m_pendingItem.reset();
-        if (onCancel)
-            onCancel();
+        Q_EMIT cancelAsked();
         return;
     }
     if (m_root) {
@@ -501,8 +502,7 @@ void ItemPreviewDialogController::itemPreviewToolbarDidRequestClose()
 
 void ItemPreviewDialogController::itemPreviewToolbarDidToggleFavorite()
 {
-    if (onToggleFavorite)
-        onToggleFavorite(m_item);
+    Q_EMIT favoriteToggleAsked(m_item);
     focusRoot();
 }
 
@@ -518,34 +518,29 @@ void ItemPreviewDialogController::itemPreviewToolbarDidRequestSave()
 
 void ItemPreviewDialogController::itemPreviewToolbarDidRequestCopyTextFromImage()
 {
-    if (onCopyTextFromImage)
-        onCopyTextFromImage(m_item);
+    Q_EMIT copyTextFromImageAsked(m_item);
     focusRoot();
 }
 
 void ItemPreviewDialogController::itemPreviewToolbarDidRequestCopyTextFromQRCode()
 {
-    if (onCopyTextFromQRCode)
-        onCopyTextFromQRCode(m_item);
+    Q_EMIT copyTextFromQRCodeAsked(m_item);
     focusRoot();
 }
 
 void ItemPreviewDialogController::itemPreviewToolbarDidRequestSaveAsFile()
 {
-    if (onSaveAsFile)
-        onSaveAsFile(m_item);
+    Q_EMIT saveAsFileAsked(m_item);
 }
 
 void ItemPreviewDialogController::itemPreviewToolbarDidRequestOpenInApplication()
 {
-    if (onOpenInApplication)
-        onOpenInApplication(m_item);
+    Q_EMIT openInApplicationAsked(m_item);
 }
 
 void ItemPreviewDialogController::itemPreviewToolbarDidRequestShowInFinder()
 {
-    if (onShowInFinder)
-        onShowInFinder(m_item);
+    Q_EMIT showInFileManagerAsked(m_item);
 }
 
 void ItemPreviewDialogController::itemPreviewToolbarDidRequestRestore()
@@ -555,10 +550,10 @@ void ItemPreviewDialogController::itemPreviewToolbarDidRequestRestore()
 
 QMenu *ItemPreviewDialogController::itemPreviewToolbarMoreActionsMenu()
 {
-    return moreActionsMenuProvider ? moreActionsMenuProvider(m_item) : nullptr;
+    return m_host ? m_host->previewActionsMenu(m_item) : nullptr;
 }
 
 QMenu *ItemPreviewDialogController::itemPreviewToolbarTagsMenu()
 {
-    return tagsMenuProvider ? tagsMenuProvider(m_item) : nullptr;
+    return m_host ? m_host->previewTagsMenu(m_item) : nullptr;
 }

@@ -45,9 +45,20 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 };
 
+// What the preview asks of the window it opens over and waits for an answer to: its two menus, made afresh each time
+// one opens (the caller owns them), and the keys the preview does not use (true when the window used one).
+class ItemPreviewHost
+{
+public:
+    virtual ~ItemPreviewHost() = default;
+    virtual QMenu *previewActionsMenu(const ClipboardItem &item) = 0;
+    virtual QMenu *previewTagsMenu(const ClipboardItem &item) = 0;
+    virtual bool previewKeyDown(QKeyEvent *event) = 0;
+};
+
 // The controller of the item preview: it picks the content for the item, builds its view above the details
 // panel, works out the size the window should have, keeps the preview current as the host hands it changed or
-// other items, sends the toolbar's actions to the host's callbacks, and edits the text of the text kinds.
+// other items, reports the toolbar's actions as signals, and edits the text of the text kinds.
 class ItemPreviewDialogController final : public QObject, public ItemPreviewToolbarDelegate
 {
     Q_OBJECT
@@ -56,9 +67,10 @@ public:
     // The space around the content, on each side.
     static constexpr int contentInset = 6;
 
+    // The host, when there is one, makes the menus and takes the keys the preview leaves.
     ItemPreviewDialogController(const ClipboardItem &item, QSizeF maximumContentSize,
         PreviewEnvironment environment = {}, ItemPreviewToolbar::ApplicationLookup applications = {},
-        QObject *parent = nullptr);
+        ItemPreviewHost *host = nullptr, QObject *parent = nullptr);
     ~ItemPreviewDialogController() override;
 
     const ClipboardItem &item() const { return m_item; }
@@ -80,7 +92,7 @@ public:
     void handleCancel();
 
     // Editing the text of a text-like item. While editing, items handed in wait until editing ends; the save goes
-    // out through onSave with the item as it was when editing began.
+    // out through saveAsked with the item as it was when editing began.
     bool isEditing() const { return m_toolbar.isEditing; }
     // Turns the content into an editor of the item's text; nothing for images and files or while editing. With
     // `closesWhenEditingEnds` the preview closes when editing ends, by whatever route.
@@ -91,14 +103,13 @@ public:
     void endEditing();
     // Back to the text editing started with; its undo steps go.
     void restoreStartingText();
-    // Save and Ctrl+S: stores the text through onSave and ends editing. Without a change nothing is stored and
+    // Save and Ctrl+S: stores the text through saveAsked and ends editing. Without a change nothing is stored and
     // editing ends, so the item stays as it is (a rich text keeps its formatting); an item that has left the
     // history is stored with its text all the same.
     void saveEditing();
     // The shown item has left the history (trimmed, pruned, cleared). While editing, the editor stays with its text
     // and says so, and Save stores the text as a new item; otherwise the preview closes.
     void markItemRemoved();
-    bool isItemRemoved() const { return m_itemRemoved; }
     // Whether leaving editing would lose text: it differs from the starting text, or the item has left the history.
     bool hasUnsavedText() const;
     QPlainTextEdit *editingTextView() const { return m_editingTextView; }
@@ -109,20 +120,8 @@ public:
     // The open "Save changes?" alert, window-modal on the preview; nothing when none is open.
     QMessageBox *unsavedChangesAlert() const { return m_unsavedChangesAlert; }
 
-    // The host's callbacks; one that is not set is skipped.
-    std::function<void()> onCancel;
-    std::function<void(const ClipboardItem &)> onToggleFavorite;
-    std::function<void(const ClipboardItem &)> onCopyTextFromImage;
-    std::function<void(const ClipboardItem &)> onCopyTextFromQRCode;
-    std::function<void(const ClipboardItem &)> onSaveAsFile;
-    std::function<void(const ClipboardItem &)> onOpenInApplication;
-    std::function<void(const ClipboardItem &)> onShowInFinder;
-    std::function<void(const ClipboardItem &, const QString &)> onSave;
-    std::function<QMenu *(const ClipboardItem &)> moreActionsMenuProvider;
-    std::function<QMenu *(const ClipboardItem &)> tagsMenuProvider;
-    std::function<bool(QKeyEvent *)> onKeyDown;
-    // Asked to set the window's content size (when the content changes and the user has not resized it).
-    std::function<void(QSize)> onWindowContentSizeChange;
+    // The preview has closed: it asks its host nothing more.
+    void detachHost() { m_host = nullptr; }
 
     // The content shown and its view.
     const PreviewContent &content() const { return m_content; }
@@ -151,6 +150,21 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+Q_SIGNALS:
+    // The preview is to close (Escape, Space, the close button, or editing ended on a preview opened for it).
+    void cancelAsked();
+    // The toolbar's actions on the shown item.
+    void favoriteToggleAsked(const ClipboardItem &item);
+    void copyTextFromImageAsked(const ClipboardItem &item);
+    void copyTextFromQRCodeAsked(const ClipboardItem &item);
+    void saveAsFileAsked(const ClipboardItem &item);
+    void openInApplicationAsked(const ClipboardItem &item);
+    void showInFileManagerAsked(const ClipboardItem &item);
+    // Edited text to store for the item.
+    void saveAsked(const ClipboardItem &item, const QString &text);
+    // The window's content size (when the content changes and the user has not resized it).
+    void windowContentSizeChangeAsked(QSize size);
+
 private:
     void installContentView();
     void removeContent();
@@ -166,6 +180,7 @@ private:
 
     ClipboardItem m_item;
     QSizeF m_maximumContentSize;
+    ItemPreviewHost *m_host = nullptr;
     PreviewEnvironment m_environment;
     ItemPreviewToolbar m_toolbar;
     QPointer<ItemPreviewKeyHandlingView> m_root;

@@ -1,10 +1,10 @@
 #include "ItemPreviewPresenter.h"
 
-#include "HistoryColors.h"
 #include "ItemPreviewDetailsView.h"
 #include "ItemPreviewDialogController.h"
 #include "Localization.h"
 #include "WindowActivation.h"
+#include "WindowColors.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -36,7 +36,7 @@ ItemPreviewDialog::ItemPreviewDialog(
     setWindowIcon(QIcon(QStringLiteral(":/icons/varnisto.svg")));
     setSizeGripEnabled(false);
     QPalette background = palette();
-    background.setColor(QPalette::Window, HistoryColors::textBackground(background));
+    background.setColor(QPalette::Window, WindowColors::textBackground(background));
     setPalette(background);
     setAutoFillBackground(true);
 
@@ -135,12 +135,9 @@ void ItemPreviewDialog::resizeEvent(QResizeEvent *event)
 
 // --- Presenter ---------------------------------------------------------------------------------------------------
 
-ItemPreviewDialogPresenter::ItemPreviewDialogPresenter(ItemPreviewActions actions,
+ItemPreviewDialogPresenter::ItemPreviewDialogPresenter(ItemPreviewHost *host,
     ItemPreviewToolbar::ApplicationLookup applications, PreviewEnvironment environment, QObject *parent)
-    : QObject(parent)
-    , m_actions(std::move(actions))
-    , m_applications(std::move(applications))
-    , m_environment(std::move(environment))
+    : QObject(parent), m_host(host), m_applications(std::move(applications)), m_environment(std::move(environment))
 { }
 
 ItemPreviewDialogPresenter::~ItemPreviewDialogPresenter()
@@ -168,23 +165,25 @@ void ItemPreviewDialogPresenter::present(const ClipboardItem &item, QWidget *par
     const QSizeF available = screen ? QSizeF(screen->availableGeometry().size()) : QSizeF(window->size());
     const QSizeF maximum = maximumContentSize(available);
 
-    auto *controller = new ItemPreviewDialogController(item, maximum, m_environment, m_applications);
+    auto *controller = new ItemPreviewDialogController(item, maximum, m_environment, m_applications, m_host);
     m_controller = controller;
-    controller->onCancel = [this] { close(); };
-    controller->onToggleFavorite = m_actions.toggleFavorite;
-    controller->onCopyTextFromImage = m_actions.copyTextFromImage;
-    controller->onCopyTextFromQRCode = m_actions.copyTextFromQRCode;
-    controller->onSaveAsFile = [this](const ClipboardItem &) { closeThen(m_actions.saveAsFile); };
-    controller->onOpenInApplication = [this](const ClipboardItem &) { closeThen(m_actions.openInApplication); };
-    controller->onShowInFinder = [this](const ClipboardItem &) { closeThen(m_actions.showInFileManager); };
-    controller->onSave = m_actions.save;
-    controller->moreActionsMenuProvider = m_actions.moreActionsMenu;
-    controller->tagsMenuProvider = m_actions.tagsMenu;
-    controller->onKeyDown = m_actions.keyDown;
+    using Controller = ItemPreviewDialogController;
+    connect(controller, &Controller::cancelAsked, this, &ItemPreviewDialogPresenter::close);
+    connect(controller, &Controller::favoriteToggleAsked, this, &ItemPreviewDialogPresenter::favoriteToggleAsked);
+    connect(controller, &Controller::copyTextFromImageAsked, this, &ItemPreviewDialogPresenter::copyTextFromImageAsked);
+    connect(
+        controller, &Controller::copyTextFromQRCodeAsked, this, &ItemPreviewDialogPresenter::copyTextFromQRCodeAsked);
+    connect(controller, &Controller::saveAsFileAsked, this,
+        [this] { closeThen(&ItemPreviewDialogPresenter::saveAsFileAsked); });
+    connect(controller, &Controller::openInApplicationAsked, this,
+        [this] { closeThen(&ItemPreviewDialogPresenter::openInApplicationAsked); });
+    connect(controller, &Controller::showInFileManagerAsked, this,
+        [this] { closeThen(&ItemPreviewDialogPresenter::showInFileManagerAsked); });
+    connect(controller, &Controller::saveAsked, this, &ItemPreviewDialogPresenter::saveAsked);
 
     auto *dialog = new ItemPreviewDialog(*controller, maximum, window);
     m_dialog = dialog;
-    controller->onWindowContentSizeChange = [dialog](QSize size) { dialog->setContentSize(size); };
+    connect(controller, &Controller::windowContentSizeChangeAsked, dialog, &ItemPreviewDialog::setContentSize);
     // Centred near the top of the history window, as a sheet sits.
     const QRect frame = window->frameGeometry();
     dialog->move(frame.center().x() - dialog->width() / 2, frame.top() + 24);
@@ -200,14 +199,13 @@ void ItemPreviewDialogPresenter::updateItem(const ClipboardItem &item)
         m_controller->updateItem(item);
 }
 
-void ItemPreviewDialogPresenter::closeThen(const std::function<void(const ClipboardItem &)> &action)
+void ItemPreviewDialogPresenter::closeThen(void (ItemPreviewDialogPresenter::*asked)(const ClipboardItem &))
 {
     if (!m_controller)
         return;
     const ClipboardItem item = m_controller->item();
     close();
-    if (action)
-        action(item);
+    Q_EMIT(this->*asked)(item);
 }
 
 void ItemPreviewDialogPresenter::close()
@@ -227,13 +225,13 @@ void ItemPreviewDialogPresenter::close()
     dialog->detach();
     dialog->hide();
     if (controller) {
-        controller->onCancel = nullptr;
-        controller->onKeyDown = nullptr;
+        // The closed preview closes nothing more and hands on no keys.
+        disconnect(controller, &ItemPreviewDialogController::cancelAsked, this, nullptr);
+        controller->detachHost();
     }
     m_closedPreviews.append({dialog, controller});
     QTimer::singleShot(closedWindowLifetimeMs, this, &ItemPreviewDialogPresenter::disposeOldestClosedPreview);
-    if (m_actions.didClose)
-        m_actions.didClose();
+    Q_EMIT closed();
 }
 
 void ItemPreviewDialogPresenter::disposeOldestClosedPreview()

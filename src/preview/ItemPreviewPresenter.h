@@ -38,24 +38,6 @@ public:
     virtual void itemRemoved() { close(); }
 };
 
-// What the preview's buttons and keys do, set by the history window. Each acts on the item the preview shows;
-// an action that is not set is skipped.
-struct ItemPreviewActions
-{
-    std::function<void(const ClipboardItem &)> toggleFavorite; // the preview stays
-    std::function<void(const ClipboardItem &)> copyTextFromImage; // the preview stays
-    std::function<void(const ClipboardItem &)> copyTextFromQRCode; // the preview stays
-    std::function<void(const ClipboardItem &)> saveAsFile; // after the preview closed
-    std::function<void(const ClipboardItem &)> openInApplication; // after the preview closed
-    std::function<void(const ClipboardItem &)> showInFileManager; // after the preview closed
-    // Edited text to store for the item (also when the item has left the history meanwhile: then as a new item).
-    std::function<void(const ClipboardItem &, const QString &)> save;
-    std::function<QMenu *(const ClipboardItem &)> moreActionsMenu; // built afresh each time it opens
-    std::function<QMenu *(const ClipboardItem &)> tagsMenu;
-    std::function<bool(QKeyEvent *)> keyDown; // keys the preview does not use; true when the window used it
-    std::function<void()> didClose; // once per preview, after it closed
-};
-
 // The preview's window: the title accessory and toolbar above the controller's view, kept above the history window
 // it belongs to. Escape and closing go through the controller. It is not modal for Qt, which would drop the keys
 // that reach the history window before the window manager has given the preview the focus: the history window
@@ -92,13 +74,15 @@ private:
     bool m_detached = false;
 };
 
-// The preview as the history window uses it: one preview at a time, over the window that asked for it.
+// The preview as the history window uses it: one preview at a time, over the window that asked for it. What its
+// buttons ask for on the item it shows goes out as signals; the host, when there is one, makes its menus and takes
+// the keys it does not use.
 class ItemPreviewDialogPresenter final : public QObject, public ItemPreviewPresenter
 {
     Q_OBJECT
 
 public:
-    ItemPreviewDialogPresenter(ItemPreviewActions actions, ItemPreviewToolbar::ApplicationLookup applications = {},
+    ItemPreviewDialogPresenter(ItemPreviewHost *host, ItemPreviewToolbar::ApplicationLookup applications = {},
         PreviewEnvironment environment = {}, QObject *parent = nullptr);
     ~ItemPreviewDialogPresenter() override;
 
@@ -121,6 +105,20 @@ public:
     // A preview closed within that time: the focus it handed back may still be on its way.
     bool hasJustClosed() const { return !m_closedPreviews.isEmpty(); }
 
+Q_SIGNALS:
+    // Asked with the preview left open.
+    void favoriteToggleAsked(const ClipboardItem &item);
+    void copyTextFromImageAsked(const ClipboardItem &item);
+    void copyTextFromQRCodeAsked(const ClipboardItem &item);
+    // Asked once the preview has closed.
+    void saveAsFileAsked(const ClipboardItem &item);
+    void openInApplicationAsked(const ClipboardItem &item);
+    void showInFileManagerAsked(const ClipboardItem &item);
+    // Edited text to store for the item (also when the item has left the history meanwhile: then as a new item).
+    void saveAsked(const ClipboardItem &item, const QString &text);
+    // Once per preview, after it closed.
+    void closed();
+
 private:
     struct ClosedPreview
     {
@@ -128,10 +126,11 @@ private:
         QPointer<ItemPreviewDialogController> controller;
     };
 
-    void closeThen(const std::function<void(const ClipboardItem &)> &action);
+    // Closes the preview, then asks for the signal's command on the item it showed.
+    void closeThen(void (ItemPreviewDialogPresenter::*asked)(const ClipboardItem &));
     void disposeOldestClosedPreview();
 
-    ItemPreviewActions m_actions;
+    ItemPreviewHost *m_host = nullptr;
     ItemPreviewToolbar::ApplicationLookup m_applications;
     PreviewEnvironment m_environment;
     QPointer<ItemPreviewDialog> m_dialog;

@@ -3,11 +3,11 @@
 #include "ItemCommandID.h"
 
 #include "ElidedLabel.h"
-#include "HistoryColors.h"
 #include "ItemPreviewDetailsView.h"
 #include "Localization.h"
 #include "ShortcutText.h"
 #include "Symbols.h"
+#include "WindowColors.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -58,13 +58,13 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        QColor circle = HistoryColors::secondaryLabel(palette());
+        QColor circle = WindowColors::secondaryLabel(palette());
         if (isDown())
-            circle = HistoryColors::label(palette());
+            circle = WindowColors::label(palette());
         painter.setPen(Qt::NoPen);
         painter.setBrush(circle);
         painter.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
-        QPen cross(HistoryColors::textBackground(palette()), 1.8, Qt::SolidLine, Qt::RoundCap);
+        QPen cross(WindowColors::textBackground(palette()), 1.8, Qt::SolidLine, Qt::RoundCap);
         painter.setPen(cross);
         const QRectF inner = QRectF(rect()).adjusted(5.8, 5.8, -5.8, -5.8);
         painter.drawLine(inner.topLeft(), inner.bottomRight());
@@ -409,7 +409,7 @@ QWidget *ItemPreviewToolbar::makeTitleAccessory()
     subtitle->setFont(smallFont(QFont::Normal));
     subtitle->setElideMode(Qt::ElideMiddle);
     QPalette secondary = subtitle->palette();
-    secondary.setColor(QPalette::WindowText, HistoryColors::secondaryLabel(secondary));
+    secondary.setColor(QPalette::WindowText, WindowColors::secondaryLabel(secondary));
     subtitle->setPalette(secondary);
     column->addWidget(title);
     column->addWidget(subtitle);

@@ -231,7 +231,7 @@ AboutSettingsView::AboutSettingsView(AppCoordinator &coordinator, QWidget *paren
     version->setObjectName(QStringLiteral("versionLine"));
     version->setFont(SettingsFonts::body());
     QPalette secondary = version->palette();
-    secondary.setColor(QPalette::WindowText, SettingsColors::secondaryText(palette()));
+    secondary.setColor(QPalette::WindowText, WindowColors::secondaryText(palette()));
     version->setPalette(secondary);
     column->addWidget(version, 0, Qt::AlignHCenter);
     column->addSpacing(16);
@@ -252,7 +252,7 @@ AboutSettingsView::AboutSettingsView(AppCoordinator &coordinator, QWidget *paren
         link->setFont(SettingsFonts::sized(12));
         link->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 2px 4px; }"));
         QPalette muted = link->palette();
-        muted.setColor(QPalette::ButtonText, SettingsColors::secondaryText(palette()));
+        muted.setColor(QPalette::ButtonText, WindowColors::secondaryText(palette()));
         link->setPalette(muted);
         link->setObjectName(QStringLiteral("aboutLink"));
         connect(link, &QPushButton::clicked, this, [this, url] { m_coordinator.openWebAddress(url); });

@@ -121,16 +121,16 @@ void AppearancePickerOption::paintEvent(QPaintEvent *)
     painter.drawImage(picture, image);
     painter.restore();
     if (m_isSelected) {
-        painter.setPen(QPen(SettingsColors::accent(palette()), 3));
+        painter.setPen(QPen(WindowColors::blue(palette()), 3));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(picture.adjusted(-5 + 1.5, -5 + 1.5, 5 - 1.5, 5 - 1.5), 14 - 1.5, 14 - 1.5);
     } else if (hasFocus()) {
-        painter.setPen(QPen(SettingsColors::accent(palette()), 1));
+        painter.setPen(QPen(WindowColors::blue(palette()), 1));
         painter.drawRoundedRect(picture.adjusted(-3, -3, 3, 3), 12, 12);
     }
     QFont font = SettingsFonts::sized(10, m_isSelected ? QFont::DemiBold : QFont::Normal);
     painter.setFont(font);
-    painter.setPen(m_isSelected ? palette().color(QPalette::WindowText) : SettingsColors::secondaryText(palette()));
+    painter.setPen(m_isSelected ? palette().color(QPalette::WindowText) : WindowColors::secondaryText(palette()));
     const QRectF title(0, picture.bottom() + 5 + 7, width(), QFontMetricsF(font).height());
     painter.drawText(title, Qt::AlignHCenter | Qt::AlignTop, m_appearance.title());
 }

@@ -2,9 +2,9 @@
 
 #include "ApplicationChooserDialog.h"
 #include "DesktopEntries.h"
-#include "HistoryColors.h"
 #include "Localization.h"
 #include "SettingsLook.h"
+#include "WindowColors.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -30,7 +30,7 @@ bool isLineBreak(QChar c)
 
 QColor toolbarColour(const QPalette &palette)
 {
-    return HistoryColors::isDark(palette) ? QColor(46, 46, 47) : QColor(235, 235, 235);
+    return WindowColors::isDark(palette) ? QColor(46, 46, 47) : QColor(235, 235, 235);
 }
 
 // A rectangle with only the top or only the bottom corners rounded.
@@ -54,7 +54,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillPath(halfRounded(QRectF(rect()), true), SettingsColors::groupBackground(palette()));
+        painter.fillPath(halfRounded(QRectF(rect()), true), WindowColors::groupBackground(palette()));
     }
 };
 
@@ -114,9 +114,9 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF area(rect());
         if (m_first)
-            painter.fillPath(halfRounded(area, true), SettingsColors::accent(palette()));
+            painter.fillPath(halfRounded(area, true), WindowColors::blue(palette()));
         else
-            painter.fillRect(area, SettingsColors::accent(palette()));
+            painter.fillRect(area, WindowColors::blue(palette()));
     }
     void mousePressEvent(QMouseEvent *event) override
     {
@@ -141,7 +141,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        painter.fillRect(QRect(44, 0, width() - 44, 1), SettingsColors::separator(palette()));
+        painter.fillRect(QRect(44, 0, width() - 44, 1), WindowColors::groupSeparator(palette()));
     }
 };
 
@@ -184,7 +184,7 @@ IgnoredApplicationsList::IgnoredApplicationsList(
     divider->setFixedSize(1, 16);
     divider->setAutoFillBackground(true);
     QPalette line = divider->palette();
-    line.setColor(QPalette::Window, SettingsColors::separator(palette()));
+    line.setColor(QPalette::Window, WindowColors::groupSeparator(palette()));
     divider->setPalette(line);
     buttons->addWidget(m_add);
     buttons->addWidget(divider);
@@ -305,7 +305,7 @@ void IgnoredApplicationsList::rebuild()
         empty->setAlignment(Qt::AlignCenter);
         empty->setFont(SettingsFonts::sized(12));
         QPalette secondary = empty->palette();
-        secondary.setColor(QPalette::WindowText, SettingsColors::secondaryText(palette()));
+        secondary.setColor(QPalette::WindowText, WindowColors::secondaryText(palette()));
         empty->setPalette(secondary);
         m_rowsLayout->addWidget(empty);
     }

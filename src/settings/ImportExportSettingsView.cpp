@@ -108,7 +108,7 @@ ImportExportSettingsView::ImportExportSettingsView(
     intro->setWordWrap(true);
     intro->setContentsMargins(14, 0, 14, 0);
     QPalette secondary = intro->palette();
-    secondary.setColor(QPalette::WindowText, SettingsColors::secondaryText(palette()));
+    secondary.setColor(QPalette::WindowText, WindowColors::secondaryText(palette()));
     intro->setPalette(secondary);
     column->addWidget(intro);
 

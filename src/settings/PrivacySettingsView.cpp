@@ -39,7 +39,7 @@ PrivacySettingsView::PrivacySettingsView(
     explanation->setWordWrap(true);
     explanation->setContentsMargins(14, 0, 14, 0);
     QPalette secondary = explanation->palette();
-    secondary.setColor(QPalette::WindowText, SettingsColors::secondaryText(palette()));
+    secondary.setColor(QPalette::WindowText, WindowColors::secondaryText(palette()));
     explanation->setPalette(secondary);
     section->addWidget(explanation);
     m_list = new IgnoredApplicationsList(

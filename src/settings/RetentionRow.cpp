@@ -1,8 +1,8 @@
 #include "RetentionRow.h"
 
-#include "HistoryColors.h"
 #include "SettingsLook.h"
 #include "Symbols.h"
+#include "WindowColors.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -23,7 +23,7 @@ QColor markActive()
 
 QColor markInactive(const QPalette &palette)
 {
-    return HistoryColors::isDark(palette) ? QColor(41, 41, 41) : QColor(250, 250, 250);
+    return WindowColors::isDark(palette) ? QColor(41, 41, 41) : QColor(250, 250, 250);
 }
 
 // "Day" ... "Forever" under the track, each where its part of the track begins.
@@ -37,7 +37,7 @@ protected:
     {
         QPainter painter(this);
         painter.setFont(SettingsFonts::sized(11, QFont::Medium));
-        painter.setPen(SettingsColors::secondaryText(palette()));
+        painter.setPen(WindowColors::secondaryText(palette()));
         const QStringList labels = RetentionPeriod::keyPointLabels();
         const QList<double> &positions = RetentionPeriod::keyPointPositions();
         const double width = this->width() - 2 * trackInset;
@@ -103,22 +103,22 @@ void RetentionSlider::paintEvent(QPaintEvent *)
         painter.drawEllipse(QPointF(xForPosition(position), y), 2, 2);
     }
     // The track, opaque: its shade over the row's background.
-    const QColor shade = HistoryColors::isDark(palette()) ? QColor(255, 255, 255, 40) : QColor(0, 0, 0, 30);
-    const QColor below = SettingsColors::groupBackground(palette());
+    const QColor shade = WindowColors::isDark(palette()) ? QColor(255, 255, 255, 40) : QColor(0, 0, 0, 30);
+    const QColor below = WindowColors::groupBackground(palette());
     const double a = shade.alphaF();
     const QColor track = QColor::fromRgbF(float(shade.redF() * a + below.redF() * (1 - a)),
         float(shade.greenF() * a + below.greenF() * (1 - a)), float(shade.blueF() * a + below.blueF() * (1 - a)));
     const QRectF bar(trackInset, y - 2.5, width() - 2 * trackInset, 5);
     painter.setBrush(track);
     painter.drawRoundedRect(bar, 2.5, 2.5);
-    painter.setBrush(SettingsColors::accent(palette()));
+    painter.setBrush(WindowColors::blue(palette()));
     painter.drawRoundedRect(QRectF(bar.left(), bar.top(), xForPosition(filled) - trackInset, bar.height()), 2.5, 2.5);
     // The knob.
     painter.setPen(QPen(QColor(0, 0, 0, 50), 0.5));
     painter.setBrush(isEnabled() ? QColor(Qt::white) : QColor(230, 230, 230));
     painter.drawEllipse(QPointF(xForPosition(filled), y), 8, 8);
     if (hasFocus()) {
-        painter.setPen(QPen(SettingsColors::accent(palette()), 1.5));
+        painter.setPen(QPen(WindowColors::blue(palette()), 1.5));
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(QPointF(xForPosition(filled), y), 9, 9);
     }
@@ -200,7 +200,7 @@ RetentionRow::RetentionRow(RetentionClipType clipType, PreferenceBinding<qint64>
     m_stepLabel = new QLabel(this);
     m_stepLabel->setFont(SettingsFonts::sized(11));
     QPalette secondary = m_stepLabel->palette();
-    secondary.setColor(QPalette::WindowText, SettingsColors::secondaryText(palette()));
+    secondary.setColor(QPalette::WindowText, WindowColors::secondaryText(palette()));
     m_stepLabel->setPalette(secondary);
     header->addWidget(m_stepLabel);
     column->addLayout(header);
@@ -241,5 +241,5 @@ void RetentionRow::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), 12, 12);
-    painter.fillPath(path, SettingsColors::groupBackground(palette()));
+    painter.fillPath(path, WindowColors::groupBackground(palette()));
 }

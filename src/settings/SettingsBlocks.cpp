@@ -1,7 +1,7 @@
 #include "SettingsBlocks.h"
 
-#include "HistoryColors.h"
 #include "SettingsLook.h"
+#include "WindowColors.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -31,8 +31,8 @@ void ToggleSwitch::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const qreal radius = track.height() / 2;
-    QColor fill = isChecked() ? SettingsColors::accent(palette())
-                              : (HistoryColors::isDark(palette()) ? QColor(80, 80, 84) : QColor(0, 0, 0, 38));
+    QColor fill = isChecked() ? WindowColors::blue(palette())
+                              : (WindowColors::isDark(palette()) ? QColor(80, 80, 84) : QColor(0, 0, 0, 38));
     if (!isEnabled())
         fill.setAlphaF(fill.alphaF() * 0.5f);
     QPainterPath path;
@@ -86,7 +86,7 @@ void SettingsRow::colourDescription()
     if (!m_description)
         return;
     QPalette own = m_description->palette();
-    own.setColor(QPalette::WindowText, SettingsColors::secondaryText(palette()));
+    own.setColor(QPalette::WindowText, WindowColors::secondaryText(palette()));
     m_description->setPalette(own);
 }
 

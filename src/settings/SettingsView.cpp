@@ -191,7 +191,7 @@ void SettingsView::refreshSoundSwitch()
 
 void SettingsView::styleSidebar()
 {
-    const QColor accent = SettingsColors::accent(palette());
+    const QColor accent = WindowColors::blue(palette());
     if (accent == m_sidebarAccent)
         return;
     m_sidebarAccent = accent;

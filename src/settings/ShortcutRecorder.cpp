@@ -1,9 +1,9 @@
 #include "ShortcutRecorder.h"
 
-#include "HistoryColors.h"
 #include "Localization.h"
 #include "SettingsLook.h"
 #include "ShortcutText.h"
+#include "WindowColors.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -40,13 +40,13 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF circle(1, 1, 14, 14);
-        QColor fill = SettingsColors::secondaryText(palette());
+        QColor fill = WindowColors::secondaryText(palette());
         if (isDown())
             fill.setAlphaF(std::min(1.0f, fill.alphaF() + 0.25f));
         painter.setPen(Qt::NoPen);
         painter.setBrush(fill);
         painter.drawEllipse(circle);
-        QPen cut(SettingsColors::controlBackground(palette()), 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        QPen cut(WindowColors::controlBackground(palette()), 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
         painter.setPen(cut);
         painter.setBrush(Qt::NoBrush);
         const QPointF c = circle.center();
@@ -216,7 +216,7 @@ void ShortcutRecorder::refresh()
     QPalette own = m_label->palette();
     own.setColor(QPalette::WindowText,
         (!m_shortcut.isEmpty() && !m_isRecording) ? palette().color(QPalette::WindowText)
-                                                  : SettingsColors::secondaryText(palette()));
+                                                  : WindowColors::secondaryText(palette()));
     m_label->setPalette(own);
     update();
 }
@@ -283,16 +283,16 @@ void ShortcutRecorder::paintEvent(QPaintEvent *)
     const QRectF capsule = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath path;
     path.addRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
-    painter.fillPath(path, SettingsColors::controlBackground(palette()));
+    painter.fillPath(path, WindowColors::controlBackground(palette()));
     QColor border;
     if (m_hasConflict) {
-        border = QColor(0xFF, 0x3B, 0x30);
+        border = WindowColors::red(false);
     } else if (m_isRecording || hasFocus()) {
-        border = SettingsColors::accent(palette());
+        border = WindowColors::blue(palette());
         if (!m_isRecording)
             border.setAlphaF(0.6f);
     } else {
-        border = HistoryColors::isDark(palette()) ? QColor(255, 255, 255) : QColor(0, 0, 0);
+        border = WindowColors::isDark(palette()) ? QColor(255, 255, 255) : QColor(0, 0, 0);
         border.setAlphaF(0.35f * 0.3f + 0.1f);
     }
     painter.setPen(QPen(border, 1));
@@ -444,8 +444,8 @@ void ShortcutConflictPopover::paintEvent(QPaintEvent *)
     const QPainterPath path = bubblePath();
     const QPalette colours = m_anchor ? m_anchor->palette() : palette();
     QColor fill = colours.color(QPalette::Window);
-    fill = HistoryColors::isDark(colours) ? fill.lighter(125) : fill.lighter(104);
-    painter.setPen(QPen(HistoryColors::isDark(colours) ? QColor(255, 255, 255, 40) : QColor(0, 0, 0, 40), 1));
+    fill = WindowColors::isDark(colours) ? fill.lighter(125) : fill.lighter(104);
+    painter.setPen(QPen(WindowColors::isDark(colours) ? QColor(255, 255, 255, 40) : QColor(0, 0, 0, 40), 1));
     painter.setBrush(fill);
     painter.drawPath(path);
 }

@@ -38,7 +38,7 @@ StorageSettingsView::StorageSettingsView(AppModel &model, QWidget *parent) : QWi
     explanation->setWordWrap(true);
     explanation->setContentsMargins(14, 0, 14, 0);
     QPalette secondary = explanation->palette();
-    secondary.setColor(QPalette::WindowText, SettingsColors::secondaryText(palette()));
+    secondary.setColor(QPalette::WindowText, WindowColors::secondaryText(palette()));
     explanation->setPalette(secondary);
     keep->addWidget(explanation);
     auto *rows = new QVBoxLayout;

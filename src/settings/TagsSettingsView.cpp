@@ -68,7 +68,7 @@ TagsSettingsView::TagsSettingsView(
     intro->setWordWrap(true);
     intro->setContentsMargins(14, 0, 14, 0);
     QPalette secondary = intro->palette();
-    secondary.setColor(QPalette::WindowText, SettingsColors::secondaryText(palette()));
+    secondary.setColor(QPalette::WindowText, WindowColors::secondaryText(palette()));
     intro->setPalette(secondary);
     column->addWidget(intro);
     m_groupLayout = new QVBoxLayout;
@@ -130,7 +130,7 @@ void TagsSettingsView::rebuild()
         empty->setFont(SettingsFonts::body());
         empty->setContentsMargins(0, 9, 0, 9);
         QPalette secondary = empty->palette();
-        secondary.setColor(QPalette::WindowText, SettingsColors::secondaryText(palette()));
+        secondary.setColor(QPalette::WindowText, WindowColors::secondaryText(palette()));
         empty->setPalette(secondary);
         rows.append(empty);
     }
@@ -151,7 +151,7 @@ void TagsSettingsView::rebuild()
         countLabel->setMinimumWidth(60);
         countLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         QPalette secondary = countLabel->palette();
-        secondary.setColor(QPalette::WindowText, SettingsColors::secondaryText(palette()));
+        secondary.setColor(QPalette::WindowText, WindowColors::secondaryText(palette()));
         countLabel->setPalette(secondary);
         line->addWidget(countLabel);
         auto *actions = new QToolButton(row);

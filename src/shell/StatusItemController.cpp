@@ -2,12 +2,12 @@
 
 #include "AppCoordinator.h"
 #include "AppModel.h"
-#include "HistoryColors.h"
 #include "Localization.h"
 #include "ShortcutText.h"
 #include "StatusBarIcon.h"
 #include "Symbols.h"
 #include "UpdateService.h"
+#include "WindowColors.h"
 
 #include <QAction>
 #include <QApplication>
@@ -138,7 +138,7 @@ void StatusItemController::updateStatusItem()
                 m_statusMenu->popup(QCursor::pos());
         });
     }
-    m_statusItem->setIcon(StatusBarIcon::icon(m_model.isPaused(), HistoryColors::isDark(QApplication::palette())));
+    m_statusItem->setIcon(StatusBarIcon::icon(m_model.isPaused(), WindowColors::isDark(QApplication::palette())));
     const auto notice = m_coordinator.captureNotice();
     m_statusItem->setToolTip(notice ? QStringLiteral("Varnisto\n") + *notice : QStringLiteral("Varnisto"));
     fillStatusMenu(*m_statusMenu);

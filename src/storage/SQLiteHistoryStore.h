@@ -36,6 +36,10 @@ struct sqlite3_stmt;
 // the damage keeps it aside as "History.sqlite.damaged-<UTC time>", which nothing removes, builds a new
 // "History.sqlite" from every row that can still be read from it, and goes on there. Both are told once through
 // takeNotice().
+//
+// Its work lies in one file per part: the connection, statements and the HistoryStore operations here; the schema
+// and its migrations in SQLiteHistorySchema.cpp; the item rows in SQLiteHistoryItems.cpp; the tags in
+// SQLiteHistoryTags.cpp; opening for reading only and salvaging a damaged file in SQLiteHistoryRecovery.cpp.
 class SQLiteHistoryStore final : public HistoryStore
 {
 public:

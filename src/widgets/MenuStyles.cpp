@@ -1,5 +1,7 @@
 #include "MenuStyles.h"
 
+#include "WindowColors.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QHash>
@@ -118,7 +120,7 @@ QColor MenuStyles::frameColor(const QPalette &palette)
 
 QColor MenuStyles::destructiveColor()
 {
-    return QColor(0xFF, 0x3B, 0x30);
+    return WindowColors::red(false);
 }
 
 void MenuStyles::markDestructive(QMenu &menu, const QStringList &texts)

@@ -67,7 +67,7 @@ void TagColorButton::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds = rect();
     if (m_isSelected) {
-        painter.setPen(QPen(SettingsColors::separator(palette()), 3));
+        painter.setPen(QPen(WindowColors::groupSeparator(palette()), 3));
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(bounds.adjusted(2, 2, -2, -2));
     }

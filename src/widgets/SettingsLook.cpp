@@ -1,7 +1,5 @@
 #include "SettingsLook.h"
 
-#include "HistoryColors.h"
-
 #include <QApplication>
 #include <QEvent>
 #include <QPainter>
@@ -9,54 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-
-QColor SettingsColors::groupBackground(const QPalette &palette)
-{
-    return HistoryColors::isDark(palette) ? QColor(30, 30, 30) : QColor(245, 245, 245);
-}
-
-QColor SettingsColors::separator(const QPalette &palette)
-{
-    return HistoryColors::isDark(palette) ? QColor(47, 47, 47) : QColor(0, 0, 0, 26);
-}
-
-QColor SettingsColors::secondaryText(const QPalette &palette)
-{
-    QColor color = palette.color(QPalette::WindowText);
-    color.setAlphaF(HistoryColors::isDark(palette) ? 0.55f : 0.5f);
-    return color;
-}
-
-QColor SettingsColors::accent(const QPalette &palette)
-{
-    return HistoryColors::isDark(palette) ? QColor(0x0A, 0x84, 0xFF) : QColor(0x00, 0x7A, 0xFF);
-}
-
-double SettingsColors::contrastRatio(const QColor &first, const QColor &second)
-{
-    const auto luminance = [](const QColor &colour) {
-        const auto channel
-            = [](double value) { return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4); };
-        return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
-    };
-    const double a = luminance(first);
-    const double b = luminance(second);
-    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
-}
-
-QColor SettingsColors::readableFill(const QColor &fill, const QColor &text)
-{
-    QColor result = fill.toRgb();
-    // Styles draw a button's fill as a gradient up to about half again as light as the colour given (Fusion does).
-    for (int step = 0; step < 40 && contrastRatio(result.lighter(150), text) < 4.5; ++step)
-        result = result.darker(105);
-    return result;
-}
-
-QColor SettingsColors::controlBackground(const QPalette &palette)
-{
-    return HistoryColors::isDark(palette) ? QColor(0x1E, 0x1E, 0x1E) : QColor(Qt::white);
-}
 
 void AppearanceUpdatingView::changeEvent(QEvent *event)
 {
@@ -76,7 +26,7 @@ void SettingsGroupView::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), 12, 12);
-    painter.fillPath(path, SettingsColors::groupBackground(palette()));
+    painter.fillPath(path, WindowColors::groupBackground(palette()));
 }
 
 SettingsGroupDividerView::SettingsGroupDividerView(QWidget *parent) : QWidget(parent)
@@ -88,7 +38,7 @@ SettingsGroupDividerView::SettingsGroupDividerView(QWidget *parent) : QWidget(pa
 void SettingsGroupDividerView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), SettingsColors::separator(palette()));
+    painter.fillRect(rect(), WindowColors::groupSeparator(palette()));
 }
 
 BorderlessSettingsTextField::BorderlessSettingsTextField(QWidget *parent) : QLineEdit(parent)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WindowColors.h"
+
 #include <QColor>
 #include <QIcon>
 #include <QLineEdit>
@@ -8,25 +10,8 @@
 #include <functional>
 
 // The look the settings share with the dialogs that borrow it (the tag dialog): rounded row groups, hairline
-// dividers, a borderless field, and the colours they are drawn in. Colours follow the widget's palette, so a
-// switch between light and dark repaints them at once.
-namespace SettingsColors {
-// The card behind a group of rows: grey 245 in light, 30 in dark.
-QColor groupBackground(const QPalette &palette);
-// The hairline between rows: the separator colour in light, an opaque grey 47 in dark.
-QColor separator(const QPalette &palette);
-// Text of secondary importance: the text colour at half strength.
-QColor secondaryText(const QPalette &palette);
-QColor accent(const QPalette &palette);
-// The inside of a small control (the shortcut field).
-QColor controlBackground(const QPalette &palette);
-// The contrast ratio of two opaque colours as WCAG defines it, from 1 (alike) to 21 (black on white).
-double contrastRatio(const QColor &first, const QColor &second);
-// The fill, darkened as little as needed for the text on it to reach a ratio of 4.5 even where the style draws it
-// lighter.
-QColor readableFill(const QColor &fill, const QColor &text);
-} // namespace SettingsColors
-
+// dividers and a borderless field, drawn in the windows' colours (WindowColors). Colours follow the widget's palette,
+// so a switch between light and dark repaints them at once.
 // A plain view that tells its owner when the palette changes from light to dark or back.
 class AppearanceUpdatingView : public QWidget
 {

@@ -1,6 +1,6 @@
 #include "Symbols.h"
 
-#include "HistoryColors.h"
+#include "WindowColors.h"
 
 #include <QApplication>
 #include <QDir>
@@ -208,7 +208,7 @@ public:
 
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State) override
     {
-        QColor color = m_color.value_or(HistoryColors::label(QApplication::palette()));
+        QColor color = m_color.value_or(WindowColors::label(QApplication::palette()));
         // On a selected row, as the row's text is.
         if (mode == QIcon::Selected && !m_color)
             color = QApplication::palette().color(QPalette::HighlightedText);
@@ -267,12 +267,12 @@ QIcon icon(const QString &symbolName)
 
 QIcon accentIcon(const QString &symbolName)
 {
-    return QIcon(new SymbolEngine(symbolName, accentColor(HistoryColors::isDark(QApplication::palette()))));
+    return QIcon(new SymbolEngine(symbolName, accentColor(WindowColors::isDark(QApplication::palette()))));
 }
 
 QColor accentColor(bool dark)
 {
-    return dark ? QColor(0x0A, 0x84, 0xFF) : QColor(0x00, 0x7A, 0xFF);
+    return WindowColors::blue(dark);
 }
 
 } // namespace Symbols

@@ -2,6 +2,7 @@
 
 #include "FloatingHistoryWindow.h"
 #include "HistoryContentViewController.h"
+#include "HistoryItemCommands.h"
 #include "HistoryRowPictures.h"
 #include "HistoryToolbarView.h"
 
@@ -39,6 +40,10 @@ public:
     {
         return window.m_searchResetTimer.isActive();
     }
+
+    // The window's preview and its open rename dialog (none when closed).
+    static ItemPreviewDialogPresenter &preview(const HistoryItemCommands &commands) { return *commands.m_preview; }
+    static QDialog *renameDialog(const HistoryItemCommands &commands) { return commands.m_renameDialog; }
 
     // Pictures being decoded for the rows.
     static int pendingPictureCount(const HistoryRowPictures &pictures) { return int(pictures.m_waiting.size()); }

@@ -21,7 +21,6 @@ CommandPaletteCommand command(const QString &title, int section = 0, std::option
     made.shortcut = std::move(shortcut);
     made.description = std::move(description);
     made.systemImageName = QStringLiteral("doc.on.doc");
-    made.id = title;
     return made;
 }
 

@@ -137,7 +137,7 @@ TEST(HistoryCommandPaletteController, ACommandWhoseItemIsGoneMeanwhileDoesNothin
     ASSERT_TRUE(p.isOpen());
     int favouriteRow = -1;
     for (int row = 0; row < p.palette()->rows().size(); ++row) {
-        if (p.palette()->rows().at(row).command.id == itemCommandName(ItemCommandID::favorite))
+        if (p.palette()->rows().at(row).command.id == ItemCommandID::favorite)
             favouriteRow = row;
     }
     ASSERT_GE(favouriteRow, 0);
@@ -177,8 +177,9 @@ TEST(HistoryCommandPaletteController, TheMenuOfSeveralRowsIsMadeFromTheirCommand
     PaletteHarness p;
     const QList<ClipboardItem> items {*p.h.model.item(testId(2)), *p.h.model.item(testId(1))};
     HistoryItemCommands commands(p.h.model, *p.h.coordinator, {});
-    HistoryCommandPaletteController controller(
-        p.h.model, *p.h.coordinator, commands, p.window->contentViewController(), p.window->panel());
+    HistoryCommandPaletteController controller(p.h.model, *p.h.coordinator, p.window->panel(), &p.window->toolbar());
+    QObject::connect(&controller, &HistoryCommandPaletteController::runAsked,
+        [&commands](const ItemCommandRequest &request) { commands.runner().run(request); });
     const auto describe = [](QMenu &menu) {
         QStringList entries;
         for (QAction *action : menu.actions()) {
@@ -265,10 +266,9 @@ TEST(HistoryCommandPaletteController, SeveralItemsArePastedWithTheSeparatorChose
 TEST(HistoryCommandPaletteController, TheApplicationPickerOpensOnlyWhenSomeApplicationCanOpenTheFile)
 {
     PaletteHarness p;
-    HistoryItemCommands commands(p.h.model, *p.h.coordinator, {});
     FixedDefaultApplications applications;
-    HistoryCommandPaletteController controller(p.h.model, *p.h.coordinator, commands, p.window->contentViewController(),
-        p.window->panel(), HistoryCommandPaletteDesktop {nullptr, nullptr, &applications});
+    HistoryCommandPaletteController controller(p.h.model, *p.h.coordinator, p.window->panel(), &p.window->toolbar(),
+        HistoryCommandPaletteDesktop {nullptr, nullptr, &applications});
     const ClipboardItem item = *p.h.model.item(testId(2));
     const QUrl file = QUrl::fromLocalFile(QStringLiteral("/tmp/notes.txt"));
     EXPECT_FALSE(controller.showApplicationPicker(item, file));
@@ -316,11 +316,11 @@ TEST(HistoryWindowTexts, EveryTextShowsWholeInEveryLanguage)
         ofKind(4, ClipboardKind::color, QStringLiteral("#FF8800")), picture, oneFile, files});
     ASSERT_TRUE(p.h.coordinator->createTag(QStringLiteral("Work"), Qt::red));
     HistoryContentViewController &content = p.window->contentViewController();
-    auto *toolbar = qobject_cast<HistoryToolbarView *>(&content.historyToolbar()->widget());
+    auto *toolbar = &p.window->toolbar();
     ASSERT_TRUE(toolbar);
     History &list = content.list();
     HistoryItemCommands commands(p.h.model, *p.h.coordinator, {});
-    HistoryCommandPaletteController palettes(p.h.model, *p.h.coordinator, commands, content, p.window->panel());
+    HistoryCommandPaletteController palettes(p.h.model, *p.h.coordinator, p.window->panel(), toolbar);
 
     std::string where;
     const auto checkWidgets = [&](const QWidget &root) {

@@ -6,7 +6,7 @@
 #include "CommandPalette.h"
 #include "CommandPaletteRows.h"
 #include "DefaultApplications.h"
-#include "HistoryPasteTarget.h"
+#include "ItemCommandRegistry.h"
 #include "Localization.h"
 
 #include <QFile>
@@ -26,7 +26,7 @@ QStringList describe(const QList<CommandPaletteCommand> &commands)
     QStringList lines;
     for (const CommandPaletteCommand &command : commands)
         lines.append(QStringLiteral("%1 | %2 | %3 | %4")
-                         .arg(command.id, command.title, command.shortcut.value_or(QString()))
+                         .arg(itemCommandName(command.id), command.title, command.shortcut.value_or(QString()))
                          .arg(command.section));
     return lines;
 }
@@ -209,8 +209,9 @@ TEST(HistoryCommandPaletteCommands, EachSelectionGetsItsListInOrderWithTitlesAnd
         const QList<CommandPaletteCommand> commands = makeCommandPaletteCommands(c.selection, c.context, {});
         EXPECT_EQ(describe(commands), c.expected) << c.name;
         for (const CommandPaletteCommand &command : commands) {
-            EXPECT_FALSE(command.systemImageName.isEmpty()) << c.name << " " << command.id.toStdString();
-            EXPECT_EQ(command.isDestructive, command.id.startsWith(u"delete")) << c.name;
+            EXPECT_FALSE(command.systemImageName.isEmpty())
+                << c.name << " " << itemCommandName(command.id).toStdString();
+            EXPECT_EQ(command.isDestructive, itemCommandName(command.id).startsWith(u"delete")) << c.name;
         }
     }
 }
@@ -224,7 +225,8 @@ TEST(HistoryCommandPaletteCommands, ActionsNameTheirItemsByIdAndPasteRowsShowThe
     const ClipboardItem item = testItem(1, QStringLiteral("a\nb"));
     for (const CommandPaletteCommand &command : makeCommandPaletteCommands({item}, withIcon, sink)) {
         command.action();
-        EXPECT_EQ(!command.image.isNull(), command.id.startsWith(u"paste")) << command.id.toStdString();
+        EXPECT_EQ(!command.image.isNull(), itemCommandName(command.id).startsWith(u"paste"))
+            << itemCommandName(command.id).toStdString();
     }
     ASSERT_EQ(requests.size(), 14);
     for (const HistoryPaletteRequest &request : std::as_const(requests)) {
@@ -236,7 +238,7 @@ TEST(HistoryCommandPaletteCommands, ActionsNameTheirItemsByIdAndPasteRowsShowThe
     requests.clear();
     const QList<ClipboardItem> two {testItem(2), testItem(3)};
     for (const CommandPaletteCommand &command : makeCommandPaletteCommands(two, context(), sink)) {
-        if (command.id == u"pasteItems")
+        if (command.id == ItemCommandID::pasteItems)
             command.action();
     }
     ASSERT_EQ(requests.size(), 1);
@@ -265,7 +267,7 @@ TEST(HistoryCommandPalettePickers, SeparatorsTransformsAndTypesInTheirOrder)
     QList<ClipboardTextTransform> sorted;
     for (const ClipboardTextTransform::Value value : ClipboardTextTransform::allCases())
         sorted.append(value);
-    HistoryPasteTarget::sortTransformsByTitle(sorted);
+    ItemCommandRegistry::sortTransformsByTitle(sorted);
     for (int i = 0; i < 74; ++i) {
         EXPECT_EQ(transforms.at(i).title, sorted.at(i).title());
         EXPECT_EQ(transforms.at(i).description, sorted.at(i).description());

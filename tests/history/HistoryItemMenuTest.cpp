@@ -15,6 +15,7 @@
 #include "ItemCommandRegistry.h"
 #include "ItemPreviewPresenter.h"
 #include "TagDialogPresenter.h"
+#include "WindowProbe.h"
 
 #include <QAction>
 #include <QApplication>
@@ -136,14 +137,21 @@ struct MenuHarness
         desktop.preview.webPagesEnabled = false;
         if (recordsTagDialogs)
             desktop.tagDialogs = &tagDialogs;
+        this->desktop = desktop;
         commands = std::make_unique<HistoryItemCommands>(h.model, *h.coordinator, std::move(desktop));
     }
-    void attach()
+    // The commands again, on a panel with its list and with these palettes.
+    void attach(HistoryCommandPalettes *palettes = nullptr)
     {
-        panel = std::make_unique<QWidget>();
-        list = new History(panel.get());
-        panel->resize(500, 500);
-        commands->attach(*panel, *list, nullptr);
+        if (!panel) {
+            panel = std::make_unique<QWidget>();
+            list = new History(panel.get());
+            panel->resize(500, 500);
+        }
+        commands = std::make_unique<HistoryItemCommands>(
+            h.model, *h.coordinator, desktop, HistoryItemCommands::Window {panel.get(), nullptr, palettes});
+        QObject::connect(commands.get(), &HistoryItemCommands::selectionMoveAsked,
+            [this](HistorySelectionDirection direction) { list->moveSelection(direction); });
     }
     std::unique_ptr<QMenu> menuFor(int n)
     {
@@ -155,6 +163,7 @@ struct MenuHarness
     CoordinatorHarness h;
     RecordingTagDialogs tagDialogs;
     bool opensFiles = true;
+    HistoryItemCommands::Desktop desktop;
     std::unique_ptr<QWidget> panel;
     History *list = nullptr;
     std::unique_ptr<HistoryItemCommands> commands;
@@ -477,7 +486,7 @@ TEST(HistoryItemCommands, TheTagSheetIsAnOverlayWhileItIsUp)
     ASSERT_TRUE(sheet);
     EXPECT_TRUE(m.commands->isOverlayOpen());
     m.commands->presentPreview(*m.loaded(1), false);
-    EXPECT_FALSE(m.commands->preview().isShown());
+    EXPECT_FALSE(WindowProbe::preview(*m.commands).isShown());
     sheet->reject();
     EXPECT_FALSE(m.commands->isOverlayOpen());
 }
@@ -574,7 +583,7 @@ TEST(HistoryItemCommands, RenamesThroughTheDialog)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
         m.commands->renameItem(*m.loaded(1));
-        QDialog *dialog = m.commands->renameDialog();
+        QDialog *dialog = WindowProbe::renameDialog(*m.commands);
         ASSERT_TRUE(dialog);
         auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("renameItemField"));
         ASSERT_TRUE(field);
@@ -582,14 +591,14 @@ TEST(HistoryItemCommands, RenamesThroughTheDialog)
         EXPECT_EQ(field->size(), QSize(228, 22));
         EXPECT_TRUE(m.commands->isOverlayOpen());
         m.commands->presentPreview(*m.loaded(1), false);
-        EXPECT_FALSE(m.commands->preview().isShown());
+        EXPECT_FALSE(WindowProbe::preview(*m.commands).isShown());
         field->setText(c.typed);
         if (c.accept)
             dialog->accept();
         else
             dialog->reject();
         EXPECT_EQ(m.stored(1)->title, c.title);
-        waitUntil([&] { return !m.commands->renameDialog(); });
+        waitUntil([&] { return !WindowProbe::renameDialog(*m.commands); });
         EXPECT_FALSE(m.commands->isOverlayOpen());
     }
 }
@@ -601,46 +610,46 @@ TEST(HistoryItemCommands, PreviewsTheItemAndTakesItsShortcuts)
     MenuHarness m({testItem(1), testItem(2)});
     m.attach();
     m.commands->presentPreview(*m.loaded(1), false);
-    ASSERT_TRUE(m.commands->preview().isShown());
+    ASSERT_TRUE(WindowProbe::preview(*m.commands).isShown());
     EXPECT_TRUE(m.commands->isOverlayOpen());
     m.commands->presentPreview(*m.loaded(2), false);
-    EXPECT_EQ(m.commands->preview().shownItem()->id, testId(1));
+    EXPECT_EQ(WindowProbe::preview(*m.commands).shownItem()->id, testId(1));
 
     // Its two menus are its share of the item's menu.
-    ItemPreviewDialogController &controller = *m.commands->preview().controller();
-    const std::unique_ptr<QMenu> more(controller.moreActionsMenuProvider(controller.item()));
+    ItemPreviewDialogController &controller = *WindowProbe::preview(*m.commands).controller();
+    const std::unique_ptr<QMenu> more(controller.itemPreviewToolbarMoreActionsMenu());
     EXPECT_TRUE(entry(*more, ItemCommandID::rename));
     EXPECT_FALSE(entry(*more, ItemCommandID::edit));
-    const std::unique_ptr<QMenu> tagMenu(controller.tagsMenuProvider(controller.item()));
+    const std::unique_ptr<QMenu> tagMenu(controller.itemPreviewToolbarTagsMenu());
     EXPECT_TRUE(entry(*tagMenu, ItemCommandID::newTag));
     EXPECT_FALSE(entry(*tagMenu, ItemCommandID::rename));
 
     m.commands->retargetPreview(*m.loaded(2));
-    EXPECT_EQ(m.commands->preview().shownItem()->id, testId(2));
+    EXPECT_EQ(WindowProbe::preview(*m.commands).shownItem()->id, testId(2));
     m.h.coordinator->renameItem(*m.loaded(2), QStringLiteral("Renamed"));
     m.commands->refreshPreviewSheetItem();
-    EXPECT_EQ(m.commands->preview().shownItem()->title, QStringLiteral("Renamed"));
+    EXPECT_EQ(WindowProbe::preview(*m.commands).shownItem()->title, QStringLiteral("Renamed"));
 
     // Shift+Down is not the preview's; the copy shortcut is, and copies the previewed item once the preview closed.
     EXPECT_FALSE(m.commands->handlePreviewKeyDown(HistoryKeyEvent::fromShortcutText(QStringLiteral("shift+down"))));
     EXPECT_TRUE(m.commands->handlePreviewKeyDown(HistoryKeyEvent::fromShortcutText(QStringLiteral("cmd+c"))));
-    EXPECT_FALSE(m.commands->preview().isShown());
+    EXPECT_FALSE(WindowProbe::preview(*m.commands).isShown());
     EXPECT_FALSE(m.commands->isOverlayOpen());
     EXPECT_TRUE(waitUntil([&] { return m.h.pasteboard.string(PasteboardType::plainText()) == u"item 2"; }));
 
     // Editing opens the preview for the item, editing its text.
     m.commands->editItem(*m.loaded(1));
-    ASSERT_TRUE(m.commands->preview().isShown());
-    EXPECT_EQ(m.commands->preview().shownItem()->id, testId(1));
-    EXPECT_TRUE(m.commands->preview().controller()->isEditing());
-    m.commands->preview().close();
+    ASSERT_TRUE(WindowProbe::preview(*m.commands).isShown());
+    EXPECT_EQ(WindowProbe::preview(*m.commands).shownItem()->id, testId(1));
+    EXPECT_TRUE(WindowProbe::preview(*m.commands).controller()->isEditing());
+    WindowProbe::preview(*m.commands).close();
 
     // An item that leaves the history while it is only shown takes its preview with it.
     m.commands->presentPreview(*m.loaded(2), false);
-    ASSERT_TRUE(m.commands->preview().isShown());
+    ASSERT_TRUE(WindowProbe::preview(*m.commands).isShown());
     m.h.coordinator->deleteItems({*m.loaded(2)});
     m.commands->refreshPreviewSheetItem();
-    EXPECT_FALSE(m.commands->preview().isShown());
+    EXPECT_FALSE(WindowProbe::preview(*m.commands).isShown());
 }
 
 namespace {
@@ -676,7 +685,7 @@ TEST(HistoryItemCommands, FillTheListsMenuForTheSelection)
 {
     MenuHarness m({testItem(1), testItem(2)});
     OneEntryPalettes palettes;
-    m.commands->setCommandPalettes(&palettes);
+    m.attach(&palettes);
 
     QMenu none;
     m.commands->fillContextMenu(none, {});

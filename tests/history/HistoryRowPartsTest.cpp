@@ -1,8 +1,8 @@
 #include "HistoryRowParts.h"
 #include "ApplicationIconCache.h"
-#include "HistoryColors.h"
 #include "HistoryItemTypeIcon.h"
 #include "QuickPasteLabel.h"
+#include "WindowColors.h"
 
 #include <QPalette>
 

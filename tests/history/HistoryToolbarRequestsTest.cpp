@@ -28,7 +28,6 @@ struct ControllerHarness
         h.storeItems({testItem(1, u"apple pie"_qs), testItem(2, u"banana bread"_qs), image});
         h.coordinator->start();
         controller.setSearchScheduler(h.scheduler);
-        commands.attach(controller.view(), controller.list(), &toolbar);
         toolbar.setScheduler(h.scheduler);
         settle();
     }
@@ -50,8 +49,9 @@ struct ControllerHarness
     }
 
     CoordinatorHarness h;
-    HistoryItemCommands commands {h.model, *h.coordinator, {}};
+    QWidget panel;
     HistoryToolbarView toolbar;
+    HistoryItemCommands commands {h.model, *h.coordinator, {}, {&panel, &toolbar, nullptr}};
     HistoryContentViewController controller {h.model, *h.coordinator, commands, &toolbar};
 };
 

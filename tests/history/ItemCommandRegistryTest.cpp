@@ -5,17 +5,21 @@
 #include "../app/CoordinatorTestSupport.h"
 
 #include "FloatingHistoryWindow.h"
+#include "History.h"
 #include "HistoryCommandPaletteCommands.h"
 #include "HistoryCommandPaletteController.h"
 #include "HistoryContentViewController.h"
 #include "HistoryItemCommands.h"
+#include "HistorySourceApplication.h"
 #include "ItemCommandMenu.h"
 #include "ItemCommandRegistry.h"
 #include "ItemPreviewPresenter.h"
 #include "ShortcutText.h"
 #include "TagOrder.h"
+#include "WindowProbe.h"
 
 #include <QAction>
+#include <QFile>
 #include <QMenu>
 #include <QTemporaryDir>
 
@@ -83,10 +87,11 @@ QStringList describe(const QList<CommandPaletteCommand> &commands)
 {
     QStringList lines;
     for (const CommandPaletteCommand &command : commands)
-        lines.append(QStringLiteral("%1 %2 %3%4")
-                         .arg(command.id, ShortcutText::displayText(command.shortcut.value_or(QString())))
-                         .arg(command.section)
-                         .arg(command.isDestructive ? QStringLiteral(" red") : QString()));
+        lines.append(
+            QStringLiteral("%1 %2 %3%4")
+                .arg(itemCommandName(command.id), ShortcutText::displayText(command.shortcut.value_or(QString())))
+                .arg(command.section)
+                .arg(command.isDestructive ? QStringLiteral(" red") : QString()));
     return lines;
 }
 
@@ -142,11 +147,16 @@ struct Surfaces
         QCoreApplication::processEvents();
         HistoryItemCommands::Desktop desktop;
         desktop.preview.webPagesEnabled = false;
-        commands = std::make_unique<HistoryItemCommands>(h.model, *h.coordinator, std::move(desktop));
-        commands->attach(window->panel(), window->contentViewController().list(), nullptr);
         palettes = std::make_unique<HistoryCommandPaletteController>(
-            h.model, *h.coordinator, *commands, window->contentViewController(), window->panel());
-        commands->setCommandPalettes(palettes.get());
+            h.model, *h.coordinator, window->panel(), &window->toolbar());
+        commands = std::make_unique<HistoryItemCommands>(h.model, *h.coordinator, std::move(desktop),
+            HistoryItemCommands::Window {&window->panel(), nullptr, palettes.get()});
+        QObject::connect(palettes.get(), &HistoryCommandPaletteController::runAsked,
+            [this](const ItemCommandRequest &request) { commands->runner().run(request); });
+        QObject::connect(
+            commands.get(), &HistoryItemCommands::selectionMoveAsked, [this](HistorySelectionDirection direction) {
+                window->contentViewController().list().moveSelection(direction);
+            });
     }
 
     ItemCommandContext context() const
@@ -167,8 +177,8 @@ struct Surfaces
 
     CoordinatorHarness h;
     std::unique_ptr<FloatingHistoryWindow> window;
-    std::unique_ptr<HistoryItemCommands> commands;
     std::unique_ptr<HistoryCommandPaletteController> palettes;
+    std::unique_ptr<HistoryItemCommands> commands;
 };
 
 } // namespace
@@ -275,15 +285,15 @@ TEST(ItemCommandRegistry, EverySurfaceShowsTheRegistrysEntriesForOneItem)
 
         // The preview's menus.
         s.commands->presentPreview(item, false);
-        ASSERT_TRUE(s.commands->preview().isShown());
-        ItemPreviewDialogController &controller = *s.commands->preview().controller();
-        const std::unique_ptr<QMenu> more(controller.moreActionsMenuProvider(item));
+        ASSERT_TRUE(WindowProbe::preview(*s.commands).isShown());
+        ItemPreviewDialogController &controller = *WindowProbe::preview(*s.commands).controller();
+        const std::unique_ptr<QMenu> more(controller.itemPreviewToolbarMoreActionsMenu());
         ASSERT_TRUE(more);
         EXPECT_EQ(describe(*more), describe(ItemCommandRegistry::previewActions(menuEntries)));
         if (!c.previewActions.isEmpty()) {
             EXPECT_EQ(describe(*more), c.previewActions);
         }
-        const std::unique_ptr<QMenu> tagMenu(controller.tagsMenuProvider(item));
+        const std::unique_ptr<QMenu> tagMenu(controller.itemPreviewToolbarTagsMenu());
         EXPECT_EQ(describe(*tagMenu), describe(ItemCommandRegistry::previewTags(menuEntries)));
         QStringList titles, checked;
         for (const QAction *action : tagMenu->actions()) {
@@ -293,7 +303,7 @@ TEST(ItemCommandRegistry, EverySurfaceShowsTheRegistrysEntriesForOneItem)
         }
         EXPECT_EQ(titles, tags);
         EXPECT_EQ(checked, c.checkedTags);
-        s.commands->preview().close();
+        WindowProbe::preview(*s.commands).close();
     }
 }
 
@@ -388,11 +398,47 @@ TEST(ItemCommandRegistry, EntriesRunTheirCommandOnTheItemsByID)
     EXPECT_EQ(s.h.storedItem(testId(1))->title, QStringLiteral("Renamed meanwhile"));
 
     s.commands->presentPreview(*s.h.model.item(testId(2)), false);
-    ItemPreviewDialogController &controller = *s.commands->preview().controller();
-    const std::unique_ptr<QMenu> tags(controller.tagsMenuProvider(controller.item()));
+    ItemPreviewDialogController &controller = *WindowProbe::preview(*s.commands).controller();
+    const std::unique_ptr<QMenu> tags(controller.itemPreviewToolbarTagsMenu());
     ASSERT_EQ(ItemCommandMenu::commandOf(*tags->actions().first()), ItemCommandID::toggleTag);
     tags->actions().first()->trigger();
     EXPECT_TRUE(s.h.storedItem(testId(2))->tags.contains(work->id));
-    EXPECT_TRUE(s.commands->preview().isShown());
-    s.commands->preview().close();
+    EXPECT_TRUE(WindowProbe::preview(*s.commands).isShown());
+    WindowProbe::preview(*s.commands).close();
+}
+
+TEST(ItemCommandRegistry, OnlyASingleFileThatIsGoneIsMissing)
+{
+    QTemporaryDir folder;
+    const QString present = folder.filePath(u"present.txt"_qs);
+    QFile file(present);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const QString gone = folder.filePath(u"gone.txt"_qs);
+    const auto fileItem = [](QStringList paths) {
+        ClipboardItem item;
+        item.kind = ClipboardKind::file;
+        item.filePaths = std::move(paths);
+        return item;
+    };
+    EXPECT_TRUE(ItemCommandRegistry::isMissingSingleFile(fileItem({gone})));
+    EXPECT_FALSE(ItemCommandRegistry::isMissingSingleFile(fileItem({present})));
+    EXPECT_FALSE(ItemCommandRegistry::isMissingSingleFile(fileItem({gone, folder.filePath(u"also gone"_qs)})));
+    ClipboardItem text = fileItem({gone});
+    text.kind = ClipboardKind::text;
+    EXPECT_FALSE(ItemCommandRegistry::isMissingSingleFile(text));
+}
+
+TEST(ItemCommandRegistry, TransformsSortByTitleIgnoringCaseAndAccentsAndKeepEqualTitlesInOrder)
+{
+    QList<ClipboardTextTransform> transforms;
+    for (const auto value : ClipboardTextTransform::allCases())
+        transforms.append(value);
+    ItemCommandRegistry::sortTransformsByTitle(transforms);
+    ASSERT_EQ(transforms.size(), qsizetype(ClipboardTextTransform::allCases().size()));
+    for (qsizetype n = 1; n < transforms.size(); ++n) {
+        const QString before = HistorySourceApplication::foldedName(transforms.at(n - 1).title());
+        const QString after = HistorySourceApplication::foldedName(transforms.at(n).title());
+        EXPECT_LE(QString::localeAwareCompare(before, after), 0)
+            << before.toStdString() << " / " << after.toStdString();
+    }
 }

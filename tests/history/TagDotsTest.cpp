@@ -1,7 +1,7 @@
 // Every tag dot reads the tag's colour text the same way: the search suggestion, the sort and filter menu's entry
 // and the token it becomes show one colour, and a text that is no tag colour shows the text colour in all three.
 
-#include "HistoryPasteTarget.h"
+#include "TagDots.h"
 #include "HistorySortMenu.h"
 #include "SearchSuggestions.h"
 
@@ -61,6 +61,12 @@ TEST(TagDots, EveryDotReadsTheTagColourAlike)
         ASSERT_TRUE(entry);
         EXPECT_EQ(centre(entry->icon()), expected) << color.toStdString();
 
-        EXPECT_EQ(centre(HistoryPasteTarget::tagColorDotImage(color)), expected) << color.toStdString();
+        EXPECT_EQ(centre(TagDots::colorDot(color)), expected) << color.toStdString();
     }
+}
+
+TEST(TagDots, MenuAndTokenDotsHaveTheirSizes)
+{
+    EXPECT_FALSE(TagDots::colorDot(u"nonsense"_qs).isNull());
+    EXPECT_EQ(TagDots::menuDot(QColor(Qt::red)).availableSizes().value(0), QSize(13, 13));
 }

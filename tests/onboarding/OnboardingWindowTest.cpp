@@ -3,10 +3,10 @@
 
 #include "AppearanceApplier.h"
 #include "CoordinatorTestSupport.h"
-#include "HistoryColors.h"
 #include "OnboardingView.h"
 #include "OnboardingWindowController.h"
 #include "SettingsLook.h"
+#include "WindowColors.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -138,7 +138,7 @@ TEST(OnboardingWindow, ContinueAndBackWalkTheSteps)
         EXPECT_EQ(primary.text(), index == 5 ? QStringLiteral("Open History") : QStringLiteral("Continue"));
         // Whether prominent or not, the button's text stands out from the fill as drawn.
         const QImage drawn = primary.grab().toImage();
-        EXPECT_GE(SettingsColors::contrastRatio(
+        EXPECT_GE(WindowColors::contrastRatio(
                       drawn.pixelColor(drawn.width() / 2, 5), primary.palette().color(QPalette::ButtonText)),
             4.5);
         EXPECT_EQ(start.heading(), OnboardingSteps::heading(step));
@@ -167,7 +167,7 @@ TEST(OnboardingWindow, TheProminentButtonsTextStandsOutInLightAndDark)
 {
     const QPalette before = QApplication::palette();
     for (const QPalette &palette : {AppearanceApplier::lightPalette(), AppearanceApplier::darkPalette()}) {
-        SCOPED_TRACE(HistoryColors::isDark(palette) ? "dark" : "light");
+        SCOPED_TRACE(WindowColors::isDark(palette) ? "dark" : "light");
         QApplication::setPalette(palette);
         FirstStart start;
         QPushButton &primary = start.button("onboardingPrimary");
@@ -178,7 +178,7 @@ TEST(OnboardingWindow, TheProminentButtonsTextStandsOutInLightAndDark)
         const QImage drawn = primary.grab().toImage();
         for (const int y : {5, drawn.height() - 6}) {
             const QColor fill = drawn.pixelColor(drawn.width() / 2, y);
-            EXPECT_GE(SettingsColors::contrastRatio(fill, primary.palette().color(QPalette::ButtonText)), 4.5)
+            EXPECT_GE(WindowColors::contrastRatio(fill, primary.palette().color(QPalette::ButtonText)), 4.5)
                 << fill.name().toStdString();
         }
     }

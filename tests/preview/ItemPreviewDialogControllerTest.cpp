@@ -2,13 +2,13 @@
 // handles itself, and the content views it builds.
 
 #include "ItemPreviewDialogController.h"
-#include "HistoryColors.h"
 #include "ItemPreviewContentViews.h"
 #include "ItemPreviewDetailsView.h"
 #include "ItemPreviewPresenter.h"
 #include "Localization.h"
 #include "PreviewFixtures.h"
 #include "TextFit.h"
+#include "WindowColors.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -132,7 +132,8 @@ TEST(ItemPreviewDialogController, UpdateItemRebuildsOnlyForOtherContent)
     ClipboardItem first = textItem(ClipboardKind::text, QStringLiteral("first"), 1);
     ItemPreviewDialogController controller(first, room, offline());
     QList<QSize> resizes;
-    controller.onWindowContentSizeChange = [&](QSize size) { resizes.append(size); };
+    QObject::connect(&controller, &ItemPreviewDialogController::windowContentSizeChangeAsked,
+        [&](QSize size) { resizes.append(size); });
     controller.view();
     std::unique_ptr<QToolBar> bar(controller.toolbar().makeToolbar());
     PreviewContentView *shown = controller.contentView();
@@ -207,16 +208,31 @@ TEST(ItemPreviewDialogController, ItemsWaitWhileEditing)
     EXPECT_FALSE(controller.pendingItem());
 }
 
-TEST(ItemPreviewDialogController, KeysOfThePreview)
+namespace {
+
+// A host that takes every key the preview leaves, and makes no menus.
+struct KeyRecordingHost final : ItemPreviewHost
 {
-    ItemPreviewDialogController controller(textItem(ClipboardKind::text, QStringLiteral("select me")), room, offline());
-    int cancels = 0;
-    QList<int> offered;
-    controller.onCancel = [&] { ++cancels; };
-    controller.onKeyDown = [&](QKeyEvent *event) {
+    QMenu *previewActionsMenu(const ClipboardItem &) override { return nullptr; }
+    QMenu *previewTagsMenu(const ClipboardItem &) override { return nullptr; }
+    bool previewKeyDown(QKeyEvent *event) override
+    {
         offered.append(event->key());
         return true;
-    };
+    }
+    QList<int> offered;
+};
+
+} // namespace
+
+TEST(ItemPreviewDialogController, KeysOfThePreview)
+{
+    KeyRecordingHost host;
+    ItemPreviewDialogController controller(
+        textItem(ClipboardKind::text, QStringLiteral("select me")), room, offline(), {}, &host);
+    int cancels = 0;
+    QList<int> &offered = host.offered;
+    QObject::connect(&controller, &ItemPreviewDialogController::cancelAsked, [&] { ++cancels; });
     ItemPreviewKeyHandlingView *root = controller.view();
     root->show();
     QApplication::setActiveWindow(root);
@@ -270,13 +286,14 @@ TEST(ItemPreviewDialogController, ToolbarActionsReachTheHostWithTheCurrentItem)
     ItemPreviewDialogController controller(first, room, offline());
     controller.view();
     QList<QUuid> favourites;
-    controller.onToggleFavorite = [&](const ClipboardItem &item) { favourites.append(item.id); };
+    QObject::connect(&controller, &ItemPreviewDialogController::favoriteToggleAsked,
+        [&](const ClipboardItem &item) { favourites.append(item.id); });
     controller.toolbar().itemForIdentifier(ItemPreviewToolbar::favorite)->trigger();
     const ClipboardItem second = textItem(ClipboardKind::text, QStringLiteral("second"), 2);
     controller.updateItem(second);
     controller.toolbar().itemForIdentifier(ItemPreviewToolbar::favorite)->trigger();
     EXPECT_EQ(favourites, QList<QUuid>({first.id, second.id}));
-    // Unset callbacks are skipped.
+    // Signals nobody listens to ask nothing.
     controller.itemPreviewToolbarDidRequestShowInFinder();
     EXPECT_EQ(controller.itemPreviewToolbarTagsMenu(), nullptr);
 }
@@ -291,7 +308,7 @@ TEST(PreviewContentViews, RichTextShowsItsFormatting)
         = QStringLiteral("<html><body><p><b>Bold</b> <i>italic</i> <span style=\"color:#ff0000\">red</span></p>"
                          "<p><span style=\"color:%2\">faint</span></p>"
                          "<img src=\"%1\" width=\"120\" height=\"80\"></body></html>")
-              .arg(QUrl::fromLocalFile(png).toString(), HistoryColors::textBackground(QApplication::palette()).name());
+              .arg(QUrl::fromLocalFile(png).toString(), WindowColors::textBackground(QApplication::palette()).name());
     rich.rtfData = QByteArray("{\\rtf1\\ansi Plain from RTF}");
     const ClipboardItem original = rich;
 

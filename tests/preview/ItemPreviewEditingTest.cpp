@@ -34,12 +34,13 @@ struct Preview
 {
     explicit Preview(const ClipboardItem &item) : controller(item, room, offline())
     {
-        controller.onCancel = [this] { ++closes; };
-        controller.onSave = [this](const ClipboardItem &item, const QString &text) {
-            saves.append({item.id, text});
-            if (store)
-                store(item, text);
-        };
+        QObject::connect(&controller, &ItemPreviewDialogController::cancelAsked, [this] { ++closes; });
+        QObject::connect(&controller, &ItemPreviewDialogController::saveAsked,
+            [this](const ClipboardItem &item, const QString &text) {
+                saves.append({item.id, text});
+                if (store)
+                    store(item, text);
+            });
         root = controller.view();
         root->show();
         QApplication::setActiveWindow(root);

@@ -278,9 +278,17 @@ TEST(ItemPreviewMenus, WorkThroughThePreviewsToolbar)
     const auto itemMenu = [&](const ClipboardItem &) { return fullItemMenu(); };
     ItemPreviewActionsMenu actions(itemMenu, log.run(), log.dismiss());
     ItemPreviewTagsMenu tags(itemMenu, log.run(), log.dismiss());
-    ItemPreviewDialogController controller(textItem(ClipboardKind::text, QStringLiteral("words")), room, offline());
-    controller.moreActionsMenuProvider = [&](const ClipboardItem &item) { return actions.makeMenu(item); };
-    controller.tagsMenuProvider = [&](const ClipboardItem &item) { return tags.menu(item); };
+    struct Menus final : ItemPreviewHost
+    {
+        Menus(ItemPreviewActionsMenu &actions, ItemPreviewTagsMenu &tags) : actions(actions), tags(tags) { }
+        QMenu *previewActionsMenu(const ClipboardItem &item) override { return actions.makeMenu(item); }
+        QMenu *previewTagsMenu(const ClipboardItem &item) override { return tags.menu(item); }
+        bool previewKeyDown(QKeyEvent *) override { return false; }
+        ItemPreviewActionsMenu &actions;
+        ItemPreviewTagsMenu &tags;
+    } menus(actions, tags);
+    ItemPreviewDialogController controller(
+        textItem(ClipboardKind::text, QStringLiteral("words")), room, offline(), {}, &menus);
     ItemPreviewToolbar &toolbar = controller.toolbar();
     toolbar.itemForIdentifier(ItemPreviewToolbar::moreActions);
     toolbar.itemForIdentifier(ItemPreviewToolbar::tags);

@@ -283,10 +283,10 @@ TEST(SettingsLook, ColoursFollowLightAndDark)
     light.setColor(QPalette::Window, QColor(236, 236, 236));
     QPalette dark;
     dark.setColor(QPalette::Window, QColor(50, 50, 50));
-    EXPECT_EQ(SettingsColors::groupBackground(light), QColor(245, 245, 245));
-    EXPECT_EQ(SettingsColors::groupBackground(dark), QColor(30, 30, 30));
-    EXPECT_EQ(SettingsColors::separator(dark), QColor(47, 47, 47));
-    EXPECT_LT(SettingsColors::separator(light).alpha(), 255);
+    EXPECT_EQ(WindowColors::groupBackground(light), QColor(245, 245, 245));
+    EXPECT_EQ(WindowColors::groupBackground(dark), QColor(30, 30, 30));
+    EXPECT_EQ(WindowColors::groupSeparator(dark), QColor(47, 47, 47));
+    EXPECT_LT(WindowColors::groupSeparator(light).alpha(), 255);
 
     BorderlessSettingsTextField field;
     EXPECT_FALSE(field.hasFrame());

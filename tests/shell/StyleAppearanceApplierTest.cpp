@@ -1,8 +1,8 @@
 #include "StyleAppearanceApplier.h"
-#include "HistoryColors.h"
 #include "ItemCommandMenu.h"
 #include "ItemCommandRegistry.h"
 #include "SettingsLook.h"
+#include "WindowColors.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +46,7 @@ TEST(StyleAppearanceApplier, MenusAndButtonsKeepTheirContrastInLightAndDark)
         applier.apply(appearance);
         const QPalette palette = QApplication::palette();
         const auto ratio = [&](QPalette::ColorRole text, QPalette::ColorRole fill) {
-            return SettingsColors::contrastRatio(palette.color(text), palette.color(fill));
+            return WindowColors::contrastRatio(palette.color(text), palette.color(fill));
         };
         EXPECT_GE(ratio(QPalette::WindowText, QPalette::Window), 4.5) << "menu text";
         EXPECT_GE(ratio(QPalette::Text, QPalette::Base), 4.5) << "menu text on the base";
@@ -54,7 +54,7 @@ TEST(StyleAppearanceApplier, MenusAndButtonsKeepTheirContrastInLightAndDark)
         EXPECT_GE(ratio(QPalette::ButtonText, QPalette::Button), 4.5) << "button and default button";
 
         const QColor frame = StyleAppearanceApplier::menuFrameColor(palette);
-        EXPECT_GE(SettingsColors::contrastRatio(frame, palette.color(QPalette::Window)), 1.8);
+        EXPECT_GE(WindowColors::contrastRatio(frame, palette.color(QPalette::Window)), 1.8);
 
         QMenu menu;
         menu.addAction(QStringLiteral("Copy"));
@@ -98,13 +98,12 @@ TEST(StyleAppearanceApplier, ItemMenusHaveAFrameAndARedDeleteInEveryAppearance)
         menu.adjustSize();
         const QImage drawn = menu.grab().toImage();
         const QPalette palette = QApplication::palette();
-        const QColor rows = HistoryColors::textBackground(palette);
+        const QColor rows = WindowColors::textBackground(palette);
         const QColor window = palette.color(QPalette::Window);
         const QColor fill = drawn.pixelColor(drawn.width() / 2, 2);
         const auto standsApart = [&](const QColor &frame) {
-            return SettingsColors::contrastRatio(frame, rows) >= 1.8
-                && SettingsColors::contrastRatio(frame, window) >= 1.8
-                && SettingsColors::contrastRatio(frame, fill) >= 1.5;
+            return WindowColors::contrastRatio(frame, rows) >= 1.8 && WindowColors::contrastRatio(frame, window) >= 1.8
+                && WindowColors::contrastRatio(frame, fill) >= 1.5;
         };
         // Every side of the frame, at its middle.
         const QPoint sides[] = {{0, drawn.height() / 2}, {drawn.width() - 1, drawn.height() / 2},

@@ -3,7 +3,7 @@
 // Transform submenu, light and dark, go to the screenshot folder.
 
 #include "ClipboardTextTransform.h"
-#include "HistoryPasteTarget.h"
+#include "ItemCommandRegistry.h"
 #include "SQLiteHistoryStore.h"
 
 #include "DesktopQueries.h"
@@ -94,7 +94,7 @@ int upperCasePosition()
     QList<ClipboardTextTransform> transforms;
     for (const ClipboardTextTransform::Value value : ClipboardTextTransform::allCases())
         transforms.append(value);
-    HistoryPasteTarget::sortTransformsByTitle(transforms);
+    ItemCommandRegistry::sortTransformsByTitle(transforms);
     return int(transforms.indexOf(ClipboardTextTransform(ClipboardTextTransform::upperCase)));
 }
 

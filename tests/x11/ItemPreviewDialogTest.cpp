@@ -67,16 +67,22 @@ TEST(ItemPreviewDialog, OpensOverTheWindowFollowsTheSelectionAndClosesWithEscape
     typed.setFocus();
 
     int closed = 0;
-    QList<int> forwarded;
-    ItemPreviewActions actions;
-    actions.didClose = [&] { ++closed; };
-    actions.keyDown = [&](QKeyEvent *event) {
-        forwarded.append(event->key());
-        return true;
-    };
+    struct ForwardingHost final : ItemPreviewHost
+    {
+        QMenu *previewActionsMenu(const ClipboardItem &) override { return nullptr; }
+        QMenu *previewTagsMenu(const ClipboardItem &) override { return nullptr; }
+        bool previewKeyDown(QKeyEvent *event) override
+        {
+            forwarded.append(event->key());
+            return true;
+        }
+        QList<int> forwarded;
+    } host;
+    QList<int> &forwarded = host.forwarded;
     PreviewEnvironment environment;
     environment.webPagesEnabled = false;
-    ItemPreviewDialogPresenter presenter(actions, {}, environment);
+    ItemPreviewDialogPresenter presenter(&host, {}, environment);
+    QObject::connect(&presenter, &ItemPreviewDialogPresenter::closed, [&] { ++closed; });
 
     const ClipboardItem first = textItem(1, QStringLiteral("The first item's text."));
     const ClipboardItem second = textItem(2, QStringLiteral("The second item, one row further down."));

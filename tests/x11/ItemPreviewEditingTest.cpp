@@ -61,10 +61,12 @@ TEST(ItemPreviewEditing, TheUserEditsSavesAndIsAskedBeforeLosingText)
 
     QList<std::pair<QUuid, QString>> saved;
     int closed = 0;
-    ItemPreviewActions actions;
-    actions.save = [&](const ClipboardItem &item, const QString &text) { saved.append({item.id, text}); };
-    actions.didClose = [&] { ++closed; };
-    ItemPreviewDialogPresenter presenter(actions, {}, offline());
+    ItemPreviewDialogPresenter presenter(nullptr, {}, offline());
+    QObject::connect(
+        &presenter, &ItemPreviewDialogPresenter::saveAsked, [&](const ClipboardItem &item, const QString &text) {
+            saved.append({item.id, text});
+        });
+    QObject::connect(&presenter, &ItemPreviewDialogPresenter::closed, [&] { ++closed; });
     const ClipboardItem item = textItem(1, QStringLiteral("Lunch at noon"));
     presenter.present(item, &history);
     ItemPreviewDialog *dialog = presenter.dialog();

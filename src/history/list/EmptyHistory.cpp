@@ -1,8 +1,8 @@
 #include "EmptyHistory.h"
 
-#include "HistoryColors.h"
 #include "HistoryRowMetrics.h"
 #include "Symbols.h"
+#include "WindowColors.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -84,7 +84,7 @@ void EmptyHistory::applyColors()
 {
     if (!m_title) // still being built
         return;
-    const QColor color = HistoryColors::secondaryLabel(palette());
+    const QColor color = WindowColors::secondaryLabel(palette());
     m_symbol->setPixmap(Symbols::tintedPixmap(m_symbolName, symbolPointSize, color, devicePixelRatioF()));
     // A style sheet rather than the labels' palettes: a palette set on a child is overridden when the
     // application's palette changes after it.

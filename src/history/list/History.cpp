@@ -1,7 +1,6 @@
 #include "History.h"
 
 #include "EmptyHistory.h"
-#include "HistoryColors.h"
 #include "HistoryDelegate.h"
 #include "HistoryPreviewText.h"
 #include "HistoryRowDelegate.h"
@@ -9,6 +8,7 @@
 #include "KeyboardCodes.h"
 #include "Localization.h"
 #include "TextUtilities.h"
+#include "WindowColors.h"
 
 #include <QItemSelectionModel>
 #include <QKeyEvent>

@@ -4,13 +4,13 @@
 #include "ColorHistoryItemRowPainter.h"
 #include "EmptyHistory.h"
 #include "FileHistoryItemRowPainter.h"
-#include "HistoryColors.h"
 #include "ImageHistoryItemRowPainter.h"
 #include "LinkHistoryItemRowPainter.h"
 #include "QuickPasteLabel.h"
 #include "Symbols.h"
 #include "TextHistoryItemRowPainter.h"
 #include "TextUtilities.h"
+#include "WindowColors.h"
 
 #include <QAbstractItemView>
 #include <QFontMetricsF>
@@ -341,7 +341,7 @@ void paint(QPainter &painter, const QRectF &rowRect, const QString &title, bool 
     const qreal top = rowRect.top() + (isFirstRow ? firstTitleTop : titleTop);
     const QRectF titleRect(rowRect.left() + leading, top, qMax(0.0, rowRect.width() - 2 * leading), metrics.height());
     painter.setFont(font);
-    painter.setPen(HistoryColors::sectionHeaderText(palette));
+    painter.setPen(WindowColors::sectionHeaderText(palette));
     painter.drawText(
         titleRect, Qt::AlignLeft | Qt::AlignTop, metrics.elidedText(title, Qt::ElideRight, titleRect.width()));
 }

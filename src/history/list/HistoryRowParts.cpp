@@ -1,9 +1,9 @@
 #include "HistoryRowParts.h"
 
 #include "ColorText.h"
-#include "HistoryColors.h"
 #include "Localization.h"
 #include "TextUtilities.h"
+#include "WindowColors.h"
 
 #include <QFontMetricsF>
 #include <QLocale>
@@ -138,7 +138,7 @@ namespace {
 
 QColor either(const QPalette &palette, QColor light, QColor dark)
 {
-    return HistoryColors::isDark(palette) ? dark : light;
+    return WindowColors::isDark(palette) ? dark : light;
 }
 
 } // namespace
@@ -146,13 +146,13 @@ QColor either(const QPalette &palette, QColor light, QColor dark)
 QColor label(const QPalette &palette, bool emphasized)
 {
     if (emphasized)
-        return HistoryColors::isDark(palette) ? QColor(Qt::white) : QColor(Qt::black);
-    return HistoryColors::label(palette);
+        return WindowColors::isDark(palette) ? QColor(Qt::white) : QColor(Qt::black);
+    return WindowColors::label(palette);
 }
 
 QColor secondaryLabel(const QPalette &palette)
 {
-    return HistoryColors::secondaryLabel(palette);
+    return WindowColors::secondaryLabel(palette);
 }
 
 QColor tertiaryLabel(const QPalette &palette)
@@ -167,7 +167,7 @@ QColor separator(const QPalette &palette)
 
 QColor searchMatch(const QPalette &palette)
 {
-    return either(palette, QColor(0, 122, 255), QColor(10, 132, 255));
+    return WindowColors::blue(palette);
 }
 
 QColor lightGray()

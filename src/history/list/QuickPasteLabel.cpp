@@ -1,8 +1,8 @@
 #include "QuickPasteLabel.h"
 
-#include "HistoryColors.h"
 #include "HistoryRowMetrics.h"
 #include "HistoryRowParts.h"
+#include "WindowColors.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -36,7 +36,7 @@ QString text(int number, const QFont &font, qreal availableWidth)
 
 QColor color(const QPalette &palette, bool emphasized)
 {
-    if (emphasized && !HistoryColors::isDark(palette))
+    if (emphasized && !WindowColors::isDark(palette))
         return HistoryRowColors::darkGray();
     return HistoryRowColors::tertiaryLabel(palette);
 }

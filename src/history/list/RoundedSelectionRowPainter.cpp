@@ -1,6 +1,6 @@
 #include "RoundedSelectionRowPainter.h"
 
-#include "HistoryColors.h"
+#include "WindowColors.h"
 
 #include <QPainter>
 
@@ -13,7 +13,7 @@ namespace {
 // The desktop's neutral gray, a little lighter in dark.
 QColor systemGray(const QPalette &palette, qreal alpha)
 {
-    QColor gray = HistoryColors::isDark(palette) ? QColor(152, 152, 157) : QColor(142, 142, 147);
+    QColor gray = WindowColors::isDark(palette) ? QColor(152, 152, 157) : QColor(142, 142, 147);
     gray.setAlphaF(float(alpha));
     return gray;
 }
@@ -79,12 +79,12 @@ QColor focusFillColor(const QPalette &palette)
 
 QColor groupSelectionFillColor(const QPalette &palette)
 {
-    return systemGray(palette, HistoryColors::isDark(palette) ? 0.16 : 0.12);
+    return systemGray(palette, WindowColors::isDark(palette) ? 0.16 : 0.12);
 }
 
 QColor separatorColor(const QPalette &palette)
 {
-    return HistoryColors::isDark(palette) ? QColor(47, 47, 47) : QColor(229, 229, 229);
+    return WindowColors::isDark(palette) ? QColor(47, 47, 47) : QColor(229, 229, 229);
 }
 
 Fill backgroundFill(const HistoryRowSelectionFlags &flags, bool isSelected)

@@ -1,7 +1,7 @@
 #include "TextHistoryItemRowPainter.h"
 
-#include "HistoryColors.h"
 #include "HistoryPreviewText.h"
+#include "WindowColors.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -44,7 +44,7 @@ QList<std::pair<HistoryTextRange, QColor>> TextHistoryItemRowPainter::previewRan
     const QColor match = HistoryRowColors::searchMatch(palette);
     for (const HistoryTextRange &found : historySearchMatches(preview, query))
         ranges.append({found, match});
-    const QColor mark = HistoryColors::isDark(palette) ? HistoryRowColors::darkGray() : HistoryRowColors::lightGray();
+    const QColor mark = WindowColors::isDark(palette) ? HistoryRowColors::darkGray() : HistoryRowColors::lightGray();
     for (const QString &symbol : {QStringLiteral(" \u23CE "), QStringLiteral("\u2192"), QStringLiteral("\u00B7")}) {
         qsizetype from = 0;
         while ((from = preview.indexOf(symbol, from)) >= 0) {

@@ -1,10 +1,10 @@
 #include "CommandPalette.h"
 
-#include "HistoryColors.h"
 #include "HistoryRowMetrics.h"
 #include "Localization.h"
 #include "ShortcutText.h"
 #include "Symbols.h"
+#include "WindowColors.h"
 
 #include <QAbstractListModel>
 #include <QApplication>
@@ -25,14 +25,9 @@ namespace {
 constexpr int searchContainerHeight = 52;
 constexpr int listInset = 8;
 
-QColor systemRed(const QPalette &palette)
-{
-    return HistoryColors::isDark(palette) ? QColor(255, 69, 58) : QColor(255, 59, 48);
-}
-
 QColor separatorColor(const QPalette &palette)
 {
-    return HistoryColors::isDark(palette) ? QColor(255, 255, 255, 26) : QColor(0, 0, 0, 26);
+    return WindowColors::isDark(palette) ? QColor(255, 255, 255, 26) : QColor(0, 0, 0, 26);
 }
 
 QColor selectionFill()
@@ -200,7 +195,7 @@ void CommandPaletteRowDelegate::paint(
     const CommandPaletteRow &row = m_rows.at(index.row());
     const QRectF rect = option.rect;
     const QPalette &palette = option.palette;
-    const bool dark = HistoryColors::isDark(palette);
+    const bool dark = WindowColors::isDark(palette);
     const RowLayout layout = CommandPaletteRowDelegate::layout(row, rect);
     const auto drawText = [painter](const TextPlace &place) {
         painter->setFont(place.font);
@@ -219,7 +214,7 @@ void CommandPaletteRowDelegate::paint(
         break;
     }
     case CommandPaletteRow::Kind::sectionHeader:
-        painter->setPen(HistoryColors::secondaryLabel(palette));
+        painter->setPen(WindowColors::secondaryLabel(palette));
         for (const TextPlace &place : layout.texts)
             drawText(place);
         break;
@@ -231,9 +226,9 @@ void CommandPaletteRowDelegate::paint(
             shape.addRoundedRect(rect.adjusted(8, 0, -8, 0), 12, 12);
             painter->fillPath(shape, selectionFill());
         }
-        const QColor labelColor = HistoryColors::label(palette);
+        const QColor labelColor = WindowColors::label(palette);
         const QColor selectedText = selected ? (dark ? QColor(Qt::white) : QColor(Qt::black)) : labelColor;
-        const QColor primary = command.isDestructive ? systemRed(palette) : selectedText;
+        const QColor primary = command.isDestructive ? WindowColors::red(palette) : selectedText;
         const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
 
         if (command.showsIcon) {
@@ -241,7 +236,7 @@ void CommandPaletteRowDelegate::paint(
             if (!command.image.isNull()) {
                 painter->drawImage(iconRect.adjusted(2, 2, -2, -2), command.image);
             } else {
-                const QColor tint = command.isDestructive ? systemRed(palette) : labelColor;
+                const QColor tint = command.isDestructive ? WindowColors::red(palette) : labelColor;
                 painter->drawPixmap(iconRect.adjusted(3, 3, -3, -3).topLeft(),
                     Symbols::tintedPixmap(command.systemImageName, 16, tint, ratio));
             }
@@ -251,7 +246,7 @@ void CommandPaletteRowDelegate::paint(
                 layout.checkmark->topLeft(), Symbols::tintedPixmap(QStringLiteral("checkmark"), 13, primary, ratio));
         }
         const QColor badgeText
-            = selected ? (dark ? QColor(Qt::white) : QColor(Qt::black)) : HistoryColors::secondaryLabel(palette);
+            = selected ? (dark ? QColor(Qt::white) : QColor(Qt::black)) : WindowColors::secondaryLabel(palette);
         const QColor badgeFill = selected ? (dark ? QColor(255, 255, 255, 46) : QColor(0, 0, 0, 20))
                                           : (dark ? QColor(255, 255, 255, 26) : QColor(0, 0, 0, 26));
         painter->setFont(systemFont(HistoryRowMetrics::systemFontSize, QFont::Medium));
@@ -271,7 +266,7 @@ void CommandPaletteRowDelegate::paint(
             if (selected)
                 descriptionColor.setAlphaF(0.75f);
             else
-                descriptionColor = HistoryColors::secondaryLabel(palette);
+                descriptionColor = WindowColors::secondaryLabel(palette);
             painter->setPen(descriptionColor);
             drawText(layout.texts.at(1));
         }
@@ -386,7 +381,7 @@ void CommandPalette::applyColors()
     QPalette fieldPalette = m_searchField->palette();
     fieldPalette.setColor(QPalette::Base, Qt::transparent);
     m_searchField->setPalette(fieldPalette);
-    const QColor secondary = HistoryColors::secondaryLabel(colors);
+    const QColor secondary = WindowColors::secondaryLabel(colors);
     m_noResultsLabel->setStyleSheet(QStringLiteral("color: rgba(%1, %2, %3, %4);")
                                         .arg(secondary.red())
                                         .arg(secondary.green())

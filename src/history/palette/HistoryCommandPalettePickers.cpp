@@ -12,21 +12,14 @@
 
 namespace {
 
-// A picker command is known by its choice after a prefix ("separator.keyDown", "transform.12", "type.images",
-// "application.<path>").
-const QString separatorPrefix = QStringLiteral("separator.");
-const QString transformPrefix = QStringLiteral("transform.");
-const QString applicationPrefix = QStringLiteral("application.");
-const QString typePrefix = QStringLiteral("type.");
-
 constexpr int applicationIconSize = 22;
 
-CommandPaletteCommand pickerCommand(const QString &id, const QString &title, const QString &symbol,
-    const QString &sectionTitle, int section, const HistoryPaletteRequest &request,
-    const HistoryPaletteActionSink &sink)
+// A choice of a picker: known by the command it runs, with the choice in its request.
+CommandPaletteCommand pickerCommand(const QString &title, const QString &symbol, const QString &sectionTitle,
+    int section, const HistoryPaletteRequest &request, const HistoryPaletteActionSink &sink)
 {
     CommandPaletteCommand command;
-    command.id = id;
+    command.id = request.id;
     command.title = title;
     command.systemImageName = symbol;
     command.sectionTitle = sectionTitle;
@@ -57,12 +50,6 @@ QString separatorSymbol(PasteSeparator separator)
         return QStringLiteral("space");
     }
     return {};
-}
-
-QString separatorName(PasteSeparator separator)
-{
-    static const char *const names[] = {"none", "returnKey", "shiftReturn", "keyUp", "keyDown", "tab", "space"};
-    return QString::fromLatin1(names[separator.rawValue()]);
 }
 
 QString typeSymbol(HistoryFilterContentType type)
@@ -107,8 +94,7 @@ QList<CommandPaletteCommand> HistoryCommandPalettePickers::makeSeparatorCommands
         request.id = ItemCommandID::pasteItems;
         request.itemIDs = itemIDs;
         request.separator = separator;
-        commands.append(pickerCommand(separatorPrefix + separatorName(separator), separator.title(),
-            separatorSymbol(separator), section, 0, request, sink));
+        commands.append(pickerCommand(separator.title(), separatorSymbol(separator), section, 0, request, sink));
     }
     return commands;
 }
@@ -128,8 +114,8 @@ QList<CommandPaletteCommand> HistoryCommandPalettePickers::makeTransformCommands
         request.id = ItemCommandID::applyTransform;
         request.itemIDs = {itemID};
         request.transform = transform;
-        CommandPaletteCommand command = pickerCommand(transformPrefix + QString::number(int(transform)),
-            transform.title(), QStringLiteral("textformat"), section, 0, request, sink);
+        CommandPaletteCommand command
+            = pickerCommand(transform.title(), QStringLiteral("textformat"), section, 0, request, sink);
         command.description = transform.description();
         command.showsIcon = false;
         commands.append(std::move(command));
@@ -165,8 +151,8 @@ QList<CommandPaletteCommand> HistoryCommandPalettePickers::makeOpenWithApplicati
         request.id = ItemCommandID::openWithApplication;
         request.itemIDs = {itemID};
         request.applicationURL = application.url;
-        CommandPaletteCommand command = pickerCommand(applicationPrefix + application.url.toLocalFile(),
-            application.name, QStringLiteral("app"), sectionTitle, section, request, sink);
+        CommandPaletteCommand command
+            = pickerCommand(application.name, QStringLiteral("app"), sectionTitle, section, request, sink);
         command.image = application.icon.pixmap(applicationIconSize, applicationIconSize).toImage();
         commands.append(std::move(command));
     };
@@ -192,8 +178,7 @@ QList<CommandPaletteCommand> HistoryCommandPalettePickers::makeTypeFilterCommand
         request.id = ItemCommandID::filterByType;
         request.contentType = type;
         request.select = !checked;
-        CommandPaletteCommand command
-            = pickerCommand(typePrefix + type.rawValue(), type.title(), typeSymbol(type), section, 0, request, sink);
+        CommandPaletteCommand command = pickerCommand(type.title(), typeSymbol(type), section, 0, request, sink);
         command.isChecked = checked;
         commands.append(std::move(command));
     }

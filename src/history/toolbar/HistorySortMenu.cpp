@@ -1,8 +1,8 @@
 #include "HistorySortMenu.h"
 
-#include "HistoryPasteTarget.h"
 #include "Localization.h"
 #include "Symbols.h"
+#include "TagDots.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -18,7 +18,7 @@ QIcon symbol(const QString &name)
 
 QIcon tagDot(const Tag &tag)
 {
-    return HistoryPasteTarget::tagColorDotImage(tag.color);
+    return TagDots::colorDot(tag.color);
 }
 
 QAction *checkable(QMenu &menu, const QString &title, bool checked, const QVariant &value = {})

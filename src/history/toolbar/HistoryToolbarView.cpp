@@ -1,11 +1,12 @@
 #include "HistoryToolbarView.h"
 
-#include "HistoryColors.h"
-#include "HistoryPasteTarget.h"
+#include "ApplicationIcons.h"
 #include "HistorySortMenu.h"
 #include "Localization.h"
 #include "SearchSuggestionsPopup.h"
 #include "Symbols.h"
+#include "TagDots.h"
+#include "WindowColors.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -242,12 +243,12 @@ QString HistoryToolbarView::actionTitle(ItemCommandID action, const std::optiona
 QPixmap HistoryToolbarView::actionImage(ItemCommandID action, const std::optional<RunningApplication> &target) const
 {
     if (action == ItemCommandID::pasteItems) {
-        return HistoryPasteTarget::pasteTargetIcon(target, pasteTargetIconSize)
+        return ApplicationIcons::pasteTargetIcon(target, pasteTargetIconSize)
             .pixmap(QSize(pasteTargetIconSize, pasteTargetIconSize), devicePixelRatioF());
     }
     if (action == ItemCommandID::copyItems && m_isShowingCopySuccess)
         return symbol(QStringLiteral("checkmark"), systemGreen);
-    return symbol(itemCommandSymbol(action), HistoryColors::label(palette()));
+    return symbol(itemCommandSymbol(action), WindowColors::label(palette()));
 }
 
 bool HistoryToolbarView::isActionEnabled(ItemCommandID action) const
@@ -317,7 +318,7 @@ void HistoryToolbarView::updatePinItem()
     item->setCheckable(true);
     item->setChecked(m_state.isPinned);
     item->setIcon(QIcon(symbol(m_state.isPinned ? QStringLiteral("pin.fill") : QStringLiteral("pin"),
-        m_state.isPinned ? palette().color(QPalette::Highlight) : HistoryColors::label(palette()))));
+        m_state.isPinned ? palette().color(QPalette::Highlight) : WindowColors::label(palette()))));
 }
 
 void HistoryToolbarView::updateCopySequenceItem()
@@ -331,7 +332,7 @@ void HistoryToolbarView::updateCopySequenceItem()
     item->setAccessibleName(title);
     item->setIcon(
         QIcon(enabled ? symbol(QStringLiteral("square.stack.3d.up.fill"), palette().color(QPalette::Highlight))
-                      : symbol(QStringLiteral("square.stack.3d.up"), HistoryColors::label(palette()))));
+                      : symbol(QStringLiteral("square.stack.3d.up"), WindowColors::label(palette()))));
 }
 
 void HistoryToolbarView::updateSearchPlaceholder()
@@ -386,9 +387,9 @@ void HistoryToolbarView::updateAppearanceColors()
     textColors.setColor(QPalette::Base, Qt::transparent);
     m_searchField->textField().setPalette(textColors);
     m_buttons.value(sortIdentifier)
-        ->setIcon(QIcon(symbol(QStringLiteral("line.3.horizontal.decrease"), HistoryColors::label(palette()))));
+        ->setIcon(QIcon(symbol(QStringLiteral("line.3.horizontal.decrease"), WindowColors::label(palette()))));
     m_buttons.value(commandIdentifier)
-        ->setIcon(QIcon(symbol(QStringLiteral("command"), HistoryColors::label(palette()))));
+        ->setIcon(QIcon(symbol(QStringLiteral("command"), WindowColors::label(palette()))));
     updateActionItems();
     updatePinItem();
     updateCopySequenceItem();
@@ -752,8 +753,8 @@ void HistoryToolbarView::syncSearchTokensWithFilters()
     }
     for (const Tag &tag : std::as_const(m_filters.tags)) {
         if (m_filters.tagIDs.contains(tag.id))
-            tokens.append(SearchToken {
-                SearchTokenKind::tag(tag.id), tag.name, imageOf(HistoryPasteTarget::tagColorDotImage(tag.color), 12)});
+            tokens.append(
+                SearchToken {SearchTokenKind::tag(tag.id), tag.name, imageOf(TagDots::colorDot(tag.color), 12)});
     }
     m_searchField->setTokens(tokens);
     updateSearchContainerWidth();
@@ -880,7 +881,7 @@ void HistoryToolbarView::paintEvent(QPaintEvent *event)
 {
     QWidget::paintEvent(event);
     QPainter painter(this);
-    painter.setPen(historySeparatorColor(*this));
+    painter.setPen(WindowColors::edge(palette()));
     painter.drawLine(0, height() - 1, width(), height() - 1);
 }
 

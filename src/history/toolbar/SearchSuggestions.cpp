@@ -1,9 +1,9 @@
 #include "SearchSuggestions.h"
 
-#include "HistoryPasteTarget.h"
 #include "HistoryRowParts.h"
 #include "Localization.h"
 #include "Symbols.h"
+#include "TagDots.h"
 
 #include <QGuiApplication>
 #include <QHash>
@@ -130,8 +130,7 @@ QList<SearchSuggestion> buildSearchSuggestions(const QString &query, const QList
                 icon = symbolImage(QStringLiteral("app.dashed"), 12, QGuiApplication::palette().color(QPalette::Text));
             suggestion.token.image = icon.scaled(16, 16, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         } else {
-            suggestion.token.image
-                = HistoryPasteTarget::tagColorDotImage(tagsByID.value(kind.tagID())->color).pixmap(12).toImage();
+            suggestion.token.image = TagDots::colorDot(tagsByID.value(kind.tagID())->color).pixmap(12).toImage();
         }
     }
     return suggestions;

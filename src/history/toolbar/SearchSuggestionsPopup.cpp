@@ -1,6 +1,6 @@
 #include "SearchSuggestionsPopup.h"
 
-#include "HistoryColors.h"
+#include "WindowColors.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -61,7 +61,7 @@ protected:
         QPainterPath outline;
         outline.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
         painter.fillPath(outline, colors.color(QPalette::Window));
-        painter.setPen(QPen(HistoryColors::isDark(colors) ? QColor(255, 255, 255, 40) : QColor(0, 0, 0, 40), 1));
+        painter.setPen(QPen(WindowColors::isDark(colors) ? QColor(255, 255, 255, 40) : QColor(0, 0, 0, 40), 1));
         painter.drawPath(outline);
 
         const QList<SearchSuggestion> &suggestions = m_popup.suggestions();
@@ -107,7 +107,7 @@ protected:
             const qreal available = qMax(0.0, width() - 48.0);
             line.setLineWidth(1e6);
             layout.endLayout();
-            painter.setPen(highlighted ? colors.color(QPalette::HighlightedText) : HistoryColors::label(colors));
+            painter.setPen(highlighted ? colors.color(QPalette::HighlightedText) : WindowColors::label(colors));
             painter.save();
             painter.setClipRect(QRectF(36, rowRect.top(), available, rowRect.height()));
             layout.draw(&painter, QPointF(36, rowRect.top() + std::round((rowRect.height() - line.height()) / 2)));

@@ -1,6 +1,6 @@
 #include "SearchTokenField.h"
 
-#include "HistoryColors.h"
+#include "WindowColors.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -60,7 +60,7 @@ void SearchTokenChipView::paintEvent(QPaintEvent *)
         fill = palette().color(QPalette::Highlight);
         fill.setAlphaF(0.35f);
     } else {
-        fill = HistoryColors::isDark(palette()) ? QColor(255, 255, 255, 26) : QColor(0, 0, 0, 26);
+        fill = WindowColors::isDark(palette()) ? QColor(255, 255, 255, 26) : QColor(0, 0, 0, 26);
     }
     painter.fillPath(shape, fill);
 
@@ -77,7 +77,7 @@ void SearchTokenChipView::paintEvent(QPaintEvent *)
     const qreal width = qMax(0.0, this->width() - start - 6);
     const qreal lineHeight = std::ceil(metrics.ascent() + metrics.descent());
     painter.setFont(chipFont());
-    painter.setPen(HistoryColors::label(palette()));
+    painter.setPen(WindowColors::label(palette()));
     painter.drawText(QRectF(start, std::round((height - lineHeight) / 2), width, lineHeight),
         Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(m_token.title, Qt::ElideRight, width));
 }

@@ -3,9 +3,9 @@
 #include "AppCoordinator.h"
 #include "AppLogging.h"
 #include "AppModel.h"
+#include "ApplicationIcons.h"
 #include "CaretLocator.h"
 #include "History.h"
-#include "HistoryColors.h"
 #include "HistoryCommandPaletteController.h"
 #include "HistoryContentViewController.h"
 #include "HistoryItemCommands.h"
@@ -18,6 +18,7 @@
 #include "Localization.h"
 #include "RefusedCopyNotice.h"
 #include "WindowActivation.h"
+#include "WindowColors.h"
 #include "WindowFrames.h"
 
 #include <QApplication>
@@ -123,7 +124,7 @@ void HistoryContentWindow::paintEvent(QPaintEvent *event)
     QWidget::paintEvent(event);
     // A frameless window still shows where it ends.
     QPainter painter(this);
-    painter.setPen(historySeparatorColor(*this).darker(HistoryColors::isDark(palette()) ? 60 : 115));
+    painter.setPen(WindowColors::edge(palette()).darker(WindowColors::isDark(palette()) ? 60 : 115));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
@@ -145,27 +146,24 @@ FloatingHistoryWindow::FloatingHistoryWindow(
     , m_model(model)
     , m_coordinator(coordinator)
     , m_desktop(std::move(desktop))
-    , m_commands(makeItemCommands(model, coordinator, m_desktop))
     , m_panel(std::make_unique<HistoryContentWindow>())
+    , m_toolbar(makeToolbar())
+    , m_palettes(std::make_unique<HistoryCommandPaletteController>(m_model, m_coordinator, *m_panel, m_toolbar,
+          HistoryCommandPaletteDesktop {m_desktop.keyPoster, m_desktop.workspace, m_desktop.defaultApplications}))
+    , m_commands(makeItemCommands())
+    , m_controller(
+          std::make_unique<HistoryContentViewController>(m_model, m_coordinator, *m_commands, m_toolbar, m_panel.get()))
 {
     m_panel->setWindowTitle(localized(QStringLiteral("Clipboard History")));
-    m_toolbar = new HistoryToolbarView(
-        [this]() -> std::optional<RunningApplication> {
-            if (!m_desktop.keyPoster || !m_desktop.workspace)
-                return std::nullopt;
-            return HistoryPasteTarget::pasteTargetApplication(*m_desktop.keyPoster, *m_desktop.workspace);
-        },
-        [this](const HistorySourceApplication &application) {
-            return HistoryPasteTarget::applicationIcon(application, m_model);
-        },
-        m_panel.get());
-    m_controller
-        = std::make_unique<HistoryContentViewController>(m_model, m_coordinator, *m_commands, m_toolbar, m_panel.get());
-    m_palettes = std::make_unique<HistoryCommandPaletteController>(m_model, m_coordinator, *m_commands, *m_controller,
-        *m_panel,
-        HistoryCommandPaletteDesktop {m_desktop.keyPoster, m_desktop.workspace, m_desktop.defaultApplications});
-    m_commands->setCommandPalettes(m_palettes.get());
-    m_commands->attach(*m_panel, m_controller->list(), m_toolbar);
+    // What the palettes and the preview ask for goes to the one runner and to the list.
+    connect(m_palettes.get(), &HistoryCommandPaletteController::runAsked, this,
+        [this](const ItemCommandRequest &request) { m_commands->runner().run(request); });
+    connect(m_palettes.get(), &HistoryCommandPaletteController::contentTypeFilterChanged, this,
+        [this] { m_controller->selectFirstVisibleItem(false); });
+    connect(m_commands.get(), &HistoryItemCommands::selectionMoveAsked, this,
+        [this](HistorySelectionDirection direction) { m_controller->list().moveSelection(direction); });
+    connect(m_commands.get(), &HistoryItemCommands::listFocusAsked, this,
+        [this] { m_controller->list().tableView().setFocus(Qt::OtherFocusReason); });
     m_controller->updateToolbarState();
     m_controller->reloadHistoryList();
     auto *layout = new QVBoxLayout(m_panel.get());
@@ -237,9 +235,23 @@ FloatingHistoryWindow::FloatingHistoryWindow(
     });
 }
 
-std::unique_ptr<HistoryItemCommands> FloatingHistoryWindow::makeItemCommands(
-    AppModel &model, AppCoordinator &coordinator, const HistoryWindowDesktop &desktop)
+HistoryToolbarView *FloatingHistoryWindow::makeToolbar()
 {
+    return new HistoryToolbarView(
+        [this]() -> std::optional<RunningApplication> {
+            if (!m_desktop.keyPoster || !m_desktop.workspace)
+                return std::nullopt;
+            return HistoryPasteTarget::pasteTargetApplication(*m_desktop.keyPoster, *m_desktop.workspace);
+        },
+        [this](const HistorySourceApplication &application) {
+            return ApplicationIcons::sourceApplicationIcon(m_model.applicationPath(application));
+        },
+        m_panel.get());
+}
+
+std::unique_ptr<HistoryItemCommands> FloatingHistoryWindow::makeItemCommands()
+{
+    const HistoryWindowDesktop &desktop = m_desktop;
     HistoryItemCommands::Desktop items;
     if (desktop.keyPoster && desktop.workspace) {
         items.menus.pasteTarget = [keys = desktop.keyPoster, workspace = desktop.workspace] {
@@ -250,7 +262,8 @@ std::unique_ptr<HistoryItemCommands> FloatingHistoryWindow::makeItemCommands(
         items.menus.applicationForURL
             = [applications](const QUrl &url) { return AssociatedApplication::forURL(url, 16, *applications); };
     }
-    return std::make_unique<HistoryItemCommands>(model, coordinator, std::move(items));
+    return std::make_unique<HistoryItemCommands>(m_model, m_coordinator, std::move(items),
+        HistoryItemCommands::Window {m_panel.get(), m_toolbar, m_palettes.get()});
 }
 
 FloatingHistoryWindow::~FloatingHistoryWindow()
@@ -539,14 +552,14 @@ void FloatingHistoryWindow::panelDidMove()
 
 void FloatingHistoryWindow::rememberAppearance()
 {
-    m_wasDarkWhenHidden = HistoryColors::isDark(m_panel->palette());
+    m_wasDarkWhenHidden = WindowColors::isDark(m_panel->palette());
 }
 
 void FloatingHistoryWindow::refreshAppearance()
 {
     if (!m_wasDarkWhenHidden)
         return;
-    const bool dark = HistoryColors::isDark(m_panel->palette());
+    const bool dark = WindowColors::isDark(m_panel->palette());
     if (dark == *m_wasDarkWhenHidden)
         return;
     m_wasDarkWhenHidden = dark;

@@ -16,7 +16,7 @@
 
 class CaretLocator;
 class DefaultApplications;
-class HistoryCommandPalettes;
+class HistoryCommandPaletteController;
 class HistoryContentViewController;
 class KeyPoster;
 class HistoryToolbarView;
@@ -126,18 +126,19 @@ private:
     void setPanelOrigin(QPointF origin);
     void centrePanel();
     void panelDidMove();
-    static std::unique_ptr<HistoryItemCommands> makeItemCommands(
-        AppModel &model, AppCoordinator &coordinator, const HistoryWindowDesktop &desktop);
+    HistoryToolbarView *makeToolbar();
+    std::unique_ptr<HistoryItemCommands> makeItemCommands();
 
+    // Built in this order, each given what it works with; each goes before what it works on.
     AppModel &m_model;
     AppCoordinator &m_coordinator;
     HistoryWindowDesktop m_desktop;
-    std::unique_ptr<HistoryItemCommands> m_commands;
     std::unique_ptr<HistoryContentWindow> m_panel;
-    HistoryToolbarView *m_toolbar = nullptr;
+    HistoryToolbarView *m_toolbar = nullptr; // a child of the panel
+    std::unique_ptr<HistoryCommandPaletteController> m_palettes;
+    std::unique_ptr<HistoryItemCommands> m_commands; // the runner's host
+    std::unique_ptr<HistoryContentViewController> m_controller;
     RefusedCopyNotice *m_refusedCopyNotice = nullptr;
-    std::unique_ptr<HistoryContentViewController> m_controller; // goes before the panel it works on
-    std::unique_ptr<HistoryCommandPalettes> m_palettes; // goes before the controller and panel it works on
     bool m_didRestoreWindowFrame = false;
     bool m_shouldIgnoreNextResignKey = false;
     bool m_hasBeenShown = false;

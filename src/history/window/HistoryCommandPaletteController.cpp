@@ -6,16 +6,15 @@
 #include "AssociatedApplication.h"
 #include "ColorText.h"
 #include "CommandPalette.h"
-#include "HistoryColors.h"
 #include "HistoryCommandPalettePickers.h"
-#include "HistoryContentViewController.h"
 #include "HistoryPasteTarget.h"
 #include "HistoryToolbar.h"
-#include "HistoryWindowCommands.h"
 #include "ItemCommandMenu.h"
 #include "Localization.h"
 #include "OutsideClickDismissalMonitor.h"
+#include "TagDots.h"
 #include "TagOrder.h"
+#include "WindowColors.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -69,7 +68,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const bool dark = HistoryColors::isDark(palette());
+        const bool dark = WindowColors::isDark(palette());
         painter.fillRect(rect(), QColor(0, 0, 0, dark ? 60 : 20));
         if (paletteRect.isEmpty())
             return;
@@ -85,17 +84,14 @@ protected:
 };
 
 HistoryCommandPaletteController::HistoryCommandPaletteController(AppModel &model, AppCoordinator &coordinator,
-    HistoryWindowCommands &commands, HistoryContentViewController &content, QWidget &panel,
-    HistoryCommandPaletteDesktop desktop, QObject *parent)
+    QWidget &panel, HistoryToolbar *toolbar, HistoryCommandPaletteDesktop desktop, QObject *parent)
     : QObject(parent)
     , m_model(model)
     , m_coordinator(coordinator)
-    , m_commands(commands)
-    , m_content(content)
     , m_panel(panel)
+    , m_toolbar(toolbar)
     , m_desktop(desktop)
     , m_outsideClickMonitor(std::make_unique<OutsideClickDismissalMonitor>())
-    , m_runner(commands.runner())
 {
     m_panel.installEventFilter(this);
 }
@@ -198,7 +194,7 @@ void HistoryCommandPaletteController::present(
 int HistoryCommandPaletteController::paletteTop() const
 {
     // Below the toolbar, when the window has one.
-    const QWidget *toolbar = m_content.historyToolbar() ? &m_content.historyToolbar()->widget() : nullptr;
+    const QWidget *toolbar = m_toolbar ? &m_toolbar->widget() : nullptr;
     const int below = toolbar && toolbar->isVisible() ? toolbar->mapTo(&m_panel, QPoint(0, toolbar->height())).y() : 0;
     return below + sheetMargin;
 }
@@ -337,7 +333,7 @@ void HistoryCommandPaletteController::setContentTypeFilter(HistoryFilterContentT
     if (types == m_model.selectedHistoryFilterContentTypes())
         return;
     m_model.setSelectedHistoryFilterContentTypes(types);
-    m_content.selectFirstVisibleItem(false);
+    Q_EMIT contentTypeFilterChanged();
 }
 
 void HistoryCommandPaletteController::perform(const HistoryPaletteRequest &request)
@@ -351,10 +347,10 @@ void HistoryCommandPaletteController::perform(const HistoryPaletteRequest &reque
     const ItemCommandRequest command = request;
     // Commands that open a sheet or another palette do so once this one has gone.
     if (ItemCommandRegistry::runsAfterPaletteCloses(command.id)) {
-        runAfterClosing([this, command] { m_runner.run(command); });
+        runAfterClosing([this, command] { Q_EMIT runAsked(command); });
         return;
     }
-    m_runner.run(command);
+    Q_EMIT runAsked(command);
 }
 
 // --- The menu for several rows ---------------------------------------------------------------------------------------
@@ -369,11 +365,11 @@ QMenu *HistoryCommandPaletteController::makeMultiItemContextMenu(const QList<Cli
     context.tags = TagOrder::sortedByName(m_model.tags());
     ItemCommandMenuImages images;
     images.pasteTarget = QIcon(QPixmap::fromImage(made.pasteTargetIcon));
-    images.tagDot = [](const QString &color) { return HistoryPasteTarget::tagMenuDotImage(colorFromHexString(color)); };
+    images.tagDot = [](const QString &color) { return TagDots::menuDot(colorFromHexString(color)); };
     ItemCommandMenu::fill(*menu, ItemCommandRegistry::selectionMenu(items, context), images,
         [self = QPointer<HistoryCommandPaletteController>(this)](const ItemCommandEntry &entry) {
             if (self)
-                self->m_runner.run(entry.request);
+                Q_EMIT self->runAsked(entry.request);
         });
     return menu;
 }

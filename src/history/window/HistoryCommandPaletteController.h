@@ -16,8 +16,7 @@ class AppModel;
 class CommandPalette;
 class DefaultApplications;
 class HistoryCommandPaletteSheet;
-class HistoryContentViewController;
-class HistoryWindowCommands;
+class HistoryToolbar;
 class KeyPoster;
 class OutsideClickDismissalMonitor;
 class Workspace;
@@ -36,7 +35,8 @@ struct HistoryCommandPaletteDesktop
 // the selection, or one of the pickers that some actions open. One is open at a time; while it is, the window's keys go
 // to it and a click anywhere else in the program closes it without reaching what was clicked. Closing is synchronous
 // and reported once. Every command carries out its work on the items it names by id, read afresh from the model when it
-// runs; an item gone by then is skipped.
+// runs; an item gone by then is skipped. The item commands the palettes choose go out as requests (runAsked), to the
+// window's one runner.
 class HistoryCommandPaletteController final : public QObject, public HistoryCommandPalettes
 {
     Q_OBJECT
@@ -48,9 +48,9 @@ public:
     static constexpr QSize applicationsSize {400, 350};
     static constexpr QSize typesSize {400, 370};
 
-    HistoryCommandPaletteController(AppModel &model, AppCoordinator &coordinator, HistoryWindowCommands &commands,
-        HistoryContentViewController &content, QWidget &panel, HistoryCommandPaletteDesktop desktop = {},
-        QObject *parent = nullptr);
+    // The palettes sit over the panel, below the toolbar when there is one.
+    HistoryCommandPaletteController(AppModel &model, AppCoordinator &coordinator, QWidget &panel,
+        HistoryToolbar *toolbar, HistoryCommandPaletteDesktop desktop = {}, QObject *parent = nullptr);
     ~HistoryCommandPaletteController() override;
 
     // HistoryCommandPalettes
@@ -63,21 +63,28 @@ public:
     QMenu *makeMultiItemContextMenu(const QList<ClipboardItem> &items, QWidget *parent) override;
 
     void showSeparatorPicker(const QList<QUuid> &itemIDs) override;
-    // Shows a palette of these commands; nothing while one is open.
-    void present(QList<CommandPaletteCommand> commands, const QString &searchPlaceholderText, QSize contentSize);
 
     // What the action lists are made from now: the preferences, the paste target, the selected item's application.
     HistoryCommandPaletteContext makeContext(const QList<ClipboardItem> &selectedItems) const;
-    // Carries out a command's request: the item command through the runner, once the palette has closed.
-    void perform(const HistoryPaletteRequest &request);
 
     // The open palette; none when closed.
     CommandPalette *palette() const;
+
+Q_SIGNALS:
+    // An item command chosen in a palette or the menu of several rows, for the runner.
+    void runAsked(const ItemCommandRequest &request);
+    // The type picker changed the content type filter.
+    void contentTypeFilterChanged();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Shows a palette of these commands; nothing while one is open.
+    void present(QList<CommandPaletteCommand> commands, const QString &searchPlaceholderText, QSize contentSize);
+    // Carries out a command's request: the palette closes, and the item command is asked for (once the palette has
+    // gone, for a command that shows something of its own); a type picker's choice sets the filter.
+    void perform(const HistoryPaletteRequest &request);
     void paletteDidDismiss(CommandPalette *palette);
     void closeFromOutsideClick();
     void installOutsideClickMonitor(CommandPalette *palette);
@@ -90,13 +97,11 @@ private:
 
     AppModel &m_model;
     AppCoordinator &m_coordinator;
-    HistoryWindowCommands &m_commands;
-    HistoryContentViewController &m_content;
     QWidget &m_panel;
+    HistoryToolbar *m_toolbar = nullptr;
     HistoryCommandPaletteDesktop m_desktop;
     QPointer<HistoryCommandPaletteSheet> m_sheet;
     QPointer<CommandPalette> m_palette;
     QPointer<QWidget> m_focusBeforePalette;
     std::unique_ptr<OutsideClickDismissalMonitor> m_outsideClickMonitor;
-    ItemCommandRunner &m_runner;
 };

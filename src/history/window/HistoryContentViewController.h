@@ -70,8 +70,6 @@ public:
     HistoryKeyHandlingView &view() const { return *m_view; }
     History &list() const { return *m_list; }
 
-    HistoryToolbar *historyToolbar() const { return m_toolbar; }
-
     // --- Called by the window ---------------------------------------------------------------------------------------
 
     // Makes the first visible item the model's selection; with pushToList the list follows at once, else on a

@@ -2,10 +2,8 @@
 
 #include "AppCoordinator.h"
 #include "AppModel.h"
-#include "History.h"
 #include "HistoryCommandPalettes.h"
 #include "HistoryKeyDispatch.h"
-#include "HistoryTableView.h"
 #include "HistoryToolbar.h"
 #include "ItemPreviewActionsMenu.h"
 #include "ItemPreviewPresenter.h"
@@ -28,25 +26,26 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-HistoryItemCommands::HistoryItemCommands(AppModel &model, AppCoordinator &coordinator, Desktop desktop, QObject *parent)
-    : QObject(parent), m_model(model), m_coordinator(coordinator), m_desktop(std::move(desktop))
+HistoryItemCommands::HistoryItemCommands(
+    AppModel &model, AppCoordinator &coordinator, Desktop desktop, Window window, QObject *parent)
+    : QObject(parent)
+    , m_model(model)
+    , m_coordinator(coordinator)
+    , m_desktop(std::move(desktop))
+    , m_panel(window.panel)
+    , m_toolbar(window.toolbar)
+    , m_palettes(window.palettes)
 {
     m_runner = std::make_unique<ItemCommandRunner>(m_model, m_coordinator, *this);
     const auto lookup = m_desktop.menus.applicationForURL;
-    m_preview = std::make_unique<ItemPreviewDialogPresenter>(previewActions(), lookup, m_desktop.preview);
+    m_preview = std::make_unique<ItemPreviewDialogPresenter>(this, lookup, m_desktop.preview);
+    connectPreview();
 }
 
 HistoryItemCommands::~HistoryItemCommands()
 {
     delete m_renameDialog;
     delete m_newTagSheet;
-}
-
-void HistoryItemCommands::attach(QWidget &panel, History &list, HistoryToolbar *toolbar)
-{
-    m_panel = &panel;
-    m_list = &list;
-    m_toolbar = toolbar;
 }
 
 std::optional<ClipboardItem> HistoryItemCommands::freshItem(const QUuid &id) const
@@ -120,41 +119,40 @@ void HistoryItemCommands::presentCommandPalette()
 
 // --- Preview ---------------------------------------------------------------------------------------------------------
 
-ItemPreviewActions HistoryItemCommands::previewActions()
+void HistoryItemCommands::connectPreview()
 {
-    // Every callback acts on the item as the model has it when it runs; the presenter dies with this object, so the
-    // callbacks never outlive it.
-    ItemPreviewActions actions;
-    // The preview's own buttons run item commands like the menus do.
-    actions.toggleFavorite = [this](const ClipboardItem &item) { m_runner->run({ItemCommandID::favorite, {item.id}}); };
-    actions.copyTextFromImage = [this](const ClipboardItem &item) {
-        m_runner->run({ItemCommandID::copyTextFromImage, {item.id}});
+    // Every request acts on the item as the model has it when it runs; the presenter dies with this object, so its
+    // signals never outlive it. The preview's own buttons run item commands like the menus do.
+    using Presenter = ItemPreviewDialogPresenter;
+    const auto run = [this](ItemCommandID command) {
+        return [this, command](const ClipboardItem &item) { m_runner->run({command, {item.id}}); };
     };
-    actions.copyTextFromQRCode = [this](const ClipboardItem &item) {
-        m_runner->run({ItemCommandID::copyTextFromQRCode, {item.id}});
-    };
+    connect(m_preview.get(), &Presenter::favoriteToggleAsked, this, run(ItemCommandID::favorite));
+    connect(m_preview.get(), &Presenter::copyTextFromImageAsked, this, run(ItemCommandID::copyTextFromImage));
+    connect(m_preview.get(), &Presenter::copyTextFromQRCodeAsked, this, run(ItemCommandID::copyTextFromQRCode));
     // These three run once the preview has closed, on the next turn.
     const auto afterClosing = [this](ItemCommandID command) {
         return [this, command](const ClipboardItem &item) {
             QTimer::singleShot(0, this, [this, command, id = item.id] { m_runner->run({command, {id}}); });
         };
     };
-    actions.saveAsFile = afterClosing(ItemCommandID::saveAsFile);
-    actions.openInApplication = afterClosing(ItemCommandID::openInDefaultApplication);
-    actions.showInFileManager = afterClosing(ItemCommandID::showInFileManager);
-    actions.save = [this](const ClipboardItem &item, const QString &text) {
+    connect(m_preview.get(), &Presenter::saveAsFileAsked, this, afterClosing(ItemCommandID::saveAsFile));
+    connect(m_preview.get(), &Presenter::openInApplicationAsked, this,
+        afterClosing(ItemCommandID::openInDefaultApplication));
+    connect(m_preview.get(), &Presenter::showInFileManagerAsked, this, afterClosing(ItemCommandID::showInFileManager));
+    connect(m_preview.get(), &Presenter::saveAsked, this, [this](const ClipboardItem &item, const QString &text) {
         m_coordinator.editItem(freshItem(item.id).value_or(item), text);
-    };
-    actions.moreActionsMenu = [this](const ClipboardItem &item) { return previewActionsMenu(item); };
-    actions.tagsMenu = [this](const ClipboardItem &item) { return previewTagsMenu(item); };
-    actions.didClose = [this] {
+    });
+    connect(m_preview.get(), &Presenter::closed, this, [this] {
         // The window's keys go to the list again.
-        if (m_panel && m_panel->isVisible() && m_list)
-            m_list->tableView().setFocus(Qt::OtherFocusReason);
-    };
-    actions.keyDown
-        = [this](QKeyEvent *event) { return event && handlePreviewKeyDown(HistoryKeyEvent::fromQKeyEvent(*event)); };
-    return actions;
+        if (m_panel && m_panel->isVisible())
+            Q_EMIT listFocusAsked();
+    });
+}
+
+bool HistoryItemCommands::previewKeyDown(QKeyEvent *event)
+{
+    return event && handlePreviewKeyDown(HistoryKeyEvent::fromQKeyEvent(*event));
 }
 
 // The preview's two menus: the registry's list for the item as it is now, the preview's share of it; their entries
@@ -227,8 +225,7 @@ bool HistoryItemCommands::handlePreviewKeyDown(const HistoryKeyEvent &event)
         {&AppPreferences::selectNextItemShortcut, &AppPreferences::selectPreviousItemShortcut,
             &AppPreferences::editItemShortcut});
     if (field == &AppPreferences::selectNextItemShortcut || field == &AppPreferences::selectPreviousItemShortcut) {
-        if (m_list)
-            m_list->moveSelection(field == &AppPreferences::selectNextItemShortcut ? HistorySelectionDirection::down
+        Q_EMIT selectionMoveAsked(field == &AppPreferences::selectNextItemShortcut ? HistorySelectionDirection::down
                                                                                    : HistorySelectionDirection::up);
         return true;
     }
@@ -241,9 +238,8 @@ bool HistoryItemCommands::handlePreviewKeyDown(const HistoryKeyEvent &event)
     if (event.modifiers() != 0)
         return false;
     if (event.keyCode == VirtualKey::down || event.keyCode == VirtualKey::up) {
-        if (m_list)
-            m_list->moveSelection(
-                event.keyCode == VirtualKey::down ? HistorySelectionDirection::down : HistorySelectionDirection::up);
+        Q_EMIT selectionMoveAsked(
+            event.keyCode == VirtualKey::down ? HistorySelectionDirection::down : HistorySelectionDirection::up);
         return true;
     }
     return false;

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "HistoryDelegate.h"
 #include "HistoryItemContextMenu.h"
 #include "HistoryKeyEvent.h"
 #include "HistoryWindowCommands.h"
 #include "ItemPreviewContentViews.h"
+#include "ItemPreviewDialogController.h"
 #include "PasteVariant.h"
 
 #include <QDialog>
@@ -14,10 +16,9 @@
 
 class AppCoordinator;
 class AppModel;
-class History;
+class HistoryCommandPalettes;
 class HistoryToolbar;
 class ItemPreviewDialogPresenter;
-struct ItemPreviewActions;
 class QKeyEvent;
 class TagDialogPresenter;
 
@@ -26,8 +27,9 @@ class TagDialogPresenter;
 // the selection, filtering by type, the new-tag dialog and the right-click menu of one item. Each command checks what
 // it needs of the item; a refusal becomes the model's last error, and the coordinator does the work. Commands that
 // first close a palette or the preview finish on the next turn of the event loop, and only while this object lives.
+// What the open preview asks of the window's list (moving its selection, the focus once it closed) goes out as signals.
 // GUI thread only.
-class HistoryItemCommands final : public QObject, public HistoryWindowCommands
+class HistoryItemCommands final : public QObject, public HistoryWindowCommands, public ItemPreviewHost
 {
     Q_OBJECT
 
@@ -40,18 +42,21 @@ public:
         TagDialogPresenter *tagDialogs = nullptr;
     };
 
-    HistoryItemCommands(AppModel &model, AppCoordinator &coordinator, Desktop desktop, QObject *parent = nullptr);
+    // What of the window the commands work with, each of which may be none: its panel (the dialogs' parent; without
+    // it nothing that shows a dialog runs), its toolbar (the copy's check mark) and its palettes (the pickers). Made
+    // with braces, so that what is left out is none.
+    struct Window
+    {
+        QWidget *panel;
+        HistoryToolbar *toolbar;
+        HistoryCommandPalettes *palettes;
+    };
+
+    HistoryItemCommands(
+        AppModel &model, AppCoordinator &coordinator, Desktop desktop, Window window = {}, QObject *parent = nullptr);
     ~HistoryItemCommands() override;
 
-    // The window's panel (the dialogs' parent), its list and its toolbar, once they exist; the toolbar may be none.
-    void attach(QWidget &panel, History &list, HistoryToolbar *toolbar);
-
-    ItemPreviewDialogPresenter &preview() const { return *m_preview; }
-    QDialog *renameDialog() const { return m_renameDialog; }
-    bool isNewTagSheetPresented() const { return m_isNewTagSheetPresented; }
-
     // HistoryWindowCommands
-    void setCommandPalettes(HistoryCommandPalettes *palettes) override { m_palettes = palettes; }
     bool isCommandPaletteOpen() const override;
     bool isOverlayOpen() const override;
     bool hasJustClosedOverlay() const override;
@@ -84,14 +89,25 @@ public:
     bool handlePreviewKeyDown(const HistoryKeyEvent &event);
     bool handlePreviewItemShortcut(const HistoryKeyEvent &event);
 
+    // ItemPreviewHost: the preview's More Actions and Tags menus, made from the registry's list for the item, and
+    // the keys it leaves.
+    QMenu *previewActionsMenu(const ClipboardItem &item) override;
+    QMenu *previewTagsMenu(const ClipboardItem &item) override;
+    bool previewKeyDown(QKeyEvent *event) override;
+
+Q_SIGNALS:
+    // The open preview moves the list's selection (its keys for the next and the previous item).
+    void selectionMoveAsked(HistorySelectionDirection direction);
+    // The preview closed over the visible window: the window's keys go to the list again.
+    void listFocusAsked();
+
 private:
+    friend class WindowProbe;
+
     HistoryItemContextMenu makeContextMenu() const;
-    // The preview's More Actions and Tags menus, made from the registry's list for the item.
-    QMenu *previewActionsMenu(const ClipboardItem &item);
-    QMenu *previewTagsMenu(const ClipboardItem &item);
     // The item's list as it is now; an empty one once this object is gone.
     std::function<ItemCommandMenuContent(const ClipboardItem &)> previewItemEntries();
-    ItemPreviewActions previewActions();
+    void connectPreview();
     // Runs the work with the item as the model has it now, on the next turn, unless this object or the item is
     // gone by then.
     void later(const QUuid &id, std::function<void(const ClipboardItem &)> work);
@@ -103,10 +119,9 @@ private:
     AppModel &m_model;
     AppCoordinator &m_coordinator;
     Desktop m_desktop;
-    HistoryCommandPalettes *m_palettes = nullptr;
     QPointer<QWidget> m_panel;
-    QPointer<History> m_list;
     HistoryToolbar *m_toolbar = nullptr;
+    HistoryCommandPalettes *m_palettes = nullptr;
     std::unique_ptr<ItemCommandRunner> m_runner;
     std::unique_ptr<ItemPreviewDialogPresenter> m_preview;
     QPointer<QDialog> m_renameDialog;

@@ -1,8 +1,8 @@
 #include "RefusedCopyNotice.h"
 
-#include "HistoryColors.h"
 #include "Localization.h"
 #include "Symbols.h"
+#include "WindowColors.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -64,7 +64,7 @@ QString RefusedCopyNotice::text() const
 void RefusedCopyNotice::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    const bool dark = HistoryColors::isDark(palette());
+    const bool dark = WindowColors::isDark(palette());
     painter.fillRect(rect(), dark ? QColor(255, 214, 10, 28) : QColor(255, 204, 0, 40));
     painter.fillRect(QRect(0, height - 1, width(), 1), dark ? QColor(255, 255, 255, 26) : QColor(0, 0, 0, 26));
 }
@@ -84,15 +84,15 @@ void RefusedCopyNotice::resizeEvent(QResizeEvent *event)
 
 void RefusedCopyNotice::refreshLook()
 {
-    const bool dark = HistoryColors::isDark(palette());
+    const bool dark = WindowColors::isDark(palette());
     const QColor warning = dark ? QColor(255, 214, 10) : QColor(196, 140, 0);
     m_icon->setPixmap(
         Symbols::tintedPixmap(QStringLiteral("exclamationmark.triangle"), iconSize, warning, devicePixelRatioF()));
     QPalette labelPalette = m_label->palette();
-    labelPalette.setColor(QPalette::WindowText, HistoryColors::label(palette()));
+    labelPalette.setColor(QPalette::WindowText, WindowColors::label(palette()));
     m_label->setPalette(labelPalette);
     m_close->setIcon(QIcon(Symbols::tintedPixmap(
-        QStringLiteral("xmark"), 14, HistoryColors::secondaryLabel(palette()), devicePixelRatioF())));
+        QStringLiteral("xmark"), 14, WindowColors::secondaryLabel(palette()), devicePixelRatioF())));
     update();
 }
 

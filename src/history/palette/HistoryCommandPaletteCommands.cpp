@@ -21,7 +21,7 @@ QList<CommandPaletteCommand> HistoryCommandPaletteCommands::makeCommands(const Q
         if (entry.kind != ItemCommandEntry::Kind::command)
             continue;
         CommandPaletteCommand command;
-        command.id = itemCommandName(entry.id);
+        command.id = entry.id;
         command.title = entry.title;
         command.systemImageName = entry.symbol;
         command.shortcut = entry.shortcut;

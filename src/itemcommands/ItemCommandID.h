@@ -7,9 +7,8 @@
 #include <optional>
 #include <span>
 
-// Every command that the history window offers on its items, one id each. The menus, the palette, the preview's
-// menus, the toolbar and the window shortcuts tell commands apart by this id, never by a title; the name of an id is
-// the one the palette's commands carry.
+// Every command that the history window offers on its items, one id each. The menus, the palette and its pickers,
+// the preview's menus, the toolbar and the window shortcuts tell commands apart by this id, never by a title.
 enum class ItemCommandID {
     paste,
     pastePlainText,

@@ -8,7 +8,6 @@
 
 #include <optional>
 
-class HistoryCommandPalettes;
 class QMenu;
 class QWidget;
 
@@ -19,9 +18,6 @@ class HistoryWindowCommands : public ItemCommandHost
 {
 public:
     virtual ~HistoryWindowCommands() = default;
-
-    // The palettes the commands open; not owned, set once by the window before any command runs.
-    virtual void setCommandPalettes(HistoryCommandPalettes *palettes) = 0;
 
     // Overlays on the window: while one is open, keys go to it and losing the focus does not hide the window.
     virtual bool isCommandPaletteOpen() const = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ItemCommandID.h"
+
 #include <QImage>
 #include <QList>
 #include <QString>
@@ -22,7 +24,9 @@ struct CommandPaletteCommand
     bool isDestructive = false;
     bool isChecked = false; // the current choice of a picker
     std::function<void()> action;
-    QString id; // what callers tell commands apart by; titles are translated
+    // The item command it runs, what callers tell commands apart by (titles are translated); a picker's choices
+    // share their command and differ in the request their action hands on.
+    ItemCommandID id = ItemCommandID::paste;
 };
 
 // One row of the palette's list: a section title, a command or a divider between untitled sections.

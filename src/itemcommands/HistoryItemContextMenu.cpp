@@ -3,6 +3,7 @@
 #include "ColorText.h"
 #include "HistoryPasteTarget.h"
 #include "ItemCommandRunner.h"
+#include "TagDots.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -50,8 +51,7 @@ ItemCommandMenuContent HistoryItemContextMenu::content(const ClipboardItem &item
 
     ItemCommandMenuContent content;
     content.images.pasteTarget = pasteTargetIcon(target);
-    content.images.tagDot
-        = [](const QString &color) { return HistoryPasteTarget::tagMenuDotImage(colorFromHexString(color)); };
+    content.images.tagDot = [](const QString &color) { return TagDots::menuDot(colorFromHexString(color)); };
     // The applications are looked up only for the lists that name them.
     const Variant variant = ItemCommandRegistry::menuVariant(item);
     const bool opensFiles = variant == Variant::image || variant == Variant::imageFile || variant == Variant::file;

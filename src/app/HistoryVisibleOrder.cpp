@@ -1,0 +1,259 @@
+#include "HistoryVisibleOrder.h"
+
+#include "AppModel.h"
+#include "TextUtilities.h"
+
+#include <algorithm>
+
+namespace {
+
+void fillIdentity(HistorySortKey &key, const QUuid &id)
+{
+    // The text of an id is its bytes in order as upper-case hexadecimal, so comparing the bytes as two
+    // big-endian numbers orders ids as their texts compare.
+    key.idHigh = (quint64(id.data1) << 32) | (quint64(id.data2) << 16) | quint64(id.data3);
+    key.idLow = 0;
+    for (const uchar byte : id.data4)
+        key.idLow = (key.idLow << 8) | byte;
+}
+
+} // namespace
+
+HistoryVisibleOrder::HistoryVisibleOrder(const AppModel &model, HistoryItemCache &cache)
+    : m_model(model), m_cache(cache)
+{ }
+
+// What lets an item into the list now: the content-type, tag and source-application tokens and the search text.
+struct HistoryVisibleOrder::Visibility
+{
+    bool favoritesOnly = false;
+    bool filtersKinds = false;
+    bool wantsText = false, wantsImages = false, wantsFiles = false, wantsLinks = false, wantsEmails = false,
+         wantsColors = false;
+    CaseFoldedText query;
+};
+
+HistoryVisibleOrder::Visibility HistoryVisibleOrder::visibility() const
+{
+    Visibility v;
+    v.favoritesOnly = m_model.selectedHistoryFilterContentTypes().contains(HistoryFilterContentType::favorites);
+    for (const HistoryFilterContentType type : m_model.selectedHistoryFilterContentTypes()) {
+        switch (type) {
+        case HistoryFilterContentType::text:
+            v.wantsText = true;
+            break;
+        case HistoryFilterContentType::images:
+            v.wantsImages = true;
+            break;
+        case HistoryFilterContentType::files:
+            v.wantsFiles = true;
+            break;
+        case HistoryFilterContentType::links:
+            v.wantsLinks = true;
+            break;
+        case HistoryFilterContentType::emails:
+            v.wantsEmails = true;
+            break;
+        case HistoryFilterContentType::colors:
+            v.wantsColors = true;
+            break;
+        case HistoryFilterContentType::all:
+        case HistoryFilterContentType::favorites:
+            break;
+        }
+    }
+    v.filtersKinds = v.wantsText || v.wantsImages || v.wantsFiles || v.wantsLinks || v.wantsEmails || v.wantsColors;
+    v.query = CaseFoldedText::needle(TextUtilities::trimmedWhitespaceAndNewlines(m_model.searchQuery()));
+    return v;
+}
+
+bool HistoryVisibleOrder::isVisible(const Visibility &v, qsizetype position) const
+{
+    const ClipboardItem &item = m_model.items().at(position);
+    if (v.favoritesOnly && !item.isFavorite)
+        return false;
+    if (v.filtersKinds) {
+        bool matches = false;
+        switch (item.kind) {
+        case ClipboardKind::text:
+        case ClipboardKind::richText:
+            matches = v.wantsText;
+            break;
+        case ClipboardKind::image:
+            matches = v.wantsImages;
+            break;
+        case ClipboardKind::file:
+            matches = v.wantsFiles || (v.wantsImages && m_cache.hasOnlyImageFiles(position, item));
+            break;
+        case ClipboardKind::link:
+            matches = v.wantsLinks;
+            break;
+        case ClipboardKind::email:
+            matches = v.wantsEmails;
+            break;
+        case ClipboardKind::color:
+            matches = v.wantsColors;
+            break;
+        }
+        if (!matches)
+            return false;
+    }
+    if (!m_model.selectedHistoryFilterTagIDs().isEmpty()
+        && std::none_of(item.tags.cbegin(), item.tags.cend(),
+            [&](qint64 tag) { return m_model.selectedHistoryFilterTagIDs().contains(tag); }))
+        return false;
+    if (!m_model.selectedHistoryFilterSourceApplicationIDs().isEmpty()) {
+        const auto &application = m_cache.sourceApplication(position, item);
+        if (!application || !m_model.selectedHistoryFilterSourceApplicationIDs().contains(application->id))
+            return false;
+    }
+    // Without regard to case; accents count.
+    return v.query.isEmpty() || m_cache.foldedSearchText(position, item).contains(v.query);
+}
+
+std::vector<qsizetype> HistoryVisibleOrder::visiblePositions() const
+{
+    const Visibility v = visibility();
+    std::vector<qsizetype> positions;
+    positions.reserve(m_model.items().size());
+    for (qsizetype i = 0; i < m_model.items().size(); ++i) {
+        if (isVisible(v, i))
+            positions.push_back(i);
+    }
+    return positions;
+}
+
+void HistoryVisibleOrder::place(qsizetype position)
+{
+    // Kept in order rather than sorted again: where the item goes among the others by the history order, after the
+    // equal ones of lower positions (as the stable sort puts them).
+    if (!m_visibleOrder)
+        return;
+    std::vector<qsizetype> &order = *m_visibleOrder;
+    std::erase(order, position);
+    if (!isVisible(visibility(), position))
+        return;
+    const HistoryOrder historyOrder = currentOrder();
+    const HistorySortKey key = sortKey(position);
+    const auto at = std::partition_point(order.begin(), order.end(), [&](qsizetype other) {
+        const HistorySortKey otherKey = sortKey(other);
+        return historyOrder.sortsBefore(otherKey, key)
+            || (!historyOrder.sortsBefore(key, otherKey) && other < position);
+    });
+    order.insert(at, position);
+}
+
+HistoryOrder HistoryVisibleOrder::currentOrder() const
+{
+    return HistoryOrder(m_model.historySortOption(), m_model.isHistorySortReversed(),
+        m_model.preferences().pinFavoritesToTop, m_model.preferences().copySequenceModeEnabled);
+}
+
+HistorySortKey HistoryVisibleOrder::sortKey(qsizetype position) const
+{
+    const ClipboardItem &item = m_model.items().at(position);
+    HistorySortKey key;
+    const HistoryItemCache::Dates &dates = m_cache.dates(position, item);
+    key.copiedAt = dates.copiedAt;
+    key.firstCopiedAt = dates.firstCopiedAt;
+    key.copyCount = item.copyCount;
+    key.byteSize = item.byteSize;
+    key.copySequence = dates.copySequence;
+    key.copySequenceOrder = item.copySequenceOrder.value_or(0);
+    key.isFavorite = item.isFavorite;
+    fillIdentity(key, item.id);
+    return key;
+}
+
+HistorySortKey HistoryVisibleOrder::sortKey(const ClipboardItem &item)
+{
+    HistorySortKey key;
+    key.copiedAt = HistoryItemCache::msecsOf(item.copiedAt);
+    key.firstCopiedAt = HistoryItemCache::msecsOf(item.firstCopiedAt);
+    key.copyCount = item.copyCount;
+    key.byteSize = item.byteSize;
+    if (item.copySequenceID)
+        key.copySequence = HistoryItemCache::msecsOf(*item.copySequenceID);
+    key.copySequenceOrder = item.copySequenceOrder.value_or(0);
+    key.isFavorite = item.isFavorite;
+    fillIdentity(key, item.id);
+    return key;
+}
+
+std::vector<qsizetype> HistoryVisibleOrder::order() const
+{
+    // Kept until the tokens, the search text, the sort, the preferences or the whole list change, and kept in step
+    // with a capture, an update, a removal and a trim: a window that opens or reloads reads it several times over,
+    // and a capture into a long history sorts nothing again.
+    if (!m_visibleOrder)
+        m_visibleOrder = sortedOrder();
+    return *m_visibleOrder;
+}
+
+void HistoryVisibleOrder::forget()
+{
+    m_visibleOrder.reset();
+    m_unsearchedOrder.reset();
+}
+
+std::vector<qsizetype> HistoryVisibleOrder::sortedOrder() const
+{
+    if (m_unsearchedOrder && m_unsearchedOrderRevision == m_model.itemsRevision()) {
+        // The search only takes items out of the order the tokens and the sort give, which the stable sort of
+        // what it leaves would keep.
+        const Visibility v = visibility();
+        if (v.query.isEmpty())
+            return *m_unsearchedOrder;
+        std::vector<qsizetype> order;
+        order.reserve(m_unsearchedOrder->size());
+        std::copy_if(m_unsearchedOrder->cbegin(), m_unsearchedOrder->cend(), std::back_inserter(order),
+            [&](qsizetype position) { return isVisible(v, position); });
+        return order;
+    }
+    const std::vector<qsizetype> positions = visiblePositions();
+    std::vector<HistorySortKey> keys;
+    keys.reserve(positions.size());
+    for (const qsizetype position : positions)
+        keys.push_back(sortKey(position));
+    std::vector<qsizetype> order(positions.size());
+    for (size_t k = 0; k < order.size(); ++k)
+        order[k] = qsizetype(k);
+    currentOrder().sort(order, keys);
+    for (qsizetype &k : order)
+        k = positions[k];
+    return order;
+}
+
+void HistoryVisibleOrder::searchWillChange()
+{
+    if (m_visibleOrder && TextUtilities::trimmedWhitespaceAndNewlines(m_model.searchQuery()).isEmpty()) {
+        m_unsearchedOrder = std::move(m_visibleOrder);
+        m_unsearchedOrderRevision = m_model.itemsRevision();
+    }
+    m_visibleOrder.reset();
+}
+
+void HistoryVisibleOrder::positionsRemoved(const std::vector<qsizetype> &positions)
+{
+    if (!m_visibleOrder)
+        return;
+    std::vector<qsizetype> &order = *m_visibleOrder;
+    std::erase_if(order, [&](qsizetype p) { return std::binary_search(positions.cbegin(), positions.cend(), p); });
+    for (qsizetype &p : order)
+        p -= std::lower_bound(positions.cbegin(), positions.cend(), p) - positions.cbegin();
+}
+
+void HistoryVisibleOrder::prependedOne()
+{
+    if (!m_visibleOrder)
+        return;
+    for (qsizetype &position : *m_visibleOrder)
+        ++position;
+    place(0);
+}
+
+void HistoryVisibleOrder::truncated(qsizetype count)
+{
+    if (m_visibleOrder)
+        std::erase_if(*m_visibleOrder, [&](qsizetype position) { return position >= count; });
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "ClipboardItem.h"
+#include "HistoryItemCache.h"
+#include "HistoryOrder.h"
+
+#include <optional>
+#include <vector>
+
+class AppModel;
+
+// The history list's order as the model publishes it: which loaded items the tokens and the search text let through
+// (their visibility), the keys they sort by, and the visible order itself, kept between reads and in step with the
+// model's changes of its list. It reads the model's published state and the model's cache of what each item gives
+// for searching and sorting; the model owns it and tells it of each change. GUI thread only.
+class HistoryVisibleOrder
+{
+public:
+    HistoryVisibleOrder(const AppModel &model, HistoryItemCache &cache);
+
+    // The positions in the model's list of the items the list shows, in the history order. Kept until the tokens,
+    // the search text, the sort, the preferences or the whole list change.
+    std::vector<qsizetype> order() const;
+    // The positions of the items that pass the tokens and the search text, in list order.
+    std::vector<qsizetype> visiblePositions() const;
+    // The history order the sort and the preferences give now.
+    HistoryOrder currentOrder() const;
+    static HistorySortKey sortKey(const ClipboardItem &item);
+
+    // What decides the order changed: it is worked out again at the next read.
+    void forget();
+    // The search text is about to change: the order without a search text is kept while the user types, since a
+    // search only narrows it.
+    void searchWillChange();
+    // The list lost the elements at these positions (ascending): the order loses them, the others move up.
+    void positionsRemoved(const std::vector<qsizetype> &positions);
+    // A new element went to the front of the list: the others move down one, and the new one takes its place.
+    void prependedOne();
+    // The list was cut to its first `count` elements.
+    void truncated(qsizetype count);
+    // The element at this position changed: it goes where it now belongs, or out when it is not visible.
+    void place(qsizetype position);
+
+private:
+    struct Visibility;
+    Visibility visibility() const;
+    bool isVisible(const Visibility &visibility, qsizetype position) const;
+    HistorySortKey sortKey(qsizetype position) const;
+    std::vector<qsizetype> sortedOrder() const;
+
+    const AppModel &m_model;
+    HistoryItemCache &m_cache;
+    mutable std::optional<std::vector<qsizetype>> m_visibleOrder; // until what decides it changes
+    // The visible order before the search text was set, while the items stay those of m_unsearchedOrderRevision.
+    std::optional<std::vector<qsizetype>> m_unsearchedOrder;
+    quint64 m_unsearchedOrderRevision = 0;
+};

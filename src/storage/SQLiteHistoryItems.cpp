@@ -1,0 +1,453 @@
+// The store's item rows: writing, reading, merging, touching and removing them.
+
+#include "SQLiteHistoryStore.h"
+
+#include "SQLiteHistoryStoreParts.h"
+
+using namespace SQLiteHistoryRows;
+using namespace SQLiteHistoryParts;
+
+Result<void> SQLiteHistoryStore::writeItems(const QList<ClipboardItem> &items)
+{
+    if (items.isEmpty())
+        return {};
+    auto statement = prepare("INSERT OR REPLACE INTO clips (id, kind, copiedAt, favorite, sourceApp, searchText, "
+                             "contentKey, payload)\nVALUES (?, ?, ?, ?, ?, ?, ?, ?);");
+    if (!statement)
+        return Result<void>::failure(statement.error());
+    for (const ClipboardItem &item : items) {
+        const QByteArray payload = encodePayload(item);
+        statement->reset();
+        if (auto bound = statement->bindText(1, Coding::uuidString(item.id)); !bound)
+            return bound;
+        if (auto bound = statement->bindText(2, item.kind.rawValue()); !bound)
+            return bound;
+        statement->bindDouble(3, secondsSince1970(item.copiedAt));
+        statement->bindInt64(4, item.isFavorite ? 1 : 0);
+        if (auto bound = statement->bindOptionalText(5, item.sourceAppName); !bound)
+            return bound;
+        if (auto bound = statement->bindText(6, item.searchText); !bound)
+            return bound;
+        if (auto bound = statement->bindKey(7, storedKey(item.kind, item.contentKey())); !bound)
+            return bound;
+        statement->bindBlob(8, payload);
+        if (auto done = statement->run(); !done)
+            return done;
+        noteWritten(item);
+    }
+    return {};
+}
+
+void SQLiteHistoryStore::noteWritten(const ClipboardItem &item)
+{
+    auto &mark = m_pruneMarks[static_cast<ClipboardKind::Value>(item.kind)];
+    if (!mark || !isExpirable(item))
+        return;
+    const double copiedAt = secondsSince1970(item.copiedAt);
+    if (copiedAt < *mark)
+        mark = copiedAt;
+}
+
+Result<void> SQLiteHistoryStore::upsertOnce(const ClipboardItem &item)
+{
+    Locker locker(&m_lock);
+    if (auto opened = open(); !opened)
+        return opened;
+    return writeItems({item});
+}
+
+Result<void> SQLiteHistoryStore::upsertItemsOnce(const QList<ClipboardItem> &items)
+{
+    Locker locker(&m_lock);
+    if (items.isEmpty())
+        return {};
+    if (items.size() == 1)
+        return upsert(items.first());
+    return inTransaction([&] { return writeItems(items); }, true);
+}
+
+// --- Reading ------------------------------------------------------------------------------------------------
+
+Result<QList<ClipboardItem>> SQLiteHistoryStore::loadRecentItemsOnce(qint64 limit)
+{
+    using R = Result<QList<ClipboardItem>>;
+    Locker locker(&m_lock);
+    if (auto opened = open(); !opened)
+        return R::failure(opened.error());
+    if (limit <= 0)
+        limit = defaultRecentItemLimit;
+    auto statement = prepare("SELECT payload, copiedAt, searchText FROM clips ORDER BY copiedAt DESC LIMIT ?;");
+    if (!statement)
+        return R::failure(statement.error());
+    statement->bindInt64(1, limit);
+    QList<ClipboardItem> items;
+    QSet<QUuid> seen;
+    auto read = statement->forEachRow([&] {
+        const auto payload = statement->blob(0);
+        if (!payload)
+            return;
+        auto item = decodeRow(
+            *payload, [&] { return statement->text(2); }, statement->real(1));
+        if (!item || seen.contains(item->id))
+            return;
+        seen.insert(item->id);
+        items.append(std::move(item).value());
+    });
+    if (!read)
+        return R::failure(read.error());
+    // A history is read whole once in a while (at start, after an import); the list keeps no room to grow and the
+    // connection none of the pages it read.
+    items.squeeze();
+    sqlite3_db_release_memory(m_db);
+    return items;
+}
+
+Result<QList<QUuid>> SQLiteHistoryStore::loadItemIDsOnce()
+{
+    using R = Result<QList<QUuid>>;
+    Locker locker(&m_lock);
+    if (auto opened = open(); !opened)
+        return R::failure(opened.error());
+    auto statement = prepare("SELECT id FROM clips ORDER BY copiedAt DESC;");
+    if (!statement)
+        return R::failure(statement.error());
+    QList<QUuid> ids;
+    auto read = statement->forEachRow([&] {
+        if (const auto text = statement->text(0)) {
+            if (const auto id = Coding::uuidFromString(*text))
+                ids.append(*id);
+        }
+    });
+    if (!read)
+        return R::failure(read.error());
+    return ids;
+}
+
+Result<QList<ClipboardItem>> SQLiteHistoryStore::loadItemsOnce(const QList<QUuid> &ids)
+{
+    using R = Result<QList<ClipboardItem>>;
+    Locker locker(&m_lock);
+    if (auto opened = open(); !opened)
+        return R::failure(opened.error());
+    QList<ClipboardItem> items;
+    if (ids.isEmpty())
+        return items;
+    auto statement = prepare("SELECT payload, copiedAt, searchText FROM clips WHERE id = ? LIMIT 1;");
+    if (!statement)
+        return R::failure(statement.error());
+    for (const QUuid &id : ids) {
+        statement->reset();
+        if (auto bound = statement->bindText(1, Coding::uuidString(id)); !bound)
+            return R::failure(bound.error());
+        auto row = statement->next();
+        if (!row)
+            return R::failure(row.error());
+        if (!*row)
+            continue;
+        const auto payload = statement->blob(0);
+        if (!payload)
+            continue;
+        if (auto item = decodeRow(
+                *payload, [&] { return statement->text(2); }, statement->real(1)))
+            items.append(std::move(item).value());
+    }
+    return items;
+}
+
+Result<std::optional<ClipboardItem>> SQLiteHistoryStore::findLatestItem(ClipboardKind kind, const QString &contentKey)
+{
+    using R = Result<std::optional<ClipboardItem>>;
+    if (auto opened = open(); !opened)
+        return R::failure(opened.error());
+    // Until the history is in the current form, a long key may still stand in a row as its text.
+    auto version = userVersion();
+    if (!version)
+        return R::failure(version.error());
+    const StoredKey key = storedKey(kind, contentKey);
+    const bool eitherForm = key.isDigest && *version < 2;
+    auto statement
+        = prepare(eitherForm ? "SELECT payload, copiedAt, searchText FROM clips WHERE kind = ?1 AND (contentKey = ?2 "
+                               "OR contentKey = ?3) "
+                               "ORDER BY copiedAt DESC LIMIT 1;"
+                             : "SELECT payload, copiedAt, searchText FROM clips WHERE kind = ?1 AND contentKey = ?2 "
+                               "ORDER BY copiedAt DESC LIMIT 1;");
+    if (!statement)
+        return R::failure(statement.error());
+    if (auto bound = statement->bindText(1, kind.rawValue()); !bound)
+        return R::failure(bound.error());
+    if (auto bound = statement->bindKey(2, key); !bound)
+        return R::failure(bound.error());
+    if (eitherForm) {
+        if (auto bound = statement->bindText(3, contentKey); !bound)
+            return R::failure(bound.error());
+    }
+    auto row = statement->next();
+    if (!row)
+        return R::failure(row.error());
+    if (!*row)
+        return std::optional<ClipboardItem>();
+    const auto payload = statement->blob(0);
+    if (!payload)
+        return std::optional<ClipboardItem>();
+    // A damaged row is no match: it must not stand in the way of every later copy of the same content.
+    auto item = decodeRow(
+        *payload, [&] { return statement->text(2); }, statement->real(1));
+    if (!item)
+        return std::optional<ClipboardItem>();
+    return std::optional<ClipboardItem>(std::move(item).value());
+}
+
+Result<std::optional<ClipboardItem>> SQLiteHistoryStore::loadItem(const QUuid &id)
+{
+    using R = Result<std::optional<ClipboardItem>>;
+    if (auto opened = open(); !opened)
+        return R::failure(opened.error());
+    auto statement = prepare("SELECT payload, copiedAt, searchText FROM clips WHERE id = ? LIMIT 1;");
+    if (!statement)
+        return R::failure(statement.error());
+    if (auto bound = statement->bindText(1, Coding::uuidString(id)); !bound)
+        return R::failure(bound.error());
+    auto row = statement->next();
+    if (!row)
+        return R::failure(row.error());
+    if (!*row)
+        return std::optional<ClipboardItem>();
+    const auto payload = statement->blob(0);
+    if (!payload)
+        return std::optional<ClipboardItem>();
+    auto item = decodeRow(
+        *payload, [&] { return statement->text(2); }, statement->real(1));
+    if (!item)
+        return R::failure(HistoryStoreError(HistoryStoreError::decodingFailed, item.error()));
+    return std::optional<ClipboardItem>(std::move(item).value());
+}
+
+// --- Captures and edits -------------------------------------------------------------------------------------
+
+Result<ClipboardItem> SQLiteHistoryStore::insertOrMergeOnce(const ClipboardItem &item, bool copySequenceModeEnabled)
+{
+    using R = Result<ClipboardItem>;
+    Locker locker(&m_lock);
+    auto existing = findLatestItem(item.kind, item.contentKey());
+    if (!existing)
+        return R::failure(existing.error());
+    if (!*existing) {
+        if (auto written = upsert(item); !written)
+            return R::failure(written.error());
+        return item;
+    }
+
+    const ClipboardItem &old = **existing;
+    ClipboardItem merged = old;
+    // A repeated copy comes without the user's title; the title stays unless the capture brings its own.
+    merged.title = item.title ? item.title : old.title;
+    merged.text = item.text;
+    merged.rtfData = item.rtfData;
+    merged.html = item.html;
+    merged.assetPath = item.assetPath;
+    merged.filePaths = item.filePaths;
+    merged.sourceAppName = item.sourceAppName;
+    merged.sourceBundleIdentifier = item.sourceBundleIdentifier;
+    merged.copiedAt = item.copiedAt;
+    merged.byteSize = item.byteSize;
+    if (item.qrCodeText)
+        merged.qrCodeText = item.qrCodeText;
+    if (item.linkPreviewDetails)
+        merged.linkPreviewDetails = item.linkPreviewDetails;
+    if (copySequenceModeEnabled) {
+        merged.copySequenceID = item.copySequenceID;
+        merged.copySequenceOrder = item.copySequenceOrder;
+    }
+    merged.copyCount = old.copyCount + 1;
+
+    auto names = tagNamesByID();
+    if (!names)
+        return R::failure(names.error());
+    merged = merged.refreshingSearchText(tagNamesOf(merged.tags, *names));
+
+    if (auto written = upsert(merged); !written)
+        return R::failure(written.error());
+    return merged;
+}
+
+Result<std::optional<ClipboardItem>> SQLiteHistoryStore::touchItemOnce(
+    const QUuid &id, const std::optional<QDateTime> &copiedAt, bool incrementCopyCount)
+{
+    using R = Result<std::optional<ClipboardItem>>;
+    if (!copiedAt && !incrementCopyCount)
+        return std::optional<ClipboardItem>();
+    Locker locker(&m_lock);
+    auto loaded = loadItem(id);
+    if (!loaded)
+        return loaded;
+    if (!*loaded)
+        return std::optional<ClipboardItem>();
+    ClipboardItem item = **loaded;
+    if (copiedAt)
+        item.copiedAt = *copiedAt;
+    if (incrementCopyCount)
+        item.copyCount += 1;
+    if (auto written = upsert(item); !written)
+        return R::failure(written.error());
+    return std::optional<ClipboardItem>(item);
+}
+
+// --- Removing -----------------------------------------------------------------------------------------------
+
+Result<void> SQLiteHistoryStore::deleteItemOnce(const QUuid &id)
+{
+    Locker locker(&m_lock);
+    return execute("DELETE FROM clips WHERE id = ?;", Coding::uuidString(id));
+}
+
+Result<QList<SQLiteHistoryStore::RemovableItem>> SQLiteHistoryStore::removableItems(
+    Statement &query, const RetentionPolicy *policy, double *recheckFrom)
+{
+    using R = Result<QList<RemovableItem>>;
+    QList<RemovableItem> removable;
+    while (true) {
+        auto row = query.next();
+        if (!row)
+            return R::failure(row.error());
+        if (!*row)
+            break;
+        // A row that cannot be read is never removable: the user may still get it back.
+        const auto idText = query.text(0);
+        if (!idText)
+            continue;
+        const auto id = Coding::uuidFromString(*idText);
+        if (!id)
+            continue;
+        const auto payload = query.blob(1);
+        if (!payload)
+            continue;
+        const auto item = decodePayload(*payload, [&] { return query.text(3); });
+        if (!item || !isExpirable(*item))
+            continue;
+        if (policy && policy->keptItemID == *id) {
+            // Spared this time, not for good: the next prune looks at it again.
+            *recheckFrom = qMin(*recheckFrom, query.real(2));
+            continue;
+        }
+        removable.append({*id, assetPathsOf(*item)});
+    }
+    return removable;
+}
+
+Result<void> SQLiteHistoryStore::deleteItems(const QList<QUuid> &ids)
+{
+    if (ids.isEmpty())
+        return {};
+    if (auto opened = open(); !opened)
+        return opened;
+    return inTransaction(
+        [&]() -> Result<void> {
+            for (const QUuid &id : ids) {
+                if (auto opened = open(); !opened)
+                    return opened;
+                auto statement = prepare("DELETE FROM clips WHERE id = ?;");
+                if (!statement)
+                    return Result<void>::failure(statement.error());
+                if (auto bound = statement->bindText(1, Coding::uuidString(id)); !bound)
+                    return bound;
+                if (auto done = statement->run(); !done)
+                    return done;
+            }
+            return {};
+        },
+        false);
+}
+
+Result<HistoryRemoval> SQLiteHistoryStore::clearHistoryOnce(bool keepFavorites)
+{
+    using R = Result<HistoryRemoval>;
+    Locker locker(&m_lock);
+    if (auto opened = open(); !opened)
+        return R::failure(opened.error());
+    HistoryRemoval removal;
+    if (keepFavorites) {
+        auto query = prepare("SELECT id, payload, copiedAt, searchText FROM clips;");
+        if (!query)
+            return R::failure(query.error());
+        auto removable = removableItems(*query, nullptr, nullptr);
+        if (!removable)
+            return R::failure(removable.error());
+        for (const RemovableItem &item : *removable) {
+            removal.itemIDs.append(item.id);
+            removal.assetPaths.append(item.assetPaths);
+        }
+        if (auto deleted = deleteItems(removal.itemIDs); !deleted)
+            return R::failure(deleted.error());
+        return removal;
+    }
+
+    // Every row goes, whatever it holds; what could be read of them is reported.
+    auto query = prepare("SELECT id, payload, searchText FROM clips;");
+    if (!query)
+        return R::failure(query.error());
+    auto read = query->forEachRow([&] {
+        const auto idText = query->text(0);
+        if (const auto id = idText ? Coding::uuidFromString(*idText) : std::nullopt)
+            removal.itemIDs.append(*id);
+        if (const auto payload = query->blob(1)) {
+            if (const auto item = decodePayload(*payload, [&] { return query->text(2); }))
+                removal.assetPaths.append(assetPathsOf(*item));
+        }
+    });
+    if (!read)
+        return R::failure(read.error());
+    if (auto cleared = exec("DELETE FROM clips;"); !cleared)
+        return R::failure(cleared.error());
+    return removal;
+}
+
+Result<HistoryRemoval> SQLiteHistoryStore::pruneItemsOnce(const RetentionPolicy &policy)
+{
+    using R = Result<HistoryRemoval>;
+    Locker locker(&m_lock);
+    if (auto opened = open(); !opened)
+        return R::failure(opened.error());
+
+    HistoryRemoval removal;
+    auto marks = m_pruneMarks;
+    for (const ClipboardKind::Value kind : ClipboardKind::allCases) {
+        const auto cutoff = policy.cutoff(kind);
+        if (!cutoff)
+            continue;
+        const double before = secondsSince1970(*cutoff);
+        const auto &mark = m_pruneMarks[kind];
+        if (mark && before <= *mark)
+            continue; // everything older was looked at already and is kept
+        // "+kind" keeps SQLite on the copy-time index, so only the rows that expired since the last prune are
+        // read, not every row of the kind.
+        auto query = mark ? prepare("SELECT id, payload, copiedAt, searchText FROM clips "
+                                    "WHERE +kind = ? AND copiedAt >= ? AND copiedAt < ?;")
+                          : prepare("SELECT id, payload, copiedAt, searchText FROM clips "
+                                    "WHERE +kind = ? AND copiedAt < ?;");
+        if (!query)
+            return R::failure(query.error());
+        if (auto bound = query->bindText(1, ClipboardKind(kind).rawValue()); !bound)
+            return R::failure(bound.error());
+        if (mark) {
+            query->bindDouble(2, *mark);
+            query->bindDouble(3, before);
+        } else {
+            query->bindDouble(2, before);
+        }
+        double nextMark = before;
+        auto removable = removableItems(*query, &policy, &nextMark);
+        if (!removable)
+            return R::failure(removable.error());
+        for (const RemovableItem &item : *removable) {
+            removal.itemIDs.append(item.id);
+            removal.assetPaths.append(item.assetPaths);
+        }
+        marks[kind] = nextMark;
+    }
+    if (auto deleted = deleteItems(removal.itemIDs); !deleted)
+        return R::failure(deleted.error());
+    m_pruneMarks = marks;
+    return removal;
+}
+
+// --- Tags ---------------------------------------------------------------------------------------------------

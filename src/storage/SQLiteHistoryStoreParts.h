@@ -1,0 +1,242 @@
+#pragma once
+
+// What the files of SQLiteHistoryStore share: the store's result type, the small helpers of its rows, and its
+// prepared statements. Included by those files only.
+
+#include "SQLiteHistoryStore.h"
+
+#include "Coding.h"
+#include "LegacyClipboardItem.h"
+#include "Localization.h"
+#include "SQLiteHistoryRows.h"
+#include "SQLiteHistorySalvage.h"
+#include "SharedText.h"
+#include "StorageLogging.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QMutexLocker>
+#include <QSet>
+#include <QStringEncoder>
+#include <QThread>
+#include <QUrl>
+
+#include <sqlite3.h>
+
+#include <fcntl.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+#include <utility>
+
+template<typename T> using Result = HistoryStore::Result<T>;
+
+namespace SQLiteHistoryParts {
+
+using Locker = QMutexLocker<QRecursiveMutex>;
+
+inline double secondsSince1970(const QDateTime &date)
+{
+    return double(date.toMSecsSinceEpoch()) / 1000.0;
+}
+
+// The columns by which a database is known as a history: those of the first schema. The content key is not
+// among them, since older histories lack it and the schema set-up adds it.
+inline constexpr const char *ownClipsColumns[]
+    = {"id", "kind", "copiedAt", "favorite", "sourceApp", "searchText", "payload"};
+inline constexpr const char *ownTagsColumns[] = {"id", "name", "color"};
+
+// The content key as the row keeps it: a short key as its text, a longer one as the SHA-256 digest of the kind and
+// the key, bound as a blob. SQLite never takes a blob for equal to a text, so the two forms cannot meet.
+struct StoredKey
+{
+    QByteArray bytes;
+    bool isDigest = false;
+};
+
+inline StoredKey storedKey(ClipboardKind kind, const QString &key)
+{
+    if (key.size() <= SQLiteHistoryStore::longestContentKeyKeptAsText)
+        return {key.toUtf8(), false};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(kind.rawValue().toUtf8());
+    hash.addData(QByteArrayView("\n"));
+    // The UTF-8 of the key, a part at a time: a long text is not copied whole for it. The encoder carries a
+    // surrogate pair that a part boundary splits over to the next part.
+    QStringEncoder encoder(QStringEncoder::Utf8);
+    constexpr qsizetype partLength = 64 * 1024;
+    for (qsizetype at = 0; at < key.size(); at += partLength) {
+        const QByteArray part = encoder.encode(QStringView(key).sliced(at, qMin(partLength, key.size() - at)));
+        hash.addData(part);
+    }
+    return {hash.result(), true};
+}
+
+inline QStringList assetPathsOf(const ClipboardItem &item)
+{
+    QStringList paths;
+    auto add = [&paths](const std::optional<QString> &path) {
+        if (path && !path->isEmpty())
+            paths.append(*path);
+    };
+    add(item.assetPath);
+    if (item.linkPreviewDetails) {
+        add(item.linkPreviewDetails->imagePath);
+        add(item.linkPreviewDetails->faviconPath);
+    }
+    return paths;
+}
+
+inline bool isExpirable(const ClipboardItem &item)
+{
+    return !item.isFavorite && item.tags.isEmpty();
+}
+
+inline QStringList tagNamesOf(const QList<qint64> &ids, const QHash<qint64, QString> &names)
+{
+    QStringList result;
+    for (const qint64 id : ids) {
+        const auto it = names.constFind(id);
+        if (it != names.constEnd())
+            result.append(*it);
+    }
+    return result;
+}
+
+// An operation that was interrupted, or not begun because the store was interrupted.
+inline HistoryStoreError interruptedFailure()
+{
+    return HistoryStoreError(
+        HistoryStoreError::stepFailed, QString::fromUtf8(sqlite3_errstr(SQLITE_INTERRUPT)), SQLITE_INTERRUPT);
+}
+
+} // namespace SQLiteHistoryParts
+
+// --- Statements ---------------------------------------------------------------------------------------------
+
+// One prepared statement, finalized when it goes out of scope, whatever path the operation takes.
+class SQLiteHistoryStore::Statement
+{
+public:
+    Statement(sqlite3_stmt *statement, SQLiteHistoryStore *store) : m_statement(statement), m_store(store) { }
+    Statement(Statement &&other) noexcept
+        : m_statement(std::exchange(other.m_statement, nullptr))
+        , m_store(other.m_store)
+        , m_boundTexts(std::move(other.m_boundTexts))
+    { }
+    Statement &operator=(Statement &&) = delete;
+    ~Statement() { sqlite3_finalize(m_statement); }
+
+    Result<void> bindText(int index, const QString &text)
+    {
+        const QByteArray utf8 = text.toUtf8();
+        // SQLite copies what it is given unless the bytes stay as long as the binding; a long text (the search text
+        // of a very large item) is not held twice for it.
+        constexpr qsizetype keptAbove = 1024 * 1024;
+        const bool keep = utf8.size() > keptAbove;
+        if (keep)
+            m_boundTexts.append(utf8);
+        if (sqlite3_bind_text(
+                m_statement, index, utf8.constData(), int(utf8.size()), keep ? SQLITE_STATIC : SQLITE_TRANSIENT)
+            != SQLITE_OK)
+            return Result<void>::failure(HistoryStoreError::bindFailed);
+        return {};
+    }
+    Result<void> bindOptionalText(int index, const std::optional<QString> &text)
+    {
+        if (!text) {
+            sqlite3_bind_null(m_statement, index);
+            return {};
+        }
+        return bindText(index, *text);
+    }
+    Result<void> bindKey(int index, const SQLiteHistoryParts::StoredKey &key)
+    {
+        const int rc = key.isDigest
+            ? sqlite3_bind_blob(m_statement, index, key.bytes.constData(), int(key.bytes.size()), SQLITE_TRANSIENT)
+            : sqlite3_bind_text(m_statement, index, key.bytes.constData(), int(key.bytes.size()), SQLITE_TRANSIENT);
+        if (rc != SQLITE_OK)
+            return Result<void>::failure(HistoryStoreError::bindFailed);
+        return {};
+    }
+    void bindInt64(int index, qint64 value) { sqlite3_bind_int64(m_statement, index, value); }
+    void bindDouble(int index, double value) { sqlite3_bind_double(m_statement, index, value); }
+    void bindBlob(int index, const QByteArray &bytes)
+    {
+        sqlite3_bind_blob(m_statement, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+    }
+
+    // One step of a read: true for a row, false when the rows are done. Anything else is a failure, never a
+    // short result.
+    Result<bool> next()
+    {
+        if (m_store->m_interrupted.load())
+            return Result<bool>::failure(SQLiteHistoryParts::interruptedFailure());
+        const int rc = sqlite3_step(m_statement);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc == SQLITE_DONE)
+            return false;
+        return Result<bool>::failure(m_store->sqliteFailure(HistoryStoreError::stepFailed));
+    }
+    // Steps through every row, calling the function on each. Fails as next() does: never a short result.
+    Result<void> forEachRow(const std::function<void()> &onRow)
+    {
+        while (true) {
+            auto row = next();
+            if (!row)
+                return Result<void>::failure(row.error());
+            if (!*row)
+                return {};
+            onRow();
+        }
+    }
+    // The one step of a write, which must finish it.
+    Result<void> run()
+    {
+        if (m_store->m_interrupted.load())
+            return Result<void>::failure(SQLiteHistoryParts::interruptedFailure());
+        if (sqlite3_step(m_statement) != SQLITE_DONE)
+            return Result<void>::failure(m_store->sqliteFailure(HistoryStoreError::stepFailed));
+        return {};
+    }
+    void reset()
+    {
+        sqlite3_reset(m_statement);
+        sqlite3_clear_bindings(m_statement);
+        m_boundTexts.clear();
+    }
+
+    bool isNull(int column) const { return sqlite3_column_type(m_statement, column) == SQLITE_NULL; }
+    std::optional<QString> text(int column) const
+    {
+        const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
+        if (!bytes)
+            return std::nullopt;
+        return QString::fromUtf8(bytes, sqlite3_column_bytes(m_statement, column));
+    }
+    // The bytes of a blob column, or nothing for NULL (and for an empty blob, which SQLite reports alike).
+    std::optional<QByteArray> blob(int column) const
+    {
+        const void *bytes = sqlite3_column_blob(m_statement, column);
+        if (!bytes)
+            return std::nullopt;
+        return QByteArray(static_cast<const char *>(bytes), sqlite3_column_bytes(m_statement, column));
+    }
+    qint64 int64(int column) const { return sqlite3_column_int64(m_statement, column); }
+    double real(int column) const { return sqlite3_column_double(m_statement, column); }
+
+private:
+    sqlite3_stmt *m_statement;
+    SQLiteHistoryStore *m_store;
+    QList<QByteArray> m_boundTexts; // the long texts bound without a copy, until the statement is reset or goes
+};
