@@ -53,6 +53,25 @@ qsizetype rangeCount(const QList<int> &rows)
     return count;
 }
 
+// newRows == oldRows, compared in one pass without visiting each row's alternatives: a list of 100,000 rows is
+// compared on every update that neither puts rows in nor takes them out.
+bool sameRowList(const QList<HistoryTableRow> &newRows, const QList<HistoryTableRow> &oldRows)
+{
+    if (newRows.size() != oldRows.size())
+        return false;
+    for (qsizetype row = 0; row < newRows.size(); ++row) {
+        const HistoryTableRow::Item *a = newRows.at(row).asItem();
+        const HistoryTableRow::Item *b = oldRows.at(row).asItem();
+        if (a && b) {
+            if (a->itemIndex != b->itemIndex || a->id != b->id)
+                return false;
+        } else if (a || b || newRows.at(row).asSectionHeader()->title != oldRows.at(row).asSectionHeader()->title) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 History::History(QWidget *parent) : QWidget(parent)
@@ -170,7 +189,7 @@ void History::update(HistoryUpdate update)
     const std::optional<std::pair<int, int>> inserted = removed ? std::nullopt : insertedRowRange(m_tableRows, newRows);
     // The same rows as before, some of whose items changed (an edit, a picture or a link's card that came later, a
     // favourite that stays where it was): refreshed in place.
-    const bool sameRows = !removed && !inserted && newRows == m_tableRows;
+    const bool sameRows = !removed && !inserted && sameRowList(newRows, m_tableRows);
     const std::optional<QUuid> oldFirstItemID = firstItemID();
 
     const QSet<qint64> availableTagIDs = [&] {
