@@ -53,6 +53,25 @@ qsizetype rangeCount(const QList<int> &rows)
     return count;
 }
 
+// newRows == oldRows, compared in one pass without visiting each row's alternatives: a list of 100,000 rows is
+// compared on every update that neither puts rows in nor takes them out.
+bool sameRowList(const QList<HistoryTableRow> &newRows, const QList<HistoryTableRow> &oldRows)
+{
+    if (newRows.size() != oldRows.size())
+        return false;
+    for (qsizetype row = 0; row < newRows.size(); ++row) {
+        const HistoryTableRow::Item *a = newRows.at(row).asItem();
+        const HistoryTableRow::Item *b = oldRows.at(row).asItem();
+        if (a && b) {
+            if (a->itemIndex != b->itemIndex || a->id != b->id)
+                return false;
+        } else if (a || b || newRows.at(row).asSectionHeader()->title != oldRows.at(row).asSectionHeader()->title) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 History::History(QWidget *parent) : QWidget(parent)
@@ -170,7 +189,7 @@ void History::update(HistoryUpdate update)
     const std::optional<std::pair<int, int>> inserted = removed ? std::nullopt : insertedRowRange(m_tableRows, newRows);
     // The same rows as before, some of whose items changed (an edit, a picture or a link's card that came later, a
     // favourite that stays where it was): refreshed in place.
-    const bool sameRows = !removed && !inserted && newRows == m_tableRows;
+    const bool sameRows = !removed && !inserted && sameRowList(newRows, m_tableRows);
     const std::optional<QUuid> oldFirstItemID = firstItemID();
 
     const QSet<qint64> availableTagIDs = [&] {
@@ -316,9 +335,9 @@ void History::update(HistoryUpdate update)
     selectItems(update.selectedItemID, update.selectedItemIDs, update.fallbackSelection);
     // A new first item scrolls the list to the top, unless the selection is another item (the list a search
     // narrowed widens again around the item found): then to that one.
-    if (newFirstItemID != oldFirstItemID && m_firstItemRow >= 0) {
+    if (newFirstItemID != oldFirstItemID && firstItemRow() >= 0) {
         const std::optional<int> lead = m_selection.leadRow();
-        scheduleScrollRowIntoView(lead && isSelectableRow(*lead) ? *lead : m_firstItemRow);
+        scheduleScrollRowIntoView(lead && isSelectableRow(*lead) ? *lead : firstItemRow());
     }
 }
 
@@ -327,46 +346,6 @@ void History::updatePlaceholders()
     const bool searchIsBlank = TextUtilities::isBlank(m_searchQuery);
     m_emptyListView->setVisible(m_items.isEmpty() && searchIsBlank);
     m_emptySearchResultsView->setVisible(m_items.isEmpty() && !searchIsBlank);
-}
-
-void History::rebuildRowIndex()
-{
-    m_selection.rowsDidChange();
-    m_rowTopsAreCurrent = false;
-    // The index by id is built again once the rows are asked for by id more than a few times.
-    m_rowOfItemIsCurrent = false;
-    m_rowLookupsSinceChange = 0;
-    m_firstItemRow = -1;
-    m_lastItemRow = -1;
-    for (int row = 0; row < m_tableRows.size(); ++row) {
-        if (m_tableRows.at(row).isItem()) {
-            m_firstItemRow = row;
-            break;
-        }
-    }
-    for (int row = int(m_tableRows.size()) - 1; row >= 0; --row) {
-        if (m_tableRows.at(row).isItem()) {
-            m_lastItemRow = row;
-            break;
-        }
-    }
-}
-
-const QHash<QUuid, int> *History::rowIndex() const
-{
-    // An update asks for a few rows by id (the selection's, an item not where it was); each is a pass over the rows,
-    // which costs less than indexing them all. More lookups (a large selection, a list the search narrowed) index
-    // them.
-    if (!m_rowOfItemIsCurrent && ++m_rowLookupsSinceChange > 8) {
-        m_rowOfItem.clear();
-        m_rowOfItem.reserve(m_tableRows.size());
-        for (int row = 0; row < m_tableRows.size(); ++row) {
-            if (const HistoryTableRow::Item *itemRow = m_tableRows.at(row).asItem())
-                m_rowOfItem.insert(itemRow->id, row);
-        }
-        m_rowOfItemIsCurrent = true;
-    }
-    return m_rowOfItemIsCurrent ? &m_rowOfItem : nullptr;
 }
 
 std::optional<QList<int>> History::removedRowIndexes(
@@ -665,9 +644,9 @@ bool History::isSelectableRow(int row) const
 std::optional<QUuid> History::firstItemID() const
 {
     // From the row: the model may have let go of the item itself already.
-    if (m_firstItemRow < 0)
+    if (firstItemRow() < 0)
         return std::nullopt;
-    return m_tableRows.at(m_firstItemRow).asItem()->id;
+    return m_tableRows.at(firstItemRow()).asItem()->id;
 }
 
 const ClipboardItem *History::itemAtRow(int row) const
@@ -766,53 +745,31 @@ void History::reloadVisibleFileRows()
     m_tableView->relayOutRows();
 }
 
-QList<int> History::rowIndexesOfItems(const QSet<QUuid> &ids) const
-{
-    QList<int> rows;
-    if (ids.isEmpty())
-        return rows;
-    rows.reserve(ids.size());
-    if (const QHash<QUuid, int> *index = rowIndex()) {
-        for (const QUuid &id : ids) {
-            const auto found = index->constFind(id);
-            if (found != index->constEnd())
-                rows.append(*found);
-        }
-        std::sort(rows.begin(), rows.end());
-        return rows;
-    }
-    // One id, as a rule (the selection of an update): compared, not looked up in the set.
-    const QUuid *only = ids.size() == 1 ? &*ids.cbegin() : nullptr;
-    for (int row = 0; row < m_tableRows.size(); ++row) {
-        const HistoryTableRow::Item *itemRow = m_tableRows.at(row).asItem();
-        if (itemRow && (only ? itemRow->id == *only : ids.contains(itemRow->id)))
-            rows.append(row);
-    }
-    return rows;
-}
-
-std::optional<int> History::rowIndexOfItem(const QUuid &id) const
-{
-    if (const QHash<QUuid, int> *index = rowIndex()) {
-        const auto found = index->constFind(id);
-        return found == index->constEnd() ? std::nullopt : std::optional<int>(*found);
-    }
-    // The last row of the id, as the index has it.
-    for (int row = int(m_tableRows.size()) - 1; row >= 0; --row) {
-        if (const HistoryTableRow::Item *itemRow = m_tableRows.at(row).asItem(); itemRow && itemRow->id == id)
-            return row;
-    }
-    return std::nullopt;
-}
-
 int History::firstItemRow() const
 {
-    return m_firstItemRow;
+    return m_tableModel->firstItemRow();
 }
 
 int History::lastItemRow() const
 {
-    return m_lastItemRow;
+    return m_tableModel->lastItemRow();
+}
+
+QList<int> History::rowIndexesOfItems(const QSet<QUuid> &ids) const
+{
+    return m_tableModel->rowsOfItems(ids);
+}
+
+std::optional<int> History::rowIndexOfItem(const QUuid &id) const
+{
+    return m_tableModel->rowOfItem(id);
+}
+
+void History::rebuildRowIndex()
+{
+    m_selection.rowsDidChange();
+    m_rowTopsAreCurrent = false;
+    m_tableModel->rowsDidChange();
 }
 
 void History::prepareContextMenu(QMenu &menu)
@@ -853,7 +810,7 @@ void History::scrollRowIntoView(int row)
     // A row far down a long list may have been guessed, and the rows around it with it.
     constexpr int nearbyRowCount = 30;
     measureRows(row - nearbyRowCount, row + nearbyRowCount);
-    if (row == m_firstItemRow) {
+    if (row == firstItemRow()) {
         for (int header = 0; header < m_tableRows.size(); ++header) {
             if (m_tableRows.at(header).isSectionHeader()) {
                 revealRow(header, true);
@@ -861,7 +818,7 @@ void History::scrollRowIntoView(int row)
             }
         }
     }
-    if (row == m_lastItemRow) {
+    if (row == lastItemRow()) {
         revealRow(row, false);
         return;
     }
@@ -905,13 +862,13 @@ void History::scrollToTopIfFirstItemSelected()
         else if (isSelectableRow(m_tableView->selectedRow()))
             row = m_tableView->selectedRow();
         else
-            row = m_firstItemRow >= 0 ? m_firstItemRow : 0;
+            row = firstItemRow() >= 0 ? firstItemRow() : 0;
     } else {
         row = m_tableView->selectedRow();
         if (row < 0)
             return;
     }
-    if (row == m_firstItemRow)
+    if (row == firstItemRow())
         scrollRowIntoView(row);
 }
 

@@ -190,8 +190,6 @@ private:
     void syncSelectionFromTable(std::optional<int> leadRow);
     void prepareContextMenu(QMenu &menu);
     void rebuildRowIndex();
-    // The index of the rows by id, when it is worth building; none while a pass over the rows costs less.
-    const QHash<QUuid, int> *rowIndex() const;
     using RowHeight = HistoryRowHeight;
     // Measures what the heights of a row depends on, unless it is guessed: true when the height changed.
     bool measureRow(int row);
@@ -227,12 +225,6 @@ private:
     bool m_showCommandNumberShortcut = true;
     bool m_showPreviewForLinks = true;
     QList<HistoryTableRow> &m_tableRows = m_tableModel->m_rows;
-    // Rows by id, built when asked for often enough after a change (rowIndex()).
-    mutable QHash<QUuid, int> m_rowOfItem;
-    mutable bool m_rowOfItemIsCurrent = false;
-    mutable int m_rowLookupsSinceChange = 0;
-    int m_firstItemRow = -1;
-    int m_lastItemRow = -1;
 
     HistoryRowHeights m_rowHeightMeasure;
     // The most items the list has shown: the caches keep that many, so that narrowing the list by a search and

@@ -60,7 +60,7 @@ int History::currentRowForExtending() const
     const int row = currentRowForMoving();
     if (row >= 0)
         return row;
-    return m_firstItemRow >= 0 ? m_firstItemRow : 0;
+    return firstItemRow() >= 0 ? firstItemRow() : 0;
 }
 
 std::optional<int> History::currentRowForKeyboardMultipleSelection() const
@@ -69,8 +69,8 @@ std::optional<int> History::currentRowForKeyboardMultipleSelection() const
         return lead;
     if (isSelectableRow(m_tableView->selectedRow()))
         return m_tableView->selectedRow();
-    if (m_firstItemRow >= 0)
-        return m_firstItemRow;
+    if (firstItemRow() >= 0)
+        return firstItemRow();
     return std::nullopt;
 }
 
@@ -99,13 +99,13 @@ bool History::moveSelection(HistorySelectionDirection direction)
     std::optional<int> target;
     if (direction == HistorySelectionDirection::up) {
         if (current < 0)
-            target = m_lastItemRow >= 0 ? std::optional<int>(m_lastItemRow) : std::nullopt;
+            target = lastItemRow() >= 0 ? std::optional<int>(lastItemRow()) : std::nullopt;
         else if (current == 0)
             return false;
         else
             target = nearestItemRow(current, direction);
     } else {
-        target = current < 0 ? (m_firstItemRow >= 0 ? std::optional<int>(m_firstItemRow) : std::nullopt)
+        target = current < 0 ? (firstItemRow() >= 0 ? std::optional<int>(firstItemRow()) : std::nullopt)
                              : nearestItemRow(current, direction);
     }
     if (!target || !isSelectableRow(*target))
@@ -308,7 +308,7 @@ void History::selectItems(const std::optional<QUuid> &selectedItemID, const QSet
 
     if (rows.isEmpty() && !m_items.isEmpty()) {
         // The owner makes the first item its selection, which comes back here.
-        if (const ClipboardItem *first = itemAtRow(m_firstItemRow); first && fallbackSelection)
+        if (const ClipboardItem *first = itemAtRow(firstItemRow()); first && fallbackSelection)
             fallbackSelection(*first);
     } else if (rows.isEmpty()) {
         m_selection.clear();
@@ -322,7 +322,7 @@ void History::selectItems(const std::optional<QUuid> &selectedItemID, const QSet
             m_selection.setAnchorAndLead(lead, lead);
             m_selection.setSelectionOrder(m_selection.computeSelectionOrderRows(rows, lead));
             scheduleScrollRowIntoView(*lead);
-        } else if (*lead == m_firstItemRow || m_selection.leadRow() != lead) {
+        } else if (*lead == firstItemRow() || m_selection.leadRow() != lead) {
             // An unchanged selection keeps the scroll position, also on the first item: the list scrolls to the
             // top only for a new first item (see update()).
             m_selection.setAnchorAndLead(lead, lead);

@@ -2,6 +2,8 @@
 
 #include "TextUtilities.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int quickPasteRowCount = 9;
@@ -49,6 +51,83 @@ QString HistoryTableModel::accessibleText(int row) const
         if (const auto *header = m_rows.at(row).asSectionHeader())
             return header->title;
     return QString();
+}
+
+void HistoryTableModel::rowsDidChange()
+{
+    // The index by id is built again once the rows are asked for by id more than a few times.
+    m_rowOfItemIsCurrent = false;
+    m_rowLookupsSinceChange = 0;
+    m_firstItemRow = -1;
+    m_lastItemRow = -1;
+    for (int row = 0; row < m_rows.size(); ++row) {
+        if (m_rows.at(row).isItem()) {
+            m_firstItemRow = row;
+            break;
+        }
+    }
+    for (int row = int(m_rows.size()) - 1; row >= 0; --row) {
+        if (m_rows.at(row).isItem()) {
+            m_lastItemRow = row;
+            break;
+        }
+    }
+}
+
+const QHash<QUuid, int> *HistoryTableModel::rowIndex() const
+{
+    // An update asks for a few rows by id (the selection's, an item not where it was); each is a pass over the rows,
+    // which costs less than indexing them all. More lookups (a large selection, a list the search narrowed) index
+    // them.
+    if (!m_rowOfItemIsCurrent && ++m_rowLookupsSinceChange > 8) {
+        m_rowOfItem.clear();
+        m_rowOfItem.reserve(m_rows.size());
+        for (int row = 0; row < m_rows.size(); ++row) {
+            if (const HistoryTableRow::Item *itemRow = m_rows.at(row).asItem())
+                m_rowOfItem.insert(itemRow->id, row);
+        }
+        m_rowOfItemIsCurrent = true;
+    }
+    return m_rowOfItemIsCurrent ? &m_rowOfItem : nullptr;
+}
+
+QList<int> HistoryTableModel::rowsOfItems(const QSet<QUuid> &ids) const
+{
+    QList<int> rows;
+    if (ids.isEmpty())
+        return rows;
+    rows.reserve(ids.size());
+    if (const QHash<QUuid, int> *index = rowIndex()) {
+        for (const QUuid &id : ids) {
+            const auto found = index->constFind(id);
+            if (found != index->constEnd())
+                rows.append(*found);
+        }
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    }
+    // One id, as a rule (the selection of an update): compared, not looked up in the set.
+    const QUuid *only = ids.size() == 1 ? &*ids.cbegin() : nullptr;
+    for (int row = 0; row < m_rows.size(); ++row) {
+        const HistoryTableRow::Item *itemRow = m_rows.at(row).asItem();
+        if (itemRow && (only ? itemRow->id == *only : ids.contains(itemRow->id)))
+            rows.append(row);
+    }
+    return rows;
+}
+
+std::optional<int> HistoryTableModel::rowOfItem(const QUuid &id) const
+{
+    if (const QHash<QUuid, int> *index = rowIndex()) {
+        const auto found = index->constFind(id);
+        return found == index->constEnd() ? std::nullopt : std::optional<int>(*found);
+    }
+    // The last row of the id, as the index has it.
+    for (int row = int(m_rows.size()) - 1; row >= 0; --row) {
+        if (const HistoryTableRow::Item *itemRow = m_rows.at(row).asItem(); itemRow && itemRow->id == id)
+            return row;
+    }
+    return std::nullopt;
 }
 
 QVariant HistoryTableModel::data(const QModelIndex &index, int role) const

@@ -5,7 +5,9 @@
 #include "HistoryTableRow.h"
 
 #include <QAbstractListModel>
+#include <QHash>
 #include <QList>
+#include <QSet>
 
 #include <functional>
 #include <optional>
@@ -56,6 +58,12 @@ public:
     bool showsQuickPasteNumbers() const { return m_showsQuickPasteNumbers; }
     // The text that reads the row to assistive technology: a header's title, an item's first line.
     QString accessibleText(int row) const;
+    // The rows of the items, ascending; the row of an item (the last, should one item have two).
+    QList<int> rowsOfItems(const QSet<QUuid> &ids) const;
+    std::optional<int> rowOfItem(const QUuid &id) const;
+    // The first and the last item row; -1 when there is none.
+    int firstItemRow() const { return m_firstItemRow; }
+    int lastItemRow() const { return m_lastItemRow; }
 
     // The table takes a new list of this many rows.
     void reset(int rowCount);
@@ -69,6 +77,10 @@ public:
     void rowsChanged(int first, int last);
 
 private:
+    // After the rows held changed: their first and last item rows again, and the index by id dropped.
+    void rowsDidChange();
+    // The index of the rows by id, when it is worth building; none while a pass over the rows costs less.
+    const QHash<QUuid, int> *rowIndex() const;
     bool isItemRow(int row) const { return row < m_rows.size() && m_rows.at(row).isItem(); }
 
     // Changed by the history view, which owns the model, between the announcements and reports above.
@@ -78,4 +90,10 @@ private:
     QList<HistoryRowHeight> m_rowHeights; // per row
     bool m_showsQuickPasteNumbers = true;
     int m_rowCount = 0; // as the views were last told
+    int m_firstItemRow = -1;
+    int m_lastItemRow = -1;
+    // Rows by id, built when asked for often enough after a change (rowIndex()).
+    mutable QHash<QUuid, int> m_rowOfItem;
+    mutable bool m_rowOfItemIsCurrent = false;
+    mutable int m_rowLookupsSinceChange = 0;
 };
