@@ -185,7 +185,11 @@ TEST(Onboarding, ClosedByHandItComesBackAtTheNextStart)
             EXPECT_LT(qGray(steps.first().pixel(4, 4)), 100);
         }
 
-        // The window manager's close (Alt+F4 in openbox) closes it; the program stays, in the tray.
+        // The window manager's close (Alt+F4 in openbox) closes it; the program stays, in the tray. The key goes to
+        // the window that has the focus, which a busy display may not have given it yet.
+        if (activeWindow() != window)
+            xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), *window});
+        ASSERT_TRUE(waitUntil([&] { return activeWindow() == window; }));
         xdotool({QStringLiteral("key"), QStringLiteral("alt+F4")});
         EXPECT_TRUE(waitUntil([&] { return !visibleWindowNamed(onboardingTitle).has_value(); }));
         EXPECT_FALSE(visibleWindowNamed(historyTitle));
