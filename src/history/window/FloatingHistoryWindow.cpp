@@ -271,6 +271,9 @@ FloatingHistoryWindow::~FloatingHistoryWindow()
     // Destroying a visible window deactivates it: nothing of that is the user's doing.
     m_panel->removeEventFilter(this);
     m_panel->onKeyDown = nullptr;
+    // The commands and the controller go before the panel: nothing the panel does while it goes reaches them.
+    m_panel->attachedWindow = nullptr;
+    disconnect(qGuiApp, nullptr, this, nullptr);
 }
 
 bool FloatingHistoryWindow::isVisible() const
