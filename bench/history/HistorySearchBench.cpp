@@ -87,7 +87,7 @@ void BM_Keystroke(benchmark::State &state)
     window.resize(620, 700);
     HistoryToolbarView toolbar({}, {}, &window);
     toolbar.setGeometry(0, 0, 620, 52);
-    History list(&window);
+    History list(nullptr, &window);
     list.setGeometry(0, 52, 620, 648);
     HistoryUpdate update;
     update.items = historyOf(5000);

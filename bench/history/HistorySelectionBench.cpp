@@ -61,7 +61,6 @@ struct Fixture
     explicit Fixture(int count) : items(makeHistory(count))
     {
         list.resize(420, 640);
-        list.setDelegate(&delegate);
         HistoryUpdate update;
         update.items = items;
         update.sectionDate = historySectionDate(HistorySortOption::lastCopyTime, false);
@@ -73,8 +72,8 @@ struct Fixture
     }
 
     QList<ClipboardItem> items;
-    History list;
     CountingDelegate delegate;
+    History list {&delegate};
     int firstRow = 0;
     int lastRow = 0;
 };

@@ -145,7 +145,7 @@ struct MenuHarness
     {
         if (!panel) {
             panel = std::make_unique<QWidget>();
-            list = new History(panel.get());
+            list = new History(nullptr, panel.get());
             panel->resize(500, 500);
         }
         commands = std::make_unique<HistoryItemCommands>(

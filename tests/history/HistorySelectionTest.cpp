@@ -73,7 +73,6 @@ struct SelectionHarness
     SelectionHarness()
     {
         list.resize(420, 600);
-        list.setDelegate(&delegate);
         delegate.list = &list;
         list.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&list));
@@ -169,8 +168,8 @@ struct SelectionHarness
         return texts.join(u',');
     }
 
-    History list;
     RecordingDelegate delegate;
+    History list {&delegate};
     bool moved = true;
 };
 

@@ -113,7 +113,6 @@ struct ListHarness
     ListHarness()
     {
         list.resize(420, 300);
-        list.setDelegate(&delegate);
         delegate.list = &list;
         AppPreferences preferences = model.preferences();
         preferences.pinFavoritesToTop = true;
@@ -150,8 +149,8 @@ struct ListHarness
     }
 
     AppModel model;
-    History list;
     RecordingDelegate delegate;
+    History list {&delegate};
     QStringList fallbacks;
     QSet<QUuid> changedItemIDs; // since the last update
 };

@@ -70,7 +70,6 @@ public:
     explicit ListOnScreen(const QList<ClipboardItem> &items) : m_items(items)
     {
         m_list.setWindowTitle(QStringLiteral("History list input"));
-        m_list.setDelegate(&m_delegate);
         m_list.setGeometry(80, 60, 420, 560);
         HistoryUpdate update;
         update.items = items;
@@ -122,8 +121,8 @@ public:
 
 private:
     QList<ClipboardItem> m_items;
-    History m_list;
     RecordingDelegate m_delegate;
+    History m_list {&m_delegate};
 };
 
 bool save(const QImage &image, const QString &name)

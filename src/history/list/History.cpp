@@ -74,7 +74,7 @@ bool sameRowList(const QList<HistoryTableRow> &newRows, const QList<HistoryTable
 
 } // namespace
 
-History::History(QWidget *parent) : QWidget(parent)
+History::History(HistoryDelegate *delegate, QWidget *parent) : QWidget(parent), m_delegate(delegate)
 {
     m_heightContext.textPreviewLineMetrics = [this](const ClipboardItem &item) { return textPreviewLineMetrics(item); };
     m_emptyListView = new EmptyHistory(emptyListTitle(), emptyListMessage(), QStringLiteral("clipboard"), this);

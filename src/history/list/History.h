@@ -65,11 +65,10 @@ public:
     static constexpr int quickPasteRowCount = 9;
     static constexpr int bottomContentInset = 4;
 
-    explicit History(QWidget *parent = nullptr);
+    // The delegate is not owned and must outlive the list; none when nobody listens.
+    explicit History(HistoryDelegate *delegate = nullptr, QWidget *parent = nullptr);
     ~History() override;
 
-    // Not owned. The delegate must outlive the list or be cleared first.
-    void setDelegate(HistoryDelegate *delegate) { m_delegate = delegate; }
     void setFilePreviewCache(FilePreviewCache *cache);
 
     using QWidget::update;

@@ -104,8 +104,7 @@ HistoryContentViewController::HistoryContentViewController(AppModel &model, AppC
     m_view->setFocusPolicy(Qt::NoFocus);
     m_view->setAutoFillBackground(true);
     m_view->setBackgroundRole(QPalette::Base);
-    m_list = new History(m_view);
-    m_list->setDelegate(this);
+    m_list = new History(this, m_view);
     auto *layout = new QVBoxLayout(m_view);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_list);
@@ -123,7 +122,11 @@ HistoryContentViewController::HistoryContentViewController(AppModel &model, AppC
 
 HistoryContentViewController::~HistoryContentViewController()
 {
-    m_list->setDelegate(nullptr);
+    // The list goes with its view before its delegate does, also when the view is the panel's child.
+    if (m_ownedView)
+        m_ownedView.reset();
+    else
+        delete m_view;
     if (m_toolbar)
         m_toolbar->setDelegate(nullptr);
 }
