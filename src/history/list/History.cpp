@@ -857,12 +857,7 @@ void History::scrollToTopIfFirstItemSelected()
 {
     int row = -1;
     if (m_selection.isKeyboardMultipleSelectionMode()) {
-        if (const std::optional<int> lead = m_selection.leadRow(); lead && isSelectableRow(*lead))
-            row = *lead;
-        else if (isSelectableRow(m_tableView->selectedRow()))
-            row = m_tableView->selectedRow();
-        else
-            row = firstItemRow() >= 0 ? firstItemRow() : 0;
+        row = m_selectionController.keyboardFocusRow().value_or(0);
     } else {
         row = m_tableView->selectedRow();
         if (row < 0)

@@ -47,7 +47,7 @@ int HistorySelectionController::currentRowForExtending() const
     return m_list.firstItemRow() >= 0 ? m_list.firstItemRow() : 0;
 }
 
-std::optional<int> HistorySelectionController::currentRowForKeyboardMultipleSelection() const
+std::optional<int> HistorySelectionController::keyboardFocusRow() const
 {
     if (const std::optional<int> lead = m_selection.leadRow(); lead && isSelectableRow(*lead))
         return lead;
@@ -135,7 +135,7 @@ void HistorySelectionController::applyKeyboardMultipleSelectionCommand(HistoryKe
     if (!m_list.hasItems())
         return;
     m_list.table().takeFocus();
-    const std::optional<int> current = currentRowForKeyboardMultipleSelection();
+    const std::optional<int> current = keyboardFocusRow();
     if (!current || !isSelectableRow(*current))
         return;
     const int row = *current;
@@ -182,7 +182,7 @@ void HistorySelectionController::moveKeyboardSelectionFocus(HistorySelectionDire
     if (!m_selection.isKeyboardMultipleSelectionMode() || !m_list.hasItems())
         return;
     m_list.table().takeFocus();
-    const std::optional<int> current = currentRowForKeyboardMultipleSelection();
+    const std::optional<int> current = keyboardFocusRow();
     if (!current)
         return;
     if (direction == HistorySelectionDirection::up && *current < 1)

@@ -89,6 +89,8 @@ public:
         const std::function<void(const ClipboardItem &)> &fallbackSelection);
     // The table's selection changed; the clicked row when a mouse press changed it.
     void handleTableSelectionChange(std::optional<int> clickedRow);
+    // The focused row in keyboard multiple-selection mode: the lead, else the selected row, else the first item row.
+    std::optional<int> keyboardFocusRow() const;
     // Redraws the visible rows whose selection look differs from what they show.
     void updateRowsWhoseSelectionLookChanged();
 
@@ -99,7 +101,6 @@ private:
     // The row the keyboard operations start from.
     int currentRowForMoving() const;
     int currentRowForExtending() const;
-    std::optional<int> currentRowForKeyboardMultipleSelection() const;
     std::optional<int> nearestItemRow(int row, HistorySelectionDirection direction) const;
     void playSelectionSound(int code);
     void syncSelectionFromTable(std::optional<int> leadRow);
