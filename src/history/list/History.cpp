@@ -92,7 +92,7 @@ void History::relabel()
 History::~History()
 {
     // The table's notifications during destruction are nobody's selection.
-    m_isSyncingSelection = true;
+    m_selectionController.ignoreTableChanges();
     m_delegate = nullptr;
 }
 
@@ -153,7 +153,7 @@ void History::setUpViews()
     connect(m_tableView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         std::optional<int> clicked = m_tableView->lastMouseDownRow;
         m_tableView->lastMouseDownRow.reset();
-        handleTableSelectionChange(clicked);
+        m_selectionController.handleTableSelectionChange(clicked);
     });
 
     m_emptySearchResultsView->hide();
@@ -249,7 +249,7 @@ void History::update(HistoryUpdate update)
     const int scrollPosition = m_tableView->verticalScrollBar()->value();
 
     // The table's selection notifications while the rows change are the list's own.
-    std::optional<QScopedValueRollback<bool>> syncing(std::in_place, m_isSyncingSelection, true);
+    std::optional<HistorySelectionController::OwnChange> syncing(std::in_place, m_selectionController);
     // While the view is told of the change, it may lay out the rows it has then (its selection moving with the
     // rows asks for their rectangles): those rows are read with their own items and heights, and what is measured
     // of them then is not kept.
@@ -857,12 +857,7 @@ void History::scrollToTopIfFirstItemSelected()
 {
     int row = -1;
     if (m_selection.isKeyboardMultipleSelectionMode()) {
-        if (const std::optional<int> lead = m_selection.leadRow(); lead && isSelectableRow(*lead))
-            row = *lead;
-        else if (isSelectableRow(m_tableView->selectedRow()))
-            row = m_tableView->selectedRow();
-        else
-            row = firstItemRow() >= 0 ? firstItemRow() : 0;
+        row = m_selectionController.keyboardFocusRow().value_or(0);
     } else {
         row = m_tableView->selectedRow();
         if (row < 0)
@@ -882,4 +877,42 @@ void History::scheduleScrollRowIntoView(int row)
                 self->scrollRowIntoView(row);
         });
     });
+}
+
+std::optional<int> History::SelectionList::rowOfItem(const QUuid &id) const
+{
+    return list.rowIndexOfItem(id);
+}
+
+const QList<int> &History::SelectionList::selectedRows() const
+{
+    return list.m_tableView->selectedRows();
+}
+
+bool History::SelectionList::isRowSelected(int row) const
+{
+    return list.m_tableView->isRowSelected(row);
+}
+
+void History::handleItemClick(int row, Qt::KeyboardModifiers modifiers, int clickCount)
+{
+    if ((modifiers & HistorySelectionController::clickModifiers) != Qt::NoModifier || !m_delegate)
+        return;
+    const ClipboardItem *item = itemAtRow(row);
+    if (!item)
+        return;
+    if (clickCount == 2)
+        m_delegate->historyDidDoubleClickItem(*item);
+    else if (clickCount == 1)
+        m_delegate->historyDidClickItem(*item);
+}
+
+QList<ClipboardItem> History::selectedItemsInRowOrder() const
+{
+    QList<ClipboardItem> selected;
+    for (int row : m_tableView->selectedRows()) {
+        if (const ClipboardItem *item = itemAtRow(row))
+            selected.append(*item);
+    }
+    return selected;
 }

@@ -8,6 +8,7 @@
 #include "HistoryListSelection.h"
 #include "HistoryRowHeights.h"
 #include "HistoryRowSelectionFlags.h"
+#include "HistorySelectionController.h"
 #include "HistoryTableModel.h"
 #include "HistoryTableRow.h"
 #include "Tag.h"
@@ -120,7 +121,10 @@ public:
 
     // Pushes the model's selection into the list; falls back to the first item when it names no row.
     void selectItems(const std::optional<QUuid> &selectedItemID, const QSet<QUuid> &selectedItemIDs,
-        const std::function<void(const ClipboardItem &)> &fallbackSelection);
+        const std::function<void(const ClipboardItem &)> &fallbackSelection)
+    {
+        m_selectionController.selectItems(selectedItemID, selectedItemIDs, fallbackSelection);
+    }
 
     // Scrolling: the first item row brings the header above it into view, the last item row is shown whole above
     // the bottom inset, other rows are scrolled just into view.
@@ -131,40 +135,51 @@ public:
     void scheduleScrollRowIntoView(int row);
 
     // --- Selection -------------------------------------------------------------------------------------------
-    // The operations that change the selection from the keyboard and the mouse. Each reports an accepted change
-    // to the delegate (historySelectionDidChange), except selectItems, whose selection comes from the model.
+    // The operations that change the selection from the keyboard and the mouse, made by the selection's owner
+    // (selectionController). Each reports an accepted change to the delegate (historySelectionDidChange), except
+    // selectItems, whose selection comes from the model.
 
     // Up or Down to the nearest item row, collapsing any multiple selection; false when there is no such row.
-    bool moveSelection(HistorySelectionDirection direction);
+    bool moveSelection(HistorySelectionDirection direction) { return m_selectionController.moveSelection(direction); }
     // Shift+Up or Shift+Down: the range from the anchor to the next item row in that direction.
-    void extendSelection(HistorySelectionDirection direction);
+    void extendSelection(HistorySelectionDirection direction) { m_selectionController.extendSelection(direction); }
     // Right and Left: add or remove the focused row, entering keyboard multiple-selection mode.
-    void applyKeyboardMultipleSelectionCommand(HistoryKeyboardMultipleSelectionCommand command);
+    void applyKeyboardMultipleSelectionCommand(HistoryKeyboardMultipleSelectionCommand command)
+    {
+        m_selectionController.applyKeyboardMultipleSelectionCommand(command);
+    }
     // Up and Down in keyboard multiple-selection mode: move the focused row without changing the selection.
-    void moveKeyboardSelectionFocus(HistorySelectionDirection direction);
+    void moveKeyboardSelectionFocus(HistorySelectionDirection direction)
+    {
+        m_selectionController.moveKeyboardSelectionFocus(direction);
+    }
     // A mouse press on the row before the view's own handling: true when it set the selection itself
     // (Ctrl-click toggles, Shift-click selects the range from the anchor, a plain click on an unselected row).
-    bool handleMouseDownSelection(int row, Qt::KeyboardModifiers modifiers);
+    bool handleMouseDownSelection(int row, Qt::KeyboardModifiers modifiers)
+    {
+        return m_selectionController.handleMouseDownSelection(row, modifiers);
+    }
     // A click (count 1) or double click (count 2) on an item row without modifiers, told to the delegate.
     void handleItemClick(int row, Qt::KeyboardModifiers modifiers, int clickCount);
     // A typed character that reached the list: handed to the delegate for the search field.
     void forwardSearchKeyDown(const HistoryKeyEvent &event);
     // Selects exactly the row, ending keyboard multiple-selection mode.
-    void selectSingleRow(int row);
-    void leaveKeyboardMultipleSelectionMode();
+    void selectSingleRow(int row) { m_selectionController.selectSingleRow(row); }
+    void leaveKeyboardMultipleSelectionMode() { m_selectionController.leaveKeyboardMultipleSelectionMode(); }
     // Redraws the visible rows whose selection look (joined shapes, focus, order number) differs from what they show;
     // a row that already shows its look is not drawn again.
-    void updateVisibleRowSelectionStyles();
-    void updateSelectionOrderNumbers();
+    void updateVisibleRowSelectionStyles() { m_selectionController.updateRowsWhoseSelectionLookChanged(); }
+    void updateSelectionOrderNumbers() { m_selectionController.updateRowsWhoseSelectionLookChanged(); }
 
     // The selection bookkeeping besides the selected rows (the table's): the fixed and the moving end of a range,
     // the selected ids in the order they were selected, keyboard multiple-selection mode, and each row's look.
     const HistoryListSelection &selection() const { return m_selection; }
+    const HistorySelectionController &selectionController() const { return m_selectionController; }
     std::optional<int> selectionAnchorRow() const { return m_selection.anchorRow(); }
     std::optional<int> selectionLeadRow() const { return m_selection.leadRow(); }
     const QList<QUuid> &selectionOrderIDs() const { return m_selection.selectionOrderIDs(); }
     bool isKeyboardMultipleSelectionMode() const { return m_selection.isKeyboardMultipleSelectionMode(); }
-    bool isSyncingSelection() const { return m_isSyncingSelection; }
+    bool isSyncingSelection() const { return m_selectionController.isSyncingSelection(); }
     QList<ClipboardItem> selectedItemsInRowOrder() const;
 
     HistoryTableView &tableView() const { return *m_tableView; }
@@ -177,16 +192,6 @@ protected:
 
 private:
     void setUpViews();
-    void handleTableSelectionChange(std::optional<int> clickedRow);
-    // Selects exactly these rows as the list's own change, which its selection handling then ignores.
-    void selectTableRows(const QList<int> &rows);
-    // The row the keyboard operations start from.
-    int currentRowForMoving() const;
-    int currentRowForExtending() const;
-    std::optional<int> currentRowForKeyboardMultipleSelection() const;
-    std::optional<int> nearestItemRow(int row, HistorySelectionDirection direction) const;
-    void playSelectionSound(int code);
-    void syncSelectionFromTable(std::optional<int> leadRow);
     void prepareContextMenu(QMenu &menu);
     void rebuildRowIndex();
     using RowHeight = HistoryRowHeight;
@@ -210,7 +215,6 @@ private:
     std::optional<QUuid> firstItemID() const;
     int lastItemRow() const;
     void askForLinkPreviewIfNeeded(int row);
-    void updateRowsWhoseSelectionLookChanged();
 
     HistoryDelegate *m_delegate = nullptr;
     FilePreviewCache *m_filePreviewCache = nullptr;
@@ -246,20 +250,29 @@ private:
     QHash<QUuid, MeasuredLines> m_textPreviewLineMetricsCache;
     QSet<QUuid> m_linkPreviewsAskedFor; // since the last update
 
-    // The rows and the table's selected rows, as the selection reads them.
-    struct SelectionRows final : HistoryListSelectionRows
+    // The list as its selection's owner reads and changes it.
+    struct SelectionList final : HistorySelectionControllerList
     {
-        explicit SelectionRows(const History &list) : list(list) { }
+        explicit SelectionList(History &list) : list(list) { }
         const QList<HistoryTableRow> &rows() const override { return list.m_tableRows; }
         std::optional<int> rowOfItem(const QUuid &id) const override;
         const QList<int> &selectedRows() const override;
         bool isRowSelected(int row) const override;
+        HistoryTableView &table() const override { return *list.m_tableView; }
+        bool hasItems() const override { return !list.m_items.isEmpty(); }
+        QList<int> rowsOfItems(const QSet<QUuid> &ids) const override { return list.rowIndexesOfItems(ids); }
+        const ClipboardItem *itemAtRow(int row) const override { return list.itemAtRow(row); }
+        int firstItemRow() const override { return list.firstItemRow(); }
+        int lastItemRow() const override { return list.lastItemRow(); }
+        void scrollRowIntoView(int row) override { list.scrollRowIntoView(row); }
+        void scheduleScrollRowIntoView(int row) override { list.scheduleScrollRowIntoView(row); }
+        HistoryDelegate *delegate() const override { return list.m_delegate; }
 
-        const History &list;
+        History &list;
     };
-    SelectionRows m_selectionRows {*this};
-    HistoryListSelection m_selection {m_selectionRows};
-    bool m_isSyncingSelection = false;
+    SelectionList m_selectionList {*this};
+    HistorySelectionController m_selectionController {m_selectionList};
+    HistoryListSelection &m_selection = m_selectionController.selection();
 
     HistoryTableView *m_tableView = nullptr;
     QStyledItemDelegate *m_rowDelegate = nullptr;

@@ -1,7 +1,7 @@
 // The operations that change the history list's selection: the table's selected rows and the list's selection
 // bookkeeping (the anchor, the lead, the order in which items were selected and keyboard multiple-selection mode).
 
-#include "History.h"
+#include "HistorySelectionController.h"
 
 #include "HistoryTableView.h"
 
@@ -10,116 +10,100 @@
 
 #include <algorithm>
 
-namespace {
-
-// The modifiers that decide what a click does.
-constexpr Qt::KeyboardModifiers clickModifiers
-    = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
-
-} // namespace
-
-std::optional<int> History::SelectionRows::rowOfItem(const QUuid &id) const
+std::optional<int> HistorySelectionController::nearestItemRow(int row, HistorySelectionDirection direction) const
 {
-    return list.rowIndexOfItem(id);
-}
-
-const QList<int> &History::SelectionRows::selectedRows() const
-{
-    return list.m_tableView->selectedRows();
-}
-
-bool History::SelectionRows::isRowSelected(int row) const
-{
-    return list.m_tableView->isRowSelected(row);
-}
-
-std::optional<int> History::nearestItemRow(int row, HistorySelectionDirection direction) const
-{
+    const QList<HistoryTableRow> &rows = m_list.rows();
     if (direction == HistorySelectionDirection::up) {
-        for (int candidate = qMin(row, int(m_tableRows.size())) - 1; candidate >= 0; --candidate) {
-            if (m_tableRows.at(candidate).isItem())
+        for (int candidate = qMin(row, int(rows.size())) - 1; candidate >= 0; --candidate) {
+            if (rows.at(candidate).isItem())
                 return candidate;
         }
     } else {
-        for (int candidate = qMax(row + 1, 0); candidate < m_tableRows.size(); ++candidate) {
-            if (m_tableRows.at(candidate).isItem())
+        for (int candidate = qMax(row + 1, 0); candidate < rows.size(); ++candidate) {
+            if (rows.at(candidate).isItem())
                 return candidate;
         }
     }
     return std::nullopt;
 }
 
-int History::currentRowForMoving() const
+bool HistorySelectionController::isSelectableRow(int row) const
 {
-    const std::optional<int> lead = m_selection.leadRow();
-    return lead ? *lead : m_tableView->selectedRow();
+    const QList<HistoryTableRow> &rows = m_list.rows();
+    return row >= 0 && row < rows.size() && rows.at(row).isItem();
 }
 
-int History::currentRowForExtending() const
+int HistorySelectionController::currentRowForMoving() const
+{
+    const std::optional<int> lead = m_selection.leadRow();
+    return lead ? *lead : m_list.table().selectedRow();
+}
+
+int HistorySelectionController::currentRowForExtending() const
 {
     const int row = currentRowForMoving();
     if (row >= 0)
         return row;
-    return firstItemRow() >= 0 ? firstItemRow() : 0;
+    return m_list.firstItemRow() >= 0 ? m_list.firstItemRow() : 0;
 }
 
-std::optional<int> History::currentRowForKeyboardMultipleSelection() const
+std::optional<int> HistorySelectionController::keyboardFocusRow() const
 {
     if (const std::optional<int> lead = m_selection.leadRow(); lead && isSelectableRow(*lead))
         return lead;
-    if (isSelectableRow(m_tableView->selectedRow()))
-        return m_tableView->selectedRow();
-    if (firstItemRow() >= 0)
-        return firstItemRow();
+    if (isSelectableRow(m_list.table().selectedRow()))
+        return m_list.table().selectedRow();
+    if (m_list.firstItemRow() >= 0)
+        return m_list.firstItemRow();
     return std::nullopt;
 }
 
-void History::selectSingleRow(int row)
+void HistorySelectionController::selectSingleRow(int row)
 {
     m_selection.setKeyboardMultipleSelectionMode(false);
     selectTableRows({row});
     m_selection.setAnchorAndLead(row, row);
     m_selection.setSelectionOrder(m_selection.computeSelectionOrderRows({row}, row));
     syncSelectionFromTable(row);
-    scrollRowIntoView(row);
+    m_list.scrollRowIntoView(row);
 }
 
-void History::selectTableRows(const QList<int> &rows)
+void HistorySelectionController::selectTableRows(const QList<int> &rows)
 {
     // The table's notification of this change is the list's own, not the user's: recognised while it is made.
     const QScopedValueRollback syncing(m_isSyncingSelection, true);
-    m_tableView->selectRows(rows);
+    m_list.table().selectRows(rows);
 }
 
-bool History::moveSelection(HistorySelectionDirection direction)
+bool HistorySelectionController::moveSelection(HistorySelectionDirection direction)
 {
-    if (m_items.isEmpty())
+    if (!m_list.hasItems())
         return false;
     const int current = currentRowForMoving();
     std::optional<int> target;
     if (direction == HistorySelectionDirection::up) {
         if (current < 0)
-            target = lastItemRow() >= 0 ? std::optional<int>(lastItemRow()) : std::nullopt;
+            target = m_list.lastItemRow() >= 0 ? std::optional<int>(m_list.lastItemRow()) : std::nullopt;
         else if (current == 0)
             return false;
         else
             target = nearestItemRow(current, direction);
     } else {
-        target = current < 0 ? (firstItemRow() >= 0 ? std::optional<int>(firstItemRow()) : std::nullopt)
+        target = current < 0 ? (m_list.firstItemRow() >= 0 ? std::optional<int>(m_list.firstItemRow()) : std::nullopt)
                              : nearestItemRow(current, direction);
     }
     if (!target || !isSelectableRow(*target))
         return false;
-    m_tableView->takeFocus();
+    m_list.table().takeFocus();
     selectSingleRow(*target);
     return true;
 }
 
-void History::extendSelection(HistorySelectionDirection direction)
+void HistorySelectionController::extendSelection(HistorySelectionDirection direction)
 {
-    if (m_items.isEmpty())
+    if (!m_list.hasItems())
         return;
-    m_tableView->takeFocus();
+    m_list.table().takeFocus();
     const bool wasKeyboardMultipleSelectionMode = m_selection.isKeyboardMultipleSelectionMode();
     m_selection.setKeyboardMultipleSelectionMode(false);
     const int current = currentRowForExtending();
@@ -131,7 +115,7 @@ void History::extendSelection(HistorySelectionDirection direction)
         lead = nearestItemRow(current, direction);
     if (!lead) {
         if (wasKeyboardMultipleSelectionMode)
-            updateVisibleRowSelectionStyles();
+            updateRowsWhoseSelectionLookChanged();
         return;
     }
 
@@ -143,22 +127,22 @@ void History::extendSelection(HistorySelectionDirection direction)
     selectTableRows(rows);
     m_selection.setAnchorAndLead(anchor, lead);
     syncSelectionFromTable(lead);
-    scrollRowIntoView(*lead);
+    m_list.scrollRowIntoView(*lead);
 }
 
-void History::applyKeyboardMultipleSelectionCommand(HistoryKeyboardMultipleSelectionCommand command)
+void HistorySelectionController::applyKeyboardMultipleSelectionCommand(HistoryKeyboardMultipleSelectionCommand command)
 {
-    if (m_items.isEmpty())
+    if (!m_list.hasItems())
         return;
-    m_tableView->takeFocus();
-    const std::optional<int> current = currentRowForKeyboardMultipleSelection();
+    m_list.table().takeFocus();
+    const std::optional<int> current = keyboardFocusRow();
     if (!current || !isSelectableRow(*current))
         return;
     const int row = *current;
     const bool wasOn = m_selection.isKeyboardMultipleSelectionMode();
     m_selection.setKeyboardMultipleSelectionMode(true);
 
-    QList<int> selected = m_tableView->selectedRows();
+    QList<int> selected = m_list.table().selectedRows();
     const auto position = std::lower_bound(selected.begin(), selected.end(), row);
     const bool isSelected = position != selected.end() && *position == row;
     int sound = 2;
@@ -179,26 +163,26 @@ void History::applyKeyboardMultipleSelectionCommand(HistoryKeyboardMultipleSelec
         m_selection.setAnchorAndLead(row, row);
         selectTableRows(selected);
         syncSelectionFromTable(row);
-        scrollRowIntoView(row);
+        m_list.scrollRowIntoView(row);
     } else {
         selectSingleRow(row);
     }
     playSelectionSound(sound);
 }
 
-void History::playSelectionSound(int code)
+void HistorySelectionController::playSelectionSound(int code)
 {
-    if (!m_delegate || code == 2)
+    if (!m_list.delegate() || code == 2)
         return;
-    m_delegate->historyPlaySound(code == 0 ? SoundEffect::selectionAdd : SoundEffect::selectionRemove);
+    m_list.delegate()->historyPlaySound(code == 0 ? SoundEffect::selectionAdd : SoundEffect::selectionRemove);
 }
 
-void History::moveKeyboardSelectionFocus(HistorySelectionDirection direction)
+void HistorySelectionController::moveKeyboardSelectionFocus(HistorySelectionDirection direction)
 {
-    if (!m_selection.isKeyboardMultipleSelectionMode() || m_items.isEmpty())
+    if (!m_selection.isKeyboardMultipleSelectionMode() || !m_list.hasItems())
         return;
-    m_tableView->takeFocus();
-    const std::optional<int> current = currentRowForKeyboardMultipleSelection();
+    m_list.table().takeFocus();
+    const std::optional<int> current = keyboardFocusRow();
     if (!current)
         return;
     if (direction == HistorySelectionDirection::up && *current < 1)
@@ -208,20 +192,20 @@ void History::moveKeyboardSelectionFocus(HistorySelectionDirection direction)
         return;
     m_selection.setAnchorAndLead(target, target);
     syncSelectionFromTable(target);
-    scrollRowIntoView(*target);
+    m_list.scrollRowIntoView(*target);
 }
 
-bool History::handleMouseDownSelection(int row, Qt::KeyboardModifiers modifiers)
+bool HistorySelectionController::handleMouseDownSelection(int row, Qt::KeyboardModifiers modifiers)
 {
     if (m_selection.isKeyboardMultipleSelectionMode()) {
         m_selection.setKeyboardMultipleSelectionMode(false);
         // The focused row's fill goes also when the click then changes nothing.
-        updateVisibleRowSelectionStyles();
+        updateRowsWhoseSelectionLookChanged();
     }
     if (!isSelectableRow(row))
         return false;
     const Qt::KeyboardModifiers held = modifiers & clickModifiers;
-    const QList<int> selected = m_tableView->selectedRows();
+    const QList<int> selected = m_list.table().selectedRows();
     QList<int> chosen;
     QList<int> order;
     if (held == Qt::ControlModifier) {
@@ -253,108 +237,76 @@ bool History::handleMouseDownSelection(int row, Qt::KeyboardModifiers modifiers)
     if (held == Qt::ShiftModifier)
         m_selection.setSelectionOrder(m_selection.rangeSelectionOrderRows(order));
     // Not as our own change: the table's notification reaches handleTableSelectionChange like a user's.
-    m_tableView->selectRows(chosen);
+    m_list.table().selectRows(chosen);
     return true;
 }
 
-void History::handleItemClick(int row, Qt::KeyboardModifiers modifiers, int clickCount)
-{
-    if ((modifiers & clickModifiers) != Qt::NoModifier || !m_delegate)
-        return;
-    const ClipboardItem *item = itemAtRow(row);
-    if (!item)
-        return;
-    if (clickCount == 2)
-        m_delegate->historyDidDoubleClickItem(*item);
-    else if (clickCount == 1)
-        m_delegate->historyDidClickItem(*item);
-}
-
-void History::leaveKeyboardMultipleSelectionMode()
+void HistorySelectionController::leaveKeyboardMultipleSelectionMode()
 {
     if (!m_selection.isKeyboardMultipleSelectionMode())
         return;
     m_selection.setKeyboardMultipleSelectionMode(false);
-    updateVisibleRowSelectionStyles();
-    updateSelectionOrderNumbers();
-}
-
-void History::updateVisibleRowSelectionStyles()
-{
+    updateRowsWhoseSelectionLookChanged();
     updateRowsWhoseSelectionLookChanged();
 }
 
-void History::updateSelectionOrderNumbers()
-{
-    updateRowsWhoseSelectionLookChanged();
-}
-
-void History::updateRowsWhoseSelectionLookChanged()
+void HistorySelectionController::updateRowsWhoseSelectionLookChanged()
 {
     // Every visible row whose look changed is drawn again, and no other.
-    for (const int row : m_selection.rowsShowingAnotherLook(m_tableView->rowsInVisibleRect()))
-        m_tableView->viewport()->update(m_tableView->visualRect(m_tableModel->index(row)));
+    HistoryTableView &table = m_list.table();
+    for (const int row : m_selection.rowsShowingAnotherLook(table.rowsInVisibleRect()))
+        table.viewport()->update(table.visualRect(table.model()->index(row, 0)));
 }
 
-void History::selectItems(const std::optional<QUuid> &selectedItemID, const QSet<QUuid> &selectedItemIDs,
-    const std::function<void(const ClipboardItem &)> &fallbackSelection)
+void HistorySelectionController::selectItems(const std::optional<QUuid> &selectedItemID,
+    const QSet<QUuid> &selectedItemIDs, const std::function<void(const ClipboardItem &)> &fallbackSelection)
 {
     if (m_isSyncingSelection)
         return;
     QSet<QUuid> wanted = selectedItemIDs;
     if (wanted.isEmpty() && selectedItemID)
         wanted.insert(*selectedItemID);
-    const QList<int> rows = rowIndexesOfItems(wanted);
+    const QList<int> rows = m_list.rowsOfItems(wanted);
 
-    if (rows.isEmpty() && !m_items.isEmpty()) {
+    if (rows.isEmpty() && !!m_list.hasItems()) {
         // The owner makes the first item its selection, which comes back here.
-        if (const ClipboardItem *first = itemAtRow(firstItemRow()); first && fallbackSelection)
+        if (const ClipboardItem *first = m_list.itemAtRow(m_list.firstItemRow()); first && fallbackSelection)
             fallbackSelection(*first);
     } else if (rows.isEmpty()) {
         m_selection.clear();
         selectTableRows({});
     } else {
-        std::optional<int> lead = selectedItemID ? rowIndexOfItem(*selectedItemID) : std::nullopt;
+        std::optional<int> lead = selectedItemID ? m_list.rowOfItem(*selectedItemID) : std::nullopt;
         if (!lead)
             lead = rows.first();
-        if (m_tableView->selectedRows() != rows) {
+        if (m_list.table().selectedRows() != rows) {
             selectTableRows(rows);
             m_selection.setAnchorAndLead(lead, lead);
             m_selection.setSelectionOrder(m_selection.computeSelectionOrderRows(rows, lead));
-            scheduleScrollRowIntoView(*lead);
-        } else if (*lead == firstItemRow() || m_selection.leadRow() != lead) {
+            m_list.scheduleScrollRowIntoView(*lead);
+        } else if (*lead == m_list.firstItemRow() || m_selection.leadRow() != lead) {
             // An unchanged selection keeps the scroll position, also on the first item: the list scrolls to the
             // top only for a new first item (see update()).
             m_selection.setAnchorAndLead(lead, lead);
         }
         // The list's own arrow keys go on from the lead, also after a reload took its current row.
         if (const std::optional<int> leadRow = m_selection.leadRow())
-            m_tableView->setCurrentRow(*leadRow);
+            m_list.table().setCurrentRow(*leadRow);
     }
-    updateVisibleRowSelectionStyles();
-    updateSelectionOrderNumbers();
+    updateRowsWhoseSelectionLookChanged();
+    updateRowsWhoseSelectionLookChanged();
 }
 
-QList<ClipboardItem> History::selectedItemsInRowOrder() const
-{
-    QList<ClipboardItem> selected;
-    for (int row : m_tableView->selectedRows()) {
-        if (const ClipboardItem *item = itemAtRow(row))
-            selected.append(*item);
-    }
-    return selected;
-}
-
-void History::handleTableSelectionChange(std::optional<int> clickedRow)
+void HistorySelectionController::handleTableSelectionChange(std::optional<int> clickedRow)
 {
     if (m_isSyncingSelection)
         return;
     m_selection.setKeyboardMultipleSelectionMode(false);
-    const QList<int> &selected = m_tableView->selectedRows();
+    const QList<int> &selected = m_list.table().selectedRows();
     std::optional<int> lead;
     std::optional<int> anchor;
-    const int current = m_tableView->currentIndex().isValid() ? m_tableView->currentIndex().row() : -1;
-    if (clickedRow && m_tableView->isRowSelected(*clickedRow)) {
+    const int current = m_list.table().currentIndex().isValid() ? m_list.table().currentIndex().row() : -1;
+    if (clickedRow && m_list.table().isRowSelected(*clickedRow)) {
         lead = clickedRow;
     } else if (!clickedRow && selected.size() > 1 && (current == selected.first() || current == selected.last())) {
         // The list's own Shift with Page Down, Home or End: the range runs from where it started to the row the
@@ -368,21 +320,21 @@ void History::handleTableSelectionChange(std::optional<int> clickedRow)
     syncSelectionFromTable(lead);
 }
 
-void History::syncSelectionFromTable(std::optional<int> leadRow)
+void HistorySelectionController::syncSelectionFromTable(std::optional<int> leadRow)
 {
-    updateVisibleRowSelectionStyles();
-    m_selection.setSelectionOrder(m_selection.computeSelectionOrderRows(m_tableView->selectedRows(), leadRow));
-    updateSelectionOrderNumbers();
+    updateRowsWhoseSelectionLookChanged();
+    m_selection.setSelectionOrder(m_selection.computeSelectionOrderRows(m_list.table().selectedRows(), leadRow));
+    updateRowsWhoseSelectionLookChanged();
     // The arrow keys of the list's own handling go on from the lead.
     if (leadRow)
-        m_tableView->setCurrentRow(*leadRow);
+        m_list.table().setCurrentRow(*leadRow);
 
     // Every row of the order is selected now.
     std::optional<QUuid> primary;
-    if (leadRow && itemAtRow(*leadRow))
-        primary = itemAtRow(*leadRow)->id;
+    if (leadRow && m_list.itemAtRow(*leadRow))
+        primary = m_list.itemAtRow(*leadRow)->id;
     else if (!m_selection.selectionOrderIDs().isEmpty())
         primary = m_selection.selectionOrderIDs().first();
-    if (m_delegate)
-        m_delegate->historySelectionDidChange(m_selection.selectionOrderIDs(), primary);
+    if (m_list.delegate())
+        m_list.delegate()->historySelectionDidChange(m_selection.selectionOrderIDs(), primary);
 }
