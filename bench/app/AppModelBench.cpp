@@ -301,6 +301,32 @@ void BM_UpsertNewCopyAndTrim(benchmark::State &state)
     state.counters["items"] = double(model.items().size());
 }
 
+// A capture from one of several applications, then what the window reads of the change: the toolbar's source
+// applications.
+void BM_UpsertNewCopyAndSourceApplications(benchmark::State &state)
+{
+    AppModel model;
+    const int count = int(state.range(0));
+    QList<ClipboardItem> history = makeHistory(count);
+    for (qsizetype i = 0; i < history.size(); ++i)
+        history[i].sourceAppName = u"Application "_qs + QString::number(i % 40);
+    model.setItems(history);
+    model.upsertItem(model.items().last());
+    (void)model.sourceApplications();
+    int next = 0;
+    for (auto _ : state) {
+        ClipboardItem item;
+        item.id = QUuid::createUuidV5(QUuid(), u"new "_qs + QString::number(next));
+        item.text = u"a new capture "_qs + QString::number(next);
+        item.sourceAppName = u"Application "_qs + QString::number(next++ % 50);
+        item.copiedAt = item.firstCopiedAt = QDateTime::currentDateTimeUtc();
+        model.upsertItem(item.refreshingSearchText({}));
+        model.trimItems(count);
+        QList<HistorySourceApplication> applications = model.sourceApplications();
+        benchmark::DoNotOptimize(applications);
+    }
+}
+
 } // namespace
 
 #define HISTORY_SIZES Arg(5000)->Arg(100000)->Unit(benchmark::kMillisecond)
@@ -317,5 +343,6 @@ BENCHMARK(BM_VisibleIDsNoFilter)->HISTORY_SIZES;
 BENCHMARK(BM_VisibleIDsCommonLetter)->HISTORY_SIZES;
 BENCHMARK(BM_FilteredRareQueryWithAHugeText)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilteredFirstQueryAfterLoading)->HISTORY_SIZES->Iterations(3);
-BENCHMARK(BM_UpsertRepeatedCopy)->Arg(5000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_UpsertNewCopyAndTrim)->Arg(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UpsertRepeatedCopy)->Arg(5000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UpsertNewCopyAndTrim)->Arg(5000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UpsertNewCopyAndSourceApplications)->Arg(5000)->Arg(100000)->Unit(benchmark::kMicrosecond);

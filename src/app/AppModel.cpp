@@ -48,7 +48,7 @@ void AppModel::setItems(QList<ClipboardItem> items)
     ++m_itemsRevision;
     QList<ClipboardItem> before = std::exchange(m_items, std::move(items));
     m_cache.listReplaced(before, m_items);
-    m_positionsValid = false;
+    forgetIndexes();
     Q_EMIT itemsChanged(m_items);
     reportChangedItems(replacedItems(before, m_items));
     // A list replaced as a whole was read from the store (at start, after an import): what reading it freed, and
@@ -313,6 +313,7 @@ std::optional<qsizetype> AppModel::positionOf(const QUuid &id) const
         m_positionBase = 0;
         for (qsizetype i = m_items.size() - 1; i >= 0; --i)
             m_positionByID.insert(m_items.at(i).id, i); // the first of two equal ids is inserted last and wins
+        m_hasRepeatedIDs = m_positionByID.size() != m_items.size();
         m_positionsValid = true;
     }
     const auto found = m_positionByID.constFind(id);
@@ -354,35 +355,152 @@ std::strong_ordering AppModel::compareCopySequence(const ClipboardItem &a, const
 
 QList<HistorySourceApplication> AppModel::sourceApplications() const
 {
-    // Kept while the items stay the same: the window asks on every change it shows, a search among them.
-    if (m_sourceApplications && m_sourceApplicationsRevision == m_itemsRevision)
+    // Worked out from the counts, and kept until an application comes or goes: the window asks on every change.
+    countSourceApplications();
+    if (m_sourceApplications)
         return *m_sourceApplications;
     QList<HistorySourceApplication> entries;
-    QHash<QString, qsizetype> positionById;
+    entries.reserve(m_applicationCounts.size());
+    for (const QList<ApplicationVariant> &variants : std::as_const(m_applicationCounts)) {
+        // The first variant in the list's order, unless a later one's application is installed and its is not.
+        const HistorySourceApplication *kept = &variants.first().application;
+        for (qsizetype i = 1; i < variants.size(); ++i) {
+            if (applicationPath(variants.at(i).application) && !applicationPath(*kept))
+                kept = &variants.at(i).application;
+        }
+        entries.append(*kept);
+    }
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::sort(
+        entries.begin(), entries.end(), [&](const HistorySourceApplication &a, const HistorySourceApplication &b) {
+            const int order = collator.compare(a.name, b.name);
+            return order != 0 ? order < 0 : a.id < b.id;
+        });
+    m_sourceApplications = entries;
+    return entries;
+}
+
+void AppModel::countSourceApplications() const
+{
+    if (m_applicationCountsValid)
+        return;
+    m_applicationCounts.clear();
     for (qsizetype i = 0; i < m_items.size(); ++i) {
         const auto &application = m_cache.sourceApplication(i, m_items.at(i));
         if (!application)
             continue;
-        const auto found = positionById.constFind(application->id);
-        if (found == positionById.cend()) {
-            positionById.insert(application->id, entries.size());
-            entries.append(*application);
-            continue;
-        }
-        // A later entry of the same name wins only when its application is installed and the first one's is not.
-        HistorySourceApplication &kept = entries[found.value()];
-        if (applicationPath(*application) && !applicationPath(kept))
-            kept = *application;
+        QList<ApplicationVariant> &variants = m_applicationCounts[application->id];
+        const auto found = std::find_if(variants.begin(), variants.end(),
+            [&](const ApplicationVariant &variant) { return variant.application == *application; });
+        if (found != variants.end())
+            ++found->count;
+        else
+            variants.append({*application, 1});
     }
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(
-        entries.begin(), entries.end(), [&](const HistorySourceApplication &a, const HistorySourceApplication &b) {
-            return collator.compare(a.name, b.name) < 0;
-        });
-    m_sourceApplications = entries;
-    m_sourceApplicationsRevision = m_itemsRevision;
-    return entries;
+    m_applicationCountsValid = true;
+    m_sourceApplications.reset();
+}
+
+void AppModel::indexItemAt(qsizetype position, bool newest)
+{
+    const ClipboardItem &item = m_items.at(position);
+    if (m_contentKeysValid)
+        m_idsByContentKey.insert(m_cache.contentKeyHashOf(position, item), item.id);
+    if (!m_applicationCountsValid)
+        return;
+    const auto &application = m_cache.sourceApplication(position, item);
+    if (!application)
+        return;
+    QList<ApplicationVariant> &variants = m_applicationCounts[application->id];
+    const auto found = std::find_if(variants.begin(), variants.end(),
+        [&](const ApplicationVariant &variant) { return variant.application == *application; });
+    if (found == variants.end()) {
+        if (newest)
+            variants.prepend({*application, 1});
+        else
+            variants.append({*application, 1});
+        m_sourceApplications.reset();
+        return;
+    }
+    ++found->count;
+    if (newest && found != variants.begin()) {
+        // The variant of the newest item comes first in the list's order.
+        variants.move(found - variants.begin(), 0);
+        m_sourceApplications.reset();
+    }
+}
+
+void AppModel::unindexItemAt(qsizetype position)
+{
+    const ClipboardItem &item = m_items.at(position);
+    if (m_contentKeysValid) {
+        // One entry goes: another item of the same id and key, should there be one, keeps its own.
+        const auto found = m_idsByContentKey.find(m_cache.contentKeyHashOf(position, item), item.id);
+        if (found != m_idsByContentKey.end())
+            m_idsByContentKey.erase(found);
+    }
+    if (!m_applicationCountsValid)
+        return;
+    const auto &application = m_cache.sourceApplication(position, item);
+    if (!application)
+        return;
+    const auto variants = m_applicationCounts.find(application->id);
+    if (variants == m_applicationCounts.end())
+        return;
+    const auto found = std::find_if(variants->begin(), variants->end(),
+        [&](const ApplicationVariant &variant) { return variant.application == *application; });
+    if (found == variants->end() || --found->count > 0)
+        return;
+    variants->erase(found);
+    if (variants->isEmpty())
+        m_applicationCounts.erase(variants);
+    m_sourceApplications.reset();
+}
+
+void AppModel::forgetIndexes()
+{
+    m_positionsValid = false;
+    m_contentKeysValid = false;
+    m_idsByContentKey.clear();
+    m_applicationCountsValid = false;
+    m_applicationCounts.clear();
+    m_sourceApplications.reset();
+}
+
+std::vector<qsizetype> AppModel::positionsReplacedBy(const ClipboardItem &item, const QString &key)
+{
+    const size_t keyHash = HistoryItemCache::contentKeyHash(key);
+    std::vector<qsizetype> positions;
+    const std::optional<qsizetype> same = positionOf(item.id);
+    if (m_hasRepeatedIDs) {
+        // Every item of the id goes, which the index of the ids, holding the first, cannot name.
+        for (qsizetype i = 0; i < m_items.size(); ++i) {
+            const ClipboardItem &loaded = m_items.at(i);
+            if (loaded.id == item.id || (loaded.kind == item.kind && m_cache.hasContentKey(i, loaded, key, keyHash)))
+                positions.push_back(i);
+        }
+        return positions;
+    }
+    if (same)
+        positions.push_back(*same);
+    if (!m_contentKeysValid) {
+        m_idsByContentKey.clear();
+        m_idsByContentKey.reserve(m_items.size());
+        for (qsizetype i = 0; i < m_items.size(); ++i)
+            m_idsByContentKey.insert(m_cache.contentKeyHashOf(i, m_items.at(i)), m_items.at(i).id);
+        m_contentKeysValid = true;
+    }
+    for (auto it = m_idsByContentKey.constFind(keyHash); it != m_idsByContentKey.cend() && it.key() == keyHash; ++it) {
+        const std::optional<qsizetype> position = positionOf(it.value());
+        if (!position || position == same)
+            continue;
+        const ClipboardItem &loaded = m_items.at(*position);
+        if (loaded.kind == item.kind && m_cache.hasContentKey(*position, loaded, key, keyHash))
+            positions.push_back(*position);
+    }
+    std::sort(positions.begin(), positions.end());
+    return positions;
 }
 
 std::optional<QString> AppModel::applicationPath(const HistorySourceApplication &application) const
@@ -417,23 +535,74 @@ void AppModel::removePositions(const std::vector<qsizetype> &positions)
     Q_EMIT aboutToChange();
     if (!positions.empty()) {
         ++m_itemsRevision;
+        for (const qsizetype position : positions)
+            unindexItemAt(position);
         // The order loses the removed positions, and the others move up past them.
         m_order.positionsRemoved(positions);
-        // Close the gaps in place, moving each kept item once.
-        ClipboardItem *items = m_items.data();
-        qsizetype write = positions.front();
-        size_t next = 0;
-        for (qsizetype read = positions.front(); read < m_items.size(); ++read) {
-            if (next < positions.size() && positions[next] == read)
-                ++next;
-            else
-                items[write++] = std::move(items[read]);
-        }
-        m_items.resize(write);
+        if (positions.size() == 1)
+            removeOnePosition(positions.front());
+        else
+            removeManyPositions(positions);
         m_cache.removePositions(positions);
-        m_positionsValid = false;
     }
     Q_EMIT itemsChanged(m_items);
+}
+
+void AppModel::removeOnePosition(qsizetype position)
+{
+    // The shorter side moves: a repeated recent copy leaves the old history where it is. The index of the ids
+    // follows: either the items before it move down one and a higher base moves all up one, or the items after it
+    // move up one.
+    const bool keepsIndex = m_positionsValid && !m_hasRepeatedIDs;
+    if (keepsIndex)
+        m_positionByID.remove(m_items.at(position).id);
+    if (position < m_items.size() / 2) {
+        if (keepsIndex) {
+            shiftPositions(0, position, 1);
+            ++m_positionBase;
+        }
+        ClipboardItem *items = m_items.data();
+        std::move_backward(items, items + position, items + position + 1);
+        m_items.removeFirst();
+    } else {
+        if (keepsIndex)
+            shiftPositions(position + 1, m_items.size(), -1);
+        m_items.remove(position);
+    }
+    if (!keepsIndex)
+        m_positionsValid = false;
+}
+
+void AppModel::shiftPositions(qsizetype from, qsizetype to, qsizetype by)
+{
+    // A few items are looked up by id; many are found faster by one walk over the whole index.
+    constexpr qsizetype lookups = 512;
+    if (to - from <= lookups) {
+        for (qsizetype i = from; i < to; ++i)
+            m_positionByID[m_items.at(i).id] += by;
+        return;
+    }
+    for (auto it = m_positionByID.begin(); it != m_positionByID.end(); ++it) {
+        const qsizetype position = it.value() - m_positionBase;
+        if (position >= from && position < to)
+            it.value() += by;
+    }
+}
+
+void AppModel::removeManyPositions(const std::vector<qsizetype> &positions)
+{
+    // Close the gaps in place, moving each kept item once.
+    ClipboardItem *items = m_items.data();
+    qsizetype write = positions.front();
+    size_t next = 0;
+    for (qsizetype read = positions.front(); read < m_items.size(); ++read) {
+        if (next < positions.size() && positions[next] == read)
+            ++next;
+        else
+            items[write++] = std::move(items[read]);
+    }
+    m_items.resize(write);
+    m_positionsValid = false;
 }
 
 void AppModel::reportChangedItems(const QSet<QUuid> &ids)
@@ -468,9 +637,18 @@ void AppModel::removeItems(QSet<QUuid> ids)
     }
 
     std::vector<qsizetype> positions;
-    for (qsizetype i = 0; i < m_items.size(); ++i) {
-        if (ids.contains(m_items.at(i).id))
-            positions.push_back(i);
+    (void)positionOf(QUuid()); // builds the index of the ids, and tells whether an id is repeated
+    if (m_hasRepeatedIDs) {
+        for (qsizetype i = 0; i < m_items.size(); ++i) {
+            if (ids.contains(m_items.at(i).id))
+                positions.push_back(i);
+        }
+    } else {
+        for (const QUuid &id : std::as_const(ids)) {
+            if (const std::optional<qsizetype> position = positionOf(id))
+                positions.push_back(*position);
+        }
+        std::sort(positions.begin(), positions.end());
     }
     removePositions(positions);
     pruneSourceApplicationFilter();
@@ -510,15 +688,18 @@ void AppModel::updateItem(ClipboardItem item)
     const qsizetype position = *found;
     Q_EMIT aboutToChange();
     ++m_itemsRevision;
+    unindexItemAt(position);
     const ClipboardItem before = std::exchange(m_items[position], item);
     m_cache.itemReplaced(position, before, item);
+    indexItemAt(position, false);
     m_order.place(position);
     Q_EMIT itemsChanged(m_items);
     if (!(before == item))
         reportChangedItems({item.id});
 
+    // Later items of the same id go; the index of the ids knows whether there are any.
     std::vector<qsizetype> others;
-    for (qsizetype i = position + 1; i < m_items.size(); ++i) {
+    for (qsizetype i = position + 1; m_hasRepeatedIDs && i < m_items.size(); ++i) {
         if (m_items.at(i).id == item.id)
             others.push_back(i);
     }
@@ -528,20 +709,10 @@ void AppModel::updateItem(ClipboardItem item)
 
 void AppModel::upsertItem(ClipboardItem item)
 {
-    const QString key = item.contentKey();
-    const size_t keyHash = HistoryItemCache::contentKeyHash(key);
+    const std::vector<qsizetype> positions = positionsReplacedBy(item, item.contentKey());
     std::optional<ClipboardItem> previous; // the loaded item of the same id, which comes back with a new value
-    std::vector<qsizetype> positions;
-    for (qsizetype i = 0; i < m_items.size(); ++i) {
-        const ClipboardItem &loaded = m_items.at(i);
-        if (loaded.id == item.id) {
-            if (!previous)
-                previous = loaded;
-            positions.push_back(i);
-        } else if (loaded.kind == item.kind && m_cache.hasContentKey(i, loaded, key, keyHash)) {
-            positions.push_back(i);
-        }
-    }
+    if (const std::optional<qsizetype> same = positionOf(item.id))
+        previous = m_items.at(*same);
     removePositions(positions);
 
     Q_EMIT aboutToChange();
@@ -554,6 +725,7 @@ void AppModel::upsertItem(ClipboardItem item)
         --m_positionBase;
         m_positionByID.insert(item.id, m_positionBase);
     }
+    indexItemAt(0, true);
     Q_EMIT itemsChanged(m_items);
     if (previous && !(*previous == item))
         reportChangedItems({item.id});
@@ -571,6 +743,8 @@ void AppModel::trimItems(qint64 limit)
     Q_EMIT aboutToChange();
     ++m_itemsRevision;
     m_order.truncated(qsizetype(limit));
+    for (qsizetype i = qsizetype(limit); i < m_items.size(); ++i)
+        unindexItemAt(i);
     if (m_positionsValid) {
         for (qsizetype i = qsizetype(limit); i < m_items.size(); ++i) {
             const auto found = m_positionByID.constFind(m_items.at(i).id);
@@ -621,7 +795,7 @@ void AppModel::applyItemUpdates(QList<ClipboardItem> updates)
     ++m_itemsRevision;
     const QList<ClipboardItem> before = std::exchange(m_items, std::move(items));
     m_cache.listReplaced(before, m_items);
-    m_positionsValid = false;
+    forgetIndexes();
     Q_EMIT itemsChanged(m_items);
     reportChangedItems(changed);
     pruneSourceApplicationFilter();
@@ -631,13 +805,9 @@ void AppModel::pruneSourceApplicationFilter()
 {
     if (m_sourceApplicationIDs.isEmpty())
         return;
-    QSet<QString> present;
-    for (qsizetype i = 0; i < m_items.size(); ++i) {
-        if (const auto &application = m_cache.sourceApplication(i, m_items.at(i)))
-            present.insert(application->id);
-    }
+    countSourceApplications();
     QSet<QString> kept = m_sourceApplicationIDs;
-    kept.intersect(present);
+    kept.removeIf([&](const QString &id) { return !m_applicationCounts.contains(id); });
     if (kept.size() != m_sourceApplicationIDs.size())
         setSelectedHistoryFilterSourceApplicationIDs(kept);
 }

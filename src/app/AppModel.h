@@ -203,11 +203,25 @@ private:
     QList<ClipboardItem> itemsAt(const std::vector<qsizetype> &positions) const;
     // Positions in `m_items` to drop, ascending; the list and the cache lose them together.
     void removePositions(const std::vector<qsizetype> &positions);
+    void removeOnePosition(qsizetype position);
+    // The index of the ids moves the items at positions [from, to) by `by`; called before the list changes.
+    void shiftPositions(qsizetype from, qsizetype to, qsizetype by);
+    void removeManyPositions(const std::vector<qsizetype> &positions);
     void selectOnly(const std::optional<QUuid> &id);
     // The position of the first item with this id, through the index of the ids, which is built again after the
     // list has changed other than by a capture or a trim.
     std::optional<qsizetype> positionOf(const QUuid &id) const;
     void reportChangedItems(const QSet<QUuid> &ids);
+    // The indexes of content keys and source applications gain the item at this position (`newest`: a capture at
+    // the front) or lose it before it leaves the list; each index that is not built yet is left alone.
+    void indexItemAt(qsizetype position, bool newest);
+    void unindexItemAt(qsizetype position);
+    // The positions of the items with the id of `item` or with its kind and its content key `key`, ascending.
+    std::vector<qsizetype> positionsReplacedBy(const ClipboardItem &item, const QString &key);
+    // Builds the count of items per source application when it is not built.
+    void countSourceApplications() const;
+    // The list was replaced as a whole: every index is built again when next needed.
+    void forgetIndexes();
 
     QList<ClipboardItem> m_items;
     quint64 m_itemsRevision = 0;
@@ -233,10 +247,24 @@ private:
     mutable QHash<QUuid, qsizetype> m_positionByID;
     mutable qsizetype m_positionBase = 0;
     mutable bool m_positionsValid = false;
+    // Whether two loaded items share an id, as of the last build of the index of the ids.
+    mutable bool m_hasRepeatedIDs = false;
+    // The ids of the items by the hash of their content keys, built at the first capture.
+    mutable QMultiHash<size_t, QUuid> m_idsByContentKey;
+    mutable bool m_contentKeysValid = false;
+    // The source applications of the items by id, each with its variants (a name may come with several desktop
+    // entries) in the order of the list and the number of items of each; built at the first read.
+    struct ApplicationVariant
+    {
+        HistorySourceApplication application;
+        qsizetype count = 0;
+    };
+    mutable QHash<QString, QList<ApplicationVariant>> m_applicationCounts;
+    mutable bool m_applicationCountsValid = false;
     // The visible order, the sort keys and the visibility of the items, worked out with the cache.
     HistoryVisibleOrder m_order;
-    mutable std::optional<QList<HistorySourceApplication>> m_sourceApplications; // of m_sourceApplicationsRevision
-    mutable quint64 m_sourceApplicationsRevision = 0;
+    // The list sourceApplications() gives, kept until an application or a variant comes or goes.
+    mutable std::optional<QList<HistorySourceApplication>> m_sourceApplications;
     mutable QHash<QString, std::optional<QString>> m_pathsByIdentifier;
     mutable QHash<QString, std::optional<QString>> m_pathsByName;
 };

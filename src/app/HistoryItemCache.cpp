@@ -112,6 +112,10 @@ void HistoryItemCache::removePositions(const std::vector<qsizetype> &positions)
 {
     if (positions.empty())
         return;
+    if (positions.size() == 1) {
+        m_entries.erase(m_entries.begin() + positions.front()); // moves the shorter side
+        return;
+    }
     qsizetype write = positions.front();
     size_t next = 0;
     for (qsizetype read = positions.front(); read < qsizetype(m_entries.size()); ++read) {
@@ -154,7 +158,7 @@ size_t HistoryItemCache::contentKeyHash(const QString &key)
     return qHashMulti(0, key.size(), view.first(endLength), view.last(endLength));
 }
 
-bool HistoryItemCache::hasContentKey(qsizetype position, const ClipboardItem &item, const QString &key, size_t keyHash)
+size_t HistoryItemCache::contentKeyHashOf(qsizetype position, const ClipboardItem &item)
 {
     Entry &entry = m_entries[position];
     if (!(entry.ready & Key)) {
@@ -163,7 +167,13 @@ bool HistoryItemCache::hasContentKey(qsizetype position, const ClipboardItem &it
         entry.keySize = own.size();
         entry.ready |= Key;
     }
-    return entry.keyHash == keyHash && entry.keySize == key.size() && item.contentKey() == key;
+    return entry.keyHash;
+}
+
+bool HistoryItemCache::hasContentKey(qsizetype position, const ClipboardItem &item, const QString &key, size_t keyHash)
+{
+    const Entry &entry = m_entries[position];
+    return contentKeyHashOf(position, item) == keyHash && entry.keySize == key.size() && item.contentKey() == key;
 }
 
 const std::optional<HistorySourceApplication> &HistoryItemCache::sourceApplication(

@@ -37,6 +37,8 @@ public:
     // Whether the item's content key is `key`, whose hash is `keyHash`. Only the key's hash and length are kept, so
     // that a key as long as the item's text is not held a second time; a match is confirmed with the key itself.
     bool hasContentKey(qsizetype position, const ClipboardItem &item, const QString &key, size_t keyHash);
+    // The contentKeyHash of the item's own content key.
+    size_t contentKeyHashOf(qsizetype position, const ClipboardItem &item);
     // The hash of a content key that hasContentKey takes. A long key (the text of a large item) is hashed by its
     // length and its two ends, so that a capture of many megabytes costs the window's thread no pass over its text;
     // equal keys still hash alike, and a match is confirmed with the key itself.

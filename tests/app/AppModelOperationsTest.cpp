@@ -261,3 +261,44 @@ TEST(ModelOperations, OwnMembersAsArguments)
     EXPECT_EQ(numbersOf(model.items()), (QList<int> {1, 2}));
     EXPECT_EQ(model.selectedItemID(), testId(2));
 }
+
+// The model finds items by id and duplicates by content through indexes that follow each change: after removals on
+// either side of the middle, edits, trims and a reload, every item is found where it is, and a capture replaces
+// exactly the items of its content.
+TEST(ModelOperations, IndexesFollowRemovalsEditsTrimsAndReloads)
+{
+    AppModel model;
+    model.setItems(testItems(40)); // 40 .. 1, "item n"
+    const auto expectFoundInPlace = [&](const char *step) {
+        for (qsizetype i = 0; i < model.items().size(); ++i)
+            EXPECT_EQ(model.item(model.items().at(i).id), &model.items().at(i)) << step << " at " << i;
+    };
+    model.upsertItem(testItem(41)); // builds the indexes
+    model.upsertItem(testItem(42, QStringLiteral("item 38"))); // a repeat near the front
+    model.upsertItem(testItem(43, QStringLiteral("item 3"))); // a repeat near the end
+    EXPECT_EQ(model.items().size(), 41);
+    EXPECT_FALSE(model.item(testId(38)));
+    EXPECT_FALSE(model.item(testId(3)));
+    expectFoundInPlace("repeats");
+
+    model.removeItems(idSet({40, 2}));
+    model.removeItems(idSet({10, 20, 30}));
+    expectFoundInPlace("removals");
+
+    model.updateItem(testItem(25, QStringLiteral("edited")));
+    model.upsertItem(testItem(44, QStringLiteral("item 25"))); // the old text is no longer loaded
+    EXPECT_TRUE(model.item(testId(25)));
+    model.upsertItem(testItem(45, QStringLiteral("edited")));
+    EXPECT_FALSE(model.item(testId(25)));
+    expectFoundInPlace("edits");
+
+    model.trimItems(20);
+    model.upsertItem(testItem(46, QStringLiteral("item 1"))); // trimmed away: nothing to replace
+    EXPECT_EQ(model.items().size(), 21);
+    expectFoundInPlace("trim");
+
+    model.setItems(model.items().mid(5));
+    model.upsertItem(testItem(47, model.items().last().text.value()));
+    EXPECT_EQ(model.items().size(), 16);
+    expectFoundInPlace("reload");
+}

@@ -119,3 +119,37 @@ TEST(SourceApplications, DesktopEntriesAreFoundByIdAndName)
     EXPECT_FALSE(locator.pathForName(u"New Note"_qs));
     EXPECT_FALSE(locator.pathForName(u"example notes"_qs));
 }
+
+// The list follows captures, removals, edits, trims and clearing: an application goes with its last item, and of
+// one name the newest item's entry is shown.
+TEST(SourceApplications, FollowTheChangesOfTheItems)
+{
+    AppModel model;
+    model.setItems({from(3, "Terminal"), from(2, "Editor", "org.one.Editor"), from(1, "Terminal")});
+    const auto applications = [&] { return describe(model.sourceApplications()); };
+    EXPECT_EQ(applications(), (QStringList {u"name:editor|Editor|org.one.Editor"_qs, u"name:terminal|Terminal|-"_qs}));
+
+    model.upsertItem(from(4, "Browser"));
+    model.upsertItem(from(5, "editor", "org.two.Editor"));
+    EXPECT_EQ(applications(),
+        (QStringList {
+            u"name:browser|Browser|-"_qs, u"name:editor|editor|org.two.Editor"_qs, u"name:terminal|Terminal|-"_qs}));
+
+    model.removeItems({testId(5)});
+    model.removeItems({testId(3)}); // Terminal stays with item 1
+    EXPECT_EQ(applications(),
+        (QStringList {
+            u"name:browser|Browser|-"_qs, u"name:editor|Editor|org.one.Editor"_qs, u"name:terminal|Terminal|-"_qs}));
+
+    model.updateItem(from(2, "Mail"));
+    model.trimItems(2); // 4 and 2 stay
+    EXPECT_EQ(applications(), (QStringList {u"name:browser|Browser|-"_qs, u"name:mail|Mail|-"_qs}));
+
+    model.setSelectedHistoryFilterSourceApplicationIDs({u"name:mail"_qs});
+    model.removeItems({testId(2)});
+    EXPECT_EQ(applications(), (QStringList {u"name:browser|Browser|-"_qs}));
+    EXPECT_TRUE(model.selectedHistoryFilterSourceApplicationIDs().isEmpty());
+
+    model.setItems({});
+    EXPECT_TRUE(applications().isEmpty());
+}
