@@ -61,26 +61,6 @@ void BM_Suggestions(benchmark::State &state)
 }
 BENCHMARK(BM_Suggestions)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
-// Takes the toolbar's reports as the window's controller does on a keystroke: the text is kept for later.
-struct PendingSearch final : HistoryToolbarDelegate
-{
-    void searchQueryDidChange(const QString &query) override { pending = query; }
-    void setContentTypeFilter(HistoryFilterContentType, bool) override { }
-    void setTagFilter(qint64, bool) override { }
-    void setSourceApplicationFilter(const QString &, bool) override { }
-    void clearTagFilter() override { }
-    void clearSourceApplicationFilter() override { }
-    void clearFilters() override { }
-    void selectSortOption(HistorySortOption) override { }
-    void toggleSortOrder() override { }
-    void runToolbarCommand(ItemCommandID) override { }
-    void togglePin() override { }
-    void toggleCopySequenceMode() override { }
-    void showCommandPalette() override { }
-    void moveListSelection(HistorySelectionDirection) override { }
-    QString pending;
-};
-
 void BM_Keystroke(benchmark::State &state)
 {
     QWidget window;
@@ -93,8 +73,10 @@ void BM_Keystroke(benchmark::State &state)
     update.items = historyOf(5000);
     update.sectionDate = historySectionDate(HistorySortOption::lastCopyTime, false);
     list.update(std::move(update));
-    PendingSearch delegate;
-    toolbar.setDelegate(&delegate);
+    // The toolbar's reports taken as the window's controller takes a keystroke: the text is kept for later.
+    QString pending;
+    QObject::connect(&toolbar.requests(), &HistoryToolbarRequests::searchQueryChanged, &toolbar,
+        [&pending](const QString &query) { pending = query; });
     HistoryToolbarFilters filters;
     filters.sourceApplications = manyApplications();
     filters.tags = manyTags();
@@ -113,7 +95,6 @@ void BM_Keystroke(benchmark::State &state)
             text.insert(u"e"_qs);
     }
     state.counters["popup shown"] = toolbar.suggestionsPopup().isVisible() ? 1 : 0;
-    toolbar.setDelegate(nullptr);
 }
 BENCHMARK(BM_Keystroke)->Unit(benchmark::kMicrosecond);
 

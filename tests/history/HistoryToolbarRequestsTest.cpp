@@ -37,7 +37,8 @@ struct ControllerHarness
         for (int turn = 0; turn < 4; ++turn)
             QCoreApplication::processEvents();
     }
-    HistoryToolbarDelegate &requests() { return controller.toolbarDelegate(); }
+    // What the toolbar reports, reported as by the toolbar.
+    HistoryToolbarRequests &requests() { return toolbar.requests(); }
     void select(const QList<int> &numbers)
     {
         QList<QUuid> ids;
@@ -61,9 +62,9 @@ TEST(HistoryToolbarRequests, TypedSearchReachesTheModelHalfASecondAfterTheLastKe
 {
     ControllerHarness s;
     QSignalSpy queries(&s.h.model, &AppModel::searchQueryChanged);
-    s.requests().searchQueryDidChange(u"a"_qs);
+    Q_EMIT s.requests().searchQueryChanged(u"a"_qs);
     s.h.scheduler.advance(200ms);
-    s.requests().searchQueryDidChange(u"ab"_qs); // replaces the first, which would find itself stale
+    Q_EMIT s.requests().searchQueryChanged(u"ab"_qs); // replaces the first, which would find itself stale
     s.h.scheduler.advance(499ms);
     EXPECT_TRUE(s.h.model.searchQuery().isEmpty());
     EXPECT_EQ(WindowProbe::pendingSearchQuery(s.controller), u"ab"_qs);
@@ -75,13 +76,13 @@ TEST(HistoryToolbarRequests, TypedSearchReachesTheModelHalfASecondAfterTheLastKe
     // Clearing applies at once; the selected item, still listed, stays selected.
     s.settle();
     s.select({1});
-    s.requests().searchQueryDidChange(QString());
+    Q_EMIT s.requests().searchQueryChanged(QString());
     EXPECT_TRUE(s.h.model.searchQuery().isEmpty());
     EXPECT_EQ(s.h.model.selectedItemID(), testId(1));
 
     // Blanks are stored as typed, at once, and cancel a queued search.
-    s.requests().searchQueryDidChange(u"pie"_qs);
-    s.requests().searchQueryDidChange(u"   "_qs);
+    Q_EMIT s.requests().searchQueryChanged(u"pie"_qs);
+    Q_EMIT s.requests().searchQueryChanged(u"   "_qs);
     EXPECT_EQ(s.h.model.searchQuery(), u"   "_qs);
     s.h.scheduler.advance(1s);
     EXPECT_EQ(s.h.model.searchQuery(), u"   "_qs);
@@ -93,7 +94,7 @@ TEST(HistoryToolbarRequests, ReturnTypedBeforeTheSearchAppliedPastesWhatItFinds)
     ControllerHarness s;
     s.settle();
     ASSERT_EQ(s.h.model.selectedItemID(), testId(3));
-    s.requests().searchQueryDidChange(u"apple"_qs);
+    Q_EMIT s.requests().searchQueryChanged(u"apple"_qs);
     EXPECT_TRUE(
         s.controller.handleKeyDown(HistoryKeyEvent::fromShortcutText(u"return"_qs), HistoryKeyFocus::searchField));
     EXPECT_EQ(s.h.model.searchQuery(), u"apple"_qs);
@@ -107,7 +108,7 @@ TEST(HistoryToolbarRequests, ResetSearchActsOnlyOnASearch)
     QSignalSpy queries(&s.h.model, &AppModel::searchQueryChanged);
     s.controller.resetSearch();
     EXPECT_EQ(queries.size(), 0);
-    s.requests().searchQueryDidChange(u"bread"_qs);
+    Q_EMIT s.requests().searchQueryChanged(u"bread"_qs);
     s.h.scheduler.advance(500ms);
     s.settle();
     EXPECT_EQ(s.toolbar.searchText(), u"bread"_qs);
@@ -118,7 +119,7 @@ TEST(HistoryToolbarRequests, ResetSearchActsOnlyOnASearch)
     EXPECT_EQ(s.h.model.selectedItemID(), testId(3));
 
     // A pending search is dropped too.
-    s.requests().searchQueryDidChange(u"pie"_qs);
+    Q_EMIT s.requests().searchQueryChanged(u"pie"_qs);
     s.controller.resetSearch();
     s.h.scheduler.advance(1s);
     EXPECT_TRUE(s.h.model.searchQuery().isEmpty());
@@ -132,19 +133,19 @@ TEST(HistoryToolbarRequests, FiltersChangeOnlyWhenTheyDifferAndShowAsTokens)
     s.select({1});
     QSignalSpy types(&s.h.model, &AppModel::selectedHistoryFilterContentTypesChanged);
     QSignalSpy tagIDs(&s.h.model, &AppModel::selectedHistoryFilterTagIDsChanged);
-    s.requests().setContentTypeFilter(HistoryFilterContentType::all, true);
-    s.requests().setTagFilter(7, false);
-    s.requests().clearTagFilter();
-    s.requests().clearFilters();
+    Q_EMIT s.requests().contentTypeFilterSwitched(HistoryFilterContentType::all, true);
+    Q_EMIT s.requests().tagFilterSwitched(7, false);
+    Q_EMIT s.requests().tagFilterCleared();
+    Q_EMIT s.requests().filtersCleared();
     EXPECT_EQ(types.size() + tagIDs.size(), 0);
     EXPECT_EQ(s.h.model.selectedItemID(), testId(1));
 
     // From the toolbar to the model: a chosen type narrows the list and selects its first item.
-    s.requests().setContentTypeFilter(HistoryFilterContentType::images, true);
+    Q_EMIT s.requests().contentTypeFilterSwitched(HistoryFilterContentType::images, true);
     EXPECT_EQ(s.h.model.selectedHistoryFilterContentTypes(),
         QSet<HistoryFilterContentType>({HistoryFilterContentType::images}));
     EXPECT_EQ(s.h.model.selectedItemID(), testId(3));
-    s.requests().setTagFilter(7, true);
+    Q_EMIT s.requests().tagFilterSwitched(7, true);
     EXPECT_EQ(s.h.model.selectedHistoryFilterTagIDs(), QSet<qint64>({7}));
 
     // From the model to the toolbar: the selection shows as tokens.
@@ -155,9 +156,9 @@ TEST(HistoryToolbarRequests, FiltersChangeOnlyWhenTheyDifferAndShowAsTokens)
     EXPECT_EQ(titles, QStringList({u"Image"_qs, u"Work"_qs}));
 
     // Removing the tokens' filters one by one, then all at once.
-    s.requests().setContentTypeFilter(HistoryFilterContentType::all, false);
+    Q_EMIT s.requests().contentTypeFilterSwitched(HistoryFilterContentType::all, false);
     EXPECT_TRUE(s.h.model.selectedHistoryFilterContentTypes().isEmpty());
-    s.requests().clearFilters();
+    Q_EMIT s.requests().filtersCleared();
     EXPECT_FALSE(s.h.model.hasActiveHistoryFilters());
     s.settle();
     EXPECT_TRUE(s.toolbar.searchField().tokens().isEmpty());
@@ -167,12 +168,12 @@ TEST(HistoryToolbarRequests, SortChoicesAreStoredByTheirEnglishTitles)
 {
     ControllerHarness s;
     setCurrentInterfaceLanguage(u"de"_qs);
-    s.requests().selectSortOption(HistorySortOption::numberOfCopies);
+    Q_EMIT s.requests().sortOptionSelected(HistorySortOption::numberOfCopies);
     EXPECT_EQ(s.h.model.historySortOption(), HistorySortOption::numberOfCopies);
     EXPECT_EQ(s.h.preferencesStore.load().historySortOption, u"Number of Copies"_qs);
-    s.requests().toggleSortOrder();
+    Q_EMIT s.requests().sortOrderToggled();
     EXPECT_TRUE(s.h.preferencesStore.load().isHistorySortReversed);
-    s.requests().toggleSortOrder();
+    Q_EMIT s.requests().sortOrderToggled();
     EXPECT_FALSE(s.h.model.isHistorySortReversed());
     EXPECT_FALSE(s.h.preferencesStore.load().isHistorySortReversed);
 }
@@ -185,17 +186,17 @@ TEST(HistoryToolbarRequests, CopyingTheSelectionShowsTheCheckMarkOnlyWhenItCopie
         return data ? QString::fromUtf8(*data) : QString();
     };
     s.select({1, 2, 3}); // an image cannot be merged: nothing is copied
-    s.requests().runToolbarCommand(ItemCommandID::copyItems);
+    Q_EMIT s.requests().commandClicked(ItemCommandID::copyItems);
     EXPECT_TRUE(clipboard().isEmpty());
     EXPECT_FALSE(WindowProbe::isShowingCopySuccess(s.toolbar));
 
     s.select({2, 1});
-    s.requests().runToolbarCommand(ItemCommandID::copyItems);
+    Q_EMIT s.requests().commandClicked(ItemCommandID::copyItems);
     EXPECT_EQ(clipboard(), u"banana bread\napple pie"_qs);
     EXPECT_TRUE(WindowProbe::isShowingCopySuccess(s.toolbar));
 
     // Copy-sequence mode is a preference that takes effect at once.
-    s.requests().toggleCopySequenceMode();
+    Q_EMIT s.requests().copySequenceModeToggled();
     EXPECT_TRUE(s.h.model.preferences().copySequenceModeEnabled);
     EXPECT_TRUE(s.h.preferencesStore.load().copySequenceModeEnabled);
 }

@@ -27,33 +27,36 @@ void setShown(HistoryToolbarState &state, ItemCommandID id, bool shown)
 }
 
 // Every request of the toolbar, written down as text.
-struct RecordingDelegate final : HistoryToolbarDelegate
+struct RequestLog
 {
-    void searchQueryDidChange(const QString &query) override { log.append(u"query "_qs + query); }
-    void setContentTypeFilter(HistoryFilterContentType type, bool isSelected) override
+    void listenTo(HistoryToolbarRequests &requests)
     {
-        log.append(u"type %1 %2"_qs.arg(type.rawValue()).arg(isSelected));
-    }
-    void setTagFilter(qint64 tagID, bool isSelected) override
-    {
-        log.append(u"tag %1 %2"_qs.arg(tagID).arg(isSelected));
-    }
-    void setSourceApplicationFilter(const QString &id, bool isSelected) override
-    {
-        log.append(u"app %1 %2"_qs.arg(id).arg(isSelected));
-    }
-    void clearTagFilter() override { log.append(u"clearTags"_qs); }
-    void clearSourceApplicationFilter() override { log.append(u"clearApps"_qs); }
-    void clearFilters() override { log.append(u"clearFilters"_qs); }
-    void selectSortOption(HistorySortOption option) override { log.append(u"sort "_qs + option.rawValue()); }
-    void toggleSortOrder() override { log.append(u"reverse"_qs); }
-    void runToolbarCommand(ItemCommandID command) override { log.append(itemCommandName(command)); }
-    void togglePin() override { log.append(u"pin"_qs); }
-    void toggleCopySequenceMode() override { log.append(u"sequence"_qs); }
-    void showCommandPalette() override { log.append(u"palette"_qs); }
-    void moveListSelection(HistorySelectionDirection direction) override
-    {
-        log.append(direction == HistorySelectionDirection::up ? u"list up"_qs : u"list down"_qs);
+        using R = HistoryToolbarRequests;
+        const auto write = [this, &requests](auto signal, auto text) {
+            QObject::connect(
+                &requests, signal, &requests, [this, text](auto... values) { log.append(text(values...)); });
+        };
+        write(&R::searchQueryChanged, [](const QString &query) -> QString { return u"query "_qs + query; });
+        write(&R::contentTypeFilterSwitched, [](HistoryFilterContentType type, bool isSelected) -> QString {
+            return u"type %1 %2"_qs.arg(type.rawValue()).arg(isSelected);
+        });
+        write(&R::tagFilterSwitched,
+            [](qint64 tagID, bool isSelected) -> QString { return u"tag %1 %2"_qs.arg(tagID).arg(isSelected); });
+        write(&R::sourceApplicationFilterSwitched,
+            [](const QString &id, bool isSelected) -> QString { return u"app %1 %2"_qs.arg(id).arg(isSelected); });
+        write(&R::tagFilterCleared, [] { return u"clearTags"_qs; });
+        write(&R::sourceApplicationFilterCleared, [] { return u"clearApps"_qs; });
+        write(&R::filtersCleared, [] { return u"clearFilters"_qs; });
+        write(&R::sortOptionSelected,
+            [](HistorySortOption option) -> QString { return u"sort "_qs + option.rawValue(); });
+        write(&R::sortOrderToggled, [] { return u"reverse"_qs; });
+        write(&R::commandClicked, [](ItemCommandID command) -> QString { return itemCommandName(command); });
+        write(&R::pinToggled, [] { return u"pin"_qs; });
+        write(&R::copySequenceModeToggled, [] { return u"sequence"_qs; });
+        write(&R::commandPaletteRequested, [] { return u"palette"_qs; });
+        write(&R::listSelectionMoveRequested, [](HistorySelectionDirection direction) -> QString {
+            return direction == HistorySelectionDirection::up ? u"list up"_qs : u"list down"_qs;
+        });
     }
     QStringList take() { return std::exchange(log, {}); }
 
@@ -72,7 +75,7 @@ struct ToolbarHarness
         : toolbar([target] { return target; }, {}, &window)
     {
         toolbar.setScheduler(scheduler);
-        toolbar.setDelegate(&delegate);
+        requests.listenTo(toolbar.requests());
         HistoryToolbarFilters filters;
         filters.tags = tags;
         filters.sourceApplications = applications;
@@ -97,7 +100,7 @@ struct ToolbarHarness
 
     ManualClock clock;
     ManualScheduler scheduler {clock};
-    RecordingDelegate delegate;
+    RequestLog requests;
     QWidget window;
     HistoryToolbarView toolbar;
 };
@@ -142,7 +145,7 @@ TEST(HistoryToolbarView, OptionalActionItemsStandInTheirOrderBeforeTheSortItem)
     h.toolbar.button(sequence)->click();
     h.toolbar.button(command)->click();
     h.toolbar.button(pin)->click();
-    EXPECT_EQ(h.delegate.take(),
+    EXPECT_EQ(h.requests.take(),
         QStringList({u"pasteItems"_qs, u"copyItems"_qs, u"openInBrowser"_qs, u"copyTextFromImage"_qs,
             u"copyTextFromQRCode"_qs, u"mergeItems"_qs, u"sequence"_qs, u"palette"_qs, u"pin"_qs}));
 }
@@ -293,19 +296,19 @@ TEST(HistoryToolbarView, TokensFollowTheFiltersAndReportTheirChanges)
     EXPECT_EQ(h.titles(), QStringList({u"Favorites"_qs, u"Text"_qs, u"Terminal"_qs, u"Work"_qs, u"Texas"_qs}));
 
     // Backspace at the start of the text selects the last chip, a second removes it: the filter is told.
-    h.delegate.take();
+    h.requests.take();
     QTest::keyClick(&h.toolbar.searchField().textField(), Qt::Key_Backspace);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
-    EXPECT_EQ(h.delegate.take(), QStringList({u"tag 2 0"_qs}));
+    EXPECT_EQ(h.requests.take(), QStringList({u"tag 2 0"_qs}));
     EXPECT_EQ(h.titles().size(), 4);
 
     // Clearing empties text and tokens and clears the filters.
     h.type(u"x"_qs);
-    h.delegate.take();
+    h.requests.take();
     h.toolbar.clearSearch();
     EXPECT_TRUE(h.titles().isEmpty());
     EXPECT_TRUE(h.toolbar.searchText().isEmpty());
-    EXPECT_EQ(h.delegate.take(), QStringList({u"query "_qs, u"clearFilters"_qs}));
+    EXPECT_EQ(h.requests.take(), QStringList({u"query "_qs, u"clearFilters"_qs}));
 }
 
 TEST(HistoryToolbarView, AcceptingASuggestionAddsItsTokenInOrderAndSelectsItsFilter)
@@ -318,18 +321,18 @@ TEST(HistoryToolbarView, AcceptingASuggestionAddsItsTokenInOrderAndSelectsItsFil
     h.type(u"term"_qs);
     ASSERT_TRUE(h.toolbar.suggestionsPopup().isVisible());
     ASSERT_EQ(h.toolbar.suggestionsPopup().suggestions().first().token.title, u"Terminal"_qs);
-    h.delegate.take();
+    h.requests.take();
     EXPECT_TRUE(h.key(u"return"_qs));
     EXPECT_EQ(h.titles(), QStringList({u"Text"_qs, u"Terminal"_qs, u"Work"_qs}));
     // The typed text goes first, then the filter.
-    EXPECT_EQ(h.delegate.take(), QStringList({u"query "_qs, u"app org.example.Terminal 1"_qs}));
+    EXPECT_EQ(h.requests.take(), QStringList({u"query "_qs, u"app org.example.Terminal 1"_qs}));
     EXPECT_FALSE(h.toolbar.suggestionsPopup().isVisible());
     EXPECT_TRUE(h.toolbar.searchField().isEditing());
 
     // A tag that is a token already: no second chip, but reported as selected.
     h.toolbar.acceptSuggestion(SearchSuggestion {SearchToken {SearchTokenKind::tag(1), u"Work"_qs, {}}, {}});
     EXPECT_EQ(h.titles().size(), 3);
-    EXPECT_EQ(h.delegate.take(), QStringList({u"tag 1 1"_qs}));
+    EXPECT_EQ(h.requests.take(), QStringList({u"tag 1 1"_qs}));
 }
 
 TEST(HistoryToolbarView, KeysWhileTheSuggestionsShow)
@@ -349,24 +352,24 @@ TEST(HistoryToolbarView, KeysWhileTheSuggestionsShow)
     EXPECT_FALSE(h.key(u"a"_qs));
 
     // Escape: first hides the popup, then clears the search, then is the window's.
-    h.delegate.take();
+    h.requests.take();
     EXPECT_TRUE(h.key(u"escape"_qs));
     EXPECT_FALSE(h.toolbar.suggestionsPopup().isVisible());
     EXPECT_EQ(h.toolbar.searchText(), u"te"_qs);
     EXPECT_FALSE(h.key(u"escape"_qs)); // the hook only acts while the popup shows
     QTest::keyClick(&h.toolbar.searchField().textField(), Qt::Key_Escape);
     EXPECT_TRUE(h.toolbar.searchText().isEmpty());
-    EXPECT_EQ(h.delegate.take(), QStringList({u"query "_qs}));
+    EXPECT_EQ(h.requests.take(), QStringList({u"query "_qs}));
 
     // Return with the popup hidden is not the toolbar's; Up and Down then move the list.
     EXPECT_FALSE(h.key(u"return"_qs));
     QTest::keyClick(&h.toolbar.searchField().textField(), Qt::Key_Down);
-    EXPECT_EQ(h.delegate.take(), QStringList({u"list down"_qs}));
+    EXPECT_EQ(h.requests.take(), QStringList({u"list down"_qs}));
 
     // Two lines pasted in become one, reported as such.
     h.toolbar.searchField().textField().insert(u"two\nlines"_qs);
     EXPECT_EQ(h.toolbar.searchText(), u"two lines"_qs);
-    EXPECT_EQ(h.delegate.take(), QStringList({u"query two lines"_qs}));
+    EXPECT_EQ(h.requests.take(), QStringList({u"query two lines"_qs}));
 }
 
 TEST(HistoryToolbarView, TheSortMenuReportsChoicesAndIsRebuiltWithTheState)
@@ -388,7 +391,7 @@ TEST(HistoryToolbarView, TheSortMenuReportsChoicesAndIsRebuiltWithTheState)
     ASSERT_NE(find(u"Number of Copies"_qs), nullptr);
     find(u"Number of Copies"_qs)->trigger();
     find(u"Images"_qs)->trigger();
-    EXPECT_EQ(h.delegate.take(), QStringList({u"sort Number of Copies"_qs, u"type images 1"_qs}));
+    EXPECT_EQ(h.requests.take(), QStringList({u"sort Number of Copies"_qs, u"type images 1"_qs}));
 
     HistoryToolbarState state = h.toolbar.state();
     state.sortOption = HistorySortOption::numberOfCopies;
@@ -398,5 +401,5 @@ TEST(HistoryToolbarView, TheSortMenuReportsChoicesAndIsRebuiltWithTheState)
     h.toolbar.setFilters(filters);
     EXPECT_TRUE(find(u"Number of Copies"_qs)->isChecked());
     find(u"Images"_qs)->trigger(); // checked now: unselects
-    EXPECT_EQ(h.delegate.take(), QStringList({u"type images 0"_qs}));
+    EXPECT_EQ(h.requests.take(), QStringList({u"type images 0"_qs}));
 }

@@ -243,8 +243,7 @@ TEST(HistoryWindow, CommandsActOnlyOnSelectedItemsTheListShows)
         return [=](WindowHarness &s) { s.press(key, modifiers); };
     };
     const auto request = [](ItemCommandID command) -> Act {
-        return
-            [=](WindowHarness &s) { s.window->contentViewController().toolbarDelegate().runToolbarCommand(command); };
+        return [=](WindowHarness &s) { Q_EMIT s.window->toolbar().requests().commandClicked(command); };
     };
     const struct Case
     {

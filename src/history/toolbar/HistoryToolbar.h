@@ -9,6 +9,7 @@
 #include "Tag.h"
 
 #include <QList>
+#include <QObject>
 #include <QSet>
 #include <QString>
 
@@ -59,29 +60,29 @@ struct HistoryToolbarFilters
 
 // What the toolbar reports to the window's controller: the search text, filter and sort choices, and the clicks on
 // its items. The toolbar changes none of this itself; the controller pushes the new state back.
-class HistoryToolbarDelegate
+class HistoryToolbarRequests final : public QObject
 {
-public:
-    virtual ~HistoryToolbarDelegate() = default;
+    Q_OBJECT
 
+Q_SIGNALS:
     // The search text changed (typed, cleared, or emptied by accepting a suggestion).
-    virtual void searchQueryDidChange(const QString &query) = 0;
+    void searchQueryChanged(const QString &query);
     // A filter value switched on or off by the menu or a token; the content type "all" empties that filter.
-    virtual void setContentTypeFilter(HistoryFilterContentType type, bool isSelected) = 0;
-    virtual void setTagFilter(qint64 tagID, bool isSelected) = 0;
-    virtual void setSourceApplicationFilter(const QString &applicationID, bool isSelected) = 0;
-    virtual void clearTagFilter() = 0;
-    virtual void clearSourceApplicationFilter() = 0;
-    virtual void clearFilters() = 0;
-    virtual void selectSortOption(HistorySortOption option) = 0;
-    virtual void toggleSortOrder() = 0;
+    void contentTypeFilterSwitched(HistoryFilterContentType type, bool isSelected);
+    void tagFilterSwitched(qint64 tagID, bool isSelected);
+    void sourceApplicationFilterSwitched(const QString &applicationID, bool isSelected);
+    void tagFilterCleared();
+    void sourceApplicationFilterCleared();
+    void filtersCleared();
+    void sortOptionSelected(HistorySortOption option);
+    void sortOrderToggled();
     // An action item (one of ItemCommandRegistry::toolbarActions) clicked.
-    virtual void runToolbarCommand(ItemCommandID command) = 0;
-    virtual void togglePin() = 0;
-    virtual void toggleCopySequenceMode() = 0;
-    virtual void showCommandPalette() = 0;
+    void commandClicked(ItemCommandID command);
+    void pinToggled();
+    void copySequenceModeToggled();
+    void commandPaletteRequested();
     // Up or Down from the search field while no suggestions show.
-    virtual void moveListSelection(HistorySelectionDirection direction) = 0;
+    void listSelectionMoveRequested(HistorySelectionDirection direction);
 };
 
 // The history window's toolbar as its controller uses it: the search field with its filter tokens, the sort, the
@@ -92,8 +93,8 @@ public:
     virtual ~HistoryToolbar() = default;
 
     virtual QWidget &widget() = 0;
-    // Not owned; cleared before the delegate goes.
-    virtual void setDelegate(HistoryToolbarDelegate *delegate) = 0;
+    // Where its reports go out; the controller connects to them once, when it is built.
+    virtual HistoryToolbarRequests &requests() = 0;
 
     // Every text again in the interface language (search item and placeholder, sort, actions, pin, copy
     // sequence, command item).

@@ -128,25 +128,15 @@ HistoryToolbarView::HistoryToolbarView(std::function<std::optional<RunningApplic
 
     for (const ItemCommandID action : actions()) {
         QToolButton *button = makeButton(identifier(action));
-        connect(button, &QToolButton::clicked, this, [this, action] {
-            if (m_delegate)
-                m_delegate->runToolbarCommand(action);
-        });
+        connect(button, &QToolButton::clicked, this, [this, action] { Q_EMIT m_requests.commandClicked(action); });
     }
     QToolButton *sort = makeButton(sortIdentifier);
     sort->setPopupMode(QToolButton::InstantPopup);
-    connect(makeButton(copySequenceIdentifier), &QToolButton::clicked, this, [this] {
-        if (m_delegate)
-            m_delegate->toggleCopySequenceMode();
-    });
-    connect(makeButton(commandIdentifier), &QToolButton::clicked, this, [this] {
-        if (m_delegate)
-            m_delegate->showCommandPalette();
-    });
-    connect(makeButton(pinIdentifier), &QToolButton::clicked, this, [this] {
-        if (m_delegate)
-            m_delegate->togglePin();
-    });
+    connect(makeButton(copySequenceIdentifier), &QToolButton::clicked, &m_requests,
+        &HistoryToolbarRequests::copySequenceModeToggled);
+    connect(makeButton(commandIdentifier), &QToolButton::clicked, &m_requests,
+        &HistoryToolbarRequests::commandPaletteRequested);
+    connect(makeButton(pinIdentifier), &QToolButton::clicked, &m_requests, &HistoryToolbarRequests::pinToggled);
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(6, 0, 10, 0);
@@ -443,41 +433,40 @@ void HistoryToolbarView::rebuildSortMenu()
     state.selectedFilterTagIDs = m_filters.tagIDs;
     state.filterSourceApplications = m_filters.sourceApplications;
     state.selectedFilterSourceApplicationIDs = m_filters.sourceApplicationIDs;
-    // Each choice reports to whoever is the delegate when it is made.
-    const QPointer<HistoryToolbarView> self(this);
-    const auto delegate = [self]() -> HistoryToolbarDelegate * { return self ? self->m_delegate : nullptr; };
+    // Each choice is reported while the toolbar is there to report it.
+    const QPointer<HistoryToolbarRequests> requests(&m_requests);
     HistorySortMenuActions actions;
-    actions.selectSortOption = [delegate](HistorySortOption option) {
-        if (auto *d = delegate())
-            d->selectSortOption(option);
+    actions.selectSortOption = [requests](HistorySortOption option) {
+        if (requests)
+            Q_EMIT requests->sortOptionSelected(option);
     };
-    actions.toggleSortOrder = [delegate] {
-        if (auto *d = delegate())
-            d->toggleSortOrder();
+    actions.toggleSortOrder = [requests] {
+        if (requests)
+            Q_EMIT requests->sortOrderToggled();
     };
-    actions.setContentTypeFilter = [delegate](HistoryFilterContentType type, bool isSelected) {
-        if (auto *d = delegate())
-            d->setContentTypeFilter(type, isSelected);
+    actions.setContentTypeFilter = [requests](HistoryFilterContentType type, bool isSelected) {
+        if (requests)
+            Q_EMIT requests->contentTypeFilterSwitched(type, isSelected);
     };
-    actions.setTagFilter = [delegate](qint64 id, bool isSelected) {
-        if (auto *d = delegate())
-            d->setTagFilter(id, isSelected);
+    actions.setTagFilter = [requests](qint64 id, bool isSelected) {
+        if (requests)
+            Q_EMIT requests->tagFilterSwitched(id, isSelected);
     };
-    actions.clearTagFilter = [delegate] {
-        if (auto *d = delegate())
-            d->clearTagFilter();
+    actions.clearTagFilter = [requests] {
+        if (requests)
+            Q_EMIT requests->tagFilterCleared();
     };
-    actions.setSourceApplicationFilter = [delegate](const QString &id, bool isSelected) {
-        if (auto *d = delegate())
-            d->setSourceApplicationFilter(id, isSelected);
+    actions.setSourceApplicationFilter = [requests](const QString &id, bool isSelected) {
+        if (requests)
+            Q_EMIT requests->sourceApplicationFilterSwitched(id, isSelected);
     };
-    actions.clearSourceApplicationFilter = [delegate] {
-        if (auto *d = delegate())
-            d->clearSourceApplicationFilter();
+    actions.clearSourceApplicationFilter = [requests] {
+        if (requests)
+            Q_EMIT requests->sourceApplicationFilterCleared();
     };
-    actions.clearFilters = [delegate] {
-        if (auto *d = delegate())
-            d->clearFilters();
+    actions.clearFilters = [requests] {
+        if (requests)
+            Q_EMIT requests->filtersCleared();
     };
     std::unique_ptr<QMenu> menu = makeHistorySortMenu(state, actions, m_applicationIcon);
     menu->setObjectName(QStringLiteral("historySortMenu"));
@@ -578,8 +567,7 @@ void HistoryToolbarView::searchTokenFieldDidChangeText(SearchTokenField &field)
         text.setText(cleaned);
         text.setCursorPosition(qMin(position, int(cleaned.size())));
     }
-    if (m_delegate)
-        m_delegate->searchQueryDidChange(text.text());
+    Q_EMIT m_requests.searchQueryChanged(text.text());
     updateSearchContainerWidth();
     updateSuggestions();
 }
@@ -594,8 +582,7 @@ void HistoryToolbarView::searchTokenFieldDidRemoveToken(SearchTokenField &, cons
 void HistoryToolbarView::searchTokenFieldMoveSelection(SearchTokenField &, HistorySelectionDirection direction)
 {
     if (!m_suggestionsPopup->isVisible()) {
-        if (m_delegate)
-            m_delegate->moveListSelection(direction);
+        Q_EMIT m_requests.listSelectionMoveRequested(direction);
         return;
     }
     moveHighlight(direction);
@@ -653,14 +640,12 @@ bool HistoryToolbarView::handleKeyDown(const HistoryKeyEvent &event)
 
 void HistoryToolbarView::applyTokenFilter(const SearchTokenKind &kind, bool isSelected)
 {
-    if (!m_delegate)
-        return;
     if (kind.isContentType())
-        m_delegate->setContentTypeFilter(kind.contentTypeValue(), isSelected);
+        Q_EMIT m_requests.contentTypeFilterSwitched(kind.contentTypeValue(), isSelected);
     else if (kind.isTag())
-        m_delegate->setTagFilter(kind.tagID(), isSelected);
+        Q_EMIT m_requests.tagFilterSwitched(kind.tagID(), isSelected);
     else
-        m_delegate->setSourceApplicationFilter(kind.sourceApplicationID(), isSelected);
+        Q_EMIT m_requests.sourceApplicationFilterSwitched(kind.sourceApplicationID(), isSelected);
 }
 
 QList<SearchToken> HistoryToolbarView::sortedTokens(
@@ -698,8 +683,7 @@ void HistoryToolbarView::acceptSuggestion(const SearchSuggestion &suggestion)
     updateSearchContainerWidth();
     if (!searchText().isEmpty()) {
         m_searchField->textField().setText(QString());
-        if (m_delegate)
-            m_delegate->searchQueryDidChange(QString());
+        Q_EMIT m_requests.searchQueryChanged(QString());
     }
     applyTokenFilter(suggestion.token.kind, true);
     m_searchField->textField().setFocus(Qt::OtherFocusReason);
@@ -766,13 +750,11 @@ void HistoryToolbarView::clearSearch()
     m_suggestionsPopup->hide();
     if (!searchText().isEmpty())
         m_searchField->textField().setText(QString());
-    if (m_delegate)
-        m_delegate->searchQueryDidChange(QString());
+    Q_EMIT m_requests.searchQueryChanged(QString());
     if (!m_searchField->tokens().isEmpty()) {
         m_searchField->setTokens({});
         updateSearchContainerWidth();
-        if (m_delegate)
-            m_delegate->clearFilters();
+        Q_EMIT m_requests.filtersCleared();
     }
     updateSearchContainerWidth();
     if (window())

@@ -65,7 +65,7 @@ public:
 
     // HistoryToolbar
     QWidget &widget() override { return *this; }
-    void setDelegate(HistoryToolbarDelegate *delegate) override { m_delegate = delegate; }
+    HistoryToolbarRequests &requests() override { return m_requests; }
     void relabel() override;
     const HistoryToolbarState &state() const override { return m_state; }
     void setState(const HistoryToolbarState &state) override;
@@ -146,7 +146,7 @@ private:
     QImage cachedApplicationIcon(const HistorySourceApplication &application);
     void setCopyImage(const QPixmap &pixmap);
 
-    HistoryToolbarDelegate *m_delegate = nullptr;
+    HistoryToolbarRequests m_requests;
     std::function<std::optional<RunningApplication>()> m_pasteTarget;
     std::function<QIcon(const HistorySourceApplication &)> m_applicationIcon;
     EventLoopScheduler m_eventLoopScheduler;

@@ -91,8 +91,6 @@ HistoryContentViewController::HistoryContentViewController(AppModel &model, AppC
     , m_runner(commands.runner())
     , m_toolbar(toolbar)
 {
-    if (m_toolbar)
-        m_toolbar->setDelegate(this);
     if (viewParent) {
         m_view = new HistoryKeyHandlingView(viewParent);
     } else {
@@ -117,21 +115,46 @@ HistoryContentViewController::HistoryContentViewController(AppModel &model, AppC
         if (m_toolbar)
             m_toolbar->updateAppearanceColors();
     };
+    connectToolbar();
     bindModel();
 }
 
 HistoryContentViewController::~HistoryContentViewController()
 {
+    // The toolbar stays: nothing it reports while the list goes reaches a controller half taken apart.
+    if (m_toolbar)
+        disconnect(&m_toolbar->requests(), nullptr, this, nullptr);
     // The list goes with its view before its delegate does, also when the view is the panel's child.
     if (m_ownedView)
         m_ownedView.reset();
     else
         delete m_view;
-    if (m_toolbar)
-        m_toolbar->setDelegate(nullptr);
 }
 
 // --- Subscriptions ---------------------------------------------------------------------------------------------------
+
+void HistoryContentViewController::connectToolbar()
+{
+    if (!m_toolbar)
+        return;
+    const HistoryToolbarRequests *requests = &m_toolbar->requests();
+    using Requests = HistoryToolbarRequests;
+    using Self = HistoryContentViewController;
+    connect(requests, &Requests::searchQueryChanged, this, &Self::searchQueryDidChange);
+    connect(requests, &Requests::contentTypeFilterSwitched, this, &Self::setContentTypeFilter);
+    connect(requests, &Requests::tagFilterSwitched, this, &Self::setTagFilter);
+    connect(requests, &Requests::sourceApplicationFilterSwitched, this, &Self::setSourceApplicationFilter);
+    connect(requests, &Requests::tagFilterCleared, this, &Self::clearTagFilter);
+    connect(requests, &Requests::sourceApplicationFilterCleared, this, &Self::clearSourceApplicationFilter);
+    connect(requests, &Requests::filtersCleared, this, &Self::clearFilters);
+    connect(requests, &Requests::sortOptionSelected, this, &Self::selectSortOption);
+    connect(requests, &Requests::sortOrderToggled, this, &Self::toggleSortOrder);
+    connect(requests, &Requests::commandClicked, this, &Self::runToolbarCommand);
+    connect(requests, &Requests::pinToggled, this, &Self::togglePin);
+    connect(requests, &Requests::copySequenceModeToggled, this, &Self::toggleCopySequenceMode);
+    connect(requests, &Requests::commandPaletteRequested, this, &Self::showCommandPalette);
+    connect(requests, &Requests::listSelectionMoveRequested, this, &Self::moveListSelection);
+}
 
 void HistoryContentViewController::bindModel()
 {

@@ -51,13 +51,13 @@ protected:
 // change the model publishes arrives on a later turn of the event loop, and the changes of one turn rebuild the list
 // once), keeps the model's selection and the list's in step both ways, pushes the selection's state into the
 // toolbar, and dispatches the window's keys.
-class HistoryContentViewController final : public QObject, private HistoryDelegate, private HistoryToolbarDelegate
+class HistoryContentViewController final : public QObject, private HistoryDelegate
 {
     Q_OBJECT
 
 public:
     // The root view goes into viewParent; without one the controller keeps it. The toolbar (not owned, it outlives
-    // the controller) may be none: every toolbar update is skipped then.
+    // the controller) may be none: every toolbar update is skipped then. Its requests are taken from here on.
     HistoryContentViewController(AppModel &model, AppCoordinator &coordinator, HistoryWindowCommands &commands,
         HistoryToolbar *toolbar = nullptr, QWidget *viewParent = nullptr, QObject *parent = nullptr);
     ~HistoryContentViewController() override;
@@ -103,8 +103,6 @@ public:
     void setSearchScheduler(Scheduler &scheduler) { m_searchScheduler = &scheduler; }
     // Where the day sections take today's date from, and what wakes them at local midnight (tests).
     void setDayClock(const Clock &clock, Scheduler &scheduler);
-    // The toolbar's requests, as the toolbar makes them.
-    HistoryToolbarDelegate &toolbarDelegate() { return *this; }
 
 private:
     friend class WindowProbe;
@@ -132,21 +130,22 @@ private:
     void historyPlaySound(SoundEffect effect) override;
     void historyForwardSearchKeyDown(const QKeyEvent &event) override;
 
-    // HistoryToolbarDelegate
-    void searchQueryDidChange(const QString &query) override;
-    void setContentTypeFilter(HistoryFilterContentType type, bool isSelected) override;
-    void setTagFilter(qint64 tagID, bool isSelected) override;
-    void setSourceApplicationFilter(const QString &applicationID, bool isSelected) override;
-    void clearTagFilter() override;
-    void clearSourceApplicationFilter() override;
-    void clearFilters() override;
-    void selectSortOption(HistorySortOption option) override;
-    void toggleSortOrder() override;
-    void runToolbarCommand(ItemCommandID command) override;
-    void togglePin() override;
-    void toggleCopySequenceMode() override;
-    void showCommandPalette() override;
-    void moveListSelection(HistorySelectionDirection direction) override;
+    // The toolbar's requests.
+    void connectToolbar();
+    void searchQueryDidChange(const QString &query);
+    void setContentTypeFilter(HistoryFilterContentType type, bool isSelected);
+    void setTagFilter(qint64 tagID, bool isSelected);
+    void setSourceApplicationFilter(const QString &applicationID, bool isSelected);
+    void clearTagFilter();
+    void clearSourceApplicationFilter();
+    void clearFilters();
+    void selectSortOption(HistorySortOption option);
+    void toggleSortOrder();
+    void runToolbarCommand(ItemCommandID command);
+    void togglePin();
+    void toggleCopySequenceMode();
+    void showCommandPalette();
+    void moveListSelection(HistorySelectionDirection direction);
 
     // The request an item command's window shortcut makes for the selection the list shows.
     std::optional<ItemCommandRequest> itemShortcutRequest(ShortcutField field) const;
