@@ -1,18 +1,21 @@
 // The store's item rows: writing, reading, merging, touching and removing them.
 
-#include "SQLiteHistoryStore.h"
+#include "SQLiteHistoryItems.h"
 
+#include "SQLiteHistorySchema.h"
 #include "SQLiteHistoryStoreParts.h"
+#include "SQLiteHistoryTags.h"
 
 using namespace SQLiteHistoryRows;
 using namespace SQLiteHistoryParts;
 
-Result<void> SQLiteHistoryStore::writeItems(const QList<ClipboardItem> &items)
+Result<void> SQLiteHistoryItemRows::writeItems(const QList<ClipboardItem> &items)
 {
     if (items.isEmpty())
         return {};
-    auto statement = prepare("INSERT OR REPLACE INTO clips (id, kind, copiedAt, favorite, sourceApp, searchText, "
-                             "contentKey, payload)\nVALUES (?, ?, ?, ?, ?, ?, ?, ?);");
+    auto statement
+        = m_connection.prepare("INSERT OR REPLACE INTO clips (id, kind, copiedAt, favorite, sourceApp, searchText, "
+                               "contentKey, payload)\nVALUES (?, ?, ?, ?, ?, ?, ?, ?);");
     if (!statement)
         return Result<void>::failure(statement.error());
     for (const ClipboardItem &item : items) {
@@ -38,7 +41,7 @@ Result<void> SQLiteHistoryStore::writeItems(const QList<ClipboardItem> &items)
     return {};
 }
 
-void SQLiteHistoryStore::noteWritten(const ClipboardItem &item)
+void SQLiteHistoryItemRows::noteWritten(const ClipboardItem &item)
 {
     auto &mark = m_pruneMarks[static_cast<ClipboardKind::Value>(item.kind)];
     if (!mark || !isExpirable(item))
@@ -48,35 +51,62 @@ void SQLiteHistoryStore::noteWritten(const ClipboardItem &item)
         mark = copiedAt;
 }
 
-Result<void> SQLiteHistoryStore::upsertOnce(const ClipboardItem &item)
+Result<void> SQLiteHistoryItemRows::upsert(const ClipboardItem &item)
 {
-    Locker locker(&m_lock);
-    if (auto opened = open(); !opened)
+    Locker locker(&m_connection.lock());
+    if (auto opened = m_connection.open(); !opened)
         return opened;
     return writeItems({item});
 }
 
-Result<void> SQLiteHistoryStore::upsertItemsOnce(const QList<ClipboardItem> &items)
+Result<void> SQLiteHistoryItemRows::upsertItems(const QList<ClipboardItem> &items)
 {
-    Locker locker(&m_lock);
+    Locker locker(&m_connection.lock());
     if (items.isEmpty())
         return {};
     if (items.size() == 1)
         return upsert(items.first());
-    return inTransaction([&] { return writeItems(items); }, true);
+    return m_connection.inTransaction([&] { return writeItems(items); }, true);
+}
+
+Result<QList<ClipboardItem>> SQLiteHistoryItemRows::storedItemsWithFreshSearchText(
+    const std::function<bool(ClipboardItem &)> &select)
+{
+    using R = Result<QList<ClipboardItem>>;
+    auto names = SQLiteHistoryTags::namesByID(m_connection);
+    if (!names)
+        return R::failure(names.error());
+    auto query = m_connection.prepare("SELECT payload, copiedAt, searchText FROM clips;");
+    if (!query)
+        return R::failure(query.error());
+    QList<ClipboardItem> selected;
+    auto read = query->forEachRow([&] {
+        const auto payload = query->blob(0);
+        if (!payload)
+            return;
+        auto item = decodeRow(
+            *payload, [&] { return query->text(2); }, query->real(1));
+        if (!item || !select(*item))
+            return;
+        selected.append(item->refreshingSearchText(tagNamesOf(item->tags, *names)));
+    });
+    if (!read)
+        return R::failure(read.error());
+    return selected;
 }
 
 // --- Reading ------------------------------------------------------------------------------------------------
 
-Result<QList<ClipboardItem>> SQLiteHistoryStore::loadRecentItemsOnce(qint64 limit)
+Result<QList<ClipboardItem>> SQLiteHistoryItemRows::loadRecentItems(qint64 limit)
 {
     using R = Result<QList<ClipboardItem>>;
-    Locker locker(&m_lock);
-    if (auto opened = open(); !opened)
+    Locker locker(&m_connection.lock());
+    if (auto opened = m_connection.open(); !opened)
         return R::failure(opened.error());
     if (limit <= 0)
-        limit = defaultRecentItemLimit;
-    auto statement = prepare("SELECT payload, copiedAt, searchText FROM clips ORDER BY copiedAt DESC LIMIT ?;");
+        limit = HistoryStore::defaultRecentItemLimit;
+    auto statement
+        = m_connection.prepare("SELECT payload, copiedAt, searchText FROM clips ORDER BY copiedAt DESC LIMIT ?;");
     if (!statement)
         return R::failure(statement.error());
     statement->bindInt64(1, limit);
@@ -98,17 +128,17 @@ Result<QList<ClipboardItem>> SQLiteHistoryStore::loadRecentItemsOnce(qint64 limi
     // A history is read whole once in a while (at start, after an import); the list keeps no room to grow and the
     // connection none of the pages it read.
     items.squeeze();
-    sqlite3_db_release_memory(m_db);
+    sqlite3_db_release_memory(m_connection.handle());
     return items;
 }
 
-Result<QList<QUuid>> SQLiteHistoryStore::loadItemIDsOnce()
+Result<QList<QUuid>> SQLiteHistoryItemRows::loadItemIDs()
 {
     using R = Result<QList<QUuid>>;
-    Locker locker(&m_lock);
-    if (auto opened = open(); !opened)
+    Locker locker(&m_connection.lock());
+    if (auto opened = m_connection.open(); !opened)
         return R::failure(opened.error());
-    auto statement = prepare("SELECT id FROM clips ORDER BY copiedAt DESC;");
+    auto statement = m_connection.prepare("SELECT id FROM clips ORDER BY copiedAt DESC;");
     if (!statement)
         return R::failure(statement.error());
     QList<QUuid> ids;
@@ -123,16 +153,16 @@ Result<QList<QUuid>> SQLiteHistoryStore::loadItemIDsOnce()
     return ids;
 }
 
-Result<QList<ClipboardItem>> SQLiteHistoryStore::loadItemsOnce(const QList<QUuid> &ids)
+Result<QList<ClipboardItem>> SQLiteHistoryItemRows::loadItems(const QList<QUuid> &ids)
 {
     using R = Result<QList<ClipboardItem>>;
-    Locker locker(&m_lock);
-    if (auto opened = open(); !opened)
+    Locker locker(&m_connection.lock());
+    if (auto opened = m_connection.open(); !opened)
         return R::failure(opened.error());
     QList<ClipboardItem> items;
     if (ids.isEmpty())
         return items;
-    auto statement = prepare("SELECT payload, copiedAt, searchText FROM clips WHERE id = ? LIMIT 1;");
+    auto statement = m_connection.prepare("SELECT payload, copiedAt, searchText FROM clips WHERE id = ? LIMIT 1;");
     if (!statement)
         return R::failure(statement.error());
     for (const QUuid &id : ids) {
@@ -154,23 +184,24 @@ Result<QList<ClipboardItem>> SQLiteHistoryStore::loadItemsOnce(const QList<QUuid
     return items;
 }
 
-Result<std::optional<ClipboardItem>> SQLiteHistoryStore::findLatestItem(ClipboardKind kind, const QString &contentKey)
+Result<std::optional<ClipboardItem>> SQLiteHistoryItemRows::findLatestItem(
+    ClipboardKind kind, const QString &contentKey)
 {
     using R = Result<std::optional<ClipboardItem>>;
-    if (auto opened = open(); !opened)
+    if (auto opened = m_connection.open(); !opened)
         return R::failure(opened.error());
     // Until the history is in the current form, a long key may still stand in a row as its text.
-    auto version = userVersion();
+    auto version = SQLiteHistorySchema::userVersion(m_connection);
     if (!version)
         return R::failure(version.error());
     const StoredKey key = storedKey(kind, contentKey);
     const bool eitherForm = key.isDigest && *version < 2;
-    auto statement
-        = prepare(eitherForm ? "SELECT payload, copiedAt, searchText FROM clips WHERE kind = ?1 AND (contentKey = ?2 "
-                               "OR contentKey = ?3) "
-                               "ORDER BY copiedAt DESC LIMIT 1;"
-                             : "SELECT payload, copiedAt, searchText FROM clips WHERE kind = ?1 AND contentKey = ?2 "
-                               "ORDER BY copiedAt DESC LIMIT 1;");
+    auto statement = m_connection.prepare(eitherForm
+            ? "SELECT payload, copiedAt, searchText FROM clips WHERE kind = ?1 AND (contentKey = ?2 "
+              "OR contentKey = ?3) "
+              "ORDER BY copiedAt DESC LIMIT 1;"
+            : "SELECT payload, copiedAt, searchText FROM clips WHERE kind = ?1 AND contentKey = ?2 "
+              "ORDER BY copiedAt DESC LIMIT 1;");
     if (!statement)
         return R::failure(statement.error());
     if (auto bound = statement->bindText(1, kind.rawValue()); !bound)
@@ -197,12 +228,12 @@ Result<std::optional<ClipboardItem>> SQLiteHistoryStore::findLatestItem(Clipboar
     return std::optional<ClipboardItem>(std::move(item).value());
 }
 
-Result<std::optional<ClipboardItem>> SQLiteHistoryStore::loadItem(const QUuid &id)
+Result<std::optional<ClipboardItem>> SQLiteHistoryItemRows::loadItem(const QUuid &id)
 {
     using R = Result<std::optional<ClipboardItem>>;
-    if (auto opened = open(); !opened)
+    if (auto opened = m_connection.open(); !opened)
         return R::failure(opened.error());
-    auto statement = prepare("SELECT payload, copiedAt, searchText FROM clips WHERE id = ? LIMIT 1;");
+    auto statement = m_connection.prepare("SELECT payload, copiedAt, searchText FROM clips WHERE id = ? LIMIT 1;");
     if (!statement)
         return R::failure(statement.error());
     if (auto bound = statement->bindText(1, Coding::uuidString(id)); !bound)
@@ -224,10 +255,10 @@ Result<std::optional<ClipboardItem>> SQLiteHistoryStore::loadItem(const QUuid &i
 
 // --- Captures and edits -------------------------------------------------------------------------------------
 
-Result<ClipboardItem> SQLiteHistoryStore::insertOrMergeOnce(const ClipboardItem &item, bool copySequenceModeEnabled)
+Result<ClipboardItem> SQLiteHistoryItemRows::insertOrMerge(const ClipboardItem &item, bool copySequenceModeEnabled)
 {
     using R = Result<ClipboardItem>;
-    Locker locker(&m_lock);
+    Locker locker(&m_connection.lock());
     auto existing = findLatestItem(item.kind, item.contentKey());
     if (!existing)
         return R::failure(existing.error());
@@ -260,7 +291,7 @@ Result<ClipboardItem> SQLiteHistoryStore::insertOrMergeOnce(const ClipboardItem 
     }
     merged.copyCount = old.copyCount + 1;
 
-    auto names = tagNamesByID();
+    auto names = SQLiteHistoryTags::namesByID(m_connection);
     if (!names)
         return R::failure(names.error());
     merged = merged.refreshingSearchText(tagNamesOf(merged.tags, *names));
@@ -270,13 +301,13 @@ Result<ClipboardItem> SQLiteHistoryStore::insertOrMergeOnce(const ClipboardItem 
     return merged;
 }
 
-Result<std::optional<ClipboardItem>> SQLiteHistoryStore::touchItemOnce(
+Result<std::optional<ClipboardItem>> SQLiteHistoryItemRows::touchItem(
     const QUuid &id, const std::optional<QDateTime> &copiedAt, bool incrementCopyCount)
 {
     using R = Result<std::optional<ClipboardItem>>;
     if (!copiedAt && !incrementCopyCount)
         return std::optional<ClipboardItem>();
-    Locker locker(&m_lock);
+    Locker locker(&m_connection.lock());
     auto loaded = loadItem(id);
     if (!loaded)
         return loaded;
@@ -294,14 +325,14 @@ Result<std::optional<ClipboardItem>> SQLiteHistoryStore::touchItemOnce(
 
 // --- Removing -----------------------------------------------------------------------------------------------
 
-Result<void> SQLiteHistoryStore::deleteItemOnce(const QUuid &id)
+Result<void> SQLiteHistoryItemRows::deleteItem(const QUuid &id)
 {
-    Locker locker(&m_lock);
-    return execute("DELETE FROM clips WHERE id = ?;", Coding::uuidString(id));
+    Locker locker(&m_connection.lock());
+    return m_connection.execute("DELETE FROM clips WHERE id = ?;", Coding::uuidString(id));
 }
 
-Result<QList<SQLiteHistoryStore::RemovableItem>> SQLiteHistoryStore::removableItems(
-    Statement &query, const RetentionPolicy *policy, double *recheckFrom)
+Result<QList<SQLiteHistoryItemRows::RemovableItem>> SQLiteHistoryItemRows::removableItems(
+    SQLiteHistoryStatement &query, const RetentionPolicy *policy, double *recheckFrom)
 {
     using R = Result<QList<RemovableItem>>;
     QList<RemovableItem> removable;
@@ -334,18 +365,18 @@ Result<QList<SQLiteHistoryStore::RemovableItem>> SQLiteHistoryStore::removableIt
     return removable;
 }
 
-Result<void> SQLiteHistoryStore::deleteItems(const QList<QUuid> &ids)
+Result<void> SQLiteHistoryItemRows::deleteItems(const QList<QUuid> &ids)
 {
     if (ids.isEmpty())
         return {};
-    if (auto opened = open(); !opened)
+    if (auto opened = m_connection.open(); !opened)
         return opened;
-    return inTransaction(
+    return m_connection.inTransaction(
         [&]() -> Result<void> {
             for (const QUuid &id : ids) {
-                if (auto opened = open(); !opened)
+                if (auto opened = m_connection.open(); !opened)
                     return opened;
-                auto statement = prepare("DELETE FROM clips WHERE id = ?;");
+                auto statement = m_connection.prepare("DELETE FROM clips WHERE id = ?;");
                 if (!statement)
                     return Result<void>::failure(statement.error());
                 if (auto bound = statement->bindText(1, Coding::uuidString(id)); !bound)
@@ -358,15 +389,15 @@ Result<void> SQLiteHistoryStore::deleteItems(const QList<QUuid> &ids)
         false);
 }
 
-Result<HistoryRemoval> SQLiteHistoryStore::clearHistoryOnce(bool keepFavorites)
+Result<HistoryRemoval> SQLiteHistoryItemRows::clearHistory(bool keepFavorites)
 {
     using R = Result<HistoryRemoval>;
-    Locker locker(&m_lock);
-    if (auto opened = open(); !opened)
+    Locker locker(&m_connection.lock());
+    if (auto opened = m_connection.open(); !opened)
         return R::failure(opened.error());
     HistoryRemoval removal;
     if (keepFavorites) {
-        auto query = prepare("SELECT id, payload, copiedAt, searchText FROM clips;");
+        auto query = m_connection.prepare("SELECT id, payload, copiedAt, searchText FROM clips;");
         if (!query)
             return R::failure(query.error());
         auto removable = removableItems(*query, nullptr, nullptr);
@@ -382,7 +413,7 @@ Result<HistoryRemoval> SQLiteHistoryStore::clearHistoryOnce(bool keepFavorites)
     }
 
     // Every row goes, whatever it holds; what could be read of them is reported.
-    auto query = prepare("SELECT id, payload, searchText FROM clips;");
+    auto query = m_connection.prepare("SELECT id, payload, searchText FROM clips;");
     if (!query)
         return R::failure(query.error());
     auto read = query->forEachRow([&] {
@@ -396,16 +427,16 @@ Result<HistoryRemoval> SQLiteHistoryStore::clearHistoryOnce(bool keepFavorites)
     });
     if (!read)
         return R::failure(read.error());
-    if (auto cleared = exec("DELETE FROM clips;"); !cleared)
+    if (auto cleared = m_connection.exec("DELETE FROM clips;"); !cleared)
         return R::failure(cleared.error());
     return removal;
 }
 
-Result<HistoryRemoval> SQLiteHistoryStore::pruneItemsOnce(const RetentionPolicy &policy)
+Result<HistoryRemoval> SQLiteHistoryItemRows::pruneItems(const RetentionPolicy &policy)
 {
     using R = Result<HistoryRemoval>;
-    Locker locker(&m_lock);
-    if (auto opened = open(); !opened)
+    Locker locker(&m_connection.lock());
+    if (auto opened = m_connection.open(); !opened)
         return R::failure(opened.error());
 
     HistoryRemoval removal;
@@ -420,10 +451,10 @@ Result<HistoryRemoval> SQLiteHistoryStore::pruneItemsOnce(const RetentionPolicy 
             continue; // everything older was looked at already and is kept
         // "+kind" keeps SQLite on the copy-time index, so only the rows that expired since the last prune are
         // read, not every row of the kind.
-        auto query = mark ? prepare("SELECT id, payload, copiedAt, searchText FROM clips "
-                                    "WHERE +kind = ? AND copiedAt >= ? AND copiedAt < ?;")
-                          : prepare("SELECT id, payload, copiedAt, searchText FROM clips "
-                                    "WHERE +kind = ? AND copiedAt < ?;");
+        auto query = mark ? m_connection.prepare("SELECT id, payload, copiedAt, searchText FROM clips "
+                                                 "WHERE +kind = ? AND copiedAt >= ? AND copiedAt < ?;")
+                          : m_connection.prepare("SELECT id, payload, copiedAt, searchText FROM clips "
+                                                 "WHERE +kind = ? AND copiedAt < ?;");
         if (!query)
             return R::failure(query.error());
         if (auto bound = query->bindText(1, ClipboardKind(kind).rawValue()); !bound)

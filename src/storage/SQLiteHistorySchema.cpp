@@ -1,15 +1,17 @@
 // The store's schema: setting it up, and bringing an older history into its current form.
 
-#include "SQLiteHistoryStore.h"
+#include "SQLiteHistorySchema.h"
 
+#include "SQLiteHistoryItems.h"
 #include "SQLiteHistoryStoreParts.h"
+#include "SQLiteHistoryTags.h"
 
 using namespace SQLiteHistoryRows;
 using namespace SQLiteHistoryParts;
 
-Result<void> SQLiteHistoryStore::prepareSchema()
+Result<void> SQLiteHistorySchema::setUp()
 {
-    if (auto opened = open(); !opened)
+    if (auto opened = m_connection.open(); !opened)
         return opened;
     for (const char *sql : schemaStatements) {
         if (!sql) {
@@ -20,7 +22,7 @@ Result<void> SQLiteHistoryStore::prepareSchema()
                 continue;
             sql = "ALTER TABLE clips ADD COLUMN contentKey TEXT;";
         }
-        if (auto done = exec(sql); !done)
+        if (auto done = m_connection.exec(sql); !done)
             return done;
     }
     if (auto done = migrateLegacyTags(); !done)
@@ -37,10 +39,10 @@ Result<void> SQLiteHistoryStore::prepareSchema()
     return {};
 }
 
-Result<bool> SQLiteHistoryStore::columnExists(const QString &column, const QString &table)
+Result<bool> SQLiteHistorySchema::columnExists(const QString &column, const QString &table)
 {
     const QByteArray sql = "PRAGMA table_info(" + table.toUtf8() + ");";
-    auto statement = prepare(sql.constData());
+    auto statement = m_connection.prepare(sql.constData());
     if (!statement)
         return Result<bool>::failure(statement.error());
     while (true) {
@@ -54,9 +56,9 @@ Result<bool> SQLiteHistoryStore::columnExists(const QString &column, const QStri
     }
 }
 
-Result<qint64> SQLiteHistoryStore::userVersion()
+Result<qint64> SQLiteHistorySchema::userVersion(SQLiteHistoryConnection &connection)
 {
-    auto statement = prepare("PRAGMA user_version;");
+    auto statement = connection.prepare("PRAGMA user_version;");
     if (!statement)
         return Result<qint64>::failure(statement.error());
     auto row = statement->next();
@@ -65,21 +67,21 @@ Result<qint64> SQLiteHistoryStore::userVersion()
     return *row ? statement->int64(0) : 0;
 }
 
-Result<void> SQLiteHistoryStore::setUserVersion(int version)
+Result<void> SQLiteHistorySchema::setUserVersion(int version)
 {
     const QByteArray sql = "PRAGMA user_version = " + QByteArray::number(version) + ";";
-    return exec(sql.constData());
+    return m_connection.exec(sql.constData());
 }
 
-Result<void> SQLiteHistoryStore::migrateLegacyTags()
+Result<void> SQLiteHistorySchema::migrateLegacyTags()
 {
     // Before the current format every row is looked at. In a database that is up to date, only a row that an
     // older version wrote since can hold tag names, and such a payload has a tag list that starts with a text;
     // reading just those keeps opening a large history quick.
-    auto version = userVersion();
+    auto version = userVersion(m_connection);
     if (!version)
         return Result<void>::failure(version.error());
-    auto statement = prepare(*version < schemaVersion
+    auto statement = m_connection.prepare(*version < SQLiteHistoryStore::schemaVersion
             ? "SELECT id, payload, copiedAt FROM clips;"
             : "SELECT id, payload, copiedAt FROM clips WHERE instr(payload, CAST('\"tags\":[\"' AS BLOB)) > 0;");
     if (!statement)
@@ -104,7 +106,7 @@ Result<void> SQLiteHistoryStore::migrateLegacyTags()
         QList<qint64> tagIDs;
         QStringList tagNames;
         for (const QString &name : legacy->tags) {
-            auto tag = ensureTag(name, legacyTagColor);
+            auto tag = m_tags.ensureTag(name, SQLiteHistoryStore::legacyTagColor);
             if (!tag)
                 return Result<void>::failure(tag.error());
             tagIDs.append(tag->id);
@@ -114,12 +116,13 @@ Result<void> SQLiteHistoryStore::migrateLegacyTags()
         restoreCopyTime(item.copiedAt, statement->real(2));
         converted.append(item);
     }
-    return upsertItems(converted);
+    return m_items.upsertItems(converted);
 }
 
-Result<void> SQLiteHistoryStore::backfillContentKeys()
+Result<void> SQLiteHistorySchema::backfillContentKeys()
 {
-    auto statement = prepare("SELECT id, payload, searchText FROM clips WHERE contentKey IS NULL OR contentKey = '';");
+    auto statement = m_connection.prepare(
+        "SELECT id, payload, searchText FROM clips WHERE contentKey IS NULL OR contentKey = '';");
     if (!statement)
         return Result<void>::failure(statement.error());
     QList<std::pair<QString, StoredKey>> keys;
@@ -137,10 +140,10 @@ Result<void> SQLiteHistoryStore::backfillContentKeys()
     if (keys.isEmpty())
         return {};
     // One transaction for speed; a failure keeps the rows updated before it, as separate writes would.
-    return inTransaction(
+    return m_connection.inTransaction(
         [&]() -> Result<void> {
             for (const auto &[id, key] : keys) {
-                auto update = prepare("UPDATE clips SET contentKey = ? WHERE id = ?;");
+                auto update = m_connection.prepare("UPDATE clips SET contentKey = ? WHERE id = ?;");
                 if (!update)
                     return Result<void>::failure(update.error());
                 if (auto bound = update->bindKey(1, key); !bound)
@@ -155,26 +158,26 @@ Result<void> SQLiteHistoryStore::backfillContentKeys()
         true);
 }
 
-Result<void> SQLiteHistoryStore::migrateToVersion1()
+Result<void> SQLiteHistorySchema::migrateToVersion1()
 {
-    auto version = userVersion();
+    auto version = userVersion(m_connection);
     if (!version)
         return Result<void>::failure(version.error());
     if (*version >= 1)
         return {};
     // Items with HTML get their search text built again by the current rule.
-    auto rebuilt
-        = storedItemsWithFreshSearchText([](ClipboardItem &item) { return item.html && !item.html->isEmpty(); });
+    auto rebuilt = m_items.storedItemsWithFreshSearchText(
+        [](ClipboardItem &item) { return item.html && !item.html->isEmpty(); });
     if (!rebuilt)
         return Result<void>::failure(rebuilt.error());
-    if (auto written = upsertItems(*rebuilt); !written)
+    if (auto written = m_items.upsertItems(*rebuilt); !written)
         return written;
     return setUserVersion(1);
 }
 
-Result<void> SQLiteHistoryStore::migrateToVersion2()
+Result<void> SQLiteHistorySchema::migrateToVersion2()
 {
-    auto version = userVersion();
+    auto version = userVersion(m_connection);
     if (!version)
         return Result<void>::failure(version.error());
     // Once every row is rewritten. After that, only a row that an older version wrote since can hold a long key as
@@ -182,14 +185,15 @@ Result<void> SQLiteHistoryStore::migrateToVersion2()
     // such a version wrote are read as they are.)
     const QByteArray longTextKeys = "SELECT rowid, contentKey FROM clips WHERE typeof(contentKey) = 'text' "
                                     "AND length(CAST(contentKey AS BLOB)) > "
-        + QByteArray::number(longestContentKeyKeptAsText) + ";";
-    auto rows = prepare(*version < 2 ? "SELECT rowid, NULL FROM clips ORDER BY rowid;" : longTextKeys.constData());
+        + QByteArray::number(SQLiteHistoryStore::longestContentKeyKeptAsText) + ";";
+    auto rows = m_connection.prepare(
+        *version < 2 ? "SELECT rowid, NULL FROM clips ORDER BY rowid;" : longTextKeys.constData());
     if (!rows)
         return Result<void>::failure(rows.error());
     QList<qint64> rowIDs;
     auto read = rows->forEachRow([&] {
         // A key of more bytes than the limit may still be short in UTF-16 units, and is then kept as its text.
-        if (*version < 2 || rows->text(1).value_or(QString()).size() > longestContentKeyKeptAsText)
+        if (*version < 2 || rows->text(1).value_or(QString()).size() > SQLiteHistoryStore::longestContentKeyKeptAsText)
             rowIDs.append(rows->int64(0));
     });
     if (!read)
@@ -202,22 +206,22 @@ Result<void> SQLiteHistoryStore::migrateToVersion2()
         const qint64 neededMB = (2 * fileBytes() + 1024 * 1024 - 1) / (1024 * 1024);
         qCWarning(lcStorage).noquote() << "the history is left in its older form: the disk lacks" << 2 * fileBytes()
                                        << "bytes";
-        m_notice = HistoryStoreNotice {HistoryStoreNotice::Kind::notEnoughSpace,
+        m_notify(HistoryStoreNotice {HistoryStoreNotice::Kind::notEnoughSpace,
             localized(QStringLiteral("There is not enough free space on the disk to bring the history in %1$@ up to "
                                      "date: it needs %2$lld MB free. Varnisto goes on with the history as it is and "
                                      "tries again at its next start."),
-                {QDir::toNativeSeparators(QFileInfo(m_databasePath).absolutePath()), neededMB})};
+                {QDir::toNativeSeparators(QFileInfo(m_databasePath).absolutePath()), neededMB})});
         return {};
     }
 
     // One transaction: a history is either wholly in the older form or wholly in the new one, whenever the
     // program stops. Each row is rewritten where it stands, from the item its payload holds: the item is the same,
     // only its form changes. A row that cannot be read is left as it is.
-    auto rewritten = inTransaction(
+    auto rewritten = m_connection.inTransaction(
         [&]() -> Result<void> {
             qint64 done = 0;
             for (const qint64 rowID : rowIDs) {
-                auto load = prepare("SELECT payload, copiedAt, searchText FROM clips WHERE rowid = ?;");
+                auto load = m_connection.prepare("SELECT payload, copiedAt, searchText FROM clips WHERE rowid = ?;");
                 if (!load)
                     return Result<void>::failure(load.error());
                 load->bindInt64(1, rowID);
@@ -231,7 +235,8 @@ Result<void> SQLiteHistoryStore::migrateToVersion2()
                     *payload, [&] { return load->text(2); }, load->real(1));
                 if (!item)
                     continue;
-                auto update = prepare("UPDATE clips SET searchText = ?, contentKey = ?, payload = ? WHERE rowid = ?;");
+                auto update = m_connection.prepare(
+                    "UPDATE clips SET searchText = ?, contentKey = ?, payload = ? WHERE rowid = ?;");
                 if (!update)
                     return Result<void>::failure(update.error());
                 if (auto bound = update->bindText(1, item->searchText); !bound)
@@ -252,20 +257,21 @@ Result<void> SQLiteHistoryStore::migrateToVersion2()
     return rewritten;
 }
 
-Result<void> SQLiteHistoryStore::rebuildSearchTextOfMarkup()
+Result<void> SQLiteHistorySchema::rebuildSearchTextOfMarkup()
 {
     // Rich text without a plain string of its own was once stored with a search text that lacked what it shows.
     // Only rows with HTML or RTF and without a text in the payload (or with an empty one, whose place in the search
     // text is [n,0]) can be such rows; the others are not read. An older version may write such rows again, so
     // this runs at every opening; through the kind's index it reads the rich-text rows alone, so that it costs a
     // start nothing like a pass over every text (whose search text lies before the payload in the row).
-    auto query = prepare("SELECT rowid, payload, copiedAt, searchText FROM clips INDEXED BY idx_clips_kind "
-                         "WHERE kind = 'richText' AND (instr(payload, CAST('\"html\":\"' AS BLOB)) > 0 "
-                         "OR instr(payload, CAST('\"rtfData\":\"' AS BLOB)) > 0) "
-                         "AND (instr(payload, CAST('\"text\":\"' AS BLOB)) = 0 "
-                         "OR instr(payload, CAST('\"text\":\"\"' AS BLOB)) > 0) "
-                         "AND (instr(payload, CAST('\"textInSearchText\":[' AS BLOB)) = 0 "
-                         "OR instr(payload, CAST(',0]' AS BLOB)) > 0) ORDER BY rowid;");
+    auto query
+        = m_connection.prepare("SELECT rowid, payload, copiedAt, searchText FROM clips INDEXED BY idx_clips_kind "
+                               "WHERE kind = 'richText' AND (instr(payload, CAST('\"html\":\"' AS BLOB)) > 0 "
+                               "OR instr(payload, CAST('\"rtfData\":\"' AS BLOB)) > 0) "
+                               "AND (instr(payload, CAST('\"text\":\"' AS BLOB)) = 0 "
+                               "OR instr(payload, CAST('\"text\":\"\"' AS BLOB)) > 0) "
+                               "AND (instr(payload, CAST('\"textInSearchText\":[' AS BLOB)) = 0 "
+                               "OR instr(payload, CAST(',0]' AS BLOB)) > 0) ORDER BY rowid;");
     if (!query)
         return Result<void>::failure(query.error());
     QList<std::pair<qint64, ClipboardItem>> stale;
@@ -285,15 +291,16 @@ Result<void> SQLiteHistoryStore::rebuildSearchTextOfMarkup()
         return Result<void>::failure(read.error());
     if (stale.isEmpty())
         return {};
-    auto names = tagNamesByID();
+    auto names = SQLiteHistoryTags::namesByID(m_connection);
     if (!names)
         return Result<void>::failure(names.error());
     // One transaction: every row is rebuilt, or none is, whenever the program stops.
-    return inTransaction(
+    return m_connection.inTransaction(
         [&]() -> Result<void> {
             for (const auto &[rowID, item] : std::as_const(stale)) {
                 const ClipboardItem rebuilt = item.refreshingSearchText(tagNamesOf(item.tags, *names));
-                auto update = prepare("UPDATE clips SET searchText = ?, contentKey = ?, payload = ? WHERE rowid = ?;");
+                auto update = m_connection.prepare(
+                    "UPDATE clips SET searchText = ?, contentKey = ?, payload = ? WHERE rowid = ?;");
                 if (!update)
                     return Result<void>::failure(update.error());
                 if (auto bound = update->bindText(1, rebuilt.searchText); !bound)
@@ -310,30 +317,55 @@ Result<void> SQLiteHistoryStore::rebuildSearchTextOfMarkup()
         false);
 }
 
-Result<QList<ClipboardItem>> SQLiteHistoryStore::storedItemsWithFreshSearchText(
-    const std::function<bool(ClipboardItem &)> &select)
+qint64 SQLiteHistorySchema::fileBytes() const
 {
-    using R = Result<QList<ClipboardItem>>;
-    auto names = tagNamesByID();
-    if (!names)
-        return R::failure(names.error());
-    auto query = prepare("SELECT payload, copiedAt, searchText FROM clips;");
-    if (!query)
-        return R::failure(query.error());
-    QList<ClipboardItem> selected;
-    auto read = query->forEachRow([&] {
-        const auto payload = query->blob(0);
-        if (!payload)
-            return;
-        auto item = decodeRow(
-            *payload, [&] { return query->text(2); }, query->real(1));
-        if (!item || !select(*item))
-            return;
-        selected.append(item->refreshingSearchText(tagNamesOf(item->tags, *names)));
-    });
-    if (!read)
-        return R::failure(read.error());
-    return selected;
+    return QFileInfo(m_databasePath).size() + QFileInfo(m_databasePath + QStringLiteral("-wal")).size();
 }
 
-// --- Writing ------------------------------------------------------------------------------------------------
+bool SQLiteHistorySchema::hasRoomFor(qint64 bytes) const
+{
+    struct statvfs disk
+    {
+    };
+    const QByteArray folder = QFile::encodeName(QFileInfo(m_databasePath).absolutePath());
+    if (::statvfs(folder.constData(), &disk) != 0)
+        return true; // nothing to go by: the write itself reports a full disk
+    return qint64(disk.f_bavail) * qint64(disk.f_frsize) >= bytes;
+}
+
+void SQLiteHistorySchema::compactWhenMostlyFree()
+{
+    // Smaller files are not worth a start's time; a file is compacted once most of it is free, which a rewrite of
+    // every row leaves behind (also when the program was ended while it compacted the last time).
+    constexpr qint64 smallestFileCompacted = 4 * 1024 * 1024;
+    if (fileBytes() < smallestFileCompacted)
+        return;
+    qint64 pageCount = 0;
+    qint64 freePages = 0;
+    qint64 pageSize = 0;
+    {
+        // Finalised before the file is rewritten.
+        auto pages = m_connection.prepare("SELECT page_count, freelist_count, page_size FROM pragma_page_count(), "
+                                          "pragma_freelist_count(), pragma_page_size();");
+        if (!pages)
+            return;
+        auto row = pages->next();
+        if (!row || !*row)
+            return;
+        pageCount = pages->int64(0);
+        freePages = pages->int64(1);
+        pageSize = pages->int64(2);
+    }
+    if (freePages * 2 <= pageCount)
+        return;
+    // Compacting copies the pages in use into a temporary file and writes them back through the log.
+    const qint64 inUse = (pageCount - freePages) * pageSize;
+    if (!hasRoomFor(2 * inUse)) {
+        qCWarning(lcStorage).noquote() << "the history is not compacted: the disk lacks" << 2 * inUse << "bytes";
+        return;
+    }
+    // A failure (another program reading the file just now) leaves the pages for later writes to reuse. The
+    // compacted pages are in the log until it is written back into the file, which only then shrinks.
+    if (m_connection.exec("VACUUM;"))
+        (void)m_connection.exec("PRAGMA wal_checkpoint(TRUNCATE);");
+}

@@ -1,6 +1,9 @@
 #include "SQLiteHistoryStore.h"
 
+#include "SQLiteHistoryItems.h"
+#include "SQLiteHistorySchema.h"
 #include "SQLiteHistoryStoreParts.h"
+#include "SQLiteHistoryTags.h"
 
 using namespace SQLiteHistoryRows;
 using namespace SQLiteHistoryParts;
@@ -31,8 +34,11 @@ bool needsSalvage(const HistoryStoreError &error)
 SQLiteHistoryStore::SQLiteHistoryStore(
     const QString &directory, MigrationProgress migrationProgress, WriteGate mayWrite, Opening opening)
     : m_databasePath(QDir(directory).filePath(QStringLiteral("History.sqlite")))
-    , m_migrationProgress(std::move(migrationProgress))
     , m_mayWrite(std::move(mayWrite))
+    , m_items(std::make_unique<SQLiteHistoryItemRows>(connection()))
+    , m_tags(std::make_unique<SQLiteHistoryTags>(connection(), *m_items))
+    , m_schema(std::make_unique<SQLiteHistorySchema>(connection(), *m_items, *m_tags, m_databasePath,
+          std::move(migrationProgress), [this](const HistoryStoreNotice &notice) { m_notice = notice; }))
 {
     if (opening == Opening::atConstruction)
         prepare();
@@ -62,7 +68,7 @@ void SQLiteHistoryStore::prepare()
     ++m_operationDepth;
     Result<void> prepared = open();
     if (prepared && !m_readOnly)
-        prepared = prepareSchema();
+        prepared = m_schema->setUp();
     --m_operationDepth;
     // A preparation that was stopped is not taken up again by a later opening of the file in this run.
     m_prepareSchemaOnOpen = !preparationStopped();
@@ -177,7 +183,7 @@ Result<void> SQLiteHistoryStore::open()
     m_journalModeSettled = false;
     useWriteAheadLog(true);
     if (m_prepareSchemaOnOpen)
-        (void)prepareSchema();
+        (void)m_schema->setUp();
     return {};
 }
 
@@ -256,18 +262,18 @@ void SQLiteHistoryStore::useWriteAheadLog(bool wait)
     }
 }
 
-Result<SQLiteHistoryStore::Statement> SQLiteHistoryStore::prepare(const char *sql)
+Result<SQLiteHistoryStatement> SQLiteHistoryStore::prepare(const char *sql)
 {
     // A preparation that was asked to stop runs no further statement of its own (its transaction is rolled back
     // through exec()); a long one that runs already is interrupted by SQLite.
     if (preparationStopped() || m_interrupted.load())
-        return Result<Statement>::failure(SQLiteHistoryParts::interruptedFailure());
+        return Result<SQLiteHistoryStatement>::failure(SQLiteHistoryParts::interruptedFailure());
     sqlite3_stmt *statement = nullptr;
     if (sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr) != SQLITE_OK) {
         sqlite3_finalize(statement);
-        return Result<Statement>::failure(sqliteFailure(HistoryStoreError::prepareFailed));
+        return Result<SQLiteHistoryStatement>::failure(sqliteFailure(HistoryStoreError::prepareFailed));
     }
-    return Statement(statement, this);
+    return SQLiteHistoryStatement(statement, *this);
 }
 
 Result<void> SQLiteHistoryStore::exec(const char *sql)
@@ -309,61 +315,6 @@ Result<void> SQLiteHistoryStore::inTransaction(const std::function<Result<void>(
     }
     (void)exec("ROLLBACK;");
     return outcome;
-}
-
-// --- Schema and migrations ----------------------------------------------------------------------------------
-
-qint64 SQLiteHistoryStore::fileBytes() const
-{
-    return QFileInfo(m_databasePath).size() + QFileInfo(m_databasePath + QStringLiteral("-wal")).size();
-}
-
-bool SQLiteHistoryStore::hasRoomFor(qint64 bytes) const
-{
-    struct statvfs disk
-    {
-    };
-    const QByteArray folder = QFile::encodeName(QFileInfo(m_databasePath).absolutePath());
-    if (::statvfs(folder.constData(), &disk) != 0)
-        return true; // nothing to go by: the write itself reports a full disk
-    return qint64(disk.f_bavail) * qint64(disk.f_frsize) >= bytes;
-}
-
-void SQLiteHistoryStore::compactWhenMostlyFree()
-{
-    // Smaller files are not worth a start's time; a file is compacted once most of it is free, which a rewrite of
-    // every row leaves behind (also when the program was ended while it compacted the last time).
-    constexpr qint64 smallestFileCompacted = 4 * 1024 * 1024;
-    if (fileBytes() < smallestFileCompacted)
-        return;
-    qint64 pageCount = 0;
-    qint64 freePages = 0;
-    qint64 pageSize = 0;
-    {
-        // Finalised before the file is rewritten.
-        auto pages = prepare("SELECT page_count, freelist_count, page_size FROM pragma_page_count(), "
-                             "pragma_freelist_count(), pragma_page_size();");
-        if (!pages)
-            return;
-        auto row = pages->next();
-        if (!row || !*row)
-            return;
-        pageCount = pages->int64(0);
-        freePages = pages->int64(1);
-        pageSize = pages->int64(2);
-    }
-    if (freePages * 2 <= pageCount)
-        return;
-    // Compacting copies the pages in use into a temporary file and writes them back through the log.
-    const qint64 inUse = (pageCount - freePages) * pageSize;
-    if (!hasRoomFor(2 * inUse)) {
-        qCWarning(lcStorage).noquote() << "the history is not compacted: the disk lacks" << 2 * inUse << "bytes";
-        return;
-    }
-    // A failure (another program reading the file just now) leaves the pages for later writes to reuse. The
-    // compacted pages are in the log until it is written back into the file, which only then shrinks.
-    if (exec("VACUUM;"))
-        (void)exec("PRAGMA wal_checkpoint(TRUNCATE);");
 }
 
 template<typename Operation>
@@ -411,27 +362,27 @@ bool SQLiteHistoryStore::canWrite() const
 
 Result<QList<ClipboardItem>> SQLiteHistoryStore::loadRecentItems(qint64 limit)
 {
-    return guarded(Access::reads, [&] { return loadRecentItemsOnce(limit); });
+    return guarded(Access::reads, [&] { return m_items->loadRecentItems(limit); });
 }
 
 Result<QList<Tag>> SQLiteHistoryStore::loadTags()
 {
-    return guarded(Access::reads, [&] { return loadTagsOnce(); });
+    return guarded(Access::reads, [&] { return m_tags->loadTags(); });
 }
 
 Result<ClipboardItem> SQLiteHistoryStore::insertOrMerge(const ClipboardItem &item, bool copySequenceModeEnabled)
 {
-    return guarded(Access::writes, [&] { return insertOrMergeOnce(item, copySequenceModeEnabled); });
+    return guarded(Access::writes, [&] { return m_items->insertOrMerge(item, copySequenceModeEnabled); });
 }
 
 Result<void> SQLiteHistoryStore::upsert(const ClipboardItem &item)
 {
-    return guarded(Access::writes, [&] { return upsertOnce(item); });
+    return guarded(Access::writes, [&] { return m_items->upsert(item); });
 }
 
 Result<void> SQLiteHistoryStore::upsertItems(const QList<ClipboardItem> &items)
 {
-    return guarded(Access::writes, [&] { return upsertItemsOnce(items); });
+    return guarded(Access::writes, [&] { return m_items->upsertItems(items); });
 }
 
 Result<std::optional<ClipboardItem>> SQLiteHistoryStore::touchItem(
@@ -439,56 +390,56 @@ Result<std::optional<ClipboardItem>> SQLiteHistoryStore::touchItem(
 {
     if (!copiedAt && !incrementCopyCount)
         return std::optional<ClipboardItem>();
-    return guarded(Access::writes, [&] { return touchItemOnce(id, copiedAt, incrementCopyCount); });
+    return guarded(Access::writes, [&] { return m_items->touchItem(id, copiedAt, incrementCopyCount); });
 }
 
 Result<void> SQLiteHistoryStore::deleteItem(const QUuid &id)
 {
-    return guarded(Access::writes, [&] { return deleteItemOnce(id); });
+    return guarded(Access::writes, [&] { return m_items->deleteItem(id); });
 }
 
 Result<HistoryRemoval> SQLiteHistoryStore::clearHistory(bool keepFavorites)
 {
-    return guarded(Access::writes, [&] { return clearHistoryOnce(keepFavorites); });
+    return guarded(Access::writes, [&] { return m_items->clearHistory(keepFavorites); });
 }
 
 Result<HistoryRemoval> SQLiteHistoryStore::pruneItems(const RetentionPolicy &policy)
 {
-    return guarded(Access::writes, [&] { return pruneItemsOnce(policy); });
+    return guarded(Access::writes, [&] { return m_items->pruneItems(policy); });
 }
 
 Result<Tag> SQLiteHistoryStore::ensureTag(const QString &name, const QString &color)
 {
-    return guarded(Access::writes, [&] { return ensureTagOnce(name, color); });
+    return guarded(Access::writes, [&] { return m_tags->ensureTag(name, color); });
 }
 
 Result<QList<Tag>> SQLiteHistoryStore::ensureTags(
     const QList<TagRequest> &tags, const std::function<void(qint64 done)> &written)
 {
-    return guarded(Access::writes, [&] { return ensureTagsOnce(tags, written); });
+    return guarded(Access::writes, [&] { return m_tags->ensureTags(tags, written); });
 }
 
 Result<Tag> SQLiteHistoryStore::updateTag(const Tag &tag)
 {
-    return guarded(Access::writes, [&] { return updateTagOnce(tag); });
+    return guarded(Access::writes, [&] { return m_tags->updateTag(tag); });
 }
 
 Result<void> SQLiteHistoryStore::deleteTag(qint64 id)
 {
-    return guarded(Access::writes, [&] { return deleteTagOnce(id); });
+    return guarded(Access::writes, [&] { return m_tags->deleteTag(id); });
 }
 
 Result<QList<QUuid>> SQLiteHistoryStore::loadItemIDs()
 {
-    return guarded(Access::reads, [&] { return loadItemIDsOnce(); });
+    return guarded(Access::reads, [&] { return m_items->loadItemIDs(); });
 }
 
 Result<QHash<qint64, qint64>> SQLiteHistoryStore::tagItemCounts()
 {
-    return guarded(Access::reads, [&] { return tagItemCountsOnce(); });
+    return guarded(Access::reads, [&] { return m_tags->tagItemCounts(); });
 }
 
 Result<QList<ClipboardItem>> SQLiteHistoryStore::loadItems(const QList<QUuid> &ids)
 {
-    return guarded(Access::reads, [&] { return loadItemsOnce(ids); });
+    return guarded(Access::reads, [&] { return m_items->loadItems(ids); });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HistoryStore.h"
+#include "SQLiteHistoryConnection.h"
 
 #include <QRecursiveMutex>
 #include <QString>
@@ -8,11 +9,14 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 
 struct sqlite3;
-struct sqlite3_stmt;
+class SQLiteHistoryItemRows;
+class SQLiteHistorySchema;
+class SQLiteHistoryTags;
 
 // The history store on one SQLite database, "History.sqlite" in the directory it is given. Construction (or
 // prepare(), when the store is made to wait for it) opens the file and brings its schema and rows up to date; it
@@ -37,10 +41,12 @@ struct sqlite3_stmt;
 // "History.sqlite" from every row that can still be read from it, and goes on there. Both are told once through
 // takeNotice().
 //
-// Its work lies in one file per part: the connection, statements and the HistoryStore operations here; the schema
-// and its migrations in SQLiteHistorySchema.cpp; the item rows in SQLiteHistoryItems.cpp; the tags in
-// SQLiteHistoryTags.cpp; opening for reading only and salvaging a damaged file in SQLiteHistoryRecovery.cpp.
-class SQLiteHistoryStore final : public HistoryStore
+// The store is the connection: it opens the file, runs statements and transactions, and runs each HistoryStore
+// operation under its lock with the read-only and damage handling around; opening for reading only and salvaging a
+// damaged file are in SQLiteHistoryRecovery.cpp. The work on the rows lies with its parts, each given the
+// connection: the schema and its migrations (SQLiteHistorySchema), the item rows (SQLiteHistoryItemRows) and the
+// tags (SQLiteHistoryTags).
+class SQLiteHistoryStore final : public HistoryStore, private SQLiteHistoryConnection
 {
 public:
     // Version 2 keeps each text once in its row: the search text in its column (the payload refers to it for the
@@ -100,32 +106,6 @@ public:
     void interrupt() override;
 
 private:
-    class Statement;
-    struct RemovableItem
-    {
-        QUuid id;
-        QStringList assetPaths;
-    };
-
-    // The operations themselves; the public ones run them with the read-only and damage handling around.
-    Result<QList<ClipboardItem>> loadRecentItemsOnce(qint64 limit);
-    Result<QList<Tag>> loadTagsOnce();
-    Result<ClipboardItem> insertOrMergeOnce(const ClipboardItem &item, bool copySequenceModeEnabled);
-    Result<void> upsertOnce(const ClipboardItem &item);
-    Result<void> upsertItemsOnce(const QList<ClipboardItem> &items);
-    Result<std::optional<ClipboardItem>> touchItemOnce(
-        const QUuid &id, const std::optional<QDateTime> &copiedAt, bool incrementCopyCount);
-    Result<void> deleteItemOnce(const QUuid &id);
-    Result<HistoryRemoval> clearHistoryOnce(bool keepFavorites);
-    Result<HistoryRemoval> pruneItemsOnce(const RetentionPolicy &policy);
-    Result<Tag> ensureTagOnce(const QString &name, const QString &color);
-    Result<QList<Tag>> ensureTagsOnce(const QList<TagRequest> &tags, const std::function<void(qint64 done)> &written);
-    Result<Tag> updateTagOnce(const Tag &tag);
-    Result<void> deleteTagOnce(qint64 id);
-    Result<QList<QUuid>> loadItemIDsOnce();
-    Result<QHash<qint64, qint64>> tagItemCountsOnce();
-    Result<QList<ClipboardItem>> loadItemsOnce(const QList<QUuid> &ids);
-
     enum class Access { reads, writes };
     // Runs one public operation under the lock. A write is refused while the history can only be read. When the
     // outermost operation meets a damaged file, the file is recovered and the operation runs once more on the new
@@ -144,60 +124,28 @@ private:
     // A recovery cut short after its new file was complete: that file becomes the history.
     void adoptFinishedRecovery();
 
-    HistoryStoreError sqliteFailure(HistoryStoreError::Value value) const;
     // Whether a preparation under way has been asked to stop (then every statement it runs is interrupted).
     bool preparationStopped() const;
     // Has the statements of the connection interrupted once a preparation is asked to stop.
     void interruptWhenStopped(sqlite3 *db);
 
-    Result<void> open();
+    // SQLiteHistoryConnection, as the parts are given it
+    SQLiteHistoryConnection &connection() { return *this; }
+    Result<void> open() override;
+    Result<SQLiteHistoryStatement> prepare(const char *sql) override;
+    Result<void> exec(const char *sql) override;
+    Result<void> execute(const char *sql, const QString &text) override;
+    Result<void> inTransaction(const std::function<Result<void>()> &body, bool keepOnFailure) override;
+    sqlite3 *handle() const override { return m_db; }
+    QRecursiveMutex &lock() override { return m_lock; }
+    HistoryStoreError sqliteFailure(HistoryStoreError::Value value) const override;
+    bool isInterrupted() const override { return m_interrupted.load(); }
+
     // Whether the open file holds the history's tables, or none at all (a new file). Reads only.
     Result<void> checkOwnTables();
     // Switches the file to the write-ahead log; a file that another connection holds is switched at a later
     // operation. `wait` allows the busy wait.
     void useWriteAheadLog(bool wait);
-    Result<Statement> prepare(const char *sql);
-    Result<void> exec(const char *sql);
-    Result<void> execute(const char *sql, const QString &text);
-    // Runs the body inside one transaction (or inside the one already open). On a failure of the body, what
-    // it wrote is kept when `keepOnFailure` is set and rolled back otherwise.
-    Result<void> inTransaction(const std::function<Result<void>()> &body, bool keepOnFailure);
-
-    Result<void> writeItems(const QList<ClipboardItem> &items);
-    Result<std::optional<ClipboardItem>> findLatestItem(ClipboardKind kind, const QString &contentKey);
-    Result<std::optional<ClipboardItem>> loadItem(const QUuid &id);
-    Result<std::optional<Tag>> findTag(const QString &name);
-    Result<QList<RemovableItem>> removableItems(Statement &query, const RetentionPolicy *policy, double *recheckFrom);
-    Result<void> deleteItems(const QList<QUuid> &ids);
-    Result<void> rewriteItemsCarryingTag(qint64 tagID, bool removeTag);
-    Result<QHash<qint64, QString>> tagNamesByID();
-    // Every readable stored item that the function selects (it may change the item), with its search text
-    // rebuilt from the current tag names.
-    Result<QList<ClipboardItem>> storedItemsWithFreshSearchText(const std::function<bool(ClipboardItem &)> &select);
-
-    Result<void> prepareSchema();
-    Result<bool> columnExists(const QString &column, const QString &table);
-    Result<qint64> userVersion();
-    Result<void> setUserVersion(int version);
-    Result<void> migrateLegacyTags();
-    Result<void> backfillContentKeys();
-    Result<void> migrateToVersion1();
-    Result<void> migrateToVersion2();
-    // Rich text stored without its shown text in its search text gets its search text built again, in one
-    // transaction.
-    Result<void> rebuildSearchTextOfMarkup();
-    // Whether the disk that holds the history has this many bytes free (true where it cannot be told).
-    bool hasRoomFor(qint64 bytes) const;
-    // The bytes that the history's file and its log take now.
-    qint64 fileBytes() const;
-    // Gives the free pages back to the file system when they are most of the file, where the disk has room for
-    // the copy that compacting writes.
-    void compactWhenMostlyFree();
-
-    // Pruning walks forward from where the last prune of each kind stopped: every row of the kind copied
-    // before its mark is one that pruning keeps (a favourite, a tagged item or a row that cannot be read),
-    // unless a later write put an expirable item there, which moves the mark back.
-    void noteWritten(const ClipboardItem &item);
 
     enum class Preparation { pending, running, done };
     std::atomic<Preparation> m_preparation {Preparation::pending};
@@ -212,7 +160,6 @@ private:
     void interruptRunningStatement();
 
     const QString m_databasePath;
-    const MigrationProgress m_migrationProgress;
     const WriteGate m_mayWrite;
     QRecursiveMutex m_lock;
     sqlite3 *m_db = nullptr;
@@ -223,5 +170,8 @@ private:
     bool m_recoveryTried = false;
     int m_operationDepth = 0; // public operations running, the outermost first
     std::optional<HistoryStoreNotice> m_notice;
-    std::array<std::optional<double>, ClipboardKind::allCases.size()> m_pruneMarks;
+    // The parts, each on this connection.
+    const std::unique_ptr<SQLiteHistoryItemRows> m_items;
+    const std::unique_ptr<SQLiteHistoryTags> m_tags;
+    const std::unique_ptr<SQLiteHistorySchema> m_schema;
 };

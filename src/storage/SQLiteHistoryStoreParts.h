@@ -1,8 +1,9 @@
 #pragma once
 
-// What the files of SQLiteHistoryStore share: the store's result type, the small helpers of its rows, and its
-// prepared statements. Included by those files only.
+// What the store and its parts share: the result type, the small helpers of its rows, and its prepared statements.
+// Included by their files only.
 
+#include "SQLiteHistoryConnection.h"
 #include "SQLiteHistoryStore.h"
 
 #include "Coding.h"
@@ -124,17 +125,19 @@ inline HistoryStoreError interruptedFailure()
 // --- Statements ---------------------------------------------------------------------------------------------
 
 // One prepared statement, finalized when it goes out of scope, whatever path the operation takes.
-class SQLiteHistoryStore::Statement
+class SQLiteHistoryStatement
 {
 public:
-    Statement(sqlite3_stmt *statement, SQLiteHistoryStore *store) : m_statement(statement), m_store(store) { }
-    Statement(Statement &&other) noexcept
+    SQLiteHistoryStatement(sqlite3_stmt *statement, const SQLiteHistoryConnection &connection)
+        : m_statement(statement), m_connection(&connection)
+    { }
+    SQLiteHistoryStatement(SQLiteHistoryStatement &&other) noexcept
         : m_statement(std::exchange(other.m_statement, nullptr))
-        , m_store(other.m_store)
+        , m_connection(other.m_connection)
         , m_boundTexts(std::move(other.m_boundTexts))
     { }
-    Statement &operator=(Statement &&) = delete;
-    ~Statement() { sqlite3_finalize(m_statement); }
+    SQLiteHistoryStatement &operator=(SQLiteHistoryStatement &&) = delete;
+    ~SQLiteHistoryStatement() { sqlite3_finalize(m_statement); }
 
     Result<void> bindText(int index, const QString &text)
     {
@@ -179,14 +182,14 @@ public:
     // short result.
     Result<bool> next()
     {
-        if (m_store->m_interrupted.load())
+        if (m_connection->isInterrupted())
             return Result<bool>::failure(SQLiteHistoryParts::interruptedFailure());
         const int rc = sqlite3_step(m_statement);
         if (rc == SQLITE_ROW)
             return true;
         if (rc == SQLITE_DONE)
             return false;
-        return Result<bool>::failure(m_store->sqliteFailure(HistoryStoreError::stepFailed));
+        return Result<bool>::failure(m_connection->sqliteFailure(HistoryStoreError::stepFailed));
     }
     // Steps through every row, calling the function on each. Fails as next() does: never a short result.
     Result<void> forEachRow(const std::function<void()> &onRow)
@@ -203,10 +206,10 @@ public:
     // The one step of a write, which must finish it.
     Result<void> run()
     {
-        if (m_store->m_interrupted.load())
+        if (m_connection->isInterrupted())
             return Result<void>::failure(SQLiteHistoryParts::interruptedFailure());
         if (sqlite3_step(m_statement) != SQLITE_DONE)
-            return Result<void>::failure(m_store->sqliteFailure(HistoryStoreError::stepFailed));
+            return Result<void>::failure(m_connection->sqliteFailure(HistoryStoreError::stepFailed));
         return {};
     }
     void reset()
@@ -237,6 +240,6 @@ public:
 
 private:
     sqlite3_stmt *m_statement;
-    SQLiteHistoryStore *m_store;
+    const SQLiteHistoryConnection *m_connection;
     QList<QByteArray> m_boundTexts; // the long texts bound without a copy, until the statement is reset or goes
 };

@@ -1,15 +1,16 @@
 // The store's tags: reading, making, changing and deleting them, and the items that carry them.
 
-#include "SQLiteHistoryStore.h"
+#include "SQLiteHistoryTags.h"
 
+#include "SQLiteHistoryItems.h"
 #include "SQLiteHistoryStoreParts.h"
 
 using namespace SQLiteHistoryRows;
 using namespace SQLiteHistoryParts;
 
-Result<QHash<qint64, QString>> SQLiteHistoryStore::tagNamesByID()
+Result<QHash<qint64, QString>> SQLiteHistoryTags::namesByID(SQLiteHistoryConnection &connection)
 {
-    auto tags = loadTags();
+    auto tags = loadFrom(connection);
     if (!tags)
         return Result<QHash<qint64, QString>>::failure(tags.error());
     QHash<qint64, QString> names;
@@ -18,13 +19,18 @@ Result<QHash<qint64, QString>> SQLiteHistoryStore::tagNamesByID()
     return names;
 }
 
-Result<QList<Tag>> SQLiteHistoryStore::loadTagsOnce()
+Result<QList<Tag>> SQLiteHistoryTags::loadTags()
+{
+    return loadFrom(m_connection);
+}
+
+Result<QList<Tag>> SQLiteHistoryTags::loadFrom(SQLiteHistoryConnection &connection)
 {
     using R = Result<QList<Tag>>;
-    Locker locker(&m_lock);
-    if (auto opened = open(); !opened)
+    Locker locker(&connection.lock());
+    if (auto opened = connection.open(); !opened)
         return R::failure(opened.error());
-    auto statement = prepare("SELECT id, name, color FROM tags ORDER BY name COLLATE NOCASE ASC;");
+    auto statement = connection.prepare("SELECT id, name, color FROM tags ORDER BY name COLLATE NOCASE ASC;");
     if (!statement)
         return R::failure(statement.error());
     QList<Tag> tags;
@@ -39,15 +45,16 @@ Result<QList<Tag>> SQLiteHistoryStore::loadTagsOnce()
     return tags;
 }
 
-Result<QHash<qint64, qint64>> SQLiteHistoryStore::tagItemCountsOnce()
+Result<QHash<qint64, qint64>> SQLiteHistoryTags::tagItemCounts()
 {
     using R = Result<QHash<qint64, qint64>>;
-    Locker locker(&m_lock);
-    if (auto opened = open(); !opened)
+    Locker locker(&m_connection.lock());
+    if (auto opened = m_connection.open(); !opened)
         return R::failure(opened.error());
     // Rows whose payload says it has no tags are passed over in the database; of the others only the tag list is
     // read, without decoding the whole item. A payload without a readable list counts for nothing.
-    auto statement = prepare("SELECT payload FROM clips WHERE instr(payload, CAST('\"tags\":[]' AS BLOB)) = 0;");
+    auto statement
+        = m_connection.prepare("SELECT payload FROM clips WHERE instr(payload, CAST('\"tags\":[]' AS BLOB)) = 0;");
     if (!statement)
         return R::failure(statement.error());
     QHash<qint64, qint64> counts;
@@ -73,12 +80,12 @@ Result<QHash<qint64, qint64>> SQLiteHistoryStore::tagItemCountsOnce()
     return counts;
 }
 
-Result<std::optional<Tag>> SQLiteHistoryStore::findTag(const QString &name)
+Result<std::optional<Tag>> SQLiteHistoryTags::findTag(const QString &name)
 {
     using R = Result<std::optional<Tag>>;
-    if (auto opened = open(); !opened)
+    if (auto opened = m_connection.open(); !opened)
         return R::failure(opened.error());
-    auto statement = prepare("SELECT id, name, color FROM tags WHERE name = ? COLLATE NOCASE LIMIT 1;");
+    auto statement = m_connection.prepare("SELECT id, name, color FROM tags WHERE name = ? COLLATE NOCASE LIMIT 1;");
     if (!statement)
         return R::failure(statement.error());
     if (auto bound = statement->bindText(1, name); !bound)
@@ -95,16 +102,16 @@ Result<std::optional<Tag>> SQLiteHistoryStore::findTag(const QString &name)
     return std::optional<Tag>(Tag {statement->int64(0), *storedName, *color});
 }
 
-Result<Tag> SQLiteHistoryStore::ensureTagOnce(const QString &name, const QString &color)
+Result<Tag> SQLiteHistoryTags::ensureTag(const QString &name, const QString &color)
 {
     using R = Result<Tag>;
-    Locker locker(&m_lock);
+    Locker locker(&m_connection.lock());
     auto found = findTag(name);
     if (!found)
         return R::failure(found.error());
     if (*found)
         return **found;
-    auto statement = prepare("INSERT INTO tags (name, color) VALUES (?, ?);");
+    auto statement = m_connection.prepare("INSERT INTO tags (name, color) VALUES (?, ?);");
     if (!statement)
         return R::failure(statement.error());
     if (auto bound = statement->bindText(1, name); !bound)
@@ -113,20 +120,20 @@ Result<Tag> SQLiteHistoryStore::ensureTagOnce(const QString &name, const QString
         return R::failure(bound.error());
     if (auto done = statement->run(); !done)
         return R::failure(done.error());
-    return Tag {sqlite3_last_insert_rowid(m_db), name, color};
+    return Tag {sqlite3_last_insert_rowid(m_connection.handle()), name, color};
 }
 
-Result<QList<Tag>> SQLiteHistoryStore::ensureTagsOnce(
+Result<QList<Tag>> SQLiteHistoryTags::ensureTags(
     const QList<TagRequest> &tags, const std::function<void(qint64 done)> &written)
 {
     using R = Result<QList<Tag>>;
-    Locker locker(&m_lock);
+    Locker locker(&m_connection.lock());
     QList<Tag> ensured;
     if (tags.isEmpty())
         return ensured;
     ensured.reserve(tags.size());
     // One transaction: one sync of the disk for them all instead of one for each.
-    auto done = inTransaction(
+    auto done = m_connection.inTransaction(
         [&]() -> Result<void> {
             for (const TagRequest &request : tags) {
                 auto tag = ensureTag(request.name, request.color);
@@ -144,9 +151,9 @@ Result<QList<Tag>> SQLiteHistoryStore::ensureTagsOnce(
     return ensured;
 }
 
-Result<void> SQLiteHistoryStore::rewriteItemsCarryingTag(qint64 tagID, bool removeTag)
+Result<void> SQLiteHistoryTags::rewriteItemsCarryingTag(qint64 tagID, bool removeTag)
 {
-    auto rewritten = storedItemsWithFreshSearchText([tagID, removeTag](ClipboardItem &item) {
+    auto rewritten = m_items.storedItemsWithFreshSearchText([tagID, removeTag](ClipboardItem &item) {
         if (!item.tags.contains(tagID))
             return false;
         if (removeTag)
@@ -155,16 +162,16 @@ Result<void> SQLiteHistoryStore::rewriteItemsCarryingTag(qint64 tagID, bool remo
     });
     if (!rewritten)
         return Result<void>::failure(rewritten.error());
-    return writeItems(*rewritten);
+    return m_items.writeItems(*rewritten);
 }
 
-Result<Tag> SQLiteHistoryStore::updateTagOnce(const Tag &tag)
+Result<Tag> SQLiteHistoryTags::updateTag(const Tag &tag)
 {
     using R = Result<Tag>;
-    Locker locker(&m_lock);
-    auto done = inTransaction(
+    Locker locker(&m_connection.lock());
+    auto done = m_connection.inTransaction(
         [&]() -> Result<void> {
-            auto current = prepare("SELECT name FROM tags WHERE id = ?;");
+            auto current = m_connection.prepare("SELECT name FROM tags WHERE id = ?;");
             if (!current)
                 return Result<void>::failure(current.error());
             current->bindInt64(1, tag.id);
@@ -173,7 +180,7 @@ Result<Tag> SQLiteHistoryStore::updateTagOnce(const Tag &tag)
                 return Result<void>::failure(row.error());
             const std::optional<QString> storedName = *row ? current->text(0) : std::nullopt;
 
-            auto statement = prepare("UPDATE tags SET name = ?, color = ? WHERE id = ?;");
+            auto statement = m_connection.prepare("UPDATE tags SET name = ?, color = ? WHERE id = ?;");
             if (!statement)
                 return Result<void>::failure(statement.error());
             if (auto bound = statement->bindText(1, tag.name); !bound)
@@ -194,12 +201,12 @@ Result<Tag> SQLiteHistoryStore::updateTagOnce(const Tag &tag)
     return tag;
 }
 
-Result<void> SQLiteHistoryStore::deleteTagOnce(qint64 id)
+Result<void> SQLiteHistoryTags::deleteTag(qint64 id)
 {
-    Locker locker(&m_lock);
-    return inTransaction(
+    Locker locker(&m_connection.lock());
+    return m_connection.inTransaction(
         [&]() -> Result<void> {
-            auto statement = prepare("DELETE FROM tags WHERE id = ?;");
+            auto statement = m_connection.prepare("DELETE FROM tags WHERE id = ?;");
             if (!statement)
                 return Result<void>::failure(statement.error());
             statement->bindInt64(1, id);

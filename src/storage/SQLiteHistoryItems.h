@@ -1,0 +1,63 @@
+#pragma once
+
+#include "HistoryStore.h"
+
+#include <QList>
+#include <QStringList>
+#include <QUuid>
+
+#include <array>
+#include <functional>
+#include <optional>
+
+class SQLiteHistoryConnection;
+class SQLiteHistoryStatement;
+
+// The store's item rows: writing, reading, merging, touching and removing them. Every operation runs on the
+// connection it is given, under its lock.
+class SQLiteHistoryItemRows
+{
+public:
+    template<typename T> using Result = HistoryStore::Result<T>;
+
+    explicit SQLiteHistoryItemRows(SQLiteHistoryConnection &connection) : m_connection(connection) { }
+    Q_DISABLE_COPY_MOVE(SQLiteHistoryItemRows)
+
+    Result<QList<ClipboardItem>> loadRecentItems(qint64 limit);
+    Result<QList<QUuid>> loadItemIDs();
+    Result<QList<ClipboardItem>> loadItems(const QList<QUuid> &ids);
+    Result<ClipboardItem> insertOrMerge(const ClipboardItem &item, bool copySequenceModeEnabled);
+    Result<void> upsert(const ClipboardItem &item);
+    Result<void> upsertItems(const QList<ClipboardItem> &items);
+    Result<std::optional<ClipboardItem>> touchItem(
+        const QUuid &id, const std::optional<QDateTime> &copiedAt, bool incrementCopyCount);
+    Result<void> deleteItem(const QUuid &id);
+    Result<HistoryRemoval> clearHistory(bool keepFavorites);
+    Result<HistoryRemoval> pruneItems(const RetentionPolicy &policy);
+
+    // Writes the items as they are, each in its row (inside the caller's transaction, if any).
+    Result<void> writeItems(const QList<ClipboardItem> &items);
+    // Every readable stored item that the function selects (it may change the item), with its search text
+    // rebuilt from the current tag names.
+    Result<QList<ClipboardItem>> storedItemsWithFreshSearchText(const std::function<bool(ClipboardItem &)> &select);
+
+private:
+    struct RemovableItem
+    {
+        QUuid id;
+        QStringList assetPaths;
+    };
+
+    Result<std::optional<ClipboardItem>> findLatestItem(ClipboardKind kind, const QString &contentKey);
+    Result<std::optional<ClipboardItem>> loadItem(const QUuid &id);
+    Result<QList<RemovableItem>> removableItems(
+        SQLiteHistoryStatement &query, const RetentionPolicy *policy, double *recheckFrom);
+    Result<void> deleteItems(const QList<QUuid> &ids);
+    // Pruning walks forward from where the last prune of each kind stopped: every row of the kind copied
+    // before its mark is one that pruning keeps (a favourite, a tagged item or a row that cannot be read),
+    // unless a later write put an expirable item there, which moves the mark back.
+    void noteWritten(const ClipboardItem &item);
+
+    SQLiteHistoryConnection &m_connection;
+    std::array<std::optional<double>, ClipboardKind::allCases.size()> m_pruneMarks;
+};
