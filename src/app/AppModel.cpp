@@ -39,10 +39,21 @@ AppModel::AppModel(std::shared_ptr<const SourceApplicationLocator> locator, QObj
     , m_order(*this, m_cache)
 { }
 
+// The model holds a very long text only in part (ClipboardItem::boundedForMemory); the store has the whole.
+void AppModel::boundTexts(QList<ClipboardItem> &items)
+{
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const ClipboardItem &item = items.at(i);
+        if (item.text && item.text->size() > ClipboardItem::textBoundAbove && !item.isTextBounded())
+            items[i] = item.boundedForMemory();
+    }
+}
+
 // --- Members ---------------------------------------------------------------------------------------------------------
 
 void AppModel::setItems(QList<ClipboardItem> items)
 {
+    boundTexts(items);
     Q_EMIT aboutToChange();
     m_order.forget();
     ++m_itemsRevision;
@@ -351,6 +362,26 @@ std::strong_ordering AppModel::compareForSort(const ClipboardItem &a, const Clip
 std::strong_ordering AppModel::compareCopySequence(const ClipboardItem &a, const ClipboardItem &b) const
 {
     return HistoryOrder::compareCopySequence(HistoryVisibleOrder::sortKey(a), HistoryVisibleOrder::sortKey(b));
+}
+
+bool AppModel::searchTextContains(qsizetype position, const CaseFoldedText &query) const
+{
+    const ClipboardItem &item = m_items.at(position);
+    if (!item.isTextBounded() || !m_wholeTextSearch)
+        return m_cache.foldedSearchText(position, item).contains(query);
+    const QString queryText = query.toString();
+    if (queryText != m_wholeTextQuery) {
+        m_wholeTextMatches.clear();
+        m_wholeTextQuery = queryText;
+    }
+    const auto known = m_wholeTextMatches.constFind(item.id);
+    if (known != m_wholeTextMatches.cend() && known->searchText.constData() == item.searchText.constData())
+        return known->found;
+    const std::optional<bool> found = m_wholeTextSearch(item.id, query);
+    if (!found)
+        return m_cache.foldedSearchText(position, item).contains(query);
+    m_wholeTextMatches.insert(item.id, {item.searchText, *found});
+    return *found;
 }
 
 QList<HistorySourceApplication> AppModel::sourceApplications() const
@@ -680,6 +711,7 @@ void AppModel::removeItems(QSet<QUuid> ids)
 
 void AppModel::updateItem(ClipboardItem item)
 {
+    item = item.boundedForMemory();
     const std::optional<qsizetype> found = positionOf(item.id);
     if (!found) {
         upsertItem(std::move(item));
@@ -709,6 +741,7 @@ void AppModel::updateItem(ClipboardItem item)
 
 void AppModel::upsertItem(ClipboardItem item)
 {
+    item = item.boundedForMemory();
     const std::vector<qsizetype> positions = positionsReplacedBy(item, item.contentKey());
     std::optional<ClipboardItem> previous; // the loaded item of the same id, which comes back with a new value
     if (const std::optional<qsizetype> same = positionOf(item.id))
@@ -762,6 +795,7 @@ void AppModel::applyItemUpdates(QList<ClipboardItem> updates)
 {
     if (updates.isEmpty())
         return;
+    boundTexts(updates);
     QHash<QUuid, qsizetype> pending;
     for (qsizetype k = 0; k < updates.size(); ++k)
         pending.insert(updates.at(k).id, k); // a later update of the same id wins

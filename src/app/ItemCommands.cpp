@@ -112,7 +112,12 @@ QStringList ItemCommands::trimmedTextLines(const ClipboardItem &item)
 
 void ItemCommands::splitItem(const ClipboardItem &item)
 {
-    const QStringList lines = trimmedTextLines(item);
+    const std::optional<ClipboardItem> whole = m_writes.wholeItem(item);
+    if (!whole) {
+        m_model.setLastError(HistoryWrites::wholeTextUnreadable());
+        return;
+    }
+    const QStringList lines = trimmedTextLines(*whole);
     if (lines.size() < 2)
         return;
     const QDateTime now = m_clock.now();

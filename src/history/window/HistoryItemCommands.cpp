@@ -38,6 +38,8 @@ HistoryItemCommands::HistoryItemCommands(
 {
     m_runner = std::make_unique<ItemCommandRunner>(m_model, m_coordinator, *this);
     const auto lookup = m_desktop.menus.applicationForURL;
+    if (!m_desktop.preview.wholeItem)
+        m_desktop.preview.wholeItem = [this](const ClipboardItem &item) { return m_coordinator.wholeItem(item); };
     m_preview = std::make_unique<ItemPreviewDialogPresenter>(this, lookup, m_desktop.preview);
     connectPreview();
 }
