@@ -220,12 +220,12 @@ void AppCoordinator::loadHistory()
     }
     m_model.setTags(*tags);
 
-    const auto items = m_historyStore.loadRecentItems(m_model.preferences().historyItemLimit());
+    auto items = m_historyStore.loadRecentItems(m_model.preferences().historyItemLimit());
     if (!items) {
         m_model.setLastError(items.error().description());
         return;
     }
-    m_model.setItems(*items);
+    m_model.setItems(std::move(*items)); // the model's list alone, so that holding it compactly copies nothing
     m_itemCommands->removeUnusedFilePreviews();
 
     PasteCommands::selectSingleItem(

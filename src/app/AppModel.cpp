@@ -39,13 +39,45 @@ AppModel::AppModel(std::shared_ptr<const SourceApplicationLocator> locator, QObj
     , m_order(*this, m_cache)
 { }
 
-// The model holds a very long text only in part (ClipboardItem::boundedForMemory); the store has the whole.
-void AppModel::boundTexts(QList<ClipboardItem> &items)
+// Every item comes in held as compactly as the model can: a very long text only by its start
+// (ClipboardItem::boundedForMemory; the store has the whole), and the names of source applications, which many items
+// repeat, as one string each.
+bool AppModel::isHeldCompactly(const ClipboardItem &item) const
 {
+    if (item.text && item.text->size() > ClipboardItem::textBoundAbove && !item.isTextBounded())
+        return false;
+    const auto shared = [this](const std::optional<QString> &name) {
+        if (!name)
+            return true;
+        const auto found = m_sharedNames.constFind(*name);
+        return found != m_sharedNames.cend() && found->constData() == name->constData();
+    };
+    return shared(item.sourceAppName) && shared(item.sourceBundleIdentifier);
+}
+
+void AppModel::holdCompactly(ClipboardItem &item) const
+{
+    if (item.text && item.text->size() > ClipboardItem::textBoundAbove && !item.isTextBounded())
+        item = item.boundedForMemory();
+    const auto shared = [this](std::optional<QString> &name) {
+        if (!name)
+            return;
+        const auto found = m_sharedNames.constFind(*name);
+        if (found == m_sharedNames.cend())
+            m_sharedNames.insert(*name);
+        else if (found->constData() != name->constData())
+            name = *found;
+    };
+    shared(item.sourceAppName);
+    shared(item.sourceBundleIdentifier);
+}
+
+void AppModel::holdCompactly(QList<ClipboardItem> &items) const
+{
+    // A list that is held compactly already is not copied (writing to a shared list would copy it whole).
     for (qsizetype i = 0; i < items.size(); ++i) {
-        const ClipboardItem &item = items.at(i);
-        if (item.text && item.text->size() > ClipboardItem::textBoundAbove && !item.isTextBounded())
-            items[i] = item.boundedForMemory();
+        if (!isHeldCompactly(items.at(i)))
+            holdCompactly(items[i]);
     }
 }
 
@@ -53,7 +85,7 @@ void AppModel::boundTexts(QList<ClipboardItem> &items)
 
 void AppModel::setItems(QList<ClipboardItem> items)
 {
-    boundTexts(items);
+    holdCompactly(items);
     Q_EMIT aboutToChange();
     m_order.forget();
     ++m_itemsRevision;
@@ -711,7 +743,7 @@ void AppModel::removeItems(QSet<QUuid> ids)
 
 void AppModel::updateItem(ClipboardItem item)
 {
-    item = item.boundedForMemory();
+    holdCompactly(item);
     const std::optional<qsizetype> found = positionOf(item.id);
     if (!found) {
         upsertItem(std::move(item));
@@ -741,7 +773,7 @@ void AppModel::updateItem(ClipboardItem item)
 
 void AppModel::upsertItem(ClipboardItem item)
 {
-    item = item.boundedForMemory();
+    holdCompactly(item);
     const std::vector<qsizetype> positions = positionsReplacedBy(item, item.contentKey());
     std::optional<ClipboardItem> previous; // the loaded item of the same id, which comes back with a new value
     if (const std::optional<qsizetype> same = positionOf(item.id))
@@ -795,7 +827,7 @@ void AppModel::applyItemUpdates(QList<ClipboardItem> updates)
 {
     if (updates.isEmpty())
         return;
-    boundTexts(updates);
+    holdCompactly(updates);
     QHash<QUuid, qsizetype> pending;
     for (qsizetype k = 0; k < updates.size(); ++k)
         pending.insert(updates.at(k).id, k); // a later update of the same id wins

@@ -207,8 +207,10 @@ Q_SIGNALS:
     void localizationRevisionChanged(const QUuid &revision);
 
 private:
-    // Items whose text is too long to be held whole in memory keep only its start.
-    static void boundTexts(QList<ClipboardItem> &items);
+    // What comes into the list: a very long text cut to its start, application names shared.
+    void holdCompactly(ClipboardItem &item) const;
+    void holdCompactly(QList<ClipboardItem> &items) const;
+    bool isHeldCompactly(const ClipboardItem &item) const;
     // Whether a token or the search text narrows the list at all.
     bool narrowsItems() const;
     // The selected items among those that pass the tokens and the search text.
@@ -281,6 +283,8 @@ private:
     mutable QHash<QString, std::optional<QString>> m_pathsByIdentifier;
     mutable QHash<QString, std::optional<QString>> m_pathsByName;
     WholeTextSearch m_wholeTextSearch;
+    // The source application names and desktop-entry ids of the items, each held once.
+    mutable QSet<QString> m_sharedNames;
     // The answers of the whole-text search for the items that hold only the start of their text, kept while the
     // item and the query stay the same: the list reads visibility again on every change of the items.
     struct WholeTextMatch

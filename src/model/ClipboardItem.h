@@ -86,9 +86,9 @@ struct ClipboardItem
     // --- A long text in memory ----------------------------------------------------------------------
 
     // Texts longer than this (in UTF-16 code units) are held in memory only in part.
-    static constexpr qsizetype textBoundAbove = 16 * 1024;
-    // How much of such a text is held: more than a row shows (its title and its preview lines are cut at 2,000).
-    static constexpr qsizetype textBoundKept = 4 * 1024;
+    static constexpr qsizetype textBoundAbove = 4 * 1024;
+    // How much of such a text is held: what a row shows (its title and its preview lines are cut at 2,000).
+    static constexpr qsizetype textBoundKept = 2 * 1024;
     // Whether the item holds only the start of its text; the whole is read from the store where it is needed.
     bool isTextBounded() const { return textBound.has_value(); }
     // The item as the history in memory holds it: a text longer than textBoundAbove is cut to its first

@@ -392,7 +392,14 @@ void HistoryItemCommands::copyRecognisedText(const ClipboardItem &item, bool ava
 
 void HistoryItemCommands::copyTextFromImage(const ClipboardItem &item)
 {
-    copyRecognisedText(item, item.hasImageText(), item.text, QStringLiteral("%@ does not contain image text."),
+    // A long recognised text is held in the list only by its start.
+    const std::optional<ClipboardItem> whole = m_coordinator.wholeItem(item);
+    if (!whole) {
+        m_model.setLastError(
+            localized(QStringLiteral("The whole text of this item could not be read from the history.")));
+        return;
+    }
+    copyRecognisedText(*whole, whole->hasImageText(), whole->text, QStringLiteral("%@ does not contain image text."),
         QStringLiteral("No text was found in this image."));
 }
 
