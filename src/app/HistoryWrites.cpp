@@ -150,7 +150,8 @@ std::optional<HistoryStoreError> HistoryWrites::addNewItem(ClipboardItem item)
 
 QList<ClipboardItem> HistoryWrites::duplicatesOf(const ClipboardItem &item) const
 {
-    const QString key = item.contentKey();
+    // The loaded items of a very long text carry their key in its short form.
+    const QString key = item.keyInMemory();
     QList<ClipboardItem> duplicates;
     for (const ClipboardItem &loaded : m_model.items()) {
         if (loaded.id != item.id && loaded.kind == item.kind && loaded.contentKey() == key)

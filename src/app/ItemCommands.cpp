@@ -155,7 +155,7 @@ void ItemCommands::splitItem(const ClipboardItem &item)
     if (!stored.isEmpty()) {
         QSet<QString> storedKeys;
         for (const ClipboardItem &part : std::as_const(stored))
-            storedKeys.insert(part.kind.rawValue() + QLatin1Char('\n') + part.contentKey());
+            storedKeys.insert(part.kind.rawValue() + QLatin1Char('\n') + part.keyInMemory());
         replaced.removeIf([&](const ClipboardItem &duplicate) {
             return !storedKeys.contains(duplicate.kind.rawValue() + QLatin1Char('\n') + duplicate.contentKey());
         });

@@ -145,3 +145,28 @@ TEST(LongText, ACopyOfTheSameLongTextReplacesTheHeldOne)
     EXPECT_EQ(h.model.items().size(), 3);
     EXPECT_TRUE(h.storedItems().first().text == whole + QStringLiteral("!"));
 }
+
+// A new item of the same long text as a loaded one (here a merge) replaces it in the store as in the list, and takes
+// over its favourite: the loaded one's key is in its short form, which the new item's whole text gives too.
+TEST(LongText, ANewItemOfTheSameLongTextReplacesTheLoadedOne)
+{
+    CoordinatorHarness h;
+    h.storeOnboardedPreferences();
+    const QString first(3000, u'a');
+    const QString second(3000, u'b');
+    ClipboardItem loaded = testItem(1, first + QLatin1Char('\n') + second);
+    loaded.isFavorite = true;
+    h.storeItems({loaded, testItem(2, first), testItem(3, second)});
+    h.coordinator->start();
+    ASSERT_TRUE(h.model.item(testId(1))->isTextBounded());
+
+    h.coordinator->mergeSelectedItems({*h.model.item(testId(2)), *h.model.item(testId(3))});
+    EXPECT_EQ(h.model.lastError(), std::nullopt);
+    EXPECT_EQ(h.model.item(testId(1)), nullptr);
+    const QList<ClipboardItem> stored = h.storedItems();
+    ASSERT_EQ(stored.size(), 3);
+    EXPECT_TRUE(stored.first().text == first + QLatin1Char('\n') + second);
+    EXPECT_TRUE(stored.first().isFavorite);
+    EXPECT_TRUE(
+        std::none_of(stored.cbegin(), stored.cend(), [](const ClipboardItem &item) { return item.id == testId(1); }));
+}
