@@ -44,7 +44,7 @@ AppModel::AppModel(std::shared_ptr<const SourceApplicationLocator> locator, QObj
 // repeat, as one string each.
 bool AppModel::isHeldCompactly(const ClipboardItem &item) const
 {
-    if (item.text && item.text->size() > ClipboardItem::textBoundAbove && !item.isTextBounded())
+    if (item.isTooLongToHoldWhole())
         return false;
     const auto shared = [this](const std::optional<QString> &name) {
         if (!name)
@@ -57,7 +57,7 @@ bool AppModel::isHeldCompactly(const ClipboardItem &item) const
 
 void AppModel::holdCompactly(ClipboardItem &item) const
 {
-    if (item.text && item.text->size() > ClipboardItem::textBoundAbove && !item.isTextBounded())
+    if (item.isTooLongToHoldWhole())
         item = item.boundedForMemory();
     const auto shared = [this](std::optional<QString> &name) {
         if (!name)

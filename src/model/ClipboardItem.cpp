@@ -211,11 +211,6 @@ QString ClipboardItem::contentKey() const
 
 namespace {
 
-bool needsBound(const ClipboardItem &item)
-{
-    return !item.textBound && item.text && item.text->size() > ClipboardItem::textBoundAbove;
-}
-
 // A key as long as a text of many megabytes, in a short form that is the same for equal keys. Two hashes with
 // different seeds and the length make a false match as good as impossible; the form cannot be a real key, which
 // never starts with a control character.
@@ -231,14 +226,19 @@ QString shortKey(const QString &key)
 
 } // namespace
 
+bool ClipboardItem::isTooLongToHoldWhole() const
+{
+    return !textBound && kind != ClipboardKind::link && text && text->size() > textBoundAbove;
+}
+
 QString ClipboardItem::keyInMemory() const
 {
-    return needsBound(*this) ? shortKey(contentKey()) : contentKey();
+    return isTooLongToHoldWhole() ? shortKey(contentKey()) : contentKey();
 }
 
 ClipboardItem ClipboardItem::boundedForMemory() const
 {
-    if (!needsBound(*this))
+    if (!isTooLongToHoldWhole())
         return *this;
     ClipboardItem bounded = *this;
     const QString &whole = *text;

@@ -91,7 +91,10 @@ struct ClipboardItem
     static constexpr qsizetype textBoundKept = 2 * 1024;
     // Whether the item holds only the start of its text; the whole is read from the store where it is needed.
     bool isTextBounded() const { return textBound.has_value(); }
-    // The item as the history in memory holds it: a text longer than textBoundAbove is cut to its first
+    // Whether boundedForMemory() cuts the item's text: a text longer than textBoundAbove, not cut yet. A link is
+    // never cut: its address is what opening it, its preview and its card read.
+    bool isTooLongToHoldWhole() const;
+    // The item as the history in memory holds it: a text that isTooLongToHoldWhole() is cut to its first
     // textBoundKept code units, in the text and in the search text, and its duplicate key is kept in a short form,
     // so that two items of the same content still compare alike. Any other item is given back as it is.
     ClipboardItem boundedForMemory() const;

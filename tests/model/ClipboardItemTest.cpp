@@ -374,8 +374,8 @@ TEST(ClipboardItemMemory, ALinkPreviewIsSharedUntilACopyChangesIt)
 
 // A very long text is held in memory by its start: a buffer of its own (not a part that keeps the whole alive), never
 // a character cut in two, the search text keeping the parts around the text, and a short key that is the same for
-// the same content and differs for a different one. A text at the bound, and an item already bounded, stay as they
-// are.
+// the same content and differs for a different one. A text at the bound, an item already bounded and a link stay as
+// they are.
 TEST(ClipboardItemMemory, AVeryLongTextIsHeldByItsStartWithAKeyForTheWhole)
 {
     const auto itemWith = [](const QString &text) {
@@ -413,4 +413,9 @@ TEST(ClipboardItemMemory, AVeryLongTextIsHeldByItsStartWithAKeyForTheWhole)
     EXPECT_FALSE(atTheBound.boundedForMemory().isTextBounded());
     EXPECT_EQ(atTheBound.boundedForMemory(), atTheBound);
     EXPECT_EQ(atTheBound.keyInMemory(), atTheBound.contentKey());
+
+    // A link is held whole: opening it, its preview and its card read its address.
+    ClipboardItem link = itemWith(QStringLiteral("https://example.com/?q=") + text);
+    link.kind = ClipboardKind::link;
+    EXPECT_FALSE(link.boundedForMemory().isTextBounded());
 }
