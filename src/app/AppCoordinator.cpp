@@ -14,6 +14,7 @@
 #include "Localization.h"
 #include "MemoryTuning.h"
 #include "PasteCommands.h"
+#include "PasteService.h"
 #include "PreferencesStore.h"
 #include "RebootCheck.h"
 #include "TagCommands.h"
@@ -66,7 +67,15 @@ AppCoordinator::AppCoordinator(Dependencies dependencies, QObject *parent)
           dependencies.fileDialogs, m_supportFolder.path(), [this] { loadHistory(); }))
     , m_fileCommands(std::make_unique<FileCommands>(m_model, dependencies.fileDialogs, dependencies.launcher,
           dependencies.defaultApplications, dependencies.alerts))
-{ }
+{
+    // The model holds very long texts only in part: a search and everything that hands a text on read the whole
+    // from the store.
+    m_model.setWholeTextSearch([this](const QUuid &id, const CaseFoldedText &query) {
+        return m_historyWrites->wholeSearchTextContains(id, query);
+    });
+    dependencies.pasteService.setWholeItems(
+        [this](const ClipboardItem &item) { return m_historyWrites->wholeItem(item); });
+}
 
 AppCoordinator::~AppCoordinator()
 {
@@ -211,12 +220,12 @@ void AppCoordinator::loadHistory()
     }
     m_model.setTags(*tags);
 
-    const auto items = m_historyStore.loadRecentItems(m_model.preferences().historyItemLimit());
+    auto items = m_historyStore.loadRecentItems(m_model.preferences().historyItemLimit());
     if (!items) {
         m_model.setLastError(items.error().description());
         return;
     }
-    m_model.setItems(*items);
+    m_model.setItems(std::move(*items)); // the model's list alone, so that holding it compactly copies nothing
     m_itemCommands->removeUnusedFilePreviews();
 
     PasteCommands::selectSingleItem(
@@ -513,6 +522,11 @@ bool AppCoordinator::copyItemAsPlainText(const ClipboardItem &item)
 bool AppCoordinator::copyText(const QString &text)
 {
     return m_copyCommands->copyText(text);
+}
+
+std::optional<ClipboardItem> AppCoordinator::wholeItem(const ClipboardItem &item)
+{
+    return m_historyWrites->wholeItem(item);
 }
 
 bool AppCoordinator::copyMergedItems(const QList<ClipboardItem> &items)

@@ -178,6 +178,9 @@ public:
     // Each answers whether the clipboard was written, so that the caller shows its confirmation only then. None
     // pastes, asks for key input or hides the window.
 
+    // The item with its whole text, read from the store where the model holds only its start; nothing when it cannot
+    // be read. What shows or edits the whole text (the preview) reads it here.
+    std::optional<ClipboardItem> wholeItem(const ClipboardItem &item);
     // The item in the variant's form; the copy time follows the history's rule, the copy count stays.
     bool copyItem(const ClipboardItem &item, PasteVariant variant);
     // The item's plain text; the item itself is not touched.

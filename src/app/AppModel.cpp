@@ -39,10 +39,53 @@ AppModel::AppModel(std::shared_ptr<const SourceApplicationLocator> locator, QObj
     , m_order(*this, m_cache)
 { }
 
+// Every item comes in held as compactly as the model can: a very long text only by its start
+// (ClipboardItem::boundedForMemory; the store has the whole), and the names of source applications, which many items
+// repeat, as one string each.
+bool AppModel::isHeldCompactly(const ClipboardItem &item) const
+{
+    if (item.isTooLongToHoldWhole())
+        return false;
+    const auto shared = [this](const std::optional<QString> &name) {
+        if (!name)
+            return true;
+        const auto found = m_sharedNames.constFind(*name);
+        return found != m_sharedNames.cend() && found->constData() == name->constData();
+    };
+    return shared(item.sourceAppName) && shared(item.sourceBundleIdentifier);
+}
+
+void AppModel::holdCompactly(ClipboardItem &item) const
+{
+    if (item.isTooLongToHoldWhole())
+        item = item.boundedForMemory();
+    const auto shared = [this](std::optional<QString> &name) {
+        if (!name)
+            return;
+        const auto found = m_sharedNames.constFind(*name);
+        if (found == m_sharedNames.cend())
+            m_sharedNames.insert(*name);
+        else if (found->constData() != name->constData())
+            name = *found;
+    };
+    shared(item.sourceAppName);
+    shared(item.sourceBundleIdentifier);
+}
+
+void AppModel::holdCompactly(QList<ClipboardItem> &items) const
+{
+    // A list that is held compactly already is not copied (writing to a shared list would copy it whole).
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (!isHeldCompactly(items.at(i)))
+            holdCompactly(items[i]);
+    }
+}
+
 // --- Members ---------------------------------------------------------------------------------------------------------
 
 void AppModel::setItems(QList<ClipboardItem> items)
 {
+    holdCompactly(items);
     Q_EMIT aboutToChange();
     m_order.forget();
     ++m_itemsRevision;
@@ -351,6 +394,26 @@ std::strong_ordering AppModel::compareForSort(const ClipboardItem &a, const Clip
 std::strong_ordering AppModel::compareCopySequence(const ClipboardItem &a, const ClipboardItem &b) const
 {
     return HistoryOrder::compareCopySequence(HistoryVisibleOrder::sortKey(a), HistoryVisibleOrder::sortKey(b));
+}
+
+bool AppModel::searchTextContains(qsizetype position, const CaseFoldedText &query) const
+{
+    const ClipboardItem &item = m_items.at(position);
+    if (!item.isTextBounded() || !m_wholeTextSearch)
+        return m_cache.foldedSearchText(position, item).contains(query);
+    const QString queryText = query.toString();
+    if (queryText != m_wholeTextQuery) {
+        m_wholeTextMatches.clear();
+        m_wholeTextQuery = queryText;
+    }
+    const auto known = m_wholeTextMatches.constFind(item.id);
+    if (known != m_wholeTextMatches.cend() && known->searchText.constData() == item.searchText.constData())
+        return known->found;
+    const std::optional<bool> found = m_wholeTextSearch(item.id, query);
+    if (!found)
+        return m_cache.foldedSearchText(position, item).contains(query);
+    m_wholeTextMatches.insert(item.id, {item.searchText, *found});
+    return *found;
 }
 
 QList<HistorySourceApplication> AppModel::sourceApplications() const
@@ -680,6 +743,7 @@ void AppModel::removeItems(QSet<QUuid> ids)
 
 void AppModel::updateItem(ClipboardItem item)
 {
+    holdCompactly(item);
     const std::optional<qsizetype> found = positionOf(item.id);
     if (!found) {
         upsertItem(std::move(item));
@@ -709,6 +773,7 @@ void AppModel::updateItem(ClipboardItem item)
 
 void AppModel::upsertItem(ClipboardItem item)
 {
+    holdCompactly(item);
     const std::vector<qsizetype> positions = positionsReplacedBy(item, item.contentKey());
     std::optional<ClipboardItem> previous; // the loaded item of the same id, which comes back with a new value
     if (const std::optional<qsizetype> same = positionOf(item.id))
@@ -762,6 +827,7 @@ void AppModel::applyItemUpdates(QList<ClipboardItem> updates)
 {
     if (updates.isEmpty())
         return;
+    holdCompactly(updates);
     QHash<QUuid, qsizetype> pending;
     for (qsizetype k = 0; k < updates.size(); ++k)
         pending.insert(updates.at(k).id, k); // a later update of the same id wins

@@ -19,6 +19,7 @@
 #include <QUuid>
 
 #include <compare>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -65,7 +66,8 @@ public:
     // --- Members -----------------------------------------------------------------------------------------------------
 
     // The loaded history in list order: loading puts the latest copy first, and upsertItem puts each capture
-    // at the front. Neither filtered nor sorted for display.
+    // at the front. Neither filtered nor sorted for display. A very long text is held only by its start
+    // (ClipboardItem::boundedForMemory, applied to every item that comes in); the store has the whole.
     const QList<ClipboardItem> &items() const { return m_items; }
     void setItems(QList<ClipboardItem> items);
     const QList<Tag> &tags() const { return m_tags; }
@@ -145,6 +147,15 @@ public:
     std::strong_ordering compareForSort(const ClipboardItem &a, const ClipboardItem &b) const;
     std::strong_ordering compareCopySequence(const ClipboardItem &a, const ClipboardItem &b) const;
 
+    // Where an item holds only the start of its text (ClipboardItem::isTextBounded), a search reads the whole search
+    // text from the store through this; it answers whether the text contains the folded query, or nothing when it
+    // cannot be read (the start in memory is then searched). The coordinator sets it.
+    using WholeTextSearch = std::function<std::optional<bool>(const QUuid &id, const CaseFoldedText &query)>;
+    void setWholeTextSearch(WholeTextSearch search) { m_wholeTextSearch = std::move(search); }
+    // Whether the item's search text, the whole of it also where memory holds only its start, contains the query;
+    // `position` is the item's place in items().
+    bool searchTextContains(qsizetype position, const CaseFoldedText &query) const;
+
     // The applications the loaded items were copied from, one entry per name without regard to case and
     // accents, sorted by name.
     QList<HistorySourceApplication> sourceApplications() const;
@@ -196,6 +207,10 @@ Q_SIGNALS:
     void localizationRevisionChanged(const QUuid &revision);
 
 private:
+    // What comes into the list: a very long text cut to its start, application names shared.
+    void holdCompactly(ClipboardItem &item) const;
+    void holdCompactly(QList<ClipboardItem> &items) const;
+    bool isHeldCompactly(const ClipboardItem &item) const;
     // Whether a token or the search text narrows the list at all.
     bool narrowsItems() const;
     // The selected items among those that pass the tokens and the search text.
@@ -267,4 +282,16 @@ private:
     mutable std::optional<QList<HistorySourceApplication>> m_sourceApplications;
     mutable QHash<QString, std::optional<QString>> m_pathsByIdentifier;
     mutable QHash<QString, std::optional<QString>> m_pathsByName;
+    WholeTextSearch m_wholeTextSearch;
+    // The source application names and desktop-entry ids of the items, each held once.
+    mutable QSet<QString> m_sharedNames;
+    // The answers of the whole-text search for the items that hold only the start of their text, kept while the
+    // item and the query stay the same: the list reads visibility again on every change of the items.
+    struct WholeTextMatch
+    {
+        QString searchText; // the item's, shared: the same buffer means the same item
+        bool found = false;
+    };
+    mutable QHash<QUuid, WholeTextMatch> m_wholeTextMatches;
+    mutable QString m_wholeTextQuery; // the folded query they answer
 };

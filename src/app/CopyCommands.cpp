@@ -63,7 +63,10 @@ bool CopyCommands::copyMergedItems(const QList<ClipboardItem> &items)
 {
     if (items.size() < 2)
         return false;
-    const std::optional<QString> text = mergedText(items);
+    const std::optional<QList<ClipboardItem>> whole = m_writes.wholeItems(items);
+    if (!whole)
+        return failed(HistoryWrites::wholeTextUnreadable());
+    const std::optional<QString> text = mergedText(*whole);
     if (!text)
         return false;
     if (auto written = m_pasteService.writeText(*text, PasteService::Marker::ours); !written)
@@ -92,7 +95,12 @@ void CopyCommands::mergeSelectedItems(const QList<ClipboardItem> &items)
 {
     if (items.size() < 2)
         return;
-    const std::optional<QString> text = mergedText(items);
+    const std::optional<QList<ClipboardItem>> whole = m_writes.wholeItems(items);
+    if (!whole) {
+        failed(HistoryWrites::wholeTextUnreadable());
+        return;
+    }
+    const std::optional<QString> text = mergedText(*whole);
     if (!text)
         return;
 

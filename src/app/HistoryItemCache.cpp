@@ -53,7 +53,7 @@ void HistoryItemCache::keepWhatHolds(Entry &entry, const ClipboardItem &before, 
     }
     if (!same(before.searchText, after.searchText)) {
         entry.ready &= ~Search;
-        entry.foldedSearch = CaseFoldedText(); // it may share the old search text, which should go with its item
+        entry.foldedSearch.reset(); // it may share the old search text, which should go with its item
     }
     if (before.kind != after.kind || !same(before.text, after.text) || !same(before.html, after.html)
         || !same(before.filePaths, after.filePaths) || !same(before.searchText, after.searchText))
@@ -143,10 +143,10 @@ const CaseFoldedText &HistoryItemCache::foldedSearchText(qsizetype position, con
 {
     Entry &entry = m_entries[position];
     if (!(entry.ready & Search)) {
-        entry.foldedSearch = CaseFoldedText(item.searchText);
+        entry.foldedSearch = std::make_shared<const CaseFoldedText>(item.searchText);
         entry.ready |= Search;
     }
-    return entry.foldedSearch;
+    return *entry.foldedSearch;
 }
 
 size_t HistoryItemCache::contentKeyHash(const QString &key)
@@ -176,12 +176,22 @@ bool HistoryItemCache::hasContentKey(qsizetype position, const ClipboardItem &it
     return contentKeyHashOf(position, item) == keyHash && entry.keySize == key.size() && item.contentKey() == key;
 }
 
-const std::optional<HistorySourceApplication> &HistoryItemCache::sourceApplication(
-    qsizetype position, const ClipboardItem &item)
+const HistorySourceApplication *HistoryItemCache::sourceApplication(qsizetype position, const ClipboardItem &item)
 {
     Entry &entry = m_entries[position];
     if (!(entry.ready & Application)) {
-        entry.application = HistorySourceApplication::forItem(item);
+        entry.application = nullptr;
+        if (item.sourceAppName) {
+            const QString key = *item.sourceAppName + QChar(0)
+                + (item.sourceBundleIdentifier ? QChar(1) + *item.sourceBundleIdentifier : QString());
+            auto found = m_applications.find(key);
+            if (found == m_applications.end()) {
+                const auto application = HistorySourceApplication::forItem(item);
+                found = m_applications.insert(
+                    key, application ? std::make_shared<const HistorySourceApplication>(*application) : nullptr);
+            }
+            entry.application = found.value().get();
+        }
         entry.ready |= Application;
     }
     return entry.application;

@@ -7,7 +7,10 @@
 #include <QList>
 #include <QString>
 
+#include <QHash>
+
 #include <deque>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -43,8 +46,9 @@ public:
     // length and its two ends, so that a capture of many megabytes costs the window's thread no pass over its text;
     // equal keys still hash alike, and a match is confirmed with the key itself.
     static size_t contentKeyHash(const QString &key);
-    // The item's source application entry (its id is the filter token); nothing when the item names none.
-    const std::optional<HistorySourceApplication> &sourceApplication(qsizetype position, const ClipboardItem &item);
+    // The item's source application entry (its id is the filter token); none when the item names none. Items of the
+    // same application share one entry, which lives as long as the cache.
+    const HistorySourceApplication *sourceApplication(qsizetype position, const ClipboardItem &item);
     // Whether the item has file paths and every one of them names an image file.
     bool hasOnlyImageFiles(qsizetype position, const ClipboardItem &item);
 
@@ -67,15 +71,16 @@ private:
         Images = 8,
         DatesReady = 16,
     };
+    // One for each item of a long history, so kept small: what is often absent takes a pointer's room.
     struct Entry
     {
         quint8 ready = 0; // which values below hold
         bool onlyImages = false;
-        CaseFoldedText foldedSearch;
+        std::shared_ptr<const CaseFoldedText> foldedSearch; // made by the first search
         size_t keyHash = 0;
         qsizetype keySize = 0;
         Dates dates;
-        std::optional<HistorySourceApplication> application;
+        const HistorySourceApplication *application = nullptr; // one of m_applications
     };
 
     // The values of `entry` that the change from `before` to `after` leaves true.
@@ -83,4 +88,6 @@ private:
 
     // A deque, so that the entry of a new capture goes to the front without moving those of a long history.
     std::deque<Entry> m_entries;
+    // The application entries, by the name and desktop-entry id as items record them.
+    QHash<QString, std::shared_ptr<const HistorySourceApplication>> m_applications;
 };

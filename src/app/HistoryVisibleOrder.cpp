@@ -108,7 +108,7 @@ bool HistoryVisibleOrder::isVisible(const Visibility &v, qsizetype position) con
             return false;
     }
     // Without regard to case; accents count.
-    return v.query.isEmpty() || m_cache.foldedSearchText(position, item).contains(v.query);
+    return v.query.isEmpty() || m_model.searchTextContains(position, v.query);
 }
 
 std::vector<qsizetype> HistoryVisibleOrder::visiblePositions() const

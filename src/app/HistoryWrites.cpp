@@ -1,9 +1,12 @@
 #include "HistoryWrites.h"
 
+#include "AppLogging.h"
 #include "AppModel.h"
+#include "CaseFoldedText.h"
 #include "Clock.h"
 #include "FilePreviewCache.h"
 #include "HistoryStore.h"
+#include "Localization.h"
 #include "SupportFolder.h"
 
 #include <QSet>
@@ -27,6 +30,46 @@ HistoryWrites::Result<std::optional<ClipboardItem>> HistoryWrites::storedItem(co
     if (loaded->isEmpty())
         return std::optional<ClipboardItem>();
     return std::optional<ClipboardItem>(loaded->first());
+}
+
+std::optional<ClipboardItem> HistoryWrites::wholeItem(const ClipboardItem &item)
+{
+    if (!item.isTextBounded())
+        return item;
+    const auto stored = storedItem(item.id);
+    if (!stored || !*stored) {
+        qCWarning(lcApp) << "the whole text of an item could not be read:"
+                         << (stored ? QStringLiteral("its row is gone") : stored.error().description());
+        return std::nullopt;
+    }
+    return **stored;
+}
+
+std::optional<QList<ClipboardItem>> HistoryWrites::wholeItems(const QList<ClipboardItem> &items)
+{
+    QList<ClipboardItem> whole;
+    whole.reserve(items.size());
+    for (const ClipboardItem &item : items) {
+        auto read = wholeItem(item);
+        if (!read)
+            return std::nullopt;
+        whole.append(*std::move(read));
+    }
+    return whole;
+}
+
+QString HistoryWrites::wholeTextUnreadable()
+{
+    return localized(QStringLiteral("The whole text of this item could not be read from the history."));
+}
+
+std::optional<bool> HistoryWrites::wholeSearchTextContains(const QUuid &id, const CaseFoldedText &query)
+{
+    const auto stored = storedItem(id);
+    if (!stored || !*stored)
+        return std::nullopt;
+    // Folded while it is searched, a long text in pieces; nothing of it is kept.
+    return CaseFoldedText((*stored)->searchText).contains(query);
 }
 
 HistoryWrites::Result<std::optional<ClipboardItem>> HistoryWrites::update(
@@ -107,7 +150,8 @@ std::optional<HistoryStoreError> HistoryWrites::addNewItem(ClipboardItem item)
 
 QList<ClipboardItem> HistoryWrites::duplicatesOf(const ClipboardItem &item) const
 {
-    const QString key = item.contentKey();
+    // The loaded items of a very long text carry their key in its short form.
+    const QString key = item.keyInMemory();
     QList<ClipboardItem> duplicates;
     for (const ClipboardItem &loaded : m_model.items()) {
         if (loaded.id != item.id && loaded.kind == item.kind && loaded.contentKey() == key)

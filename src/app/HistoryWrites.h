@@ -12,6 +12,7 @@
 #include <optional>
 
 class AppModel;
+class CaseFoldedText;
 class Clock;
 class FilePreviewCache;
 class HistoryStore;
@@ -32,6 +33,19 @@ public:
     ClipboardItem withFreshSearchText(const ClipboardItem &item) const;
     // The item as stored; nothing when its row is gone.
     Result<std::optional<ClipboardItem>> storedItem(const QUuid &id);
+
+    // The one road to an item's whole text. The model holds a very long text only in part
+    // (ClipboardItem::isTextBounded); whatever hands the text on (paste, copy, merge, edit, transform, the preview)
+    // reads the whole item here. An item that holds all of its text is given back as it is; for one that holds only
+    // part of it, the stored item, or nothing when the row is gone or cannot be read (the caller then refuses: a
+    // part is never handed on as if it were the whole).
+    std::optional<ClipboardItem> wholeItem(const ClipboardItem &item);
+    // The same for several items, in order; nothing when one of them cannot be read whole.
+    std::optional<QList<ClipboardItem>> wholeItems(const QList<ClipboardItem> &items);
+    // What the user is told when wholeItem() gives nothing, in the interface language.
+    static QString wholeTextUnreadable();
+    // Whether the whole search text of the stored item contains the folded query; nothing when it cannot be read.
+    std::optional<bool> wholeSearchTextContains(const QUuid &id, const CaseFoldedText &query);
 
     // Changes one item: the change is made to the stored row (so that what reached the store since the caller
     // took its copy is kept), the search text rebuilt, the row written and the model told. An item whose row is

@@ -112,7 +112,12 @@ QStringList ItemCommands::trimmedTextLines(const ClipboardItem &item)
 
 void ItemCommands::splitItem(const ClipboardItem &item)
 {
-    const QStringList lines = trimmedTextLines(item);
+    const std::optional<ClipboardItem> whole = m_writes.wholeItem(item);
+    if (!whole) {
+        m_model.setLastError(HistoryWrites::wholeTextUnreadable());
+        return;
+    }
+    const QStringList lines = trimmedTextLines(*whole);
     if (lines.size() < 2)
         return;
     const QDateTime now = m_clock.now();
@@ -150,7 +155,7 @@ void ItemCommands::splitItem(const ClipboardItem &item)
     if (!stored.isEmpty()) {
         QSet<QString> storedKeys;
         for (const ClipboardItem &part : std::as_const(stored))
-            storedKeys.insert(part.kind.rawValue() + QLatin1Char('\n') + part.contentKey());
+            storedKeys.insert(part.kind.rawValue() + QLatin1Char('\n') + part.keyInMemory());
         replaced.removeIf([&](const ClipboardItem &duplicate) {
             return !storedKeys.contains(duplicate.kind.rawValue() + QLatin1Char('\n') + duplicate.contentKey());
         });

@@ -194,6 +194,8 @@ QString ClipboardItem::filePathsKey(const QStringList &paths)
 
 QString ClipboardItem::contentKey() const
 {
+    if (textBound)
+        return textBound->contentKey;
     if (kind == ClipboardKind::file && !filePaths.isEmpty())
         return filePathsKey(filePaths);
     if (kind == ClipboardKind::link && text) {
@@ -203,6 +205,67 @@ QString ClipboardItem::contentKey() const
     if (html && !html->isEmpty())
         return searchText + QLatin1Char('\n') + *html;
     return searchText;
+}
+
+// --- A long text in memory ----------------------------------------------------------------------------------
+
+namespace {
+
+// A key as long as a text of many megabytes, in a short form that is the same for equal keys. Two hashes with
+// different seeds and the length make a false match as good as impossible; the form cannot be a real key, which
+// never starts with a control character.
+QString shortKey(const QString &key)
+{
+    const QStringView view(key);
+    return QLatin1Char('\x01')
+        + QStringLiteral("%1:%2:%3")
+              .arg(key.size())
+              .arg(quint64(qHash(view, size_t(0x9e3779b97f4a7c15ULL))), 16, 16, QLatin1Char('0'))
+              .arg(quint64(qHash(view, size_t(0xc2b2ae3d27d4eb4fULL))), 16, 16, QLatin1Char('0'));
+}
+
+} // namespace
+
+bool ClipboardItem::isTooLongToHoldWhole() const
+{
+    return !textBound && kind != ClipboardKind::link && text && text->size() > textBoundAbove;
+}
+
+QString ClipboardItem::keyInMemory() const
+{
+    return isTooLongToHoldWhole() ? shortKey(contentKey()) : contentKey();
+}
+
+ClipboardItem ClipboardItem::boundedForMemory() const
+{
+    if (!isTooLongToHoldWhole())
+        return *this;
+    ClipboardItem bounded = *this;
+    const QString &whole = *text;
+    qsizetype kept = textBoundKept;
+    if (QChar(whole.at(kept - 1)).isHighSurrogate())
+        --kept; // a character is never cut in two
+    // Copies of their own: a part that shared the whole text's buffer would keep all of it alive.
+    QString start(whole.constData(), kept);
+    // The search text keeps what stands around the text (title, files, tags, source) and the same start.
+    const qsizetype position = title ? title->size() + 1 : 0;
+    const QStringView search(searchText);
+    const bool laidOut = position + whole.size() <= search.size()
+        && (search.sliced(position, whole.size()).utf16() == QStringView(whole).utf16()
+            || search.sliced(position, whole.size()) == whole);
+    QString boundedSearch;
+    if (laidOut) {
+        const QStringView after = search.sliced(position + whole.size());
+        boundedSearch.reserve(position + start.size() + after.size());
+        boundedSearch.append(search.first(position)).append(start).append(after);
+    } else {
+        boundedSearch = start;
+    }
+    bounded.searchText = std::move(boundedSearch);
+    bounded.text = std::move(start);
+    bounded.shareTextWithSearchText();
+    bounded.textBound = TextBound {whole.size(), shortKey(contentKey())};
+    return bounded;
 }
 
 ClipboardItem ClipboardItem::refreshingSearchText(const QStringList &tagNames) const

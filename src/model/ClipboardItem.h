@@ -44,6 +44,17 @@ struct ClipboardItem
     std::optional<QDateTime> copySequenceID; // copy time of the sequence's first item
     std::optional<qint64> copySequenceOrder; // position within the sequence, from 0
 
+    // A text too long to be kept in memory whole: the item holds its start (in `text` and `searchText`), and what
+    // stands for the rest. Only the history in memory holds such items; the store always has the whole.
+    struct TextBound
+    {
+        qint64 wholeLength = 0; // of the whole text, in UTF-16 code units
+        QString contentKey; // the whole item's duplicate key, in a short form
+
+        bool operator==(const TextBound &) const = default;
+    };
+    SharedOptional<TextBound> textBound;
+
     bool operator==(const ClipboardItem &) const = default;
 
     // --- Display and plain-text rendering -------------------------------------------------------------
@@ -72,11 +83,31 @@ struct ClipboardItem
     bool hasImageText() const;
     bool hasQRCodeText() const;
 
+    // --- A long text in memory ----------------------------------------------------------------------
+
+    // Texts longer than this (in UTF-16 code units) are held in memory only in part.
+    static constexpr qsizetype textBoundAbove = 4 * 1024;
+    // How much of such a text is held: what a row shows (its title and its preview lines are cut at 2,000).
+    static constexpr qsizetype textBoundKept = 2 * 1024;
+    // Whether the item holds only the start of its text; the whole is read from the store where it is needed.
+    bool isTextBounded() const { return textBound.has_value(); }
+    // Whether boundedForMemory() cuts the item's text: a text longer than textBoundAbove, not cut yet. A link is
+    // never cut: its address is what opening it, its preview and its card read.
+    bool isTooLongToHoldWhole() const;
+    // The item as the history in memory holds it: a text that isTooLongToHoldWhole() is cut to its first
+    // textBoundKept code units, in the text and in the search text, and its duplicate key is kept in a short form,
+    // so that two items of the same content still compare alike. Any other item is given back as it is.
+    ClipboardItem boundedForMemory() const;
+    // The duplicate key that the history in memory compares: contentKey() of boundedForMemory(), worked out
+    // without building that item.
+    QString keyInMemory() const;
+
     // --- Keys and search text ------------------------------------------------------------------------
 
     // The address of a text that is a link (scheme and host, no white space or controls), else nothing.
     static std::optional<Url> linkURL(const QString &text);
-    // The duplicate key: the same kind and key make two captures the same content.
+    // The duplicate key: the same kind and key make two captures the same content. For an item that holds only the
+    // start of its text, the short form of the whole item's key.
     QString contentKey() const;
     // Scheme and host lower-cased, fragment dropped, nothing else touched.
     static QString normalizedURLKey(const Url &url);

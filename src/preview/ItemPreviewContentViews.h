@@ -31,6 +31,9 @@ struct PreviewEnvironment
     const IconProvider *icons = nullptr; // file icons; the desktop's theme when none is given
     bool webPagesEnabled = true; // false: a link shows its card instead of the live page
     std::function<void(const QUrl &)> openExternally; // a page's new window; the desktop's browser when unset
+    // The item with its whole text where the history holds only its start (ClipboardItem::isTextBounded); nothing
+    // when it cannot be read. Unset, or giving nothing: the start is shown, and the text cannot be edited.
+    std::function<std::optional<ClipboardItem>(const ClipboardItem &)> wholeItem;
 };
 
 // A content view; teardown() stops whatever it still loads.

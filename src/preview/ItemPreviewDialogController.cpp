@@ -96,17 +96,26 @@ void ItemPreviewKeyHandlingView::resizeEvent(QResizeEvent *event)
         onLayout();
 }
 
+// The preview shows and edits the whole text, which the history in memory may hold only in part.
+ClipboardItem ItemPreviewDialogController::wholeOf(const ClipboardItem &item, const PreviewEnvironment &environment)
+{
+    if (!item.isTextBounded() || !environment.wholeItem)
+        return item;
+    std::optional<ClipboardItem> whole = environment.wholeItem(item);
+    return whole ? *std::move(whole) : item;
+}
+
 // --- Controller --------------------------------------------------------------------------------------------------
 
 ItemPreviewDialogController::ItemPreviewDialogController(const ClipboardItem &item, QSizeF maximumContentSize,
     PreviewEnvironment environment, ItemPreviewToolbar::ApplicationLookup applications, ItemPreviewHost *host,
     QObject *parent)
     : QObject(parent)
-    , m_item(item)
+    , m_item(wholeOf(item, environment))
     , m_maximumContentSize(maximumContentSize)
     , m_host(host)
     , m_environment(std::move(environment))
-    , m_toolbar(item, std::move(applications))
+    , m_toolbar(m_item, std::move(applications))
 {
     m_toolbar.delegate = this;
 }
@@ -253,12 +262,13 @@ void ItemPreviewDialogController::focusRoot()
         m_root->setFocus(Qt::OtherFocusReason);
 }
 
-void ItemPreviewDialogController::updateItem(const ClipboardItem &item)
+void ItemPreviewDialogController::updateItem(const ClipboardItem &given)
 {
     if (isEditing()) {
-        m_pendingItem = item;
+        m_pendingItem = given;
         return;
     }
+    const ClipboardItem item = wholeOf(given, m_environment);
     const ClipboardItem old = m_item;
     m_item = item;
     m_toolbar.item = item;
@@ -316,7 +326,8 @@ void ItemPreviewDialogController::handleCancel()
 
 void ItemPreviewDialogController::beginEditing(bool closesWhenEditingEnds)
 {
-    if (isEditing() || !m_item.kind.isTextLike())
+    // Only the whole text is edited: a save writes what the editor holds as the item's text.
+    if (isEditing() || !m_item.kind.isTextLike() || m_item.isTextBounded())
         return;
     m_closesWhenEditingEnds = closesWhenEditingEnds;
     m_toolbar.isEditing = true;

@@ -181,6 +181,8 @@ private:
     ClipboardItem m_item;
     QSizeF m_maximumContentSize;
     ItemPreviewHost *m_host = nullptr;
+    static ClipboardItem wholeOf(const ClipboardItem &item, const PreviewEnvironment &environment);
+
     PreviewEnvironment m_environment;
     ItemPreviewToolbar m_toolbar;
     QPointer<ItemPreviewKeyHandlingView> m_root;

@@ -106,14 +106,27 @@ Expected<PasteboardContent, PasteServiceError> PasteService::content(const Clipb
     return richContent(item);
 }
 
+std::optional<ClipboardItem> PasteService::whole(const ClipboardItem &item) const
+{
+    if (!item.isTextBounded())
+        return item;
+    return m_wholeItems ? m_wholeItems(item) : std::nullopt;
+}
+
 Expected<void, PasteServiceError> PasteService::write(const ClipboardItem &item, PasteVariant variant)
 {
-    return writeContent(content(item, variant));
+    const std::optional<ClipboardItem> written = whole(item);
+    if (!written)
+        return writeContent(unsupported());
+    return writeContent(content(*written, variant));
 }
 
 Expected<void, PasteServiceError> PasteService::writeRich(const ClipboardItem &item)
 {
-    return writeContent(richContent(item));
+    const std::optional<ClipboardItem> written = whole(item);
+    if (!written)
+        return writeContent(unsupported());
+    return writeContent(richContent(*written));
 }
 
 Expected<void, PasteServiceError> PasteService::writeText(const QString &text, Marker marker)

@@ -11,6 +11,8 @@
 #include <QObject>
 
 #include <chrono>
+#include <functional>
+#include <optional>
 
 // Puts one history item back on the clipboard in the form a paste variant asks for, and posts the key presses
 // that paste it into the application the user works in. Every write carries our marker type, so the capture does
@@ -26,6 +28,12 @@ public:
 
     // The scheduler times the key that follows a paste.
     PasteService(Pasteboard &pasteboard, KeyPoster &keyPoster, Scheduler &scheduler, QObject *parent = nullptr);
+
+    // Gives an item that holds only the start of its text (ClipboardItem::isTextBounded) with its whole text, or
+    // nothing when that cannot be read. Every write of an item reads it whole through this first; without it, or
+    // when it gives nothing, such an item is refused (unsupportedItem) rather than written in part.
+    using WholeItems = std::function<std::optional<ClipboardItem>(const ClipboardItem &)>;
+    void setWholeItems(WholeItems wholeItems) { m_wholeItems = std::move(wholeItems); }
 
     // Replaces the clipboard's content with the item in the variant's form: filePath writes the item's file paths,
     // one a line, as text; plainText the item's plain-text rendering; the other variants writeRich().
@@ -55,8 +63,10 @@ public:
 
 private:
     Expected<void, PasteServiceError> writeContent(const Expected<PasteboardContent, PasteServiceError> &content);
+    std::optional<ClipboardItem> whole(const ClipboardItem &item) const;
 
     Pasteboard &m_pasteboard;
     KeyPoster &m_keyPoster;
     Scheduler &m_scheduler;
+    WholeItems m_wholeItems;
 };

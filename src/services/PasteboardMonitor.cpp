@@ -514,12 +514,19 @@ void PasteboardMonitor::writeFinished(WriteOutcome outcome, Write write, WriteEf
         m_writeRetryTimer.start(m_writeRetryIntervalMs);
         return;
     }
+    Write done = std::move(m_waitingWrites.front());
     m_waitingWrites.pop_front();
     if (outcome == WriteOutcome::written)
         applyEffects(write, effects);
     if (m_databaseBusy && m_waitingWrites.empty()) {
         m_databaseBusy = false;
         qCInfo(lcServices) << "the history database is free again; the waiting captures are written";
+    }
+    // The content of a large copy goes on the capture's thread: giving back the memory of a text of many megabytes
+    // would hold the window's thread for milliseconds, and the history in memory holds only its start.
+    if (m_captureThread == CaptureThread::worker && write.capture.read.item.byteSize >= releaseAfterBytes) {
+        auto held = std::make_shared<std::pair<Write, Write>>(std::move(done), std::move(write));
+        m_captureWorker.start([held]() mutable { held.reset(); });
     }
 }
 
@@ -593,6 +600,24 @@ void PasteboardMonitor::retryWaitingWrites()
     pumpWrites();
 }
 
+namespace {
+
+// What the delegate is given is what the history in memory holds: a very long text is cut to its start here, on the
+// capture's thread, rather than on the window's (ClipboardItem::boundedForMemory).
+ClipboardItem heldInMemory(const ClipboardItem &item)
+{
+    return item.boundedForMemory();
+}
+
+QList<ClipboardItem> heldInMemory(QList<ClipboardItem> items)
+{
+    for (ClipboardItem &item : items)
+        item = item.boundedForMemory();
+    return items;
+}
+
+} // namespace
+
 // --- Storing --------------------------------------------------------------------------------------------------
 
 PasteboardMonitor::StoreResult PasteboardMonitor::store(
@@ -615,7 +640,8 @@ PasteboardMonitor::StoreResult PasteboardMonitor::store(
     auto removal = pruneExpiredItems(stored->id, current);
     if (!removal)
         logWriteFailure(removal.error());
-    effects.captured = WriteEffects::Notice {*stored, resavedItems, removal ? *removal : HistoryRemoval()};
+    effects.captured = WriteEffects::Notice {
+        heldInMemory(*stored), heldInMemory(resavedItems), removal ? *removal : HistoryRemoval()};
     if (capture.read.recognition)
         effects.recognizeItemID = stored->id;
     return stored;
@@ -868,7 +894,7 @@ PasteboardMonitor::StoreResult PasteboardMonitor::saveMergedItem(
     auto removal = pruneExpiredItems(merged.id, current);
     if (!removal)
         logWriteFailure(removal.error());
-    effects.captured = WriteEffects::Notice {merged, {}, removal ? *removal : HistoryRemoval()};
+    effects.captured = WriteEffects::Notice {heldInMemory(merged), {}, removal ? *removal : HistoryRemoval()};
     return merged;
 }
 

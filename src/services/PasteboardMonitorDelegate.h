@@ -15,7 +15,8 @@ public:
 
     // A capture was stored. `item` is the item as it now stands in the store: the new item, the older item of
     // the same content that the copy was merged into, or the item that copy-and-merge appended the copy to.
-    // `updatedItems` are other stored items whose copy-sequence data the capture changed (none or one).
+    // `updatedItems` are other stored items whose copy-sequence data the capture changed (none or one). Both come as
+    // the history in memory holds them: a very long text only by its start (ClipboardItem::boundedForMemory).
     virtual void pasteboardMonitorDidCapture(const ClipboardItem &item, const QList<ClipboardItem> &updatedItems) = 0;
 
     // The retention prune that followed a capture removed these items from the store; they are to leave memory.

@@ -13,6 +13,11 @@ Result<void> SQLiteHistoryItemRows::writeItems(const QList<ClipboardItem> &items
 {
     if (items.isEmpty())
         return {};
+    // An item that holds only the start of its text would overwrite the whole with that start.
+    for (const ClipboardItem &item : items) {
+        if (item.isTextBounded())
+            return Result<void>::failure(HistoryStoreError::bindFailed);
+    }
     auto statement
         = m_connection.prepare("INSERT OR REPLACE INTO clips (id, kind, copiedAt, favorite, sourceApp, searchText, "
                                "contentKey, payload)\nVALUES (?, ?, ?, ?, ?, ?, ?, ?);");

@@ -371,3 +371,51 @@ TEST(ClipboardItemMemory, ALinkPreviewIsSharedUntilACopyChangesIt)
     const std::optional<LinkPreviewDetails> asOptional = item.linkPreviewDetails;
     EXPECT_EQ(asOptional->url, QStringLiteral("https://example.com"));
 }
+
+// A very long text is held in memory by its start: a buffer of its own (not a part that keeps the whole alive), never
+// a character cut in two, the search text keeping the parts around the text, and a short key that is the same for
+// the same content and differs for a different one. A text at the bound, an item already bounded and a link stay as
+// they are.
+TEST(ClipboardItemMemory, AVeryLongTextIsHeldByItsStartWithAKeyForTheWhole)
+{
+    const auto itemWith = [](const QString &text) {
+        ClipboardItem item;
+        item.id = QUuid::createUuid();
+        item.kind = ClipboardKind::text;
+        item.title = QStringLiteral("Title");
+        item.text = text;
+        item.sourceAppName = QStringLiteral("Editor");
+        return item.refreshingSearchText({QStringLiteral("tag")});
+    };
+    QString text(ClipboardItem::textBoundAbove + 1, u'x');
+    text[ClipboardItem::textBoundKept - 1] = QChar::highSurrogate(0x1F600);
+    text[ClipboardItem::textBoundKept] = QChar::lowSurrogate(0x1F600);
+    const ClipboardItem whole = itemWith(text);
+    const ClipboardItem held = whole.boundedForMemory();
+
+    ASSERT_TRUE(held.isTextBounded());
+    EXPECT_EQ(held.textBound->wholeLength, text.size());
+    EXPECT_EQ(*held.text, text.first(ClipboardItem::textBoundKept - 1));
+    const QChar *wholeBuffer = whole.text->constData();
+    EXPECT_TRUE(held.text->constData() < wholeBuffer || held.text->constData() >= wholeBuffer + text.size());
+    EXPECT_EQ(held.searchText, QStringLiteral("Title ") + *held.text + QStringLiteral("  tag Editor"));
+    EXPECT_EQ(held.contentKey(), whole.keyInMemory());
+    EXPECT_LT(held.contentKey().size(), 64);
+    EXPECT_EQ(held.boundedForMemory(), held);
+    EXPECT_EQ(itemWith(text).boundedForMemory().contentKey(), held.contentKey());
+
+    QString other = text;
+    other[other.size() / 2] = u'y';
+    EXPECT_NE(itemWith(other).keyInMemory(), held.contentKey());
+    EXPECT_NE(itemWith(text + u'x').keyInMemory(), held.contentKey());
+
+    const ClipboardItem atTheBound = itemWith(QString(ClipboardItem::textBoundAbove, u'x'));
+    EXPECT_FALSE(atTheBound.boundedForMemory().isTextBounded());
+    EXPECT_EQ(atTheBound.boundedForMemory(), atTheBound);
+    EXPECT_EQ(atTheBound.keyInMemory(), atTheBound.contentKey());
+
+    // A link is held whole: opening it, its preview and its card read its address.
+    ClipboardItem link = itemWith(QStringLiteral("https://example.com/?q=") + text);
+    link.kind = ClipboardKind::link;
+    EXPECT_FALSE(link.boundedForMemory().isTextBounded());
+}

@@ -459,3 +459,46 @@ TEST(PreviewContentViews, LinkShowsItsCardWhereThePageCannotShow)
     button->click();
     EXPECT_EQ(opened, QList<QUrl>({QUrl(QStringLiteral("https://example.org/article"))}));
 }
+
+// The list holds a very long text only by its start; the preview shows and edits the whole, which it reads through its
+// environment. When the whole cannot be read, the start is shown and the text is not edited (a save would write the
+// start as the whole text).
+TEST(ItemPreviewDialogController, AVeryLongTextIsShownAndEditedWhole)
+{
+    QString whole = QStringLiteral("Opening words\n");
+    while (whole.size() < 5'000'000)
+        whole += QStringLiteral("a line of a long text\n");
+    whole += QStringLiteral("Closing words");
+    const ClipboardItem held = textItem(ClipboardKind::text, whole).boundedForMemory();
+    ASSERT_TRUE(held.isTextBounded());
+
+    PreviewEnvironment environment = offline();
+    int reads = 0;
+    environment.wholeItem = [&](const ClipboardItem &item) {
+        ++reads;
+        ClipboardItem read = textItem(ClipboardKind::text, whole);
+        read.id = item.id;
+        return std::optional<ClipboardItem>(read);
+    };
+    ItemPreviewDialogController controller(held, room, environment);
+    controller.view();
+    EXPECT_TRUE(controller.item().text == whole);
+    auto *text = qobject_cast<PreviewTextView *>(controller.contentView());
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(text->textView()->toPlainText().endsWith(QStringLiteral("Closing words")));
+    controller.beginEditing(false);
+    ASSERT_TRUE(controller.editingTextView());
+    EXPECT_TRUE(controller.editingTextView()->toPlainText() == whole);
+    controller.endEditing();
+    controller.updateItem(held);
+    EXPECT_TRUE(controller.item().text == whole);
+    EXPECT_EQ(reads, 2);
+
+    PreviewEnvironment unreadable = offline();
+    unreadable.wholeItem = [](const ClipboardItem &) { return std::optional<ClipboardItem>(); };
+    ItemPreviewDialogController partial(held, room, unreadable);
+    partial.view();
+    EXPECT_TRUE(partial.item().isTextBounded());
+    partial.beginEditing(false);
+    EXPECT_FALSE(partial.isEditing());
+}

@@ -564,14 +564,18 @@ TEST_F(PasteboardMonitorTest, ALargeCopyIsReadAndStoredOffTheGuiThread)
     worker.checkPasteboard();
     EXPECT_TRUE(ServicesProbe::isCapturing(worker));
     ASSERT_TRUE(waitUntil([&] { return heard.captures.size() == 1; }));
-    EXPECT_EQ(heard.captures.first().item.text, large);
+    // The store has the whole text; the delegate hears of it as the history in memory holds it, cut on the worker.
+    EXPECT_TRUE(heard.captures.first().item.isTextBounded());
+    EXPECT_TRUE(large.startsWith(*heard.captures.first().item.text));
     ASSERT_NE(store.insertThread, nullptr);
     EXPECT_NE(store.insertThread, QCoreApplication::instance()->thread());
-    EXPECT_EQ(stored().size(), 1);
+    ASSERT_EQ(stored().size(), 1);
+    EXPECT_EQ(stored().first().text, large);
 }
 
 // A captured text and its search text are one buffer from the start: a text of many megabytes is not held twice.
-// The search text is the one the general rule gives, with or without an application in front.
+// The search text is the one the general rule gives, with or without an application in front. The delegate hears of
+// the start that the history in memory holds; the store has the whole.
 TEST_F(PasteboardMonitorTest, ACapturedTextIsHeldOnceWithinItsSearchText)
 {
     const QString large = QStringLiteral("first words ") + QString(2 * 1024 * 1024, u'x') + QStringLiteral(" last");
@@ -585,7 +589,12 @@ TEST_F(PasteboardMonitorTest, ACapturedTextIsHeldOnceWithinItsSearchText)
         ASSERT_FALSE(delegate.captures.isEmpty());
         const ClipboardItem &item = delegate.captures.last().item;
         ASSERT_TRUE(item.text);
-        EXPECT_EQ(*item.text, large + (front ? QStringLiteral("1") : QStringLiteral("2")));
+        const QString copied = large + (front ? QStringLiteral("1") : QStringLiteral("2"));
+        EXPECT_TRUE(item.isTextBounded());
+        EXPECT_TRUE(copied.startsWith(*item.text));
+        ASSERT_FALSE(stored().isEmpty());
+        EXPECT_EQ(stored().first().text, copied);
+        EXPECT_EQ(stored().first().searchText, stored().first().refreshingSearchText({}).searchText);
         EXPECT_EQ(item.searchText, item.refreshingSearchText({}).searchText);
         EXPECT_EQ(item.text->constData(), item.searchText.constData());
     }

@@ -408,6 +408,26 @@ TEST_F(HistoryStoreTest, DifferentContentIsStoredAsANewItem)
     EXPECT_EQ(loadAll(store).size(), 3);
 }
 
+// What the history in memory holds of a very long text (its start) is never written over the whole: such an item is
+// refused by every write, and the stored text stays whole.
+TEST_F(HistoryStoreTest, AnItemThatHoldsOnlyTheStartOfItsTextIsNeverWritten)
+{
+    SQLiteHistoryStore store(m_directory.path());
+    const QString whole(ClipboardItem::textBoundAbove + 10, u'w');
+    const ClipboardItem item = makeTextItem(whole, testNow());
+    ASSERT_TRUE(store.upsert(item).hasValue());
+    ClipboardItem held = item.boundedForMemory();
+    ASSERT_TRUE(held.isTextBounded());
+    held.isFavorite = true;
+    EXPECT_FALSE(store.upsert(held).hasValue());
+    EXPECT_FALSE(store.upsertItems({held}).hasValue());
+    EXPECT_FALSE(store.insertOrMerge(held, false).hasValue());
+    const QList<ClipboardItem> stored = loadAll(store);
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_TRUE(stored.first().text == whole);
+    EXPECT_FALSE(stored.first().isFavorite);
+}
+
 TEST_F(HistoryStoreTest, TouchingAnItemSetsItsCopyTimeAndCount)
 {
     SQLiteHistoryStore store(m_directory.path());

@@ -351,6 +351,25 @@ TEST_F(X11PasteboardTest, TheCopySurvivesItsOwnersExit)
     EXPECT_EQ(kept.count(), 0);
 }
 
+// A large text outlives its owner whole: what is offered again is every byte that was copied.
+TEST_F(X11PasteboardTest, ALargeCopyIsOfferedAgainWholeWhenItsOwnerExits)
+{
+    X11Pasteboard pasteboard;
+    QByteArray text;
+    for (int line = 0; text.size() < 5'000'000; ++line)
+        text += "line " + QByteArray::number(line) + " of a large copy\n";
+    text += "the end";
+    const qint64 before = pasteboard.changeCount();
+    copy(text);
+    ASSERT_TRUE(waitForContent(pasteboard, before));
+    lastCopy().kill();
+    ASSERT_TRUE(waitUntil([] { return QGuiApplication::clipboard()->ownsClipboard(); }));
+    const std::optional<QByteArray> offered = xclipPaste();
+    ASSERT_TRUE(offered);
+    EXPECT_EQ(offered->size(), text.size());
+    EXPECT_TRUE(*offered == text);
+}
+
 TEST_F(X11PasteboardTest, KeepingTheCopyOfAnOwnerThatLeftNeverUndoesALaterChangeOfTheClipboard)
 {
     X11Pasteboard pasteboard;

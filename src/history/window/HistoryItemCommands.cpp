@@ -38,6 +38,8 @@ HistoryItemCommands::HistoryItemCommands(
 {
     m_runner = std::make_unique<ItemCommandRunner>(m_model, m_coordinator, *this);
     const auto lookup = m_desktop.menus.applicationForURL;
+    if (!m_desktop.preview.wholeItem)
+        m_desktop.preview.wholeItem = [this](const ClipboardItem &item) { return m_coordinator.wholeItem(item); };
     m_preview = std::make_unique<ItemPreviewDialogPresenter>(this, lookup, m_desktop.preview);
     connectPreview();
 }
@@ -390,7 +392,14 @@ void HistoryItemCommands::copyRecognisedText(const ClipboardItem &item, bool ava
 
 void HistoryItemCommands::copyTextFromImage(const ClipboardItem &item)
 {
-    copyRecognisedText(item, item.hasImageText(), item.text, QStringLiteral("%@ does not contain image text."),
+    // A long recognised text is held in the list only by its start.
+    const std::optional<ClipboardItem> whole = m_coordinator.wholeItem(item);
+    if (!whole) {
+        m_model.setLastError(
+            localized(QStringLiteral("The whole text of this item could not be read from the history.")));
+        return;
+    }
+    copyRecognisedText(*whole, whole->hasImageText(), whole->text, QStringLiteral("%@ does not contain image text."),
         QStringLiteral("No text was found in this image."));
 }
 
