@@ -324,14 +324,21 @@ TEST(History, FollowsTheModelThroughCapturesDeletesTrimsAndFavourites)
     EXPECT_EQ(describe(h.list), QStringList({u"# Today"_qs, u"five"_qs, u"one"_qs}));
     EXPECT_EQ(removals.size(), 3);
 
-    // A favourite moves to the top under its own header: a reload.
+    // A favourite moves to the top under its own header: its row is taken out below and put in again at the top
+    // with the header, in place.
     ClipboardItem favourite = *h.model.item(textItem(1, {}, {}).id);
     favourite.isFavorite = true;
     h.model.updateItem(favourite);
     h.update();
     EXPECT_EQ(describe(h.list), QStringList({u"# Favorites"_qs, u"one"_qs, u"# Today"_qs, u"five"_qs}));
     EXPECT_EQ(describeByRoles(h.list), QStringList({u"# Favorites"_qs, u"one /1"_qs, u"# Today"_qs, u"five /2"_qs}));
-    EXPECT_EQ(reloads.size(), 1);
+    EXPECT_EQ(reloads.size(), 0);
+    ASSERT_EQ(removals.size(), 4);
+    EXPECT_EQ(removals.last().at(1).toInt(), 2);
+    EXPECT_EQ(removals.last().at(2).toInt(), 2);
+    ASSERT_EQ(insertions.size(), 2);
+    EXPECT_EQ(insertions.last().at(1).toInt(), 0);
+    EXPECT_EQ(insertions.last().at(2).toInt(), 1);
     EXPECT_EQ(h.selectedTexts(), QStringList({u"five"_qs}));
 
     // A link preview arrives for an item, and an item's text is edited: each refreshes its own row in place, and the
@@ -352,7 +359,7 @@ TEST(History, FollowsTheModelThroughCapturesDeletesTrimsAndFavourites)
     h.update();
     EXPECT_EQ(changes.last().at(0).toModelIndex().row(), 3);
     EXPECT_EQ(changes.last().at(1).toModelIndex().row(), 3);
-    EXPECT_EQ(reloads.size(), 1);
+    EXPECT_EQ(reloads.size(), 0);
     EXPECT_EQ(h.selectedTexts(), QStringList({edited.text.value()}));
     EXPECT_EQ(describeByRoles(h.list).at(3), edited.text.value() + u" /2"_qs);
     h.list.tableView().layOutRowsNow();
