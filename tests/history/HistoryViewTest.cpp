@@ -206,6 +206,36 @@ TEST(History, InsertedRowRangeFindsOneRunOfNewRowsOnly)
             << c.oldRows.join(u' ').toStdString() << " -> " << c.newRows.join(u' ').toStdString();
 }
 
+TEST(History, InsertedAndRemovedRowRangesFindOneRunInAndOneFurtherDownOut)
+{
+    struct Case
+    {
+        QStringList oldRows;
+        QStringList newRows;
+        std::optional<std::pair<std::pair<int, int>, std::pair<int, int>>> change;
+    };
+    const QList<Case> cases = {
+        // A copy into a full history: the oldest item goes, with its day's header when it was the last of its day.
+        {{u"# Today"_qs, u"A"_qs, u"B"_qs, u"C"_qs}, {u"# Today"_qs, u"N"_qs, u"A"_qs, u"B"_qs},
+            std::pair(std::pair(1, 1), std::pair(3, 3))},
+        {{u"# Today"_qs, u"A"_qs, u"# Mar 1"_qs, u"B"_qs}, {u"# Today"_qs, u"N"_qs, u"A"_qs},
+            std::pair(std::pair(1, 1), std::pair(2, 3))},
+        // A favourite goes to the top under its header, out of the middle.
+        {{u"# Today"_qs, u"A"_qs, u"B"_qs, u"C"_qs}, {u"# Favorites"_qs, u"B"_qs, u"# Today"_qs, u"A"_qs, u"C"_qs},
+            std::pair(std::pair(0, 1), std::pair(2, 2))},
+        // Not one run in and one out: the same rows, only one insertion, only a removal, two runs out, a run put
+        // in below the one taken out.
+        {{u"A"_qs, u"B"_qs}, {u"A"_qs, u"B"_qs}, std::nullopt},
+        {{u"A"_qs, u"B"_qs}, {u"N"_qs, u"A"_qs, u"B"_qs}, std::nullopt},
+        {{u"A"_qs, u"B"_qs}, {u"A"_qs}, std::nullopt},
+        {{u"A"_qs, u"B"_qs, u"C"_qs, u"D"_qs}, {u"N"_qs, u"A"_qs, u"C"_qs}, std::nullopt},
+        {{u"A"_qs, u"B"_qs, u"C"_qs}, {u"B"_qs, u"C"_qs, u"N"_qs}, std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(History::insertedAndRemovedRowRanges(rows(c.oldRows), rows(c.newRows)), c.change)
+            << c.oldRows.join(u' ').toStdString() << " -> " << c.newRows.join(u' ').toStdString();
+}
+
 namespace {
 
 // What Qt's model tester found wrong with the model it watches, while it lives.
@@ -418,6 +448,16 @@ TEST(History, EveryRowKeepsItsOwnHeightThroughInsertionsAndRemovals)
     h.model.removeItems({textItem(2, {}, {}).id, textItem(5, {}, {}).id});
     h.update();
     EXPECT_EQ(faults(), "");
+    // Copies into a full history: each puts its row in at the top and takes the oldest one's out at the bottom.
+    QSignalSpy reloads(h.list.tableView().model(), &QAbstractItemModel::modelReset);
+    const int full = int(h.model.items().size());
+    for (int n = 8; n < 11; ++n) {
+        h.model.upsertItem(textItem(n, n % 2 ? tall : QStringLiteral("short %1").arg(n), at(0, 9 + n)));
+        h.model.trimItems(full);
+        h.update();
+        EXPECT_EQ(faults(), "") << n;
+    }
+    EXPECT_EQ(reloads.size(), 0);
 }
 
 // Each capture selects the new item, which is put in above the one selected before: the view's own selection
