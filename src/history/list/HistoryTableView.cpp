@@ -52,7 +52,7 @@ QList<int> HistoryTableView::rowsInVisibleRect() const
     const int top = verticalOffset() + visible.top();
     if (top >= offsets->total())
         return rows;
-    const int last = offsets->rowAt(verticalOffset() + visible.bottom());
+    const int last = qMin(offsets->rowAt(verticalOffset() + visible.bottom()), model()->rowCount() - 1);
     for (int row = offsets->rowAt(top); row <= last; ++row)
         rows.append(row);
     return rows;
