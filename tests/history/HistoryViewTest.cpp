@@ -460,6 +460,39 @@ TEST(History, EveryRowKeepsItsOwnHeightThroughInsertionsAndRemovals)
     EXPECT_EQ(reloads.size(), 0);
 }
 
+// Items that change in place keep the rows, unless a change moves an item into another section without moving it
+// in the list: the first item made a favourite gets the favourites' header above it, the last one dated a day
+// earlier the header of that day.
+TEST(History, AnItemThatChangesInPlaceMovesIntoItsNewSection)
+{
+    ListHarness h;
+    const ModelChecks checks(h.list.tableView().model());
+    h.model.setItems({textItem(1, u"one"_qs, at(0, 9)), textItem(2, u"two"_qs, at(0, 8))});
+    h.update();
+    h.update();
+    ASSERT_EQ(describe(h.list), QStringList({u"# Today"_qs, u"one"_qs, u"two"_qs}));
+
+    ClipboardItem edited = *h.model.item(textItem(2, {}, {}).id);
+    edited.text = u"two, edited"_qs;
+    h.model.updateItem(edited.refreshingSearchText({}));
+    h.update();
+    EXPECT_EQ(describe(h.list), QStringList({u"# Today"_qs, u"one"_qs, u"two, edited"_qs}));
+
+    ClipboardItem favourite = *h.model.item(textItem(1, {}, {}).id);
+    favourite.isFavorite = true;
+    h.model.updateItem(favourite);
+    h.update();
+    EXPECT_EQ(describe(h.list), QStringList({u"# Favorites"_qs, u"one"_qs, u"# Today"_qs, u"two, edited"_qs}));
+
+    ClipboardItem earlier = *h.model.item(textItem(2, {}, {}).id);
+    earlier.copiedAt = at(1, 8);
+    h.model.updateItem(earlier);
+    h.update();
+    EXPECT_EQ(describe(h.list), QStringList({u"# Favorites"_qs, u"one"_qs, u"# Yesterday"_qs, u"two, edited"_qs}));
+    EXPECT_EQ(describeByRoles(h.list),
+        QStringList({u"# Favorites"_qs, u"one /1"_qs, u"# Yesterday"_qs, u"two, edited /2"_qs}));
+}
+
 // Each capture selects the new item, which is put in above the one selected before: the view's own selection
 // follows, so that Down goes on to the item below it (it found that row selected already and reported nothing).
 TEST(History, TheArrowKeysGoOnFromACapturedItem)

@@ -211,8 +211,18 @@ void History::update(HistoryUpdate update)
         && m_heightContext.showPreviewForLinks == update.showPreviewForLinks
         && m_heightContext.availableTagIDs == availableTagIDs;
     std::vector<int> notCarried;
-    QList<RowHeight> heights = sameHeightContext ? carriedRowHeights(newRows, items, update.changedItemIDs, notCarried)
-                                                 : QList<RowHeight>(newRows.size());
+    QList<RowHeight> heights;
+    if (sameRows && sameHeightContext && items.isOfModel() && m_items.isOfModel()) {
+        // The same rows of the model's items: the heights stay where they are, but for the items the model says
+        // changed.
+        heights = std::move(m_rowHeights);
+        if (!update.changedItemIDs.isEmpty())
+            forgetChangedRowHeights(heights, update.changedItemIDs, notCarried);
+    } else if (sameHeightContext) {
+        heights = carriedRowHeights(newRows, items, update.changedItemIDs, notCarried);
+    } else {
+        heights = QList<RowHeight>(newRows.size());
+    }
 
     // The rows name their items by index: while the removed rows are reported, the rows left are the old ones and
     // read the old items.
@@ -726,6 +736,24 @@ QList<History::RowHeight> History::carriedRowHeights(const QList<HistoryTableRow
             notCarried.push_back(int(row));
     }
     return heights;
+}
+
+void History::forgetChangedRowHeights(
+    QList<RowHeight> &heights, const QSet<QUuid> &changedIDs, std::vector<int> &forgotten) const
+{
+    // An update changes few items as a rule, which are compared rather than looked up for every row.
+    const QList<QUuid> fewChangedIDs = changedIDs.size() <= 8 ? changedIDs.values() : QList<QUuid>();
+    for (int row = 0; row < m_tableRows.size() && row < heights.size(); ++row) {
+        const HistoryTableRow::Item *itemRow = m_tableRows.at(row).asItem();
+        if (!itemRow)
+            continue;
+        const bool changed
+            = fewChangedIDs.isEmpty() ? changedIDs.contains(itemRow->id) : fewChangedIDs.contains(itemRow->id);
+        if (changed || !heights.at(row).inputs.isMeasured()) {
+            heights[row] = RowHeight();
+            forgotten.push_back(row);
+        }
+    }
 }
 
 bool History::isSelectableRow(int row) const

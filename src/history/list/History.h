@@ -224,6 +224,10 @@ private:
     // The rows within a screenful of the visible part.
     void measureRowsNearScreen();
     bool knowsTextPreviewLineMetrics(const ClipboardItem &item) const;
+    // Forgets the heights of the rows of the changed items (and of rows never measured), which are added to
+    // `forgotten`; the rows are the same before and after the update.
+    void forgetChangedRowHeights(
+        QList<RowHeight> &heights, const QSet<QUuid> &changedIDs, std::vector<int> &forgotten) const;
     // The heights of the new rows that an update keeps from the old ones; the item rows that keep none are added to
     // `notCarried`.
     QList<RowHeight> carriedRowHeights(const QList<HistoryTableRow> &newRows, const HistoryItems &newItems,
