@@ -206,6 +206,36 @@ TEST(History, InsertedRowRangeFindsOneRunOfNewRowsOnly)
             << c.oldRows.join(u' ').toStdString() << " -> " << c.newRows.join(u' ').toStdString();
 }
 
+TEST(History, InsertedAndRemovedRowRangesFindOneRunInAndOneFurtherDownOut)
+{
+    struct Case
+    {
+        QStringList oldRows;
+        QStringList newRows;
+        std::optional<std::pair<std::pair<int, int>, std::pair<int, int>>> change;
+    };
+    const QList<Case> cases = {
+        // A copy into a full history: the oldest item goes, with its day's header when it was the last of its day.
+        {{u"# Today"_qs, u"A"_qs, u"B"_qs, u"C"_qs}, {u"# Today"_qs, u"N"_qs, u"A"_qs, u"B"_qs},
+            std::pair(std::pair(1, 1), std::pair(3, 3))},
+        {{u"# Today"_qs, u"A"_qs, u"# Mar 1"_qs, u"B"_qs}, {u"# Today"_qs, u"N"_qs, u"A"_qs},
+            std::pair(std::pair(1, 1), std::pair(2, 3))},
+        // A favourite goes to the top under its header, out of the middle.
+        {{u"# Today"_qs, u"A"_qs, u"B"_qs, u"C"_qs}, {u"# Favorites"_qs, u"B"_qs, u"# Today"_qs, u"A"_qs, u"C"_qs},
+            std::pair(std::pair(0, 1), std::pair(2, 2))},
+        // Not one run in and one out: the same rows, only one insertion, only a removal, two runs out, a run put
+        // in below the one taken out.
+        {{u"A"_qs, u"B"_qs}, {u"A"_qs, u"B"_qs}, std::nullopt},
+        {{u"A"_qs, u"B"_qs}, {u"N"_qs, u"A"_qs, u"B"_qs}, std::nullopt},
+        {{u"A"_qs, u"B"_qs}, {u"A"_qs}, std::nullopt},
+        {{u"A"_qs, u"B"_qs, u"C"_qs, u"D"_qs}, {u"N"_qs, u"A"_qs, u"C"_qs}, std::nullopt},
+        {{u"A"_qs, u"B"_qs, u"C"_qs}, {u"B"_qs, u"C"_qs, u"N"_qs}, std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(History::insertedAndRemovedRowRanges(rows(c.oldRows), rows(c.newRows)), c.change)
+            << c.oldRows.join(u' ').toStdString() << " -> " << c.newRows.join(u' ').toStdString();
+}
+
 namespace {
 
 // What Qt's model tester found wrong with the model it watches, while it lives.
@@ -324,14 +354,21 @@ TEST(History, FollowsTheModelThroughCapturesDeletesTrimsAndFavourites)
     EXPECT_EQ(describe(h.list), QStringList({u"# Today"_qs, u"five"_qs, u"one"_qs}));
     EXPECT_EQ(removals.size(), 3);
 
-    // A favourite moves to the top under its own header: a reload.
+    // A favourite moves to the top under its own header: its row is taken out below and put in again at the top
+    // with the header, in place.
     ClipboardItem favourite = *h.model.item(textItem(1, {}, {}).id);
     favourite.isFavorite = true;
     h.model.updateItem(favourite);
     h.update();
     EXPECT_EQ(describe(h.list), QStringList({u"# Favorites"_qs, u"one"_qs, u"# Today"_qs, u"five"_qs}));
     EXPECT_EQ(describeByRoles(h.list), QStringList({u"# Favorites"_qs, u"one /1"_qs, u"# Today"_qs, u"five /2"_qs}));
-    EXPECT_EQ(reloads.size(), 1);
+    EXPECT_EQ(reloads.size(), 0);
+    ASSERT_EQ(removals.size(), 4);
+    EXPECT_EQ(removals.last().at(1).toInt(), 2);
+    EXPECT_EQ(removals.last().at(2).toInt(), 2);
+    ASSERT_EQ(insertions.size(), 2);
+    EXPECT_EQ(insertions.last().at(1).toInt(), 0);
+    EXPECT_EQ(insertions.last().at(2).toInt(), 1);
     EXPECT_EQ(h.selectedTexts(), QStringList({u"five"_qs}));
 
     // A link preview arrives for an item, and an item's text is edited: each refreshes its own row in place, and the
@@ -352,7 +389,7 @@ TEST(History, FollowsTheModelThroughCapturesDeletesTrimsAndFavourites)
     h.update();
     EXPECT_EQ(changes.last().at(0).toModelIndex().row(), 3);
     EXPECT_EQ(changes.last().at(1).toModelIndex().row(), 3);
-    EXPECT_EQ(reloads.size(), 1);
+    EXPECT_EQ(reloads.size(), 0);
     EXPECT_EQ(h.selectedTexts(), QStringList({edited.text.value()}));
     EXPECT_EQ(describeByRoles(h.list).at(3), edited.text.value() + u" /2"_qs);
     h.list.tableView().layOutRowsNow();
@@ -411,6 +448,49 @@ TEST(History, EveryRowKeepsItsOwnHeightThroughInsertionsAndRemovals)
     h.model.removeItems({textItem(2, {}, {}).id, textItem(5, {}, {}).id});
     h.update();
     EXPECT_EQ(faults(), "");
+    // Copies into a full history: each puts its row in at the top and takes the oldest one's out at the bottom.
+    QSignalSpy reloads(h.list.tableView().model(), &QAbstractItemModel::modelReset);
+    const int full = int(h.model.items().size());
+    for (int n = 8; n < 11; ++n) {
+        h.model.upsertItem(textItem(n, n % 2 ? tall : QStringLiteral("short %1").arg(n), at(0, 9 + n)));
+        h.model.trimItems(full);
+        h.update();
+        EXPECT_EQ(faults(), "") << n;
+    }
+    EXPECT_EQ(reloads.size(), 0);
+}
+
+// Items that change in place keep the rows, unless a change moves an item into another section without moving it
+// in the list: the first item made a favourite gets the favourites' header above it, the last one dated a day
+// earlier the header of that day.
+TEST(History, AnItemThatChangesInPlaceMovesIntoItsNewSection)
+{
+    ListHarness h;
+    const ModelChecks checks(h.list.tableView().model());
+    h.model.setItems({textItem(1, u"one"_qs, at(0, 9)), textItem(2, u"two"_qs, at(0, 8))});
+    h.update();
+    h.update();
+    ASSERT_EQ(describe(h.list), QStringList({u"# Today"_qs, u"one"_qs, u"two"_qs}));
+
+    ClipboardItem edited = *h.model.item(textItem(2, {}, {}).id);
+    edited.text = u"two, edited"_qs;
+    h.model.updateItem(edited.refreshingSearchText({}));
+    h.update();
+    EXPECT_EQ(describe(h.list), QStringList({u"# Today"_qs, u"one"_qs, u"two, edited"_qs}));
+
+    ClipboardItem favourite = *h.model.item(textItem(1, {}, {}).id);
+    favourite.isFavorite = true;
+    h.model.updateItem(favourite);
+    h.update();
+    EXPECT_EQ(describe(h.list), QStringList({u"# Favorites"_qs, u"one"_qs, u"# Today"_qs, u"two, edited"_qs}));
+
+    ClipboardItem earlier = *h.model.item(textItem(2, {}, {}).id);
+    earlier.copiedAt = at(1, 8);
+    h.model.updateItem(earlier);
+    h.update();
+    EXPECT_EQ(describe(h.list), QStringList({u"# Favorites"_qs, u"one"_qs, u"# Yesterday"_qs, u"two, edited"_qs}));
+    EXPECT_EQ(describeByRoles(h.list),
+        QStringList({u"# Favorites"_qs, u"one /1"_qs, u"# Yesterday"_qs, u"two, edited /2"_qs}));
 }
 
 // Each capture selects the new item, which is put in above the one selected before: the view's own selection

@@ -186,7 +186,16 @@ void History::update(HistoryUpdate update)
     std::optional<QList<int>> removed = removedRowIndexes(m_tableRows, newRows);
     if (removed && rangeCount(*removed) > maxRemovedRangeCount)
         removed.reset();
-    const std::optional<std::pair<int, int>> inserted = removed ? std::nullopt : insertedRowRange(m_tableRows, newRows);
+    std::optional<std::pair<int, int>> inserted = removed ? std::nullopt : insertedRowRange(m_tableRows, newRows);
+    if (!removed && !inserted) {
+        // A copy when the history is full: its row put in at the top, the oldest item's taken out at the bottom.
+        if (const auto both = insertedAndRemovedRowRanges(m_tableRows, newRows)) {
+            inserted = both->first;
+            removed = QList<int>();
+            for (int row = both->second.first; row <= both->second.second; ++row)
+                removed->append(row);
+        }
+    }
     // The same rows as before, some of whose items changed (an edit, a picture or a link's card that came later, a
     // favourite that stays where it was): refreshed in place.
     const bool sameRows = !removed && !inserted && sameRowList(newRows, m_tableRows);
@@ -201,8 +210,19 @@ void History::update(HistoryUpdate update)
     const bool sameHeightContext = m_heightContext.showCommandNumberShortcut == update.showCommandNumberShortcut
         && m_heightContext.showPreviewForLinks == update.showPreviewForLinks
         && m_heightContext.availableTagIDs == availableTagIDs;
-    QList<RowHeight> heights = sameHeightContext ? carriedRowHeights(newRows, items, update.changedItemIDs)
-                                                 : QList<RowHeight>(newRows.size());
+    std::vector<int> notCarried;
+    QList<RowHeight> heights;
+    if (sameRows && sameHeightContext && items.isOfModel() && m_items.isOfModel()) {
+        // The same rows of the model's items: the heights stay where they are, but for the items the model says
+        // changed.
+        heights = std::move(m_rowHeights);
+        if (!update.changedItemIDs.isEmpty())
+            forgetChangedRowHeights(heights, update.changedItemIDs, notCarried);
+    } else if (sameHeightContext) {
+        heights = carriedRowHeights(newRows, items, update.changedItemIDs, notCarried);
+    } else {
+        heights = QList<RowHeight>(newRows.size());
+    }
 
     // The rows name their items by index: while the removed rows are reported, the rows left are the old ones and
     // read the old items.
@@ -223,6 +243,19 @@ void History::update(HistoryUpdate update)
     m_tableRows = std::move(newRows);
     m_rowHeights = std::move(heights);
     rebuildRowIndex();
+    // Rows put in or taken out are put in or taken out of the model's offsets as they are reported, and the next
+    // layout works out the heights of the rows that kept none (and of the headers that may have come to the top or
+    // left it); the same rows keep their places unless their heights change below. Anything else lays out all.
+    if ((removed || inserted) && sameHeightContext) {
+        m_rowsToLayOut.insert(m_rowsToLayOut.end(), notCarried.begin(), notCarried.end());
+        m_rowsToLayOut.push_back(0);
+        if (inserted) {
+            for (int row = inserted->first; row <= inserted->second + 1; ++row)
+                m_rowsToLayOut.push_back(row);
+        }
+    } else if (!sameRows || !sameHeightContext) {
+        m_rowTopsAreCurrent = false;
+    }
 
     m_heightContext.showCommandNumberShortcut = m_showCommandNumberShortcut;
     m_heightContext.showPreviewForLinks = m_showPreviewForLinks;
@@ -254,12 +287,14 @@ void History::update(HistoryUpdate update)
     // rows asks for their rectangles): those rows are read with their own items and heights, and what is measured
     // of them then is not kept.
     m_isReportingRowChange = removed || inserted;
-    if (removed) {
-        // Highest range first, so that the rows below keep their numbers until they are taken out.
-        const QList<int> &rows = *removed;
-        QList<HistoryTableRow> rowsAfterRemoval = std::exchange(m_tableRows, std::move(rowsBefore));
-        QList<RowHeight> heightsAfterRemoval = std::exchange(m_rowHeights, std::move(heightsBefore));
-        HistoryItems itemsAfterRemoval = std::exchange(m_items, std::move(itemsBefore));
+    if (removed || inserted) {
+        // The rows read are the old ones until each report changes them. Rows taken out are taken out highest range
+        // first, so that the rows below keep their numbers until they are taken out; the rows below rows put in keep
+        // their selection, moved down with them.
+        QList<HistoryTableRow> rowsAfterChange = std::exchange(m_tableRows, std::move(rowsBefore));
+        QList<RowHeight> heightsAfterChange = std::exchange(m_rowHeights, std::move(heightsBefore));
+        HistoryItems itemsAfterChange = std::exchange(m_items, std::move(itemsBefore));
+        const QList<int> rows = removed.value_or(QList<int>());
         for (qsizetype end = rows.size() - 1; end >= 0;) {
             qsizetype start = end;
             while (start > 0 && rows.at(start - 1) == rows.at(start) - 1)
@@ -274,39 +309,37 @@ void History::update(HistoryUpdate update)
         }
         // The rows left are the new ones by identity; their items, numbers and heights are the new ones from here
         // on.
-        m_tableRows = std::move(rowsAfterRemoval);
-        m_rowHeights = std::move(heightsAfterRemoval);
-        m_items = std::move(itemsAfterRemoval);
+        const auto takeNewRows = [&] {
+            m_tableRows = std::move(rowsAfterChange);
+            m_rowHeights = std::move(heightsAfterChange);
+            m_items = std::move(itemsAfterChange);
+        };
+        if (inserted)
+            m_tableModel->insertRowRange(inserted->first, inserted->second, takeNewRows);
+        else
+            takeNewRows();
         // The first nine item rows carry the quick-paste numbers, which follow the item index.
-        const QList<int> numbered = firstItemRowIndexes(quickPasteRowCount);
-        if (!numbered.isEmpty())
-            m_tableModel->rowsChanged(numbered.first(), numbered.last());
-    } else if (inserted) {
-        // The rows read are the old ones until the report puts the new ones in. The rows below keep their selection,
-        // moved down with them.
-        QList<HistoryTableRow> rowsAfterInsertion = std::exchange(m_tableRows, std::move(rowsBefore));
-        QList<RowHeight> heightsAfterInsertion = std::exchange(m_rowHeights, std::move(heightsBefore));
-        HistoryItems itemsAfterInsertion = std::exchange(m_items, std::move(itemsBefore));
-        m_tableModel->insertRowRange(inserted->first, inserted->second, [&] {
-            m_tableRows = std::move(rowsAfterInsertion);
-            m_rowHeights = std::move(heightsAfterInsertion);
-            m_items = std::move(itemsAfterInsertion);
-        });
-        const QList<int> numbered = firstItemRowIndexes(quickPasteRowCount + 1);
+        const QList<int> numbered = firstItemRowIndexes(quickPasteRowCount + (inserted ? 1 : 0));
         if (!numbered.isEmpty())
             m_tableModel->rowsChanged(numbered.first(), numbered.last());
     } else if (sameRows) {
-        // The rows whose heights were not kept are those whose items changed (or that were never measured).
-        int first = -1;
-        int last = -1;
-        for (int row = 0; row < m_tableRows.size(); ++row) {
-            if (m_tableRows.at(row).isItem() && !m_rowHeights.at(row).inputs.isMeasured()) {
-                first = first < 0 ? row : first;
-                last = row;
+        // The rows whose heights were not kept are those whose items changed (or that were never measured): each
+        // run of them is reported changed, and laid out again.
+        if (!sameHeightContext) {
+            for (int row = 0; row < m_tableRows.size(); ++row) {
+                if (m_tableRows.at(row).isItem())
+                    notCarried.push_back(row);
             }
         }
-        if (first >= 0) {
-            m_tableModel->rowsChanged(first, last);
+        for (size_t i = 0; i < notCarried.size();) {
+            size_t j = i;
+            while (j + 1 < notCarried.size() && notCarried[j + 1] <= notCarried[j] + 1)
+                ++j;
+            m_tableModel->rowsChanged(notCarried[i], notCarried[j]);
+            i = j + 1;
+        }
+        if (!notCarried.empty()) {
+            m_rowsToLayOut.insert(m_rowsToLayOut.end(), notCarried.begin(), notCarried.end());
             m_tableView->relayOutRows();
         }
         // What a row paints besides its height may have changed with its item too (the copies handed over by a caller
@@ -325,6 +358,9 @@ void History::update(HistoryUpdate update)
     }
     m_isReportingRowChange = false;
     m_layoutScrollPosition = newFirstItemID == oldFirstItemID ? scrollPosition : 0;
+    // A layout the view made while it was told of the change left the rows' heights for this one.
+    if (!m_rowTopsAreCurrent || !m_rowsToLayOut.empty())
+        m_tableView->relayOutRows();
     m_tableView->layOutRowsNow();
     m_layoutScrollPosition.reset();
     if (newFirstItemID == oldFirstItemID)
@@ -380,6 +416,46 @@ std::optional<std::pair<int, int>> History::insertedRowRange(
             return std::nullopt;
     }
     return std::pair<int, int>(int(first), int(first + added - 1));
+}
+
+std::optional<std::pair<std::pair<int, int>, std::pair<int, int>>> History::insertedAndRemovedRowRanges(
+    const QList<HistoryTableRow> &oldRows, const QList<HistoryTableRow> &newRows)
+{
+    const auto same
+        = [&](qsizetype oldRow, qsizetype newRow) { return oldRows.at(oldRow).hasSameIdentity(newRows.at(newRow)); };
+    qsizetype prefix = 0;
+    while (prefix < oldRows.size() && prefix < newRows.size() && same(prefix, prefix))
+        ++prefix;
+    if (prefix == oldRows.size() || prefix == newRows.size())
+        return std::nullopt;
+    // The run put in ends where the old rows go on; it is short (a copy and its day's header, as a rule).
+    constexpr qsizetype longestInsertedRun = 64;
+    qsizetype added = 1;
+    while (added <= longestInsertedRun && prefix + added < newRows.size() && !same(prefix, prefix + added))
+        ++added;
+    if (added > longestInsertedRun || prefix + added == newRows.size())
+        return std::nullopt;
+    qsizetype oldRow = prefix;
+    qsizetype newRow = prefix + added;
+    while (oldRow < oldRows.size() && newRow < newRows.size() && same(oldRow, newRow)) {
+        ++oldRow;
+        ++newRow;
+    }
+    // The run taken out: from there to the old row the new rows go on with, or to the end.
+    qsizetype removedEnd = oldRow;
+    if (newRow < newRows.size()) {
+        while (removedEnd < oldRows.size() && !same(removedEnd, newRow))
+            ++removedEnd;
+    } else {
+        removedEnd = oldRows.size();
+    }
+    if (removedEnd == oldRow || oldRows.size() - removedEnd != newRows.size() - newRow)
+        return std::nullopt;
+    for (qsizetype i = removedEnd, j = newRow; i < oldRows.size(); ++i, ++j) {
+        if (!same(i, j))
+            return std::nullopt;
+    }
+    return std::pair(std::pair(int(prefix), int(prefix + added - 1)), std::pair(int(oldRow), int(removedEnd - 1)));
 }
 
 QList<int> History::firstItemRowIndexes(int n) const
@@ -448,6 +524,10 @@ bool History::measureRow(int row)
         height.inputs = m_rowHeightMeasure.inputs(*item, itemRow->itemIndex, m_heightContext);
     height.isGuess = false;
     height.atTableWidth = float(m_rowHeightMeasure.heightAt(height.inputs, m_tableView->tableWidth()));
+    // Outside a layout the row moves the rows below it at once.
+    HistoryRowOffsets &offsets = m_tableModel->m_rowOffsets;
+    if (m_rowTopsAreCurrent && row < offsets.count())
+        offsets.setHeight(row, int(std::ceil(height.atTableWidth)));
     return std::ceil(before) != std::ceil(height.atTableWidth);
 }
 
@@ -457,62 +537,91 @@ void History::prepareRowHeights()
     // While a change is reported the layout after it prepares.
     if (m_isReportingRowChange || m_rowHeights.size() != count)
         return;
+    HistoryRowOffsets &offsets = m_tableModel->m_rowOffsets;
+    const bool allRows = !m_rowTopsAreCurrent || offsets.count() != count;
+    if (!allRows && m_rowsToLayOut.empty())
+        return;
     // A row is measured when it lies within a screenful of the part of the list that will be visible, when it is as
     // cheap to measure as to guess, or when the list is short. The others are guessed, at the positions the guesses
     // give, and measured when they come near the visible part.
     const int visibleTop = m_layoutScrollPosition.value_or(m_tableView->verticalScrollBar()->value());
     const int screen = qMax(m_tableView->viewport()->height(), 1);
-    const qreal nearTop = visibleTop - screen;
-    const qreal nearBottom = visibleTop + 2.0 * screen;
-    const bool measuresAll = count <= wholeMeasuredRowCount;
-    const qreal width = m_tableView->tableWidth();
-    m_rowTops.resize(count + 1);
+    RowLayout layout;
+    layout.nearTop = visibleTop - screen;
+    layout.nearBottom = visibleTop + 2.0 * screen;
+    layout.measuresAll = count <= wholeMeasuredRowCount;
+    layout.width = m_tableView->tableWidth();
+    layout.itemsAreCurrent = m_items.areCurrent();
+    if (!allRows) {
+        // Only the rows a change put in or whose items changed; the others keep their heights and the offsets move
+        // them.
+        std::vector<int> rows = std::exchange(m_rowsToLayOut, {});
+        std::sort(rows.begin(), rows.end());
+        rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+        for (const int row : rows) {
+            if (row >= 0 && row < count)
+                offsets.setHeight(row, layOutRow(row, offsets.top(row), layout));
+        }
+        return;
+    }
+    m_rowTopsAreCurrent = false;
+    m_rowsToLayOut.clear();
+    std::vector<int> heights(size_t(count), 0);
     m_hasGuessedRows = false;
-    const bool itemsAreCurrent = m_items.areCurrent();
     int y = 0;
     for (qsizetype row = 0; row < count; ++row) {
-        m_rowTops[row] = y;
-        RowHeight &height = m_rowHeights[row];
-        const HistoryTableRow::Item *itemRow = m_tableRows.at(row).asItem();
-        const ClipboardItem *item = !itemRow ? nullptr
-            : itemsAreCurrent                ? m_items.currentAt(itemRow->itemIndex)
-                                             : m_items.at(itemRow->itemIndex, itemRow->id);
-        if (!item) {
-            y += int(std::ceil(rowHeight(int(row))));
-            continue;
-        }
-        const auto isNear = [&] { return y < nearBottom && y + std::ceil(height.atTableWidth) > nearTop; };
-        if (height.isGuess) {
-            if (height.atTableWidth < 0)
-                height.atTableWidth = float(m_rowHeightMeasure.heightAt(height.inputs, width));
-            if (isNear())
-                measureRow(int(row));
-        } else if (height.atTableWidth < 0) {
-            if (height.inputs.isMeasured() || measuresAll || !HistoryRowHeights::isCostlyToMeasure(*item)
-                || knowsTextPreviewLineMetrics(*item)) {
-                measureRow(int(row));
-            } else {
-                height.inputs = m_rowHeightMeasure.guessedInputs(*item, itemRow->itemIndex, m_heightContext);
-                height.isGuess = true;
-                height.atTableWidth = float(m_rowHeightMeasure.heightAt(height.inputs, width));
-                if (isNear())
-                    measureRow(int(row));
-            }
-        }
-        m_hasGuessedRows = m_hasGuessedRows || height.isGuess;
-        y += int(std::ceil(height.atTableWidth));
+        heights[size_t(row)] = layOutRow(int(row), y, layout);
+        y += heights[size_t(row)];
     }
-    m_rowTops[count] = y;
+    offsets.assign(std::move(heights));
     m_rowTopsAreCurrent = true;
+}
+
+int History::layOutRow(int row, int y, const RowLayout &layout)
+{
+    RowHeight &height = m_rowHeights[row];
+    // A row whose height at this width is known is not looked at further.
+    if (height.atTableWidth >= 0 && !height.isGuess)
+        return int(std::ceil(height.atTableWidth));
+    const HistoryTableRow::Item *itemRow = m_tableRows.at(row).asItem();
+    const ClipboardItem *item = !itemRow ? nullptr
+        : layout.itemsAreCurrent         ? m_items.currentAt(itemRow->itemIndex)
+                                         : m_items.at(itemRow->itemIndex, itemRow->id);
+    if (!item)
+        return int(std::ceil(rowHeight(row)));
+    const auto isNear = [&] { return y < layout.nearBottom && y + std::ceil(height.atTableWidth) > layout.nearTop; };
+    if (height.isGuess) {
+        if (height.atTableWidth < 0)
+            height.atTableWidth = float(m_rowHeightMeasure.heightAt(height.inputs, layout.width));
+        if (isNear())
+            measureRow(row);
+    } else if (height.inputs.isMeasured() || layout.measuresAll || !HistoryRowHeights::isCostlyToMeasure(*item)
+        || knowsTextPreviewLineMetrics(*item)) {
+        measureRow(row);
+    } else {
+        height.inputs = m_rowHeightMeasure.guessedInputs(*item, itemRow->itemIndex, m_heightContext);
+        height.isGuess = true;
+        height.atTableWidth = float(m_rowHeightMeasure.heightAt(height.inputs, layout.width));
+        if (isNear())
+            measureRow(row);
+    }
+    m_hasGuessedRows = m_hasGuessedRows || height.isGuess;
+    return int(std::ceil(height.atTableWidth));
 }
 
 void History::measureRows(int first, int last)
 {
-    if (m_isReportingRowChange || !m_hasGuessedRows || !m_rowTopsAreCurrent
-        || m_rowHeights.size() != m_tableRows.size())
+    const HistoryRowOffsets &offsets = m_tableModel->rowOffsets();
+    if (m_isReportingRowChange || !m_hasGuessedRows || !m_rowTopsAreCurrent || m_rowHeights.size() != m_tableRows.size()
+        || offsets.count() != m_tableRows.size())
         return;
     first = qMax(first, 0);
     last = qMin(last, int(m_tableRows.size()) - 1);
+    // The first visible row stays where it is on the screen while the rows above it change their heights.
+    QScrollBar &scrollBar = *m_tableView->verticalScrollBar();
+    const int top = scrollBar.value();
+    const int anchor = qMax(offsets.rowAt(top), 0);
+    const int offset = top - offsets.top(anchor);
     bool changed = false;
     for (int row = first; row <= last; ++row) {
         if (m_rowHeights.at(row).isGuess)
@@ -520,23 +629,10 @@ void History::measureRows(int first, int last)
     }
     if (!changed)
         return;
-    // The first visible row stays where it is on the screen while the rows above it change their heights.
-    QScrollBar &scrollBar = *m_tableView->verticalScrollBar();
-    const int top = scrollBar.value();
-    const int anchor = rowAtListY(top);
-    const int offset = top - m_rowTops.at(anchor);
+    // The offsets have the new heights already: the layout only sets the scroll range again.
     m_tableView->relayOutRows();
     m_tableView->layOutRowsNow();
-    if (anchor < int(m_rowTops.size()))
-        scrollBar.setValue(m_rowTops.at(anchor) + offset);
-}
-
-int History::rowAtListY(int y) const
-{
-    if (m_rowTops.size() < 2)
-        return 0;
-    const auto found = std::upper_bound(m_rowTops.begin(), m_rowTops.end() - 1, y);
-    return int(qMax<qsizetype>(found - m_rowTops.begin() - 1, 0));
+    scrollBar.setValue(offsets.top(anchor) + offset);
 }
 
 void History::measureRowsNearScreen()
@@ -545,7 +641,8 @@ void History::measureRowsNearScreen()
         return;
     const int top = m_tableView->verticalScrollBar()->value();
     const int screen = qMax(m_tableView->viewport()->height(), 1);
-    measureRows(rowAtListY(top - screen), rowAtListY(top + 2 * screen));
+    const HistoryRowOffsets &offsets = m_tableModel->rowOffsets();
+    measureRows(offsets.rowAt(top - screen), offsets.rowAt(top + 2 * screen));
 }
 
 bool History::knowsTextPreviewLineMetrics(const ClipboardItem &item) const
@@ -584,8 +681,8 @@ bool sameRowContent(const ClipboardItem &a, const ClipboardItem &b)
 
 } // namespace
 
-QList<History::RowHeight> History::carriedRowHeights(
-    const QList<HistoryTableRow> &newRows, const HistoryItems &newItems, const QSet<QUuid> &changedIDs) const
+QList<History::RowHeight> History::carriedRowHeights(const QList<HistoryTableRow> &newRows,
+    const HistoryItems &newItems, const QSet<QUuid> &changedIDs, std::vector<int> &notCarried) const
 {
     // A row keeps the height its item had when the item and its quick-paste number did not change. Items of the
     // model are the same ones before and after: the model says which changed. Copies are compared.
@@ -608,32 +705,55 @@ QList<History::RowHeight> History::carriedRowHeights(
         const std::optional<int> found = rowIndexOfItem(id);
         return found ? std::optional<qsizetype>(*found) : std::nullopt;
     };
-    for (qsizetype row = 0; row < newRows.size(); ++row) {
-        const HistoryTableRow::Item *itemRow = newRows.at(row).asItem();
-        if (!itemRow)
-            continue;
-        const std::optional<qsizetype> oldRow = oldRowOf(itemRow->id);
+    // Whether the row keeps the height of the item's old row.
+    const auto carry = [&](qsizetype row, const HistoryTableRow::Item &itemRow) {
+        const std::optional<qsizetype> oldRow = oldRowOf(itemRow.id);
         if (!oldRow)
-            continue;
+            return false;
         nextOldRow = *oldRow + 1;
         if (*oldRow >= m_rowHeights.size() || !m_rowHeights.at(*oldRow).inputs.isMeasured())
-            continue;
+            return false;
         const HistoryTableRow::Item *old = m_tableRows.at(*oldRow).asItem();
-        const bool numbered = itemRow->itemIndex < quickPasteRowCount;
+        const bool numbered = itemRow.itemIndex < quickPasteRowCount;
         const bool wasNumbered = old->itemIndex < quickPasteRowCount;
-        if ((numbered || wasNumbered) && (itemRow->itemIndex != old->itemIndex))
-            continue;
+        if ((numbered || wasNumbered) && (itemRow.itemIndex != old->itemIndex))
+            return false;
         if (fromModel) {
-            if (!isChanged(itemRow->id))
-                heights[row] = m_rowHeights.at(*oldRow);
-            continue;
+            if (isChanged(itemRow.id))
+                return false;
+        } else {
+            const ClipboardItem *before = m_items.at(old->itemIndex, old->id);
+            const ClipboardItem *after = newItems.at(itemRow.itemIndex, itemRow.id);
+            if (!before || !after || !sameRowContent(*before, *after))
+                return false;
         }
-        const ClipboardItem *before = m_items.at(old->itemIndex, old->id);
-        const ClipboardItem *after = newItems.at(itemRow->itemIndex, itemRow->id);
-        if (before && after && sameRowContent(*before, *after))
-            heights[row] = m_rowHeights.at(*oldRow);
+        heights[row] = m_rowHeights.at(*oldRow);
+        return true;
+    };
+    for (qsizetype row = 0; row < newRows.size(); ++row) {
+        const HistoryTableRow::Item *itemRow = newRows.at(row).asItem();
+        if (itemRow && !carry(row, *itemRow))
+            notCarried.push_back(int(row));
     }
     return heights;
+}
+
+void History::forgetChangedRowHeights(
+    QList<RowHeight> &heights, const QSet<QUuid> &changedIDs, std::vector<int> &forgotten) const
+{
+    // An update changes few items as a rule, which are compared rather than looked up for every row.
+    const QList<QUuid> fewChangedIDs = changedIDs.size() <= 8 ? changedIDs.values() : QList<QUuid>();
+    for (int row = 0; row < m_tableRows.size() && row < heights.size(); ++row) {
+        const HistoryTableRow::Item *itemRow = m_tableRows.at(row).asItem();
+        if (!itemRow)
+            continue;
+        const bool changed
+            = fewChangedIDs.isEmpty() ? changedIDs.contains(itemRow->id) : fewChangedIDs.contains(itemRow->id);
+        if (changed || !heights.at(row).inputs.isMeasured()) {
+            heights[row] = RowHeight();
+            forgotten.push_back(row);
+        }
+    }
 }
 
 bool History::isSelectableRow(int row) const
@@ -718,6 +838,7 @@ void History::tableWidthDidChange()
     // What the heights depend on stays; only the arithmetic is done again.
     for (RowHeight &height : m_rowHeights)
         height.atTableWidth = -1;
+    m_rowTopsAreCurrent = false;
     QList<int> multiFileRows;
     for (int row : m_tableView->rowsInVisibleRect()) {
         const ClipboardItem *item = itemAtRow(row);
@@ -742,6 +863,7 @@ void History::reloadVisibleFileRows()
         m_rowHeights[row] = RowHeight();
         m_tableModel->rowsChanged(row, row);
     }
+    m_rowTopsAreCurrent = false;
     m_tableView->relayOutRows();
 }
 
@@ -768,7 +890,6 @@ std::optional<int> History::rowIndexOfItem(const QUuid &id) const
 void History::rebuildRowIndex()
 {
     m_selection.rowsDidChange();
-    m_rowTopsAreCurrent = false;
     m_tableModel->rowsDidChange();
 }
 

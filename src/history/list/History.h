@@ -56,7 +56,8 @@ struct HistoryUpdate
 // The history list: the visible items in day sections, each row as tall as its content needs, with a placeholder
 // when there is nothing to show. It is given everything it shows through update() and reports what the user does
 // to its delegate. An update that only takes rows out removes them in place and refreshes no more than the first
-// nine item rows, and one that puts one run of rows in inserts them in place; anything else reloads the list. The list
+// nine item rows, one that puts one run of rows in inserts them in place, and one that does both (a copy into a full
+// history) takes out and then puts in; anything else reloads the list. The list
 // keeps its scroll position unless the selection changed or a new first item came in.
 class History final : public QWidget
 {
@@ -90,6 +91,11 @@ public:
     // The rows an update put in when the new rows are exactly the old ones with one run of rows inserted, order
     // kept (by identity), as the first and last new row; nothing when the update did anything else.
     static std::optional<std::pair<int, int>> insertedRowRange(
+        const QList<HistoryTableRow> &oldRows, const QList<HistoryTableRow> &newRows);
+    // The rows an update put in (new rows) and took out (old rows) when the new rows are exactly the old ones with
+    // one short run put in and one run further down taken out, order kept (by identity): a copy when the history is
+    // full. Nothing when the update did anything else.
+    static std::optional<std::pair<std::pair<int, int>, std::pair<int, int>>> insertedAndRemovedRowRanges(
         const QList<HistoryTableRow> &oldRows, const QList<HistoryTableRow> &newRows);
     // The first n item rows, headers skipped.
     QList<int> firstItemRowIndexes(int n) const;
@@ -200,16 +206,32 @@ private:
     // Before each layout: every row's height at the table's width, measured for the rows near the part of the list
     // that will be visible, guessed for those far from it, with the rows' tops.
     void prepareRowHeights();
+    // What a layout of row heights goes by: the part of the list near the screen, the width, how items are read.
+    struct RowLayout
+    {
+        qreal nearTop = 0;
+        qreal nearBottom = 0;
+        bool measuresAll = false;
+        qreal width = 0;
+        bool itemsAreCurrent = false;
+    };
+    // The row's height in whole pixels at the layout's width, measured or guessed as prepareRowHeights says; the
+    // row lies at y in the list.
+    int layOutRow(int row, int y, const RowLayout &layout);
     // Measures the guessed rows in the rows' range, and lays the list out again when a height changed, keeping the
     // first visible row where it is.
     void measureRows(int first, int last);
     // The rows within a screenful of the visible part.
     void measureRowsNearScreen();
-    // The row at the height in the list's content, by the tops of the last layout.
-    int rowAtListY(int y) const;
     bool knowsTextPreviewLineMetrics(const ClipboardItem &item) const;
-    QList<RowHeight> carriedRowHeights(
-        const QList<HistoryTableRow> &newRows, const HistoryItems &newItems, const QSet<QUuid> &changedIDs) const;
+    // Forgets the heights of the rows of the changed items (and of rows never measured), which are added to
+    // `forgotten`; the rows are the same before and after the update.
+    void forgetChangedRowHeights(
+        QList<RowHeight> &heights, const QSet<QUuid> &changedIDs, std::vector<int> &forgotten) const;
+    // The heights of the new rows that an update keeps from the old ones; the item rows that keep none are added to
+    // `notCarried`.
+    QList<RowHeight> carriedRowHeights(const QList<HistoryTableRow> &newRows, const HistoryItems &newItems,
+        const QSet<QUuid> &changedIDs, std::vector<int> &notCarried) const;
     void updatePlaceholders();
     int firstItemRow() const;
     std::optional<QUuid> firstItemID() const;
@@ -234,8 +256,8 @@ private:
     // widening it again measures no row twice.
     qsizetype m_largestItemCount = 0;
     QList<RowHeight> &m_rowHeights = m_tableModel->m_rowHeights; // per row of the table
-    std::vector<int> m_rowTops; // of the last layout, and the bottom of the last row
-    bool m_rowTopsAreCurrent = false; // m_rowTops are of the rows now
+    bool m_rowTopsAreCurrent = false; // the model's row offsets are of the rows and heights now, but for:
+    std::vector<int> m_rowsToLayOut; // rows a change put in or changed, whose heights the next layout works out
     bool m_hasGuessedRows = false;
     // The view is being told of rows taken out or put in, and reads the rows of that moment.
     bool m_isReportingRowChange = false;

@@ -180,6 +180,7 @@ void HistoryTableModel::reset(int rowCount)
 {
     beginResetModel();
     m_rowCount = rowCount;
+    m_rowOffsets.assign(std::vector<int>(size_t(rowCount), 0));
     endResetModel();
 }
 
@@ -188,6 +189,8 @@ void HistoryTableModel::removeRowRange(int first, int last, const std::function<
     beginRemoveRows(QModelIndex(), first, last);
     if (takeOut)
         takeOut();
+    if (last < m_rowOffsets.count())
+        m_rowOffsets.remove(first, last - first + 1);
     m_rowCount -= last - first + 1;
     endRemoveRows();
 }
@@ -197,6 +200,8 @@ void HistoryTableModel::insertRowRange(int first, int last, const std::function<
     beginInsertRows(QModelIndex(), first, last);
     if (putIn)
         putIn();
+    if (first <= m_rowOffsets.count())
+        m_rowOffsets.insert(first, last - first + 1, 0);
     m_rowCount += last - first + 1;
     endInsertRows();
 }

@@ -2,6 +2,7 @@
 
 #include "HistoryItems.h"
 #include "HistoryRowHeights.h"
+#include "HistoryRowOffsets.h"
 #include "HistoryTableRow.h"
 
 #include <QAbstractListModel>
@@ -51,6 +52,10 @@ public:
     const QList<HistoryTableRow> &rows() const { return m_rows; }
     const HistoryItems &items() const { return m_items; }
     const QList<HistoryRowHeight> &rowHeights() const { return m_rowHeights; }
+    // Where each row lies in the list at the table's width: its height and its top, in whole pixels. Rows put in or
+    // taken out are put in or taken out here too (at no height) and given their heights by the layout after the
+    // change.
+    const HistoryRowOffsets &rowOffsets() const { return m_rowOffsets; }
     // The item of an item row; nothing for a header or a row out of range.
     const ClipboardItem *itemAtRow(int row) const;
     // The quick-paste number of the row: its item index + 1 on the first nine item rows, when the numbers are shown.
@@ -88,6 +93,7 @@ private:
     QList<HistoryTableRow> m_rows;
     HistoryItems m_items;
     QList<HistoryRowHeight> m_rowHeights; // per row
+    HistoryRowOffsets m_rowOffsets;
     bool m_showsQuickPasteNumbers = true;
     int m_rowCount = 0; // as the views were last told
     int m_firstItemRow = -1;

@@ -1,14 +1,17 @@
 #include "HistoryTableView.h"
 
+#include "HistoryRowOffsets.h"
 #include "HistoryTableModel.h"
 
 #include "KeyboardCodes.h"
 #include "TextUtilities.h"
 
+#include <QAccessible>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -43,18 +46,15 @@ QList<int> HistoryTableView::rowsInVisibleRect() const
 {
     QList<int> rows;
     const QRect visible = viewport()->rect();
-    if (!model() || visible.isEmpty())
+    const HistoryRowOffsets *offsets = laidOutOffsets();
+    if (!offsets || visible.isEmpty() || offsets->count() == 0)
         return rows;
-    const QModelIndex top = indexAt(QPoint(0, visible.top()));
-    if (!top.isValid())
+    const int top = verticalOffset() + visible.top();
+    if (top >= offsets->total())
         return rows;
-    const int count = model()->rowCount();
-    for (int row = top.row(); row < count; ++row) {
-        const QRect rect = visualRect(model()->index(row, 0));
-        if (rect.top() > visible.bottom())
-            break;
+    const int last = qMin(offsets->rowAt(verticalOffset() + visible.bottom()), model()->rowCount() - 1);
+    for (int row = offsets->rowAt(top); row <= last; ++row)
         rows.append(row);
-    }
     return rows;
 }
 
@@ -62,11 +62,169 @@ QRect HistoryTableView::rectOfRow(int row) const
 {
     if (!model() || row < 0 || row >= model()->rowCount())
         return QRect();
-    return visualRect(model()->index(row, 0)).translated(0, verticalScrollBar()->value());
+    return contentRectOfRow(row);
+}
+
+const HistoryRowOffsets *HistoryTableView::laidOutOffsets() const
+{
+    if (!m_tableModel)
+        return nullptr;
+    // As the list view does before it answers where a row is: a layout asked for is done first.
+    const_cast<HistoryTableView *>(this)->executeDelayedItemsLayout();
+    return &m_tableModel->rowOffsets();
+}
+
+QRect HistoryTableView::contentRectOfRow(int row) const
+{
+    const HistoryRowOffsets *offsets = laidOutOffsets();
+    if (!offsets || row < 0 || row >= offsets->count())
+        return QRect();
+    return QRect(0, offsets->top(row), viewport()->width(), offsets->height(row));
+}
+
+int HistoryTableView::rowAtContentY(int y) const
+{
+    const HistoryRowOffsets *offsets = laidOutOffsets();
+    if (!offsets || y < 0 || y >= offsets->total())
+        return -1;
+    const int row = offsets->rowAt(y);
+    return model() && row < model()->rowCount() ? row : -1;
+}
+
+int HistoryTableView::verticalOffset() const
+{
+    return verticalScrollBar()->value();
+}
+
+QRect HistoryTableView::visualRect(const QModelIndex &index) const
+{
+    if (!index.isValid() || index.model() != model() || index.column() != 0)
+        return QRect();
+    return contentRectOfRow(index.row()).translated(0, -verticalOffset());
+}
+
+QModelIndex HistoryTableView::indexAt(const QPoint &point) const
+{
+    if (!model() || point.x() < 0 || point.x() >= viewport()->width())
+        return QModelIndex();
+    const int row = rowAtContentY(point.y() + verticalOffset());
+    return row < 0 ? QModelIndex() : model()->index(row, 0);
+}
+
+void HistoryTableView::scrollTo(const QModelIndex &index, ScrollHint hint)
+{
+    const QRect rect = index.isValid() ? contentRectOfRow(index.row()) : QRect();
+    if (rect.isEmpty())
+        return;
+    QScrollBar &scrollBar = *verticalScrollBar();
+    const int visibleHeight = viewport()->height();
+    const int top = scrollBar.value();
+    int value = top;
+    switch (hint) {
+    case EnsureVisible:
+        if (rect.top() < top || rect.height() > visibleHeight)
+            value = rect.top();
+        else if (rect.bottom() + 1 > top + visibleHeight)
+            value = rect.bottom() + 1 - visibleHeight;
+        break;
+    case PositionAtTop:
+        value = rect.top();
+        break;
+    case PositionAtBottom:
+        value = rect.bottom() + 1 - visibleHeight;
+        break;
+    case PositionAtCenter:
+        value = rect.top() + (rect.height() - visibleHeight) / 2;
+        break;
+    }
+    scrollBar.setValue(value);
+}
+
+void HistoryTableView::updateGeometries()
+{
+    const HistoryRowOffsets *offsets = m_tableModel ? &m_tableModel->rowOffsets() : nullptr;
+    const int visibleHeight = viewport()->height();
+    QScrollBar &scrollBar = *verticalScrollBar();
+    scrollBar.setPageStep(qMax(visibleHeight, 1));
+    scrollBar.setRange(
+        0, offsets && model() && model()->rowCount() > 0 ? qMax(offsets->total() - visibleHeight, 0) : 0);
+    horizontalScrollBar()->setRange(0, 0);
+    // The list view's own would lay every row out to find the size of its content.
+    QAbstractItemView::updateGeometries();
+}
+
+void HistoryTableView::scrollContentsBy(int dx, int dy)
+{
+    viewport()->scroll(dx, dy);
+}
+
+void HistoryTableView::paintEvent(QPaintEvent *event)
+{
+    const HistoryRowOffsets *offsets = laidOutOffsets();
+    if (!offsets || !model() || !itemDelegate())
+        return;
+    QPainter painter(viewport());
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QModelIndex current = currentIndex();
+    const QModelIndex hover = indexAt(viewport()->mapFromGlobal(QCursor::pos()));
+    const bool focused = hasFocus() || viewport()->hasFocus();
+    const QStyle::State state = option.state;
+    const int offset = verticalOffset();
+    const QRect area = event->rect();
+    const int count = qMin(offsets->count(), model()->rowCount());
+    if (count == 0 || area.top() + offset >= offsets->total())
+        return;
+    const int last = qMin(offsets->rowAt(area.bottom() + offset), count - 1);
+    for (int row = offsets->rowAt(area.top() + offset); row <= last; ++row) {
+        const QModelIndex index = model()->index(row, 0);
+        option.rect = QRect(0, offsets->top(row) - offset, viewport()->width(), offsets->height(row));
+        option.state = state;
+        if (selectionModel() && selectionModel()->isSelected(index))
+            option.state |= QStyle::State_Selected;
+        if (index == hover)
+            option.state |= QStyle::State_MouseOver;
+        if (focused && index == current)
+            option.state |= QStyle::State_HasFocus;
+        itemDelegate()->paint(&painter, option, index);
+    }
+}
+
+void HistoryTableView::setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command)
+{
+    if (!selectionModel() || !model())
+        return;
+    // The rows the rectangle spans, as one range: a Shift range of 100,000 rows is one range, not as many indexes.
+    const QRect normalized = rect.normalized();
+    const HistoryRowOffsets *offsets = laidOutOffsets();
+    const int count = offsets ? qMin(offsets->count(), model()->rowCount()) : 0;
+    const int top = normalized.top() + verticalOffset();
+    const int bottom = normalized.bottom() + verticalOffset();
+    QItemSelection selection;
+    if (count > 0 && bottom >= 0 && top < offsets->total()) {
+        const int first = offsets->rowAt(qMax(top, 0));
+        const int last = qMin(offsets->rowAt(bottom), count - 1);
+        selection.select(model()->index(first, 0), model()->index(last, 0));
+    }
+    selectionModel()->select(selection, command);
+}
+
+void HistoryTableView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    // The list view's own would name the row by its place in a layout this view does not make.
+    QAbstractItemView::currentChanged(current, previous);
+#if QT_CONFIG(accessibility)
+    if (QAccessible::isActive() && current.isValid() && hasFocus()) {
+        QAccessibleEvent event(this, QAccessible::Focus);
+        event.setChild(current.row());
+        QAccessible::updateAccessibility(&event);
+    }
+#endif
 }
 
 void HistoryTableView::setModel(QAbstractItemModel *newModel)
 {
+    m_tableModel = qobject_cast<HistoryTableModel *>(newModel);
     QListView::setModel(newModel);
     selectionDidChange();
     if (!newModel)
@@ -229,23 +387,68 @@ void HistoryTableView::keyPressEvent(QKeyEvent *event)
         onKeyMove(current.row());
 }
 
-QModelIndex HistoryTableView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+int HistoryTableView::pageTarget(int row, bool down) const
 {
-    const QModelIndex index = QListView::moveCursor(action, modifiers);
-    const auto *tableModel = qobject_cast<const HistoryTableModel *>(model());
-    if (!tableModel || !index.isValid() || tableModel->isSelectableRow(index.row()))
-        return index;
+    // As the list view pages: the current row's rectangle moved by a screenful less twice its height, to the row
+    // there, kept within the rows.
+    const QRect rect = contentRectOfRow(row);
+    const HistoryRowOffsets *offsets = laidOutOffsets();
+    if (rect.isEmpty() || !offsets)
+        return row;
+    const int step = qMax(viewport()->height() - 2 * rect.height(), rect.height());
+    const int y = (down ? rect.top() + step : rect.top() - step) + rect.height() / 2;
+    return offsets->rowAt(qBound(0, y, qMax(offsets->total() - 1, 0)));
+}
+
+QModelIndex HistoryTableView::moveCursor(CursorAction action, Qt::KeyboardModifiers)
+{
+    const auto *tableModel = m_tableModel;
+    if (!tableModel)
+        return QModelIndex();
+    const int count = tableModel->rowCount();
+    if (count == 0)
+        return QModelIndex();
+    const QModelIndex currentIndex = this->currentIndex();
+    const int current = currentIndex.isValid() ? currentIndex.row() : -1;
+    int row = current;
+    switch (action) {
+    case MoveUp:
+    case MovePrevious:
+    case MoveLeft:
+        row = current < 0 ? 0 : qMax(current - 1, 0);
+        break;
+    case MoveDown:
+    case MoveNext:
+    case MoveRight:
+        row = current < 0 ? 0 : qMin(current + 1, count - 1);
+        break;
+    case MovePageUp:
+        row = current < 0 ? 0 : pageTarget(current, false);
+        break;
+    case MovePageDown:
+        row = current < 0 ? 0 : pageTarget(current, true);
+        break;
+    case MoveHome:
+        row = 0;
+        break;
+    case MoveEnd:
+        row = count - 1;
+        break;
+    }
+    row = qBound(0, row, count - 1);
+    if (tableModel->isSelectableRow(row))
+        return tableModel->index(row);
     // A header: on to the next item row the same way (Home goes down from the top, End up from the bottom), else the
     // nearest one the other way (Page Up onto the first header stops at the first item).
     const bool upwards
         = action == MoveUp || action == MovePageUp || action == MovePrevious || action == MoveLeft || action == MoveEnd;
     for (const int step : {upwards ? -1 : 1, upwards ? 1 : -1}) {
-        for (int row = index.row() + step; row >= 0 && row < tableModel->rowCount(); row += step) {
-            if (tableModel->isSelectableRow(row))
-                return tableModel->index(row);
+        for (int next = row + step; next >= 0 && next < count; next += step) {
+            if (tableModel->isSelectableRow(next))
+                return tableModel->index(next);
         }
     }
-    return currentIndex();
+    return currentIndex;
 }
 
 void HistoryTableView::mousePressEvent(QMouseEvent *event)
@@ -349,6 +552,7 @@ void HistoryTableView::keyboardSearch(const QString &)
 void HistoryTableView::reset()
 {
     QListView::reset();
+    scheduleDelayedItemsLayout();
     m_selectedRow = -1;
     selectionDidChange();
 }
@@ -360,7 +564,9 @@ void HistoryTableView::rowsAboutToBeRemoved(const QModelIndex &parent, int start
     else if (m_selectedRow > end)
         m_selectedRow -= end - start + 1;
     selectionDidChange();
-    QListView::rowsAboutToBeRemoved(parent, start, end);
+    // Not the list view's own, which drops its layout of every row.
+    QAbstractItemView::rowsAboutToBeRemoved(parent, start, end);
+    scheduleDelayedItemsLayout();
 }
 
 void HistoryTableView::rowsInserted(const QModelIndex &parent, int start, int end)
@@ -369,19 +575,21 @@ void HistoryTableView::rowsInserted(const QModelIndex &parent, int start, int en
     if (m_selectedRow >= start)
         m_selectedRow += end - start + 1;
     selectionDidChange();
-    QListView::rowsInserted(parent, start, end);
+    QAbstractItemView::rowsInserted(parent, start, end);
+    scheduleDelayedItemsLayout();
 }
 
 void HistoryTableView::doItemsLayout()
 {
     if (onLayout)
         onLayout();
-    QListView::doItemsLayout();
+    // The offsets are the layout: the list view's own, which would ask every row's size, is left out.
+    QAbstractItemView::doItemsLayout();
 }
 
 void HistoryTableView::resizeEvent(QResizeEvent *event)
 {
-    QListView::resizeEvent(event);
+    QAbstractItemView::resizeEvent(event);
     const int width = viewport()->width();
     if (std::abs(width - m_lastWidth) > 0) {
         m_lastWidth = width;
@@ -412,7 +620,21 @@ void HistoryTableView::contextMenuEvent(QContextMenuEvent *event)
 void HistoryTableView::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
 {
     selectionDidChange();
-    QListView::selectionChanged(selected, deselected);
+    // The list view's own would name the rows by their places in a layout this view does not make, after listing
+    // every selected index.
+    QAbstractItemView::selectionChanged(selected, deselected);
+#if QT_CONFIG(accessibility)
+    if (QAccessible::isActive()) {
+        for (const auto &[ranges, type] :
+            {std::pair(&selected, QAccessible::SelectionAdd), std::pair(&deselected, QAccessible::SelectionRemove)}) {
+            if (ranges->isEmpty())
+                continue;
+            QAccessibleEvent event(this, type);
+            event.setChild(ranges->first().top());
+            QAccessible::updateAccessibility(&event);
+        }
+    }
+#endif
     if (!selected.isEmpty() && isRowSelected(selected.last().bottom())) {
         m_selectedRow = selected.last().bottom();
     } else if (!isRowSelected(m_selectedRow)) {

@@ -8,6 +8,9 @@
 #include <functional>
 #include <optional>
 
+class HistoryRowOffsets;
+class HistoryTableModel;
+
 // What a key press on the list does, decided from the key alone (see HistoryTableView::routeKey).
 enum class HistoryTableKeyRoute {
     extendSelectionUp, // Shift+Up
@@ -23,6 +26,9 @@ enum class HistoryTableKeyRoute {
 // The list view of the history table: rows of their own heights, scrolled by pixel, with no search of its own
 // and no focus rectangle. It turns mouse and key input into calls of the callbacks its owner installs, remembers
 // the rows under the last mouse-down and the last context-menu request, and tells when its width changed.
+// Where each row lies comes from the model's row offsets (HistoryTableModel::rowOffsets), which its owner keeps
+// before each layout: a layout, a key press, a scroll and a paint look up the rows they touch and never go over all
+// of them, unlike the list view's own layout, which asks every row's size.
 class HistoryTableView final : public QListView
 {
     Q_OBJECT
@@ -100,11 +106,21 @@ public:
     void keyboardSearch(const QString &search) override;
     void reset() override;
     void doItemsLayout() override;
+    QRect visualRect(const QModelIndex &index) const override;
+    QModelIndex indexAt(const QPoint &point) const override;
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
 
 protected:
     void rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end) override;
     void rowsInserted(const QModelIndex &parent, int start, int end) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void updateGeometries() override;
+    int horizontalOffset() const override { return 0; }
+    int verticalOffset() const override;
+    void setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
     // The visible rows of the selection only: asking for every selected row's rectangle would cost as much as the
@@ -120,8 +136,17 @@ protected:
 
 private:
     void mouseDown(QMouseEvent *event, int clickCount);
+    // The model's offsets, once the layout a change asked for is done; none without a history model.
+    const HistoryRowOffsets *laidOutOffsets() const;
+    // The rectangle of the row in the list's content; empty for a row the offsets do not have.
+    QRect contentRectOfRow(int row) const;
+    // The row at the height in the list's content, -1 outside the rows.
+    int rowAtContentY(int y) const;
+    // The row that Page Up or Page Down goes to from the row: a screenful less one row of the current's height.
+    int pageTarget(int row, bool down) const;
     void selectionDidChange() { m_selectedRowsAreCurrent = false; }
 
+    HistoryTableModel *m_tableModel = nullptr;
     int m_lastWidth = 0;
     int m_selectedRow = -1;
     mutable QList<int> m_selectedRows;

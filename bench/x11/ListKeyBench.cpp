@@ -1,0 +1,157 @@
+// The real program's history window with 5,000 and with 100,000 stored items: Down pressed on its list through
+// XTest, as a keyboard presses it, timed from the key to the window's picture changing on the display (a strip down
+// the list, read by a client of its own, where the selection's highlight moves), and Up likewise to go back. Each
+// press waits for the program to be quiet first. Counters: the medians of Down and of Up, and the slowest Down.
+// VARNISTO_BENCH_PROGRAM runs another build's program for figures side by side.
+
+#include "ProgramFigures.h"
+#include "RunningProgram.h"
+#include "StoredHistory.h"
+
+#include <QElapsedTimer>
+#include <QProcessEnvironment>
+#include <QRect>
+#include <QThread>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <iostream>
+
+using namespace ProgramFigures;
+
+namespace {
+
+const QString windowTitle = QStringLiteral("Clipboard History");
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values.at(values.size() / 2);
+}
+
+// A narrow strip of the screen across the list's rows, read through a connection of its own, and the keys pressed
+// through the same connection.
+class ListStrip
+{
+public:
+    ListStrip() : m_display(XOpenDisplay(nullptr)) { }
+    ~ListStrip()
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    ListStrip(const ListStrip &) = delete;
+    ListStrip &operator=(const ListStrip &) = delete;
+
+    bool isOpen() const { return m_display; }
+    void setArea(const QRect &area) { m_area = area; }
+
+    QByteArray picture() const
+    {
+        XImage *image = XGetImage(m_display, DefaultRootWindow(m_display), m_area.left(), m_area.top(),
+            unsigned(m_area.width()), unsigned(m_area.height()), AllPlanes, ZPixmap);
+        if (!image)
+            return {};
+        QByteArray bytes(image->data, image->bytes_per_line * image->height);
+        XDestroyImage(image);
+        return bytes;
+    }
+
+    void press(KeySym key)
+    {
+        const KeyCode code = XKeysymToKeycode(m_display, key);
+        XTestFakeKeyEvent(m_display, code, True, CurrentTime);
+        XTestFakeKeyEvent(m_display, code, False, CurrentTime);
+        XFlush(m_display);
+    }
+
+private:
+    Display *m_display;
+    QRect m_area;
+};
+
+// Presses the key and answers the milliseconds until the strip differs from what it showed before; nothing when it
+// did not change within five seconds.
+std::optional<double> keyToPaint(ListStrip &strip, KeySym key)
+{
+    const QByteArray before = strip.picture();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    strip.press(key);
+    while (elapsed.elapsed() < 5000) {
+        if (strip.picture() != before)
+            return double(elapsed.nsecsElapsed()) / 1e6;
+        QThread::usleep(100);
+    }
+    return std::nullopt;
+}
+
+void downKeyToPaintedList(benchmark::State &state)
+{
+    const qsizetype itemCount = state.range(0);
+    StoredHistory::prepareFolders(itemCount);
+    if (const auto error = StoredHistory::storeOrdinaryItems(itemCount)) {
+        state.SkipWithError(error->toStdString().c_str());
+        return;
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("varnisto.app.info=true"));
+    RunningProgram program(programUnderTest(), environment);
+    if (!program.waitForStarted() || !program.waitForHistory(itemCount, 300000)) {
+        std::cerr << "Varnisto's output:\n" << program.log().toStdString() << std::endl;
+        state.SkipWithError("the program did not start");
+        return;
+    }
+    waitUntilQuiet(program.processId(), 500);
+    ListStrip strip;
+    if (!strip.isOpen() || !program.openHistoryWindow(windowTitle)) {
+        state.SkipWithError("the history window did not open");
+        return;
+    }
+    const auto window = visibleWindowNamed(windowTitle);
+    const auto geometry = window ? windowGeometry(*window) : std::nullopt;
+    if (!geometry) {
+        state.SkipWithError("the history window has no place");
+        return;
+    }
+    // Down the list's left part, below the search field and the toolbar: the selection's highlight and the rows'
+    // first letters.
+    strip.setArea(QRect(geometry->left() + 24, geometry->top() + 90, 16, qMax(geometry->height() - 120, 60)));
+    waitUntilQuiet(program.processId(), 300);
+
+    QList<double> downs, ups;
+    for (auto _ : state) {
+        waitUntilQuiet(program.processId(), 200);
+        const auto down = keyToPaint(strip, XK_Down);
+        waitUntilQuiet(program.processId(), 200);
+        const auto up = keyToPaint(strip, XK_Up);
+        if (!down || !up) {
+            std::cerr << "Varnisto's output:\n" << program.log().toStdString() << std::endl;
+            state.SkipWithError("the list did not change on the key");
+            return;
+        }
+        downs.append(*down);
+        ups.append(*up);
+        state.SetIterationTime(*down / 1000.0);
+    }
+    state.counters["down_ms"] = median(downs);
+    state.counters["down_max_ms"] = *std::max_element(downs.cbegin(), downs.cend());
+    state.counters["up_ms"] = median(ups);
+    program.terminate();
+}
+
+} // namespace
+
+BENCHMARK(downKeyToPaintedList)
+    ->Name("List/DownKeyToPaintedList")
+    ->Arg(StoredHistory::ordinaryItemCount)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
