@@ -2,7 +2,6 @@
 
 #include "FilePreviewCache.h"
 #include "FileTypes.h"
-#include "HistoryRowMetrics.h"
 #include "HistoryRowParts.h"
 
 #include <QCoreApplication>
@@ -172,32 +171,6 @@ HistoryRowPictures::FileFacts HistoryRowPictures::fileFacts(const QString &path)
     return facts;
 }
 
-std::optional<QSize> HistoryRowPictures::imagePixelSize(const QString &path)
-{
-    auto found = m_pixelSizes.find(path);
-    if (found != m_pixelSizes.end() && now() - found->checkedAt < factLifetimeMilliseconds)
-        return found->value;
-    // From the header, as the file states it, like the item's own pixel size.
-    const QSize size = QImageReader(path).size();
-    const std::optional<QSize> result = size.isValid() && !size.isEmpty() ? std::optional(size) : std::nullopt;
-    m_pixelSizes.insert(path, {result, now()});
-    return result;
-}
-
-QSizeF HistoryRowPictures::filePreviewSize(
-    const HistoryRowMetrics &metrics, const ClipboardItem &item, qreal tableWidth, FilePreviewCache *cache)
-{
-    if (item.filePaths.isEmpty())
-        return metrics.filePreviewSize(item, tableWidth, cache);
-    const QString key = QString::number(tableWidth) + QLatin1Char('|') + item.filePaths.first();
-    auto found = m_previewSizes.find(key);
-    if (found != m_previewSizes.end() && now() - found->checkedAt < factLifetimeMilliseconds)
-        return found->value;
-    const QSizeF size = metrics.filePreviewSize(item, tableWidth, cache);
-    m_previewSizes.insert(key, {size, now()});
-    return size;
-}
-
 void HistoryRowPictures::finishPending()
 {
     m_workers.waitForDone();
@@ -217,6 +190,4 @@ void HistoryRowPictures::clear()
     m_failed.clear();
     m_filePreviews.clear();
     m_facts.clear();
-    m_pixelSizes.clear();
-    m_previewSizes.clear();
 }
