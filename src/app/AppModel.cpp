@@ -44,6 +44,7 @@ AppModel::AppModel(std::shared_ptr<const SourceApplicationLocator> locator, QObj
 void AppModel::setItems(QList<ClipboardItem> items)
 {
     Q_EMIT aboutToChange();
+    Q_EMIT visibleOrderWillChange();
     m_order.forget();
     ++m_itemsRevision;
     QList<ClipboardItem> before = std::exchange(m_items, std::move(items));
@@ -88,6 +89,7 @@ void AppModel::setSelectedItemIDsInSelectionOrder(const QList<QUuid> &ids)
 void AppModel::setSearchQuery(const QString &query)
 {
     Q_EMIT aboutToChange();
+    Q_EMIT visibleOrderWillChange();
     // The order without a search text is kept while the user types: a search narrows it, and needs no sort.
     m_order.searchWillChange();
     m_searchQuery = query;
@@ -97,6 +99,7 @@ void AppModel::setSearchQuery(const QString &query)
 void AppModel::setPreferences(const AppPreferences &preferences)
 {
     Q_EMIT aboutToChange();
+    Q_EMIT visibleOrderWillChange();
     m_order.forget();
     m_preferences = preferences;
     Q_EMIT preferencesChanged(m_preferences);
@@ -105,6 +108,7 @@ void AppModel::setPreferences(const AppPreferences &preferences)
 void AppModel::setHistorySortOption(HistorySortOption option)
 {
     Q_EMIT aboutToChange();
+    Q_EMIT visibleOrderWillChange();
     m_order.forget();
     m_historySortOption = option;
     Q_EMIT historySortOptionChanged(m_historySortOption);
@@ -113,6 +117,7 @@ void AppModel::setHistorySortOption(HistorySortOption option)
 void AppModel::setHistorySortReversed(bool reversed)
 {
     Q_EMIT aboutToChange();
+    Q_EMIT visibleOrderWillChange();
     m_order.forget();
     m_isHistorySortReversed = reversed;
     Q_EMIT isHistorySortReversedChanged(m_isHistorySortReversed);
@@ -121,6 +126,7 @@ void AppModel::setHistorySortReversed(bool reversed)
 void AppModel::setSelectedHistoryFilterContentTypes(const QSet<HistoryFilterContentType> &types)
 {
     Q_EMIT aboutToChange();
+    Q_EMIT visibleOrderWillChange();
     m_order.forget();
     m_contentTypes = types;
     Q_EMIT selectedHistoryFilterContentTypesChanged(m_contentTypes);
@@ -129,6 +135,7 @@ void AppModel::setSelectedHistoryFilterContentTypes(const QSet<HistoryFilterCont
 void AppModel::setSelectedHistoryFilterTagIDs(const QSet<qint64> &ids)
 {
     Q_EMIT aboutToChange();
+    Q_EMIT visibleOrderWillChange();
     m_order.forget();
     m_tagIDs = ids;
     Q_EMIT selectedHistoryFilterTagIDsChanged(m_tagIDs);
@@ -137,6 +144,7 @@ void AppModel::setSelectedHistoryFilterTagIDs(const QSet<qint64> &ids)
 void AppModel::setSelectedHistoryFilterSourceApplicationIDs(const QSet<QString> &ids)
 {
     Q_EMIT aboutToChange();
+    Q_EMIT visibleOrderWillChange();
     m_order.forget();
     m_sourceApplicationIDs = ids;
     Q_EMIT selectedHistoryFilterSourceApplicationIDsChanged(m_sourceApplicationIDs);
@@ -330,6 +338,15 @@ std::vector<const ClipboardItem *> AppModel::visibleItems() const
     for (const qsizetype position : order)
         items.push_back(&m_items.at(position));
     return items;
+}
+
+const ClipboardItem *AppModel::firstVisibleItem(const std::function<bool(const ClipboardItem &)> &passes) const
+{
+    for (const qsizetype position : m_order.order()) {
+        if (passes(m_items.at(position)))
+            return &m_items.at(position);
+    }
+    return nullptr;
 }
 
 const ClipboardItem *AppModel::item(const QUuid &id) const
@@ -687,6 +704,7 @@ void AppModel::updateItem(ClipboardItem item)
     }
     const qsizetype position = *found;
     Q_EMIT aboutToChange();
+    Q_EMIT visibleOrderWillChange();
     ++m_itemsRevision;
     unindexItemAt(position);
     const ClipboardItem before = std::exchange(m_items[position], item);
@@ -716,6 +734,7 @@ void AppModel::upsertItem(ClipboardItem item)
     removePositions(positions);
 
     Q_EMIT aboutToChange();
+    Q_EMIT visibleOrderWillChange();
     ++m_itemsRevision;
     m_items.prepend(item);
     m_cache.prependOne();
@@ -791,6 +810,7 @@ void AppModel::applyItemUpdates(QList<ClipboardItem> updates)
     items.append(walked);
 
     Q_EMIT aboutToChange();
+    Q_EMIT visibleOrderWillChange();
     m_order.forget();
     ++m_itemsRevision;
     const QList<ClipboardItem> before = std::exchange(m_items, std::move(items));
