@@ -1,3 +1,4 @@
+#include "CapturedPictures.h"
 #include "ColorHistoryItemRowPainter.h"
 #include "FileHistoryItemRowPainter.h"
 #include "HistoryItemRowPainter.h"
@@ -444,6 +445,40 @@ TEST(HistoryRowPictures, DecodesAtTheShownSizeAndRemembersFileFacts)
     EXPECT_EQ(sizes.size(path)->pixels, QSize(2000, 1000));
     pictures.clear();
     EXPECT_FALSE(pictures.fileFacts(path).exists);
+}
+
+// A picture just captured is shown from the small copy the capture kept, without decoding its file, as long as the
+// copy is large enough for the row and the file is still the one it was made for.
+TEST(HistoryRowPictures, ShowsANewPictureFromTheCapturesCopy)
+{
+    QTemporaryDir folder;
+    // The file is green; the copy kept of it blue, so that the picture shows where it came from.
+    const QString path = writePicture(folder, u"shot.png"_qs, QSize(1920, 1080), Qt::green);
+    QImage captured(1920, 1080, QImage::Format_RGB32);
+    captured.fill(Qt::blue);
+    CapturedPictures kept;
+    kept.keep(path, captured);
+    ASSERT_TRUE(kept.find(path));
+    EXPECT_EQ(kept.find(path)->image.size(), QSize(355, 200));
+    EXPECT_EQ(kept.find(path)->fullSize, QSize(1920, 1080));
+    CapturedPictures::shared().keep(path, captured);
+
+    const auto pictureOf = [&](QSize pixels) {
+        HistoryRowPictures pictures;
+        pictures.picture(path, pixels, false, nullptr);
+        pictures.finishPending();
+        return pictures.picture(path, pixels, false, nullptr).image;
+    };
+    const QImage small = pictureOf(QSize(178, 100));
+    EXPECT_EQ(small.size(), QSize(177, 100));
+    EXPECT_EQ(small.pixelColor(89, 50), QColor(Qt::blue)) << "from the copy";
+    const QImage large = pictureOf(QSize(800, 450));
+    EXPECT_EQ(large.size(), QSize(800, 450));
+    EXPECT_EQ(large.pixelColor(400, 225), QColor(Qt::green)) << "larger than the copy: from the file";
+
+    writePicture(folder, u"shot.png"_qs, QSize(960, 540), Qt::green);
+    EXPECT_FALSE(CapturedPictures::shared().find(path)) << "the file changed";
+    EXPECT_EQ(pictureOf(QSize(178, 100)).pixelColor(89, 50), QColor(Qt::green));
 }
 
 // A picture that arrives later repaints the widget that asked for it.

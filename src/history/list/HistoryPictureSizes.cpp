@@ -14,6 +14,7 @@ HistoryPictureSizes &HistoryPictureSizes::shared()
 
 HistoryPictureSizes::HistoryPictureSizes(Reader reader) : m_reader(std::move(reader))
 {
+    m_workers.setObjectName(QStringLiteral("PictureSizes")); // the thread's name
     m_workers.setMaxThreadCount(1);
 }
 

@@ -1,5 +1,6 @@
 #include "HistoryRowPictures.h"
 
+#include "CapturedPictures.h"
 #include "FilePreviewCache.h"
 #include "FileTypes.h"
 #include "HistoryRowParts.h"
@@ -12,7 +13,24 @@
 
 namespace {
 
-QImage decode(const QString &path, QSize pixelSize, bool cover, qreal cornerRadius)
+// The picture from the small copy the capture kept of it, when that copy is large enough for the pixel size: a new
+// picture is then shown without decoding its file. A null image otherwise.
+QImage fromCapturedCopy(const QString &path, QSize pixelSize, bool cover)
+{
+    const std::optional<CapturedPictures::Picture> kept = CapturedPictures::shared().find(path);
+    if (!kept || !pixelSize.isValid() || kept->fullSize.isEmpty())
+        return {};
+    const QSize full = kept->fullSize;
+    QSize wanted = full.scaled(pixelSize, cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
+    if (wanted.width() >= full.width() || wanted.height() >= full.height())
+        wanted = full;
+    const QImage &copy = kept->image;
+    if (copy.width() < wanted.width() || copy.height() < wanted.height())
+        return {};
+    return copy.size() == wanted ? copy : copy.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+QImage decodeFile(const QString &path, QSize pixelSize, bool cover)
 {
     QImageReader reader(path);
     reader.setAutoTransform(true);
@@ -27,7 +45,14 @@ QImage decode(const QString &path, QSize pixelSize, bool cover, qreal cornerRadi
                 reader.transformation() & QImageIOHandler::TransformationRotate90 ? wanted.transposed() : wanted);
         }
     }
-    QImage image = reader.read();
+    return reader.read();
+}
+
+QImage decode(const QString &path, QSize pixelSize, bool cover, qreal cornerRadius)
+{
+    QImage image = fromCapturedCopy(path, pixelSize, cover);
+    if (image.isNull())
+        image = decodeFile(path, pixelSize, cover);
     if (!image.isNull() && pixelSize.isValid()) {
         const QSize wanted
             = image.size().scaled(pixelSize, cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
@@ -64,6 +89,7 @@ HistoryRowPictures &HistoryRowPictures::shared()
 HistoryRowPictures::HistoryRowPictures() : m_pictures(48 * 1024)
 {
     m_clock.start();
+    m_workers.setObjectName(QStringLiteral("RowPictures")); // the threads' name
     m_workers.setMaxThreadCount(2);
 }
 

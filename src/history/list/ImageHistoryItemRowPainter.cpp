@@ -39,7 +39,10 @@ void ImageHistoryItemRowPainter::paintContent(QPainter &painter, const HistoryIt
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
 
     HistoryRowPictures::Picture picture {HistoryRowPictures::State::failed, {}};
-    if (item.assetPath) {
+    if (item.assetPath && !HistoryPictureSizes::shared().knownSize(*item.assetPath)) {
+        // Its size is being read: the row is laid out again at its size, and the picture decoded at that size.
+        picture.state = HistoryRowPictures::State::pending;
+    } else if (item.assetPath) {
         const QSize pixels = (box.picture.size() * ratio).toSize().expandedTo(QSize(1, 1));
         picture = HistoryRowPictures::shared().picture(*item.assetPath, pixels, false, context.repaintTarget);
     }
