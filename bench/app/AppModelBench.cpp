@@ -283,8 +283,11 @@ void BM_UpsertRepeatedCopy(benchmark::State &state)
     state.counters["items"] = double(model.items().size());
 }
 
-// A capture of new content, then the trim to the history limit, as the coordinator does it.
-void BM_UpsertNewCopyAndTrim(benchmark::State &state)
+// Captures of new content, each followed by the trim to the history limit, as the coordinator does it; with
+// startsPasteNextWalk, also where the paste-next walk starts again: the first item the list shows that is not a
+// pinned favourite. The walk's order is the list's own until the list is about to change it, so the start reads no
+// further than that item.
+void upsertNewCopies(benchmark::State &state, bool startsPasteNextWalk)
 {
     AppModel model;
     const int count = int(state.range(0));
@@ -298,30 +301,23 @@ void BM_UpsertNewCopyAndTrim(benchmark::State &state)
         item.copiedAt = item.firstCopiedAt = QDateTime::currentDateTimeUtc();
         model.upsertItem(item.refreshingSearchText({}));
         model.trimItems(count);
+        if (startsPasteNextWalk) {
+            const ClipboardItem *first
+                = model.firstVisibleItem([](const ClipboardItem &each) { return !each.isFavorite; });
+            benchmark::DoNotOptimize(first);
+        }
     }
     state.counters["items"] = double(model.items().size());
 }
 
-// A capture of new content, the trim, and where the paste-next walk starts again, as the coordinator does it: the first
-// item the list shows that is not a pinned favourite. The walk's order is the list's own until the list is about to
-// change it, so the start reads no further than that item.
+void BM_UpsertNewCopyAndTrim(benchmark::State &state)
+{
+    upsertNewCopies(state, false);
+}
+
 void BM_UpsertNewCopyTrimAndPasteNextStart(benchmark::State &state)
 {
-    AppModel model;
-    const int count = int(state.range(0));
-    model.setItems(makeHistory(count));
-    model.upsertItem(model.items().last());
-    int next = 0;
-    for (auto _ : state) {
-        ClipboardItem item;
-        item.id = QUuid::createUuidV5(QUuid(), u"new "_qs + QString::number(next));
-        item.text = u"a new capture "_qs + QString::number(next++);
-        item.copiedAt = item.firstCopiedAt = QDateTime::currentDateTimeUtc();
-        model.upsertItem(item.refreshingSearchText({}));
-        model.trimItems(count);
-        const ClipboardItem *first = model.firstVisibleItem([](const ClipboardItem &each) { return !each.isFavorite; });
-        benchmark::DoNotOptimize(first);
-    }
+    upsertNewCopies(state, true);
 }
 
 // A capture from one of several applications, then what the window reads of the change: the toolbar's source

@@ -23,6 +23,16 @@ ClipboardItem makeItem(ClipboardKind kind, const QString &text = u"short"_qs)
     return item.refreshingSearchText({});
 }
 
+// A 40 x 30 picture at 72 dots per inch (40 x 30 points), written to the path.
+bool writePicture(const QString &path)
+{
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    image.setDotsPerMeterX(2835);
+    image.setDotsPerMeterY(2835);
+    return image.save(path);
+}
+
 ClipboardItem fileItem(const QStringList &paths)
 {
     ClipboardItem item = makeItem(ClipboardKind::file);
@@ -142,11 +152,7 @@ TEST_F(HistoryRowHeightsTest, ImageAndFileRows)
     QTemporaryDir directory;
     ASSERT_TRUE(directory.isValid());
     const QString picture = directory.filePath(u"picture.png"_qs);
-    QImage image(40, 30, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    image.setDotsPerMeterX(2835); // 72 dots per inch: 40 x 30 points
-    image.setDotsPerMeterY(2835);
-    ASSERT_TRUE(image.save(picture));
+    ASSERT_TRUE(writePicture(picture));
 
     const qreal title = metrics.titleLineHeight() + 2;
     const qreal caption = metrics.captionLineHeight();
@@ -220,11 +226,7 @@ TEST_F(HistoryRowHeightsTest, APicturesSizeIsReadOffTheMeasuringThread)
     QTemporaryDir directory;
     ASSERT_TRUE(directory.isValid());
     const QString slow = directory.filePath(u"slow.png"_qs);
-    QImage picture(40, 30, QImage::Format_RGB32);
-    picture.fill(Qt::blue);
-    picture.setDotsPerMeterX(2835); // 72 dots per inch: 40 x 30 points
-    picture.setDotsPerMeterY(2835);
-    ASSERT_TRUE(picture.save(slow));
+    ASSERT_TRUE(writePicture(slow));
 
     // The rows' heights with a picture of the height; a picture of no known size is shown 100 high.
     const auto imageRow
