@@ -35,3 +35,9 @@ std::optional<CapturedPictures::Picture> CapturedPictures::find(const QString &p
         return std::nullopt;
     return entry->picture;
 }
+
+void CapturedPictures::forget(const QString &path)
+{
+    QMutexLocker locker(&m_lock);
+    m_entries.remove(path);
+}

@@ -472,9 +472,12 @@ TEST(HistoryRowPictures, ShowsANewPictureFromTheCapturesCopy)
     const QImage small = pictureOf(QSize(178, 100));
     EXPECT_EQ(small.size(), QSize(177, 100));
     EXPECT_EQ(small.pixelColor(89, 50), QColor(Qt::blue)) << "from the copy";
+    EXPECT_FALSE(CapturedPictures::shared().find(path)) << "let go once a row has its picture";
+    CapturedPictures::shared().keep(path, captured);
     const QImage large = pictureOf(QSize(800, 450));
     EXPECT_EQ(large.size(), QSize(800, 450));
     EXPECT_EQ(large.pixelColor(400, 225), QColor(Qt::green)) << "larger than the copy: from the file";
+    EXPECT_TRUE(CapturedPictures::shared().find(path));
 
     writePicture(folder, u"shot.png"_qs, QSize(960, 540), Qt::green);
     EXPECT_FALSE(CapturedPictures::shared().find(path)) << "the file changed";

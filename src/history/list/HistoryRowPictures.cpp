@@ -27,6 +27,8 @@ QImage fromCapturedCopy(const QString &path, QSize pixelSize, bool cover)
     const QImage &copy = kept->image;
     if (copy.width() < wanted.width() || copy.height() < wanted.height())
         return {};
+    // The row keeps the picture it shows: the copy is let go.
+    CapturedPictures::shared().forget(path);
     return copy.size() == wanted ? copy : copy.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
