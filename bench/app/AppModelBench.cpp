@@ -1,8 +1,9 @@
 // How long the history list takes to compute as the user types, at the default history size and at twenty
 // times that: the visible items for no filter, a common one-letter query, a rare query, a type token and each
 // sort option, the visible ids a list view reads, a search through a text too long to keep folded, and a capture's
-// upsert. Before timing, each case is checked against the plain computation
-// (search text compared without regard to case, a stable sort by sortsBefore); a difference fails the run.
+// upsert with what follows it (the trim, the start of the paste-next walk). Before timing, each case is checked against
+// the plain computation (search text compared without regard to case, a stable sort by sortsBefore); a difference fails
+// the run.
 
 #include "AppModel.h"
 #include "CaseFoldedText.h"
@@ -282,8 +283,11 @@ void BM_UpsertRepeatedCopy(benchmark::State &state)
     state.counters["items"] = double(model.items().size());
 }
 
-// A capture of new content, then the trim to the history limit, as the coordinator does it.
-void BM_UpsertNewCopyAndTrim(benchmark::State &state)
+// Captures of new content, each followed by the trim to the history limit, as the coordinator does it; with
+// startsPasteNextWalk, also where the paste-next walk starts again: the first item the list shows that is not a
+// pinned favourite. The walk's order is the list's own until the list is about to change it, so the start reads no
+// further than that item.
+void upsertNewCopies(benchmark::State &state, bool startsPasteNextWalk)
 {
     AppModel model;
     const int count = int(state.range(0));
@@ -297,8 +301,23 @@ void BM_UpsertNewCopyAndTrim(benchmark::State &state)
         item.copiedAt = item.firstCopiedAt = QDateTime::currentDateTimeUtc();
         model.upsertItem(item.refreshingSearchText({}));
         model.trimItems(count);
+        if (startsPasteNextWalk) {
+            const ClipboardItem *first
+                = model.firstVisibleItem([](const ClipboardItem &each) { return !each.isFavorite; });
+            benchmark::DoNotOptimize(first);
+        }
     }
     state.counters["items"] = double(model.items().size());
+}
+
+void BM_UpsertNewCopyAndTrim(benchmark::State &state)
+{
+    upsertNewCopies(state, false);
+}
+
+void BM_UpsertNewCopyTrimAndPasteNextStart(benchmark::State &state)
+{
+    upsertNewCopies(state, true);
 }
 
 // A capture from one of several applications, then what the window reads of the change: the toolbar's source
@@ -345,4 +364,5 @@ BENCHMARK(BM_FilteredRareQueryWithAHugeText)->Arg(5000)->Unit(benchmark::kMillis
 BENCHMARK(BM_FilteredFirstQueryAfterLoading)->HISTORY_SIZES->Iterations(3);
 BENCHMARK(BM_UpsertRepeatedCopy)->Arg(5000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UpsertNewCopyAndTrim)->Arg(5000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UpsertNewCopyTrimAndPasteNextStart)->Arg(5000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UpsertNewCopyAndSourceApplications)->Arg(5000)->Arg(100000)->Unit(benchmark::kMicrosecond);

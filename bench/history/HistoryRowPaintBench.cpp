@@ -135,7 +135,12 @@ Screen layOut(const QList<ClipboardItem> &items)
     const HistoryRowHeights heights;
     HistoryRowHeightContext context;
     context.availableTagIDs = {1, 2, 3};
-    context.filePreviewCache = fixture().previews.get();
+    // The sizes of the pictures are known, as they are once the list has shown its rows.
+    for (const ClipboardItem &item : items) {
+        if (const auto path = HistoryRowHeights::picturePath(item))
+            HistoryPictureSizes::shared().size(*path);
+    }
+    HistoryPictureSizes::shared().finishPending();
     for (qsizetype row = 0; row < screen.rows.size(); ++row)
         screen.heights.append(heights.rowHeight(screen.rows, screen.items, row, tableWidth, context));
     return screen;

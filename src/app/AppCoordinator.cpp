@@ -682,11 +682,14 @@ void AppCoordinator::pasteboardMonitorDidCapture(const ClipboardItem &item, cons
 {
     qCInfo(lcApp).noquote() << "captured" << item.kind.rawValue() << "item"
                             << item.id.toString(QUuid::WithoutBraces).toUpper();
-    for (const ClipboardItem &updated : updatedItems)
-        m_model.updateItem(updated);
-    m_model.upsertItem(item);
-    m_model.trimItems(m_model.preferences().maxHistoryItems);
-    resetPasteNextItem();
+    {
+        // The paste-next position is reset after the model took the capture: the order it changed is not kept.
+        const PasteCommands::ResetAfterChanges resetPasteNext(*m_pasteCommands);
+        for (const ClipboardItem &updated : updatedItems)
+            m_model.updateItem(updated);
+        m_model.upsertItem(item);
+        m_model.trimItems(m_model.preferences().maxHistoryItems);
+    }
     playSound(SoundEffect::copy);
     if (m_model.refusedCopyLimit()) {
         m_model.setRefusedCopyLimit(std::nullopt);

@@ -87,6 +87,7 @@ void AppModel::setItems(QList<ClipboardItem> items)
 {
     holdCompactly(items);
     Q_EMIT aboutToChange();
+    Q_EMIT visibleOrderWillChange();
     m_order.forget();
     ++m_itemsRevision;
     QList<ClipboardItem> before = std::exchange(m_items, std::move(items));
@@ -131,6 +132,7 @@ void AppModel::setSelectedItemIDsInSelectionOrder(const QList<QUuid> &ids)
 void AppModel::setSearchQuery(const QString &query)
 {
     Q_EMIT aboutToChange();
+    Q_EMIT visibleOrderWillChange();
     // The order without a search text is kept while the user types: a search narrows it, and needs no sort.
     m_order.searchWillChange();
     m_searchQuery = query;
@@ -140,6 +142,7 @@ void AppModel::setSearchQuery(const QString &query)
 void AppModel::setPreferences(const AppPreferences &preferences)
 {
     Q_EMIT aboutToChange();
+    Q_EMIT visibleOrderWillChange();
     m_order.forget();
     m_preferences = preferences;
     Q_EMIT preferencesChanged(m_preferences);
@@ -148,6 +151,7 @@ void AppModel::setPreferences(const AppPreferences &preferences)
 void AppModel::setHistorySortOption(HistorySortOption option)
 {
     Q_EMIT aboutToChange();
+    Q_EMIT visibleOrderWillChange();
     m_order.forget();
     m_historySortOption = option;
     Q_EMIT historySortOptionChanged(m_historySortOption);
@@ -156,6 +160,7 @@ void AppModel::setHistorySortOption(HistorySortOption option)
 void AppModel::setHistorySortReversed(bool reversed)
 {
     Q_EMIT aboutToChange();
+    Q_EMIT visibleOrderWillChange();
     m_order.forget();
     m_isHistorySortReversed = reversed;
     Q_EMIT isHistorySortReversedChanged(m_isHistorySortReversed);
@@ -164,6 +169,7 @@ void AppModel::setHistorySortReversed(bool reversed)
 void AppModel::setSelectedHistoryFilterContentTypes(const QSet<HistoryFilterContentType> &types)
 {
     Q_EMIT aboutToChange();
+    Q_EMIT visibleOrderWillChange();
     m_order.forget();
     m_contentTypes = types;
     Q_EMIT selectedHistoryFilterContentTypesChanged(m_contentTypes);
@@ -172,6 +178,7 @@ void AppModel::setSelectedHistoryFilterContentTypes(const QSet<HistoryFilterCont
 void AppModel::setSelectedHistoryFilterTagIDs(const QSet<qint64> &ids)
 {
     Q_EMIT aboutToChange();
+    Q_EMIT visibleOrderWillChange();
     m_order.forget();
     m_tagIDs = ids;
     Q_EMIT selectedHistoryFilterTagIDsChanged(m_tagIDs);
@@ -180,6 +187,7 @@ void AppModel::setSelectedHistoryFilterTagIDs(const QSet<qint64> &ids)
 void AppModel::setSelectedHistoryFilterSourceApplicationIDs(const QSet<QString> &ids)
 {
     Q_EMIT aboutToChange();
+    Q_EMIT visibleOrderWillChange();
     m_order.forget();
     m_sourceApplicationIDs = ids;
     Q_EMIT selectedHistoryFilterSourceApplicationIDsChanged(m_sourceApplicationIDs);
@@ -373,6 +381,15 @@ std::vector<const ClipboardItem *> AppModel::visibleItems() const
     for (const qsizetype position : order)
         items.push_back(&m_items.at(position));
     return items;
+}
+
+const ClipboardItem *AppModel::firstVisibleItem(const std::function<bool(const ClipboardItem &)> &passes) const
+{
+    for (const qsizetype position : m_order.order()) {
+        if (passes(m_items.at(position)))
+            return &m_items.at(position);
+    }
+    return nullptr;
 }
 
 const ClipboardItem *AppModel::item(const QUuid &id) const
@@ -751,6 +768,7 @@ void AppModel::updateItem(ClipboardItem item)
     }
     const qsizetype position = *found;
     Q_EMIT aboutToChange();
+    Q_EMIT visibleOrderWillChange();
     ++m_itemsRevision;
     unindexItemAt(position);
     const ClipboardItem before = std::exchange(m_items[position], item);
@@ -781,6 +799,7 @@ void AppModel::upsertItem(ClipboardItem item)
     removePositions(positions);
 
     Q_EMIT aboutToChange();
+    Q_EMIT visibleOrderWillChange();
     ++m_itemsRevision;
     m_items.prepend(item);
     m_cache.prependOne();
@@ -857,6 +876,7 @@ void AppModel::applyItemUpdates(QList<ClipboardItem> updates)
     items.append(walked);
 
     Q_EMIT aboutToChange();
+    Q_EMIT visibleOrderWillChange();
     m_order.forget();
     ++m_itemsRevision;
     const QList<ClipboardItem> before = std::exchange(m_items, std::move(items));

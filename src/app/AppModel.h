@@ -138,6 +138,9 @@ public:
     const ClipboardItem *item(const QUuid &id) const;
     // The items filteredItems() lists, in place: valid while itemsRevision() stays what it was.
     std::vector<const ClipboardItem *> visibleItems() const;
+    // The first of the items filteredItems() lists that passes the test, without reading those after it; none when
+    // none passes. Valid while itemsRevision() stays what it was.
+    const ClipboardItem *firstVisibleItem(const std::function<bool(const ClipboardItem &)> &passes) const;
     // Changes with every change of the loaded items.
     quint64 itemsRevision() const { return m_itemsRevision; }
     // The history order: favourites first when pinned, then the sort option (or copy sequences) in its
@@ -184,6 +187,10 @@ public:
 
 Q_SIGNALS:
     void aboutToChange();
+    // Sent before a change that may move the items the list shows among themselves or show others: a search, a token,
+    // the sort, the preferences, an item put in front, changed or replaced. Removals only take items out, and are
+    // not announced here.
+    void visibleOrderWillChange();
     void itemsChanged(const QList<ClipboardItem> &items);
     // The items that stayed loaded through a change of the items but now hold another value (an update, a repeated
     // capture of a loaded item, a batch of link previews, a list replaced as a whole), sent right after the

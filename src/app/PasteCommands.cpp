@@ -71,7 +71,9 @@ PasteCommands::PasteCommands(AppModel &model, PasteService &pasteService, Pasteb
     , m_clock(clock)
     , m_scheduler(scheduler)
     , m_historyWindow(std::move(historyWindow))
-{ }
+{
+    connect(&m_model, &AppModel::visibleOrderWillChange, this, &PasteCommands::keepPasteNextOrder);
+}
 
 PasteVariant PasteCommands::defaultPasteVariant(const ClipboardItem &item) const
 {
@@ -155,17 +157,28 @@ QList<ClipboardItem> PasteCommands::pasteNextCandidates(const QList<ClipboardIte
 
 void PasteCommands::resetPasteNextItem()
 {
-    // From the model's items in place: this runs on every capture and every show of the window, and copying the
-    // visible items (or looking each up by id) cost as much as the history.
+    // This runs on every capture and every show of the window: it reads the list as far as its first candidate, and
+    // the order is the model's own until the list is about to change it.
+    const bool skipsFavorites = m_model.preferences().pinFavoritesToTop;
+    const ClipboardItem *first
+        = m_model.firstVisibleItem([&](const ClipboardItem &item) { return !skipsFavorites || !item.isFavorite; });
+    m_pasteNextItemID = first ? std::optional<QUuid>(first->id) : std::nullopt;
+    m_pasteNextOrder.reset();
+}
+
+void PasteCommands::keepPasteNextOrder()
+{
+    if (m_pasteNextOrder || m_resetFollows)
+        return;
     const bool skipsFavorites = m_model.preferences().pinFavoritesToTop;
     const std::vector<const ClipboardItem *> visible = m_model.visibleItems();
-    m_pasteNextOrder.clear();
-    m_pasteNextOrder.reserve(qsizetype(visible.size()));
+    QList<QUuid> order;
+    order.reserve(qsizetype(visible.size()));
     for (const ClipboardItem *item : visible) {
         if (!skipsFavorites || !item->isFavorite)
-            m_pasteNextOrder.append(item->id);
+            order.append(item->id);
     }
-    m_pasteNextItemID = m_pasteNextOrder.isEmpty() ? std::nullopt : std::optional<QUuid>(m_pasteNextOrder.first());
+    m_pasteNextOrder = std::move(order);
 }
 
 std::optional<ClipboardItem> PasteCommands::pasteNextTarget(const QList<ClipboardItem> &candidates) const
@@ -191,14 +204,14 @@ std::optional<ClipboardItem> PasteCommands::pasteNextTarget(const QList<Clipboar
 std::optional<QUuid> PasteCommands::itemIDAfter(const QUuid &id, const QList<ClipboardItem> &candidates) const
 {
     // The order of the last reset, without the items that are gone since; an item that was not in that order walks
-    // the list as it is now.
+    // the list as it is now. While the list keeps that order, the candidates are in it.
     QSet<QUuid> candidateIDs;
     for (const ClipboardItem &candidate : candidates)
         candidateIDs.insert(candidate.id);
     if (!candidateIDs.contains(id))
         return std::nullopt;
     QList<QUuid> order;
-    for (const QUuid &ordered : std::as_const(m_pasteNextOrder)) {
+    for (const QUuid &ordered : m_pasteNextOrder ? *m_pasteNextOrder : QList<QUuid>()) {
         if (candidateIDs.contains(ordered))
             order.append(ordered);
     }

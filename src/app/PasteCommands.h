@@ -53,6 +53,23 @@ public:
     // The paste-next position goes back to the first candidate of the list as it is shown now, and paste-next
     // walks that order until the next reset.
     void resetPasteNextItem();
+    // Resets the paste-next position when it goes, after the model's changes made meanwhile (a capture's): the order
+    // those changes would have moved is not kept, since the reset sets another.
+    class ResetAfterChanges
+    {
+    public:
+        explicit ResetAfterChanges(PasteCommands &commands) : m_commands(commands) { m_commands.m_resetFollows = true; }
+        ~ResetAfterChanges()
+        {
+            m_commands.m_resetFollows = false;
+            m_commands.resetPasteNextItem();
+        }
+        ResetAfterChanges(const ResetAfterChanges &) = delete;
+        ResetAfterChanges &operator=(const ResetAfterChanges &) = delete;
+
+    private:
+        PasteCommands &m_commands;
+    };
     // Makes the item the whole selection of the model (nothing: no selection).
     static void selectSingleItem(AppModel &model, const std::optional<QUuid> &id);
 
@@ -69,6 +86,8 @@ private:
     std::optional<ClipboardItem> pasteNextTarget(const QList<ClipboardItem> &candidates) const;
     // The candidate after the one with this id, in the order of the last reset, wrapping at the end.
     std::optional<QUuid> itemIDAfter(const QUuid &id, const QList<ClipboardItem> &candidates) const;
+    // The list is about to show its items in another order: the order of the last reset is kept for the walk.
+    void keepPasteNextOrder();
 
     void hideForPaste();
     // Everything of a paste after the window was hidden: the paste service's paste (the check for key input, the
@@ -85,6 +104,9 @@ private:
     const HistoryWindowLookup m_historyWindow;
     std::optional<QUuid> m_pasteNextItemID;
     // The order of the paste-next candidates when the position was last reset; paste-next walks it, so that a
-    // pasted item moving to the top does not change which item comes next.
-    QList<QUuid> m_pasteNextOrder;
+    // pasted item moving to the top does not change which item comes next. Nothing while the list still shows the
+    // candidates in that order (only removals since): the model's order is that order then, and a reset, which
+    // every capture makes, copies nothing. It is copied when the list's order is about to change otherwise.
+    std::optional<QList<QUuid>> m_pasteNextOrder = QList<QUuid>();
+    bool m_resetFollows = false; // the changes being made end with a reset
 };

@@ -404,7 +404,6 @@ QList<Entry> makeItemMenu(const ClipboardItem &item, const ItemCommandContext &c
 QList<Entry> multiItemCommands(const QList<ClipboardItem> &items, const ItemCommandContext &context)
 {
     Builder b {context, {}};
-    const AppPreferences &p = context.preferences;
     const QList<QUuid> ids = idsOf(items);
     const int n = int(items.size());
     const QString pasteSymbol = itemCommandSymbol(ID::paste);

@@ -257,3 +257,72 @@ TEST(ClearHistory, TheConfirmationAsksOnlyWhenWarningIsOn)
         }
     }
 }
+
+// The paste-next walk through what can happen between two presses: it keeps the order of the last reset (the window
+// opening, a capture) while pastes move items to the top, leaves out what was deleted, and walks a search's list.
+// Steps: "next" presses the paste-next key, "show" opens the window, "capture n" captures item n, "paste n" pastes
+// item n from the window, "delete n" deletes it, "favourite n" makes it a favourite, "search t" searches for t,
+// "reverse" reverses the sort.
+TEST(Paste, PasteNextFollowsTheOrderThroughCapturesDeletionsAndSearches)
+{
+    const struct
+    {
+        const char *name;
+        QStringList steps;
+        QList<int> pasted; // by paste-next
+    } cases[] = {
+        {"a capture starts the walk again at it", {"next", "next", "capture 9", "next", "next", "next"},
+            {5, 4, 9, 4, 5}},
+        {"a paste from the window keeps the order", {"show", "paste 2", "next", "next", "next", "next"}, {5, 4, 3, 2}},
+        {"the next item deleted", {"show", "next", "delete 4", "next", "next"}, {5, 3, 2}},
+        {"the position's item deleted", {"show", "delete 5", "next", "next"}, {4, 3}},
+        {"a search narrows the walk", {"show", "search 3", "next", "next", "search ", "next", "next"}, {3, 3, 3, 2}},
+        {"a search before the reset", {"search 2", "show", "search ", "next", "next", "next"}, {2, 2, 2}},
+        {"a capture during a search", {"show", "search item", "capture 9", "next", "next"}, {9, 5}},
+        {"a favourite pinned on the way", {"show", "next", "favourite 4", "next", "next"}, {5, 5, 3}},
+        {"the sort reversed after the reset", {"show", "reverse", "next", "next", "next"}, {5, 4, 3}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        CoordinatorHarness h;
+        h.storeOnboardedPreferences([](AppPreferences &p) { p.hideOnFocusLoss = false; });
+        h.storeItems(testItems(5));
+        h.coordinator->start();
+        QList<int> pasted;
+        for (const QString &step : c.steps) {
+            h.clock.advance(1000);
+            const QString argument = step.section(u' ', 1);
+            const ClipboardItem *named = h.model.item(testId(argument.toInt()));
+            if (step == u"next"_qs) {
+                const qsizetype presses = h.keyPoster.presses().size();
+                ASSERT_TRUE(h.pressHotKey(h.model.preferences().pasteNextShortcut));
+                ASSERT_EQ(h.keyPoster.presses().size(), presses + 1) << "nothing pasted";
+                pasted.append(pastedText(h.pasteboard)->section(u' ', 1).toInt());
+            } else if (step == u"show"_qs) {
+                h.coordinator->showHistoryWindow(false, false);
+            } else if (step.startsWith(u"capture "_qs)) {
+                ClipboardItem item = testItem(argument.toInt());
+                item.copiedAt = h.clock.now();
+                h.coordinator->pasteboardMonitorDidCapture(item, {});
+            } else if (step.startsWith(u"paste "_qs)) {
+                ASSERT_TRUE(named);
+                h.coordinator->paste(*named, PasteVariant::standard);
+            } else if (step.startsWith(u"delete "_qs)) {
+                ASSERT_TRUE(named);
+                h.coordinator->deleteItems({*named});
+            } else if (step.startsWith(u"favourite "_qs)) {
+                ASSERT_TRUE(named);
+                ClipboardItem favourite = *named;
+                favourite.isFavorite = true;
+                h.model.updateItem(favourite);
+            } else if (step.startsWith(u"search "_qs)) {
+                h.model.setSearchQuery(argument);
+            } else if (step == u"reverse"_qs) {
+                h.model.setHistorySortReversed(!h.model.isHistorySortReversed());
+            } else {
+                FAIL() << "unknown step " << step.toStdString();
+            }
+        }
+        EXPECT_EQ(pasted, c.pasted);
+    }
+}

@@ -1,7 +1,10 @@
 #include "HistoryRowHeights.h"
 
 #include <QImage>
+#include <QSemaphore>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +23,16 @@ ClipboardItem makeItem(ClipboardKind kind, const QString &text = u"short"_qs)
     return item.refreshingSearchText({});
 }
 
+// A 40 x 30 picture at 72 dots per inch (40 x 30 points), written to the path.
+bool writePicture(const QString &path)
+{
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    image.setDotsPerMeterX(2835);
+    image.setDotsPerMeterY(2835);
+    return image.save(path);
+}
+
 ClipboardItem fileItem(const QStringList &paths)
 {
     ClipboardItem item = makeItem(ClipboardKind::file);
@@ -32,10 +45,15 @@ class HistoryRowHeightsTest : public ::testing::Test
 {
 protected:
     // The height of the item's row, at the index in display order, in a table of the width: as the list works it
-    // out, from what the row's height depends on.
+    // out, from what the row's height depends on, once the size of its picture has come.
     qreal heightOf(const ClipboardItem &item, qreal width = 400, int itemIndex = 20)
     {
-        return heights.heightAt(heights.inputs(item, itemIndex, context), width);
+        HistoryRowHeightInputs inputs = heights.inputs(item, itemIndex, context);
+        if (inputs.awaitsPicture) {
+            context.pictureSizes->finishPending();
+            inputs = heights.inputs(item, itemIndex, context);
+        }
+        return heights.heightAt(inputs, width);
     }
 
     const HistoryRowMetrics &metrics = HistoryRowMetrics::shared();
@@ -134,11 +152,7 @@ TEST_F(HistoryRowHeightsTest, ImageAndFileRows)
     QTemporaryDir directory;
     ASSERT_TRUE(directory.isValid());
     const QString picture = directory.filePath(u"picture.png"_qs);
-    QImage image(40, 30, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    image.setDotsPerMeterX(2835); // 72 dots per inch: 40 x 30 points
-    image.setDotsPerMeterY(2835);
-    ASSERT_TRUE(image.save(picture));
+    ASSERT_TRUE(writePicture(picture));
 
     const qreal title = metrics.titleLineHeight() + 2;
     const qreal caption = metrics.captionLineHeight();
@@ -194,4 +208,53 @@ TEST_F(HistoryRowHeightsTest, TextRowsDependOnWhatStandsBesideTheirText)
     const ClipboardItem fitting = makeItem(ClipboardKind::text, text);
     EXPECT_EQ(heightOf(fitting, 400, 20), qMax(std::ceil(metrics.textLineHeight()) + 20, qreal(36)));
     EXPECT_EQ(heightOf(fitting, 400, 0), qMax(std::ceil(2 * metrics.textLineHeight()) + 20, qreal(36)));
+}
+
+// Measuring a row reads no file: the size of its picture is read on another thread while the row is measured without
+// it, as a row with no picture, and measured again once the size has come. A file that cannot be read is the same.
+TEST_F(HistoryRowHeightsTest, APicturesSizeIsReadOffTheMeasuringThread)
+{
+    QSemaphore slowFile;
+    QList<QThread *> readingThreads;
+    HistoryPictureSizes sizes([&](const QString &path) {
+        readingThreads.append(QThread::currentThread());
+        if (path.endsWith(u"slow.png"_qs))
+            slowFile.acquire();
+        return HistoryPictureSizes::readHeader(path);
+    });
+    context.pictureSizes = &sizes;
+    QTemporaryDir directory;
+    ASSERT_TRUE(directory.isValid());
+    const QString slow = directory.filePath(u"slow.png"_qs);
+    ASSERT_TRUE(writePicture(slow));
+
+    // The rows' heights with a picture of the height; a picture of no known size is shown 100 high.
+    const auto imageRow
+        = [&](qreal picture) { return qMax(picture + 6 + metrics.captionLineHeight() + 20, qreal(36)); };
+    const auto fileRow = [&](qreal picture) {
+        return qMax(metrics.headlineLabelHeight() + picture + 2 * metrics.captionLabelHeight() + 32, qreal(36));
+    };
+    ClipboardItem image = makeItem(ClipboardKind::image);
+    image.assetPath = slow;
+    const ClipboardItem file = fileItem({slow});
+    QSignalSpy measured(&sizes, &HistoryPictureSizes::measured);
+    for (const ClipboardItem &item : {image, file}) {
+        const HistoryRowHeightInputs inputs = heights.inputs(item, 20, context);
+        EXPECT_TRUE(inputs.awaitsPicture);
+        EXPECT_EQ(heights.heightAt(inputs, 400), item.kind == ClipboardKind::image ? imageRow(100) : fileRow(100));
+    }
+    slowFile.release();
+    sizes.finishPending();
+    ASSERT_EQ(measured.size(), 1);
+    EXPECT_EQ(measured.first().first().value<QList<QString>>(), QList<QString> {slow});
+    EXPECT_FALSE(heights.inputs(image, 20, context).awaitsPicture);
+    EXPECT_EQ(heightOf(image), imageRow(30));
+    EXPECT_EQ(heightOf(file), fileRow(30));
+
+    ClipboardItem gone = image;
+    gone.assetPath = directory.filePath(u"gone.png"_qs);
+    EXPECT_EQ(heightOf(gone), imageRow(100));
+    EXPECT_FALSE(heights.inputs(gone, 20, context).awaitsPicture);
+    EXPECT_EQ(readingThreads.size(), 2);
+    EXPECT_FALSE(readingThreads.contains(QThread::currentThread()));
 }

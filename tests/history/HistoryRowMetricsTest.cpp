@@ -1,4 +1,6 @@
 #include "HistoryRowMetrics.h"
+#include "HistoryPictureSizes.h"
+#include "HistoryRowHeights.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -261,58 +263,78 @@ TEST(HistoryRowMetrics, LinkCardHeightFollowsThePreviewParts)
     EXPECT_EQ(metrics.linkPreviewCardHeight(std::optional<LinkPreview>(), true), 18);
 }
 
-TEST(HistoryRowMetrics, ImageSizesInPointsAreReadOncePerPath)
+namespace {
+
+// The size of the picture at the path as the rows read it, once it has been read.
+std::optional<QSizeF> pointsOf(HistoryPictureSizes &sizes, const QString &path)
+{
+    if (!sizes.size(path))
+        sizes.finishPending();
+    const std::optional<HistoryPictureSizes::Size> size = sizes.size(path);
+    return size && size->isUsable() ? std::optional(size->points) : std::nullopt;
+}
+
+} // namespace
+
+TEST(HistoryPictureSizes, ImageSizesInPointsAreReadOncePerPath)
 {
     QTemporaryDir directory;
     ASSERT_TRUE(directory.isValid());
-    HistoryRowMetrics metrics(QGuiApplication::font());
+    HistoryPictureSizes sizes;
 
     const QString dense = writeImage(directory.filePath(u"dense.png"_qs), {200, 100}, 144);
     const QString plain = writeImage(directory.filePath(u"plain.png"_qs), {200, 100}, std::nullopt);
     const QString jpeg = writeImage(directory.filePath(u"photo.jpg"_qs), {300, 150}, 144);
 
-    const auto denseSize = metrics.cachedImageSize(dense);
+    const auto denseSize = pointsOf(sizes, dense);
     ASSERT_TRUE(denseSize);
     EXPECT_NEAR(denseSize->width(), 100, 0.01);
     EXPECT_NEAR(denseSize->height(), 50, 0.01);
-    EXPECT_EQ(metrics.cachedImageSize(plain), QSizeF(200, 100));
-    EXPECT_EQ(metrics.cachedImageSize(jpeg), QSizeF(150, 75));
-    EXPECT_EQ(metrics.cachedImageSize(directory.filePath(u"missing.png"_qs)), std::nullopt);
+    EXPECT_EQ(pointsOf(sizes, plain), QSizeF(200, 100));
+    EXPECT_EQ(pointsOf(sizes, jpeg), QSizeF(150, 75));
+    EXPECT_EQ(pointsOf(sizes, directory.filePath(u"missing.png"_qs)), std::nullopt);
 
-    // Remembered for the life of the metrics: neither a removed nor a newly written file is read again.
+    // Remembered for the life of the sizes: neither a removed nor a newly written file is read again.
     QFile::remove(plain);
-    EXPECT_EQ(metrics.cachedImageSize(plain), QSizeF(200, 100));
+    EXPECT_EQ(pointsOf(sizes, plain), QSizeF(200, 100));
     writeImage(directory.filePath(u"missing.png"_qs), {10, 10}, std::nullopt);
-    EXPECT_EQ(metrics.cachedImageSize(directory.filePath(u"missing.png"_qs)), std::nullopt);
+    EXPECT_EQ(pointsOf(sizes, directory.filePath(u"missing.png"_qs)), std::nullopt);
 }
 
-TEST(HistoryRowMetrics, ImageAndFilePreviewSizes)
+TEST(HistoryPictureSizes, ImageAndFilePreviewSizes)
 {
     QTemporaryDir directory;
     ASSERT_TRUE(directory.isValid());
-    HistoryRowMetrics metrics(QGuiApplication::font());
+    HistoryPictureSizes sizes;
     const QString small = writeImage(directory.filePath(u"small.png"_qs), {40, 30}, std::nullopt);
     const QString dense = writeImage(directory.filePath(u"dense.jpg"_qs), {300, 150}, 144);
+    // The thumbnail of the item's picture at the width, as its row fits it.
+    const auto previewOf = [&](const ClipboardItem &item) {
+        if (const auto path = HistoryRowHeights::picturePath(item))
+            pointsOf(sizes, *path);
+        const std::optional<QSizeF> size = HistoryRowHeights::pictureSize(item, sizes, false);
+        return size ? HistoryRowMetrics::thumbnailSize(800, *size) : QSizeF(100, 100);
+    };
 
     ClipboardItem image;
     image.kind = ClipboardKind::image;
-    EXPECT_EQ(metrics.imagePreviewHeight(image, 800), 100) << "no asset";
+    EXPECT_EQ(previewOf(image).height(), 100) << "no asset";
     image.assetPath = small;
-    EXPECT_EQ(metrics.imagePreviewHeight(image, 800), 30);
-    image.assetPath = dense; // the stored pixel size comes first: 150 pixels high, not 75 points
-    EXPECT_EQ(metrics.imagePreviewHeight(image, 800), 100);
+    EXPECT_EQ(previewOf(image).height(), 30);
+    image.assetPath = dense; // the pixel size comes first: 150 pixels high, not 75 points
+    EXPECT_EQ(previewOf(image).height(), 100);
     image.assetPath = directory.filePath(u"gone.png"_qs);
-    EXPECT_EQ(metrics.imagePreviewHeight(image, 800), 100);
+    EXPECT_EQ(previewOf(image).height(), 100);
 
     ClipboardItem file;
     file.kind = ClipboardKind::file;
-    EXPECT_EQ(metrics.filePreviewSize(file, 800, nullptr), QSizeF(100, 100)) << "no path";
+    EXPECT_EQ(previewOf(file), QSizeF(100, 100)) << "no path";
     file.filePaths = {directory.filePath(u"notes.txt"_qs)};
-    EXPECT_EQ(metrics.filePreviewSize(file, 800, nullptr), QSizeF(100, 100)) << "not an image";
+    EXPECT_EQ(previewOf(file), QSizeF(100, 100)) << "not an image";
     file.filePaths = {small};
-    EXPECT_EQ(metrics.filePreviewSize(file, 800, nullptr), QSizeF(40, 30));
+    EXPECT_EQ(previewOf(file), QSizeF(40, 30));
     file.filePaths = {dense}; // files go by their size in points
-    EXPECT_EQ(metrics.filePreviewHeight(file, 800, nullptr), 75);
+    EXPECT_EQ(previewOf(file).height(), 75);
     file.filePaths = {directory.filePath(u"gone.png"_qs)};
-    EXPECT_EQ(metrics.filePreviewSize(file, 800, nullptr), QSizeF(100, 100)) << "unreadable image";
+    EXPECT_EQ(previewOf(file), QSizeF(100, 100)) << "unreadable image";
 }

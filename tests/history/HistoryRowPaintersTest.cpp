@@ -1,6 +1,8 @@
+#include "CapturedPictures.h"
 #include "ColorHistoryItemRowPainter.h"
 #include "FileHistoryItemRowPainter.h"
 #include "HistoryItemRowPainter.h"
+#include "HistoryRowHeights.h"
 #include "HistoryRowPictures.h"
 #include "ImageHistoryItemRowPainter.h"
 #include "LinkHistoryItemRowPainter.h"
@@ -48,6 +50,16 @@ HistoryItemRowConfiguration configurationOf(int tagCount = 0, std::optional<int>
     configuration.tableWidth = tableWidth;
     configuration.showsLinkPreview = true;
     return configuration;
+}
+
+// The item, once the size of the picture its row shows is known, as it is when its row has been laid out.
+ClipboardItem withKnownPictureSize(const ClipboardItem &item)
+{
+    if (const std::optional<QString> path = HistoryRowHeights::picturePath(item)) {
+        HistoryPictureSizes::shared().size(*path);
+        HistoryPictureSizes::shared().finishPending();
+    }
+    return item;
 }
 
 const HistoryItemRowPainter &painterOf(const ClipboardItem &item)
@@ -315,11 +327,11 @@ TEST(ImageHistoryItemRowPainter, WritesCaptionsAndSizes)
     ClipboardItem file = itemOf(ClipboardKind::file);
     file.byteSize = 48213;
     file.filePaths = {writePicture(folder, u"photo.png"_qs, QSize(640, 480))};
-    EXPECT_EQ(FileHistoryItemRowPainter::sizeDescription(file), u"640x480 · 48 KB"_qs);
+    EXPECT_EQ(FileHistoryItemRowPainter::sizeDescription(withKnownPictureSize(file)), u"640x480 · 48 KB"_qs);
     file.filePaths = {writeFile(folder, u"notes.txt"_qs, "notes")};
     EXPECT_EQ(FileHistoryItemRowPainter::sizeDescription(file), u"48 KB"_qs);
     file.filePaths = {writeFile(folder, u"broken.png"_qs, "not a picture")};
-    EXPECT_EQ(FileHistoryItemRowPainter::sizeDescription(file), u"48 KB"_qs);
+    EXPECT_EQ(FileHistoryItemRowPainter::sizeDescription(withKnownPictureSize(file)), u"48 KB"_qs);
 
     // The picture and its caption fill the height the row was given, title line included.
     ClipboardItem image = itemOf(ClipboardKind::image);
@@ -328,7 +340,11 @@ TEST(ImageHistoryItemRowPainter, WritesCaptionsAndSizes)
     const auto &painter = static_cast<const ImageHistoryItemRowPainter &>(painterOf(image));
     const HistoryRowMetrics &metrics = painter.metrics();
     const qreal height
-        = qMax(metrics.imagePreviewHeight(image, tableWidth) + 6 + metrics.captionLineHeight() + 20, 36.0)
+        = qMax(HistoryRowMetrics::thumbnailSize(tableWidth,
+                   *HistoryRowHeights::pictureSize(withKnownPictureSize(image), HistoryPictureSizes::shared(), false))
+                      .height()
+                  + 6 + metrics.captionLineHeight() + 20,
+              36.0)
         + metrics.titleHeight(image);
     const HistoryItemRowConfiguration configuration = configurationOf();
     const HistoryItemRowLayout layout = painter.layout(QRectF(0, 0, tableWidth, height), image, configuration);
@@ -340,7 +356,8 @@ TEST(ImageHistoryItemRowPainter, WritesCaptionsAndSizes)
 
     // A picture that is gone: a 100-pixel square.
     image.assetPath = folder.filePath(u"gone.png"_qs);
-    EXPECT_EQ(painter.boxes({layout, image, configuration, palette}).picture.size(), QSizeF(100, 100));
+    EXPECT_EQ(
+        painter.boxes({layout, withKnownPictureSize(image), configuration, palette}).picture.size(), QSizeF(100, 100));
 }
 
 // A file that is gone is painted in light grey, selected or not; one that exists in the label colour.
@@ -419,12 +436,52 @@ TEST(HistoryRowPictures, DecodesAtTheShownSizeAndRemembersFileFacts)
     EXPECT_EQ(pictures.picture(unreadable, QSize(50, 50), false, nullptr).state, HistoryRowPictures::State::failed);
 
     EXPECT_TRUE(pictures.fileFacts(path).exists);
-    EXPECT_EQ(pictures.imagePixelSize(path), QSize(2000, 1000));
+    HistoryPictureSizes sizes;
+    sizes.size(path);
+    sizes.finishPending();
+    EXPECT_EQ(sizes.size(path)->pixels, QSize(2000, 1000));
     QFile::remove(path);
     EXPECT_TRUE(pictures.fileFacts(path).exists); // remembered for a few seconds
-    EXPECT_EQ(pictures.imagePixelSize(path), QSize(2000, 1000));
+    EXPECT_EQ(sizes.size(path)->pixels, QSize(2000, 1000));
     pictures.clear();
     EXPECT_FALSE(pictures.fileFacts(path).exists);
+}
+
+// A picture just captured is shown from the small copy the capture kept, without decoding its file, as long as the
+// copy is large enough for the row and the file is still the one it was made for.
+TEST(HistoryRowPictures, ShowsANewPictureFromTheCapturesCopy)
+{
+    QTemporaryDir folder;
+    // The file is green; the copy kept of it blue, so that the picture shows where it came from.
+    const QString path = writePicture(folder, u"shot.png"_qs, QSize(1920, 1080), Qt::green);
+    QImage captured(1920, 1080, QImage::Format_RGB32);
+    captured.fill(Qt::blue);
+    CapturedPictures kept;
+    kept.keep(path, captured);
+    ASSERT_TRUE(kept.find(path));
+    EXPECT_EQ(kept.find(path)->image.size(), QSize(355, 200));
+    EXPECT_EQ(kept.find(path)->fullSize, QSize(1920, 1080));
+    CapturedPictures::shared().keep(path, captured);
+
+    const auto pictureOf = [&](QSize pixels) {
+        HistoryRowPictures pictures;
+        pictures.picture(path, pixels, false, nullptr);
+        pictures.finishPending();
+        return pictures.picture(path, pixels, false, nullptr).image;
+    };
+    const QImage small = pictureOf(QSize(178, 100));
+    EXPECT_EQ(small.size(), QSize(177, 100));
+    EXPECT_EQ(small.pixelColor(89, 50), QColor(Qt::blue)) << "from the copy";
+    EXPECT_FALSE(CapturedPictures::shared().find(path)) << "let go once a row has its picture";
+    CapturedPictures::shared().keep(path, captured);
+    const QImage large = pictureOf(QSize(800, 450));
+    EXPECT_EQ(large.size(), QSize(800, 450));
+    EXPECT_EQ(large.pixelColor(400, 225), QColor(Qt::green)) << "larger than the copy: from the file";
+    EXPECT_TRUE(CapturedPictures::shared().find(path));
+
+    writePicture(folder, u"shot.png"_qs, QSize(960, 540), Qt::green);
+    EXPECT_FALSE(CapturedPictures::shared().find(path)) << "the file changed";
+    EXPECT_EQ(pictureOf(QSize(178, 100)).pixelColor(89, 50), QColor(Qt::green));
 }
 
 // A picture that arrives later repaints the widget that asked for it.

@@ -17,6 +17,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStringListModel>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -690,6 +691,40 @@ TEST(History, AWidthChangeAsksEveryHeightAgain)
     EXPECT_GT(h.list.rowHeight(1), wide);
     EXPECT_EQ(h.list.tableView().visualRect(h.list.tableView().model()->index(5, 0)).height(),
         int(std::ceil(h.list.rowHeight(5))));
+}
+
+// A picture's row is laid out before the size of its picture is known, without reading its file, and laid out again
+// in place once the size has come; the rows around it keep theirs.
+TEST(History, LaysOutAPicturesRowAgainWhenItsSizeComes)
+{
+    QTemporaryDir directory;
+    ASSERT_TRUE(directory.isValid());
+    const QString path = directory.filePath(u"shot.png"_qs);
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    ASSERT_TRUE(picture.save(path));
+    ClipboardItem image = textItem(1, QString(), at(0, 12));
+    image.kind = ClipboardKind::image;
+    image.text.reset();
+    image.assetPath = path;
+    ListHarness h;
+    h.model.setItems(
+        {textItem(0, u"above"_qs, at(0, 13)), image.refreshingSearchText({}), textItem(2, u"below"_qs, at(0, 11))});
+    h.list.show();
+    QSignalSpy reset(h.list.tableView().model(), &QAbstractItemModel::modelReset);
+    h.update();
+    reset.clear();
+    const int row = *h.list.rowIndexOfItem(image.id);
+    const HistoryRowMetrics &metrics = HistoryRowMetrics::shared();
+    const auto rowOfPicture
+        = [&](qreal height) { return int(std::ceil(qMax(height + 6 + metrics.captionLineHeight() + 20, qreal(36)))); };
+    const HistoryTableView &view = h.list.tableView();
+    EXPECT_EQ(view.rectOfRow(row).height(), rowOfPicture(100));
+    const int below = view.rectOfRow(row + 1).height();
+    QTRY_COMPARE(view.rectOfRow(row).height(), rowOfPicture(30));
+    EXPECT_EQ(view.rectOfRow(row + 1).top(), view.rectOfRow(row).bottom() + 1);
+    EXPECT_EQ(view.rectOfRow(row + 1).height(), below);
+    EXPECT_EQ(reset.size(), 0);
 }
 
 TEST(History, ALongListMeasuresTheRowsItShows)

@@ -1,5 +1,6 @@
 #include "PasteboardMonitor.h"
 
+#include "CapturedPictures.h"
 #include "Coding.h"
 #include "ManualClock.h"
 #include "MemoryPasteboard.h"
@@ -701,6 +702,10 @@ TEST_F(PasteboardMonitorTest, WritesACopiedImageAsAnAssetNamedByTheItem)
     QFile asset(*item.assetPath);
     ASSERT_TRUE(asset.open(QIODevice::ReadOnly));
     EXPECT_EQ(asset.readAll(), png);
+    // The history rows show it from the copy the capture kept, without decoding the asset again.
+    const std::optional<CapturedPictures::Picture> kept = CapturedPictures::shared().find(*item.assetPath);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->fullSize, testImage().size());
     EXPECT_EQ(item.byteSize, png.size());
     EXPECT_EQ(item.searchText, fileName + QStringLiteral("  Notes"));
     EXPECT_FALSE(item.text.has_value()) << "nothing recognised: no text, not an empty one";

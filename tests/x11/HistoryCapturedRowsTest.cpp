@@ -94,8 +94,6 @@ QString faultsOfRows(History &list)
     HistoryRowHeightContext context;
     context.showCommandNumberShortcut = true;
     context.showPreviewForLinks = true;
-    for (int row = 0; row < list.tableRows().size() && !context.filePreviewCache; ++row)
-        context.filePreviewCache = list.itemRowConfiguration(row).filePreviewCache;
     QStringList faults;
     int expectedTop = 0;
     for (int row = 0; row < list.tableRows().size(); ++row) {

@@ -1,6 +1,7 @@
 #include "FileHistoryItemRowPainter.h"
 
 #include "FilePreviewCache.h"
+#include "HistoryRowHeights.h"
 #include "HistoryRowPictures.h"
 #include "IconProvider.h"
 #include "Localization.h"
@@ -77,9 +78,10 @@ QString FileHistoryItemRowPainter::sizeDescription(const ClipboardItem &item)
 {
     const QString size = formattedByteCount(item.byteSize);
     if (!item.filePaths.isEmpty() && HistoryRowPictures::shared().fileFacts(item.filePaths.first()).isImage) {
-        if (const auto pixels = HistoryRowPictures::shared().imagePixelSize(item.filePaths.first())) {
-            return QString::number(pixels->width()) + QLatin1Char('x') + QString::number(pixels->height())
-                + QStringLiteral(" \u00B7 ") + size;
+        const auto picture = HistoryPictureSizes::shared().size(item.filePaths.first());
+        if (picture && picture->isUsable()) {
+            return QString::number(picture->pixels.width()) + QLatin1Char('x')
+                + QString::number(picture->pixels.height()) + QStringLiteral(" \u00B7 ") + size;
         }
     }
     return size;
@@ -136,8 +138,10 @@ void FileHistoryItemRowPainter::paintImageFileContent(
 {
     const QRectF &body = context.layout.body;
     paintTextLines(painter, context, body, 4, missing);
-    const QSizeF size = HistoryRowPictures::shared().filePreviewSize(
-        m_metrics, context.item, context.tableWidth(), context.configuration.filePreviewCache);
+    // The same size the row's height was computed from.
+    const std::optional<QSizeF> picture
+        = HistoryRowHeights::pictureSize(context.item, HistoryPictureSizes::shared(), true);
+    const QSizeF size = picture ? HistoryRowMetrics::thumbnailSize(context.tableWidth(), *picture) : QSizeF(100, 100);
     const qreal top = body.top() + m_metrics.headlineLabelHeight() + 2 * m_metrics.captionLabelHeight() + 12;
     const QRectF holder(body.left(), top, qMin(size.width(), body.width()), size.height());
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;

@@ -77,6 +77,7 @@ bool sameRowList(const QList<HistoryTableRow> &newRows, const QList<HistoryTable
 History::History(HistoryDelegate *delegate, QWidget *parent) : QWidget(parent), m_delegate(delegate)
 {
     m_heightContext.textPreviewLineMetrics = [this](const ClipboardItem &item) { return textPreviewLineMetrics(item); };
+    connect(m_heightContext.pictureSizes, &HistoryPictureSizes::measured, this, &History::pictureSizesMeasured);
     m_emptyListView = new EmptyHistory(emptyListTitle(), emptyListMessage(), QStringLiteral("clipboard"), this);
     m_emptySearchResultsView
         = new EmptyHistory(emptySearchResultsTitle(), std::nullopt, QStringLiteral("magnifyingglass"), this);
@@ -174,7 +175,6 @@ void History::resizeEvent(QResizeEvent *event)
 void History::setFilePreviewCache(FilePreviewCache *cache)
 {
     m_filePreviewCache = cache;
-    m_heightContext.filePreviewCache = cache;
 }
 
 void History::update(HistoryUpdate update)
@@ -524,11 +524,38 @@ bool History::measureRow(int row)
         height.inputs = m_rowHeightMeasure.inputs(*item, itemRow->itemIndex, m_heightContext);
     height.isGuess = false;
     height.atTableWidth = float(m_rowHeightMeasure.heightAt(height.inputs, m_tableView->tableWidth()));
+    if (height.inputs.awaitsPicture) {
+        QList<QUuid> &waiting = m_itemsAwaitingPictures[*HistoryRowHeights::picturePath(*item)];
+        if (!waiting.contains(item->id))
+            waiting.append(item->id);
+    }
     // Outside a layout the row moves the rows below it at once.
     HistoryRowOffsets &offsets = m_tableModel->m_rowOffsets;
     if (m_rowTopsAreCurrent && row < offsets.count())
         offsets.setHeight(row, int(std::ceil(height.atTableWidth)));
     return std::ceil(before) != std::ceil(height.atTableWidth);
+}
+
+void History::pictureSizesMeasured(const QList<QString> &paths)
+{
+    // The rows measured before their pictures' sizes were known are measured again, in place.
+    int first = -1;
+    int last = -1;
+    for (const QString &path : paths) {
+        for (const QUuid &id : m_itemsAwaitingPictures.take(path)) {
+            const std::optional<int> row = rowIndexOfItem(id);
+            if (!row || *row >= m_rowHeights.size() || !m_rowHeights.at(*row).inputs.awaitsPicture)
+                continue;
+            m_rowHeights[*row] = {};
+            m_rowsToLayOut.push_back(*row);
+            first = first < 0 ? *row : qMin(first, *row);
+            last = qMax(last, *row);
+        }
+    }
+    if (first < 0 || m_isReportingRowChange)
+        return;
+    m_tableModel->rowsChanged(first, last);
+    m_tableView->relayOutRows();
 }
 
 void History::prepareRowHeights()

@@ -203,6 +203,8 @@ private:
     using RowHeight = HistoryRowHeight;
     // Measures what the heights of a row depends on, unless it is guessed: true when the height changed.
     bool measureRow(int row);
+    // The sizes of these pictures came: the rows measured without them are measured again.
+    void pictureSizesMeasured(const QList<QString> &paths);
     // Before each layout: every row's height at the table's width, measured for the rows near the part of the list
     // that will be visible, guessed for those far from it, with the rows' tops.
     void prepareRowHeights();
@@ -271,6 +273,7 @@ private:
     };
     QHash<QUuid, MeasuredLines> m_textPreviewLineMetricsCache;
     QSet<QUuid> m_linkPreviewsAskedFor; // since the last update
+    QHash<QString, QList<QUuid>> m_itemsAwaitingPictures; // by the path of the picture whose size they wait for
 
     // The list as its selection's owner reads and changes it.
     struct SelectionList final : HistorySelectionControllerList

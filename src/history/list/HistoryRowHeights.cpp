@@ -98,15 +98,20 @@ HistoryRowHeightInputs HistoryRowHeights::measure(const ClipboardItem &item, std
     case ClipboardKind::color:
         return fixed(qMax(38 + title, defaultRowHeight));
     case ClipboardKind::image:
-        return thumbnail(
-            guessesCostlyParts ? std::nullopt : m_metrics.imagePictureSize(item), aroundThumbnail(item.kind));
     case ClipboardKind::file:
+        if (const std::optional<QString> path = picturePath(item)) {
+            // The size of the picture as far as it is known; one not known yet is asked for, unless guessed.
+            std::optional<QSizeF> size;
+            if (context.pictureSizes) {
+                size = pictureSize(item, *context.pictureSizes, !guessesCostlyParts);
+                inputs.awaitsPicture = !guessesCostlyParts && !context.pictureSizes->knownSize(*path);
+            }
+            return thumbnail(size, aroundThumbnail(item.kind));
+        }
+        if (item.kind == ClipboardKind::image)
+            return thumbnail(std::nullopt, aroundThumbnail(item.kind));
         if (item.filePaths.size() >= 2)
             return fixed(m_metrics.filesRowHeight() + title);
-        if (item.filePaths.size() == 1 && isImageFilePath(item.filePaths.first()))
-            return thumbnail(
-                guessesCostlyParts ? std::nullopt : m_metrics.filePictureSize(item, context.filePreviewCache),
-                aroundThumbnail(item.kind));
         return fixed(m_metrics.fileRowHeight() + title);
     }
     return fixed(defaultRowHeight);
@@ -126,16 +131,36 @@ bool HistoryRowHeights::isCostlyToMeasure(const ClipboardItem &item)
     case ClipboardKind::text:
     case ClipboardKind::richText:
         return true;
-    case ClipboardKind::image: // its pixel size is read from the file's header
-        return item.assetPath.has_value();
+    case ClipboardKind::image: // its picture's size is asked for
     case ClipboardKind::file:
-        return item.filePaths.size() == 1 && isImageFilePath(item.filePaths.first());
+        return picturePath(item).has_value();
     case ClipboardKind::link:
     case ClipboardKind::email:
     case ClipboardKind::color:
         return false;
     }
     return false;
+}
+
+std::optional<QString> HistoryRowHeights::picturePath(const ClipboardItem &item)
+{
+    if (item.kind == ClipboardKind::image)
+        return item.assetPath;
+    if (item.kind == ClipboardKind::file && item.filePaths.size() == 1 && isImageFilePath(item.filePaths.first()))
+        return item.filePaths.first();
+    return std::nullopt;
+}
+
+std::optional<QSizeF> HistoryRowHeights::pictureSize(const ClipboardItem &item, HistoryPictureSizes &sizes, bool asks)
+{
+    const std::optional<QString> path = picturePath(item);
+    if (!path)
+        return std::nullopt;
+    const std::optional<HistoryPictureSizes::Size> size = asks ? sizes.size(*path) : sizes.knownSize(*path);
+    if (!size || !size->isUsable())
+        return std::nullopt;
+    // An image goes by its pixels, a file by its size in points.
+    return item.kind == ClipboardKind::image ? QSizeF(size->pixels) : size->points;
 }
 
 void HistoryRowHeights::guessLineWidths(const ClipboardItem &item, HistoryRowHeightInputs &inputs) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ClipboardItem.h"
+#include "HistoryPictureSizes.h"
 #include "HistoryRowMetrics.h"
 #include "HistoryTableRow.h"
 
@@ -10,8 +11,6 @@
 #include <array>
 #include <functional>
 #include <optional>
-
-class FilePreviewCache;
 
 // What an item row's height depends on that stays the same at every table width, measured once from the item: the
 // widths of its text's lines, the size of its picture, and the parts of the row around them. The height at a width
@@ -35,6 +34,7 @@ struct HistoryRowHeightInputs
     float outer = 0; // text: the width the accessories take from the table; thumbnail: the title line
     Shape shape = Shape::unmeasured;
     quint8 lineCount = 0; // text: the measured lines in lineWidths
+    bool awaitsPicture = false; // thumbnail: measured before its picture's size was known
 
     bool isMeasured() const { return shape != Shape::unmeasured; }
 };
@@ -45,7 +45,9 @@ struct HistoryRowHeightContext
     bool showCommandNumberShortcut = true; // the first nine items carry their quick-paste number
     bool showPreviewForLinks = true;
     QSet<qint64> availableTagIDs; // the tags the history knows; an item's other tag ids are not shown
-    FilePreviewCache *filePreviewCache = nullptr; // sizes image files when given
+    // Where the sizes of the rows' pictures are found; a size not known yet is asked for, and the row measured
+    // again when it comes.
+    HistoryPictureSizes *pictureSizes = &HistoryPictureSizes::shared();
     // The measured lines of a text item's preview, when the history keeps them; measured here otherwise.
     std::function<std::optional<HistoryTextPreviewLineMetrics>(const ClipboardItem &)> textPreviewLineMetrics;
 };
@@ -72,13 +74,19 @@ public:
     // What the height of the row of the item at the index (in display order) depends on at any width, measured now.
     HistoryRowHeightInputs inputs(
         const ClipboardItem &item, int itemIndex, const HistoryRowHeightContext &context) const;
-    // What the height of the row would depend on, guessed without shaping its text or reading a file: its lines as
-    // wide as their characters at the font's average width, its picture of no known size.
+    // What the height of the row would depend on, guessed without shaping its text or asking for a picture's size:
+    // its lines as wide as their characters at the font's average width, its picture of the size known, if any.
     HistoryRowHeightInputs guessedInputs(
         const ClipboardItem &item, int itemIndex, const HistoryRowHeightContext &context) const;
-    // Whether measuring the item's row shapes its text or reads a file; other rows cost no more to measure than to
-    // guess.
+    // Whether measuring the item's row shapes its text or asks for a picture's size; other rows cost no more to
+    // measure than to guess.
     static bool isCostlyToMeasure(const ClipboardItem &item);
+    // The file whose picture the item's row shows: an image item's file, a file item's only file when it is an
+    // image; nothing for other rows.
+    static std::optional<QString> picturePath(const ClipboardItem &item);
+    // The size the item's row fits its picture to, from what the sizes know: an image item's pixel size, a file's
+    // size in points. Nothing when it has none or it is not known; with asks, a size not known is asked for.
+    static std::optional<QSizeF> pictureSize(const ClipboardItem &item, HistoryPictureSizes &sizes, bool asks);
     // The height of a row of the measured inputs in a table of the width.
     qreal heightAt(const HistoryRowHeightInputs &inputs, qreal tableWidth) const;
 

@@ -1,13 +1,9 @@
 #include "HistoryRowMetrics.h"
 
-#include "FilePreviewCache.h"
-#include "FileTypes.h"
 #include "HistoryPreviewText.h"
-#include "ImageDensity.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QThread>
 
 #include <cmath>
@@ -162,43 +158,6 @@ QSizeF HistoryRowMetrics::thumbnailSize(std::optional<qreal> availableWidth, QSi
     return QSizeF(width, height);
 }
 
-qreal HistoryRowMetrics::imagePreviewHeight(const ClipboardItem &item, qreal tableWidth) const
-{
-    const std::optional<QSizeF> size = imagePictureSize(item);
-    return size ? thumbnailSize(tableWidth, *size).height() : maximumThumbnailHeight;
-}
-
-std::optional<QSizeF> HistoryRowMetrics::imagePictureSize(const ClipboardItem &item) const
-{
-    if (!item.assetPath)
-        return std::nullopt;
-    if (const auto pixels = item.imagePixelSize())
-        return QSizeF(*pixels);
-    return cachedImageSize(*item.assetPath);
-}
-
-QSizeF HistoryRowMetrics::filePreviewSize(const ClipboardItem &item, qreal tableWidth, FilePreviewCache *cache) const
-{
-    const std::optional<QSizeF> size = filePictureSize(item, cache);
-    return size ? thumbnailSize(tableWidth, *size) : defaultThumbnailSize;
-}
-
-std::optional<QSizeF> HistoryRowMetrics::filePictureSize(const ClipboardItem &item, FilePreviewCache *cache) const
-{
-    if (item.filePaths.isEmpty())
-        return std::nullopt;
-    const QString &path = item.filePaths.first();
-    if (!isImageFilePath(path))
-        return std::nullopt;
-    std::optional<QSizeF> size = cache ? cache->displaySize(path) : std::nullopt;
-    return size ? size : cachedImageSize(path);
-}
-
-qreal HistoryRowMetrics::filePreviewHeight(const ClipboardItem &item, qreal tableWidth, FilePreviewCache *cache) const
-{
-    return filePreviewSize(item, tableWidth, cache).height();
-}
-
 qreal HistoryRowMetrics::cardHeight(bool hasTitle, bool hasDescription, bool hasImage, bool hasFavicon) const
 {
     if (!hasTitle && !hasDescription && !hasImage && !hasFavicon)
@@ -225,20 +184,4 @@ qreal HistoryRowMetrics::linkPreviewCardHeight(
         return 18;
     return cardHeight(details->title.has_value(), details->description.has_value(), details->imagePath.has_value(),
         details->faviconPath.has_value());
-}
-
-std::optional<QSizeF> HistoryRowMetrics::cachedImageSize(const QString &path) const
-{
-    auto found = m_imageSizes.constFind(path);
-    if (found == m_imageSizes.constEnd()) {
-        QSizeF size;
-        const QSize pixels = QImageReader(path).size(); // from the header; the image is not decoded
-        if (pixels.width() > 0 && pixels.height() > 0) {
-            size = imageSizeInPoints(pixels, path);
-        }
-        found = m_imageSizes.insert(path, size);
-    }
-    if (found->width() <= 0 || found->height() <= 0)
-        return std::nullopt;
-    return *found;
 }

@@ -5,14 +5,11 @@
 #include "LinkPreviewDetails.h"
 
 #include <QFont>
-#include <QHash>
 #include <QList>
 #include <QSizeF>
 #include <QString>
 
 #include <optional>
-
-class FilePreviewCache;
 
 // The measured widths of at most the first three lines of a text preview. The largest finite double marks a line
 // too long to measure, which counts as filling every line.
@@ -26,6 +23,7 @@ struct HistoryTextPreviewLineMetrics
 // The figures that size the history rows: line and label heights of the row fonts, the fixed heights of file rows,
 // line measuring, the width left for a text preview beside the accessories, thumbnail fitting and the height of a
 // link card. The row heights and the row painters both read them, so a computed height and a painted row agree.
+// Nothing here reads a file: the sizes of pictures come from HistoryPictureSizes.
 //
 // Fonts are the application font's family at pixel sizes (one point of the row layout is one pixel): text 14,
 // titles and headlines 13 semibold, captions 11. The shared object is made on first use and kept for the life of
@@ -93,26 +91,10 @@ public:
     // wide as the row's content allows, never larger than the image. 100 x 100 without a usable size or width.
     static QSizeF thumbnailSize(std::optional<qreal> availableWidth, QSizeF imageSize);
 
-    // The thumbnail height of an image item at the table width: from its pixel size, else from its file.
-    qreal imagePreviewHeight(const ClipboardItem &item, qreal tableWidth) const;
-    // The size in points of an image item's picture, or of a file item's first file (the cache's display size
-    // when a cache is given); nothing when it has none.
-    std::optional<QSizeF> imagePictureSize(const ClipboardItem &item) const;
-    std::optional<QSizeF> filePictureSize(const ClipboardItem &item, FilePreviewCache *cache) const;
-    // The thumbnail of a file item's first file when it is an image (the cache's display size when a cache is
-    // given), else 100 x 100.
-    QSizeF filePreviewSize(const ClipboardItem &item, qreal tableWidth, FilePreviewCache *cache) const;
-    qreal filePreviewHeight(const ClipboardItem &item, qreal tableWidth, FilePreviewCache *cache) const;
-
     // The height of a link row's preview card: 18 without a preview to show; else the address line with the title,
     // the description and the gaps between them, at least 70 when there is an image.
     qreal linkPreviewCardHeight(const std::optional<LinkPreview> &preview, bool showsPreview) const;
     qreal linkPreviewCardHeight(const std::optional<LinkPreviewDetails> &details, bool showsPreview) const;
-
-    // The size in points of an image file: its pixel size, scaled to 72 dots per inch along each axis whose
-    // density the file states. Looked up once per path and remembered for the life of this object; nothing when
-    // the file has no usable size.
-    std::optional<QSizeF> cachedImageSize(const QString &path) const;
 
 private:
     qreal cardHeight(bool hasTitle, bool hasDescription, bool hasImage, bool hasFavicon) const;
@@ -126,5 +108,4 @@ private:
     qreal m_captionLineHeight;
     qreal m_headlineLabelHeight;
     qreal m_captionLabelHeight;
-    mutable QHash<QString, QSizeF> m_imageSizes; // (0, 0): the file has no usable size
 };

@@ -1,8 +1,8 @@
 #include "HistoryRowPictures.h"
 
+#include "CapturedPictures.h"
 #include "FilePreviewCache.h"
 #include "FileTypes.h"
-#include "HistoryRowMetrics.h"
 #include "HistoryRowParts.h"
 
 #include <QCoreApplication>
@@ -13,7 +13,26 @@
 
 namespace {
 
-QImage decode(const QString &path, QSize pixelSize, bool cover, qreal cornerRadius)
+// The picture from the small copy the capture kept of it, when that copy is large enough for the pixel size: a new
+// picture is then shown without decoding its file. A null image otherwise.
+QImage fromCapturedCopy(const QString &path, QSize pixelSize, bool cover)
+{
+    const std::optional<CapturedPictures::Picture> kept = CapturedPictures::shared().find(path);
+    if (!kept || !pixelSize.isValid() || kept->fullSize.isEmpty())
+        return {};
+    const QSize full = kept->fullSize;
+    QSize wanted = full.scaled(pixelSize, cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
+    if (wanted.width() >= full.width() || wanted.height() >= full.height())
+        wanted = full;
+    const QImage &copy = kept->image;
+    if (copy.width() < wanted.width() || copy.height() < wanted.height())
+        return {};
+    // The row keeps the picture it shows: the copy is let go.
+    CapturedPictures::shared().forget(path);
+    return copy.size() == wanted ? copy : copy.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+QImage decodeFile(const QString &path, QSize pixelSize, bool cover)
 {
     QImageReader reader(path);
     reader.setAutoTransform(true);
@@ -28,7 +47,14 @@ QImage decode(const QString &path, QSize pixelSize, bool cover, qreal cornerRadi
                 reader.transformation() & QImageIOHandler::TransformationRotate90 ? wanted.transposed() : wanted);
         }
     }
-    QImage image = reader.read();
+    return reader.read();
+}
+
+QImage decode(const QString &path, QSize pixelSize, bool cover, qreal cornerRadius)
+{
+    QImage image = fromCapturedCopy(path, pixelSize, cover);
+    if (image.isNull())
+        image = decodeFile(path, pixelSize, cover);
     if (!image.isNull() && pixelSize.isValid()) {
         const QSize wanted
             = image.size().scaled(pixelSize, cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
@@ -65,6 +91,7 @@ HistoryRowPictures &HistoryRowPictures::shared()
 HistoryRowPictures::HistoryRowPictures() : m_pictures(48 * 1024)
 {
     m_clock.start();
+    m_workers.setObjectName(QStringLiteral("RowPictures")); // the threads' name
     m_workers.setMaxThreadCount(2);
 }
 
@@ -172,32 +199,6 @@ HistoryRowPictures::FileFacts HistoryRowPictures::fileFacts(const QString &path)
     return facts;
 }
 
-std::optional<QSize> HistoryRowPictures::imagePixelSize(const QString &path)
-{
-    auto found = m_pixelSizes.find(path);
-    if (found != m_pixelSizes.end() && now() - found->checkedAt < factLifetimeMilliseconds)
-        return found->value;
-    // From the header, as the file states it, like the item's own pixel size.
-    const QSize size = QImageReader(path).size();
-    const std::optional<QSize> result = size.isValid() && !size.isEmpty() ? std::optional(size) : std::nullopt;
-    m_pixelSizes.insert(path, {result, now()});
-    return result;
-}
-
-QSizeF HistoryRowPictures::filePreviewSize(
-    const HistoryRowMetrics &metrics, const ClipboardItem &item, qreal tableWidth, FilePreviewCache *cache)
-{
-    if (item.filePaths.isEmpty())
-        return metrics.filePreviewSize(item, tableWidth, cache);
-    const QString key = QString::number(tableWidth) + QLatin1Char('|') + item.filePaths.first();
-    auto found = m_previewSizes.find(key);
-    if (found != m_previewSizes.end() && now() - found->checkedAt < factLifetimeMilliseconds)
-        return found->value;
-    const QSizeF size = metrics.filePreviewSize(item, tableWidth, cache);
-    m_previewSizes.insert(key, {size, now()});
-    return size;
-}
-
 void HistoryRowPictures::finishPending()
 {
     m_workers.waitForDone();
@@ -217,6 +218,4 @@ void HistoryRowPictures::clear()
     m_failed.clear();
     m_filePreviews.clear();
     m_facts.clear();
-    m_pixelSizes.clear();
-    m_previewSizes.clear();
 }

@@ -18,13 +18,12 @@
 #include <optional>
 
 class FilePreviewCache;
-class HistoryRowMetrics;
-struct ClipboardItem;
 
 // The pictures and file facts the rows paint from, so that painting a row reads no file once it has been shown:
 // pictures are decoded at the size they are shown, on a worker thread, and kept; when one is ready, the widget
-// that asked for it repaints. What the file system says about a path (whether it exists, is a folder, its pixel
-// size) is kept for a few seconds and then asked again. GUI thread only, apart from the worker.
+// that asked for it repaints. What the file system says about a path (whether it exists, is a folder) is kept for a
+// few seconds and then asked again; the sizes of pictures are HistoryPictureSizes'. GUI thread only, apart from the
+// worker.
 class HistoryRowPictures final : public QObject
 {
     Q_OBJECT
@@ -61,11 +60,6 @@ public:
     QImage filePreview(FilePreviewCache &cache, const QString &path, QSizeF size, QWidget *repaintTarget);
 
     FileFacts fileFacts(const QString &path);
-    // The pixel size of an image file from its header; nothing when it has none.
-    std::optional<QSize> imagePixelSize(const QString &path);
-    // The row metrics' size of a file item's preview at the table width, kept like a file fact.
-    QSizeF filePreviewSize(
-        const HistoryRowMetrics &metrics, const ClipboardItem &item, qreal tableWidth, FilePreviewCache *cache);
 
     // Waits until the worker has decoded everything asked for and hands the results over (tests, benchmarks).
     void finishPending();
@@ -95,8 +89,6 @@ private:
     QHash<QString, QList<QPointer<QWidget>>> m_waiting; // keys being decoded and who wants them
     QHash<QString, Timed<QImage>> m_filePreviews;
     QHash<QString, Timed<FileFacts>> m_facts;
-    QHash<QString, Timed<std::optional<QSize>>> m_pixelSizes;
-    QHash<QString, Timed<QSizeF>> m_previewSizes;
     QElapsedTimer m_clock;
     QThreadPool m_workers;
     mutable QMutex m_deliveredLock;

@@ -1,5 +1,6 @@
 #include "ImageHistoryItemRowPainter.h"
 
+#include "HistoryRowHeights.h"
 #include "HistoryRowPictures.h"
 #include "Localization.h"
 #include "PreviewImage.h"
@@ -21,13 +22,8 @@ ImageHistoryItemRowPainter::Boxes ImageHistoryItemRowPainter::boxes(const Histor
 {
     const QRectF &body = context.layout.body;
     const ClipboardItem &item = context.item;
-    std::optional<QSize> pixels;
-    if (item.assetPath)
-        pixels = HistoryRowPictures::shared().imagePixelSize(*item.assetPath);
-    // The same size the row's height was computed from: the pixel size, else the file's size in points.
-    std::optional<QSizeF> size = pixels ? std::optional(QSizeF(*pixels)) : std::nullopt;
-    if (!size && item.assetPath)
-        size = m_metrics.cachedImageSize(*item.assetPath);
+    // The same size the row's height was computed from.
+    const std::optional<QSizeF> size = HistoryRowHeights::pictureSize(item, HistoryPictureSizes::shared(), true);
     const QSizeF thumbnail = size ? HistoryRowMetrics::thumbnailSize(context.tableWidth(), *size) : QSizeF(100, 100);
     Boxes boxes;
     boxes.picture = QRectF(body.left(), body.top(), qMin(thumbnail.width(), body.width()), thumbnail.height());
@@ -43,7 +39,10 @@ void ImageHistoryItemRowPainter::paintContent(QPainter &painter, const HistoryIt
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
 
     HistoryRowPictures::Picture picture {HistoryRowPictures::State::failed, {}};
-    if (item.assetPath) {
+    if (item.assetPath && !HistoryPictureSizes::shared().knownSize(*item.assetPath)) {
+        // Its size is being read: the row is laid out again at its size, and the picture decoded at that size.
+        picture.state = HistoryRowPictures::State::pending;
+    } else if (item.assetPath) {
         const QSize pixels = (box.picture.size() * ratio).toSize().expandedTo(QSize(1, 1));
         picture = HistoryRowPictures::shared().picture(*item.assetPath, pixels, false, context.repaintTarget);
     }
@@ -70,8 +69,8 @@ void ImageHistoryItemRowPainter::paintContent(QPainter &painter, const HistoryIt
     }
 
     std::optional<QSize> pixels;
-    if (item.assetPath)
-        pixels = HistoryRowPictures::shared().imagePixelSize(*item.assetPath);
+    if (const auto size = HistoryRowHeights::pictureSize(item, HistoryPictureSizes::shared(), true))
+        pixels = size->toSize();
     context
         .label(captionText(pixels, item.byteSize), m_metrics.captionFont(),
             HistoryRowColors::secondaryLabel(context.palette))

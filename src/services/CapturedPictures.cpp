@@ -1,0 +1,43 @@
+#include "CapturedPictures.h"
+
+CapturedPictures &CapturedPictures::shared()
+{
+    static CapturedPictures pictures;
+    return pictures;
+}
+
+CapturedPictures::CapturedPictures(qsizetype capacityKilobytes) : m_entries(capacityKilobytes) { }
+
+void CapturedPictures::keep(const QString &path, const QImage &image)
+{
+    const std::optional<FilePreviewCache::SourceSignature> signature = FilePreviewCache::sourceSignature(path);
+    if (!signature || image.isNull())
+        return;
+    QImage small = image;
+    if (image.width() > maximumWidth || image.height() > maximumHeight)
+        small = image.scaled(QSize(maximumWidth, maximumHeight), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    const qsizetype cost = qMax<qsizetype>(1, small.sizeInBytes() / 1024);
+    QMutexLocker locker(&m_lock);
+    m_entries.insert(path, new Entry {*signature, {small, image.size()}}, cost);
+}
+
+std::optional<CapturedPictures::Picture> CapturedPictures::find(const QString &path) const
+{
+    {
+        QMutexLocker locker(&m_lock);
+        if (!m_entries.contains(path))
+            return std::nullopt;
+    }
+    const std::optional<FilePreviewCache::SourceSignature> signature = FilePreviewCache::sourceSignature(path);
+    QMutexLocker locker(&m_lock);
+    const Entry *entry = m_entries.object(path);
+    if (!entry || !signature || !(entry->signature == *signature))
+        return std::nullopt;
+    return entry->picture;
+}
+
+void CapturedPictures::forget(const QString &path)
+{
+    QMutexLocker locker(&m_lock);
+    m_entries.remove(path);
+}
