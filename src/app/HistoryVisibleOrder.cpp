@@ -180,7 +180,7 @@ HistorySortKey HistoryVisibleOrder::sortKey(const ClipboardItem &item)
     return key;
 }
 
-std::vector<qsizetype> HistoryVisibleOrder::order() const
+const std::vector<qsizetype> &HistoryVisibleOrder::order() const
 {
     // Kept until the tokens, the search text, the sort, the preferences or the whole list change, and kept in step
     // with a capture, an update, a removal and a trim: a window that opens or reloads reads it several times over,

@@ -19,8 +19,9 @@ public:
     HistoryVisibleOrder(const AppModel &model, HistoryItemCache &cache);
 
     // The positions in the model's list of the items the list shows, in the history order. Kept until the tokens,
-    // the search text, the sort, the preferences or the whole list change.
-    std::vector<qsizetype> order() const;
+    // the search text, the sort, the preferences or the whole list change; the reference holds until the next change
+    // the model tells of.
+    const std::vector<qsizetype> &order() const;
     // The positions of the items that pass the tokens and the search text, in list order.
     std::vector<qsizetype> visiblePositions() const;
     // The history order the sort and the preferences give now.
