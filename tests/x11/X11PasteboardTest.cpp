@@ -519,6 +519,47 @@ TEST_F(X11PasteboardTest, KeepingTheCopyOfAnOwnerThatLeftNeverTakesTheClipboardF
     }
 }
 
+namespace {
+
+// The name and nice value of a thread from its stat file.
+std::pair<QByteArray, int> nameAndNice(const QString &statPath)
+{
+    QFile stat(statPath);
+    if (!stat.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray text = stat.readAll();
+    const qsizetype open = text.indexOf('('), close = text.lastIndexOf(')');
+    // After the name: state, parent, ... the nice value is the 17th field.
+    return {text.mid(open + 1, close - open - 1), text.mid(close + 2).split(' ').value(16).toInt()};
+}
+
+// The nice value of each thread of this process whose name starts so (the kernel keeps 15 characters of it).
+QList<int> niceOfThreads(const QByteArray &name)
+{
+    QList<int> values;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const auto [threadName, nice] = nameAndNice(tasks.filePath(task) + QStringLiteral("/stat"));
+        if (threadName.startsWith(name.left(15)))
+            values.append(nice);
+    }
+    return values;
+}
+
+} // namespace
+
+// The reader of copies gives way to the window's thread when both want a processor: a large copy arriving does
+// not keep the window from answering.
+TEST_F(X11PasteboardTest, TheReaderOfCopiesGivesWayToTheWindowThread)
+{
+    X11Pasteboard pasteboard;
+    ASSERT_TRUE(pasteboard.isAvailable());
+    ASSERT_TRUE(waitUntil([] { return niceOfThreads("X11ClipboardReader") == QList<int> {10}; }))
+        << niceOfThreads("X11ClipboardReader").size() << " readers";
+    // This thread, the window's, keeps its own.
+    EXPECT_EQ(nameAndNice(QStringLiteral("/proc/self/task/%1/stat").arg(QCoreApplication::applicationPid())).second, 0);
+}
+
 TEST_F(X11PasteboardTest, OurOwnWriteIsSeenWithOurMarker)
 {
     X11Pasteboard pasteboard;
