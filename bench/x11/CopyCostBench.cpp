@@ -13,7 +13,9 @@
 // - Capture/1KB: a 1 KB text copied into an empty history and into one of 100,000 items, in one run.
 // - Window/HotKey: the time from the hot key to the history window's first paint, and from Escape until it is gone,
 //   when idle and while a copy of 20 or 60 MB is being read. A paint is seen on the screen itself: rows of the
-//   window's place that change from the desktop under it.
+//   window's place that change from the desktop under it. Where an opening's time goes, from the scheduler's
+//   account: how long the window's thread ran and how long it waited, ready, for a processor meanwhile, and how long
+//   the X server (which carries the copy's transfer too) ran.
 //
 // The items' share of idle memory at 5,000 items is Memory/5000OrdinaryItems in MemoryBench. Set
 // VARNISTO_BENCH_PROGRAM to measure another build.
@@ -472,6 +474,19 @@ void hotKeyDuringCopy(benchmark::State &state)
     // One opening and closing; the copy of `size` bytes is started first when asked.
     Copier copier;
     int number = 0;
+    // The scheduler's account of the window's thread and of the X server, from the hot key to the paint.
+    struct Opening
+    {
+        double windowRanMs = 0;
+        double windowWaitedMs = 0;
+        double serverRanMs = 0;
+    };
+    const std::optional<qint64> server = siblingProcess("Xvfb");
+    const auto accounts = [&] {
+        return std::pair {
+            threadSchedule(program->pid(), program->pid()), server ? threadSchedule(*server, *server) : std::nullopt};
+    };
+    QList<Opening> idleOpenings, busyOpenings;
     const auto openAndClose = [&](bool duringCopy, double &openMs, double &closeMs, bool &stillReading) -> bool {
         waitUntilQuiet(program->pid(), 500);
         const qsizetype captured = program->running->log().count(capturedText);
@@ -482,10 +497,20 @@ void hotKeyDuringCopy(benchmark::State &state)
             // The program is told of the copy and starts reading it.
             pause(150);
         }
+        const auto before = accounts();
         QElapsedTimer elapsed;
         elapsed.start();
         screen.press({XK_Control_L, XK_Alt_L, XK_v});
         const auto opened = waitForScreen(screen, desktop, true, elapsed);
+        const auto after = accounts();
+        Opening opening;
+        if (before.first && after.first) {
+            opening.windowRanMs = double(after.first->ranNs - before.first->ranNs) / 1e6;
+            opening.windowWaitedMs = double(after.first->waitedNs - before.first->waitedNs) / 1e6;
+        }
+        if (before.second && after.second)
+            opening.serverRanMs = double(after.second->ranNs - before.second->ranNs) / 1e6;
+        (duringCopy ? busyOpenings : idleOpenings).append(opening);
         stillReading = duringCopy && program->running->log().count(capturedText) == captured;
         if (!opened)
             return false;
@@ -534,6 +559,18 @@ void hotKeyDuringCopy(benchmark::State &state)
     state.counters["idle_close_ms"] = median(idleClose);
     state.counters["busy_close_ms"] = median(busyClose);
     state.counters["busy_close_max_ms"] = maximum(busyClose);
+    const auto medianOf = [](const QList<Opening> &openings, double Opening::*field) {
+        QList<double> values;
+        for (const Opening &opening : openings)
+            values.append(opening.*field);
+        return median(values);
+    };
+    state.counters["idle_window_ran_ms"] = medianOf(idleOpenings, &Opening::windowRanMs);
+    state.counters["busy_window_ran_ms"] = medianOf(busyOpenings, &Opening::windowRanMs);
+    state.counters["idle_window_waited_ms"] = medianOf(idleOpenings, &Opening::windowWaitedMs);
+    state.counters["busy_window_waited_ms"] = medianOf(busyOpenings, &Opening::windowWaitedMs);
+    state.counters["idle_xserver_ran_ms"] = medianOf(idleOpenings, &Opening::serverRanMs);
+    state.counters["busy_xserver_ran_ms"] = medianOf(busyOpenings, &Opening::serverRanMs);
     // How many of the openings came while the copy was still being read (the rest came after it was stored).
     state.counters["opened_while_reading"] = reading;
     program->running->terminate();

@@ -239,7 +239,7 @@ std::optional<ClipboardItem> AppModel::selectedItem() const
             return *selected;
         return std::nullopt;
     }
-    const std::vector<qsizetype> visible = m_order.order();
+    const std::vector<qsizetype> &visible = m_order.order();
     if (visible.empty())
         return std::nullopt;
     return m_items.at(visible.front());
@@ -348,7 +348,7 @@ QList<ClipboardItem> AppModel::filteredItems() const
 
 QList<QUuid> AppModel::visibleItemIDs() const
 {
-    const std::vector<qsizetype> order = m_order.order();
+    const std::vector<qsizetype> &order = m_order.order();
     QList<QUuid> ids;
     ids.reserve(qsizetype(order.size()));
     for (const qsizetype position : order)
@@ -375,7 +375,7 @@ std::optional<qsizetype> AppModel::positionOf(const QUuid &id) const
 
 std::vector<const ClipboardItem *> AppModel::visibleItems() const
 {
-    const std::vector<qsizetype> order = m_order.order();
+    const std::vector<qsizetype> &order = m_order.order();
     std::vector<const ClipboardItem *> items;
     items.reserve(order.size());
     for (const qsizetype position : order)
@@ -752,7 +752,7 @@ void AppModel::removeItems(QSet<QUuid> ids)
             if (!ids.contains(visibleBefore.at(i)))
                 focus = visibleBefore.at(i);
         }
-    } else if (const std::vector<qsizetype> visible = m_order.order(); !visible.empty()) {
+    } else if (const std::vector<qsizetype> &visible = m_order.order(); !visible.empty()) {
         focus = m_items.at(visible.front()).id;
     }
     selectOnly(focus);

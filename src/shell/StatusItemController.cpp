@@ -126,6 +126,7 @@ void StatusItemController::updateStatusItem()
     if (!m_model.preferences().showMenuBarIcon) {
         m_statusItem.reset();
         m_statusMenu.reset();
+        m_iconLook.reset();
         return;
     }
     if (!m_statusItem) {
@@ -138,7 +139,11 @@ void StatusItemController::updateStatusItem()
                 m_statusMenu->popup(QCursor::pos());
         });
     }
-    m_statusItem->setIcon(StatusBarIcon::icon(m_model.isPaused(), WindowColors::isDark(QApplication::palette())));
+    const std::pair look {m_model.isPaused(), WindowColors::isDark(QApplication::palette())};
+    if (m_iconLook != look) {
+        m_statusItem->setIcon(StatusBarIcon::icon(look.first, look.second));
+        m_iconLook = look;
+    }
     const auto notice = m_coordinator.captureNotice();
     m_statusItem->setToolTip(notice ? QStringLiteral("Varnisto\n") + *notice : QStringLiteral("Varnisto"));
     fillStatusMenu(*m_statusMenu);

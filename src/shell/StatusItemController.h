@@ -4,6 +4,8 @@
 #include <QPointer>
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 class AlertPresenter;
 class AppCoordinator;
@@ -67,5 +69,7 @@ private:
     QMenu &m_applicationMenu;
     std::unique_ptr<QSystemTrayIcon> m_statusItem;
     std::unique_ptr<QMenu> m_statusMenu;
+    // What the icon shows now (paused, dark): drawn again only when that changes, not at every capture.
+    std::optional<std::pair<bool, bool>> m_iconLook;
     bool m_refreshScheduled = false;
 };

@@ -70,10 +70,16 @@ TEST(StatusItem, MenusFollowThePauseStateAndTheHistory)
     EXPECT_EQ(s.applicationMenu.title(), QStringLiteral("Varnisto"));
     EXPECT_EQ(s.controller.statusItem()->toolTip(), QStringLiteral("Varnisto"));
 
-    // Pausing by the hot key and a first capture show in both menus on the next turn.
+    // Pausing by the hot key and a first capture show in both menus on the next turn; the icon is drawn again for
+    // the pause, not for a capture.
+    const qint64 runningIcon = s.controller.statusItem()->icon().cacheKey();
     ASSERT_TRUE(s.h.pressHotKey(QStringLiteral("cmd+option+p")));
+    QCoreApplication::processEvents();
+    const qint64 pausedIcon = s.controller.statusItem()->icon().cacheKey();
+    EXPECT_NE(pausedIcon, runningIcon);
     s.h.coordinator->pasteboardMonitorDidCapture(testItem(1), {});
     QCoreApplication::processEvents();
+    EXPECT_EQ(s.controller.statusItem()->icon().cacheKey(), pausedIcon);
     EXPECT_EQ(entries(*s.controller.statusMenu()).at(6), QStringLiteral("Resume [Ctrl+Alt+P]"));
     EXPECT_EQ(entries(s.applicationMenu).mid(0, 4),
         QStringList({QStringLiteral("Show Clipboard History [Ctrl+Alt+V]"),

@@ -22,6 +22,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -400,6 +404,179 @@ TEST_F(X11PasteboardTest, KeepingTheCopyOfAnOwnerThatLeftNeverUndoesALaterChange
     ASSERT_TRUE(waitUntil([&] { return pasteboard.changeCount() >= before + 2 && pasteboard.isContentReady(); }));
     EXPECT_EQ(later.clipboardOwner(), 0u);
     EXPECT_TRUE(pasteboard.types().isEmpty());
+}
+
+namespace {
+
+// Another application that copies from a thread of its own, at a moment given in microseconds after it is told to:
+// it claims the clipboard for the server's present time and refuses every request (its copy has no content anyone
+// reads), and it notes whether someone took the clipboard from it.
+class TimedCopier
+{
+public:
+    TimedCopier()
+    {
+        m_connection = xcb_connect(nullptr, nullptr);
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        m_window = xcb_generate_id(m_connection);
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, 0, 1, 1, 0,
+            XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        const QByteArray name("CLIPBOARD");
+        const auto reply = xcb_intern_atom_reply(
+            m_connection, xcb_intern_atom(m_connection, 0, uint16_t(name.size()), name.constData()), nullptr);
+        m_clipboard = reply ? reply->atom : XCB_NONE;
+        std::free(reply);
+        xcb_flush(m_connection);
+        m_thread = std::thread([this] { run(); });
+    }
+    ~TimedCopier()
+    {
+        m_stop = true;
+        m_thread.join();
+        xcb_disconnect(m_connection);
+    }
+
+    quint32 window() const { return m_window; }
+    void copyAfter(int microseconds)
+    {
+        m_delay = microseconds;
+        m_go = true;
+    }
+    bool lostTheClipboard() const { return m_lost; }
+
+private:
+    void run()
+    {
+        while (!m_go && !m_stop)
+            std::this_thread::yield();
+        if (m_stop)
+            return;
+        const auto due = std::chrono::steady_clock::now() + std::chrono::microseconds(m_delay.load());
+        while (std::chrono::steady_clock::now() < due) { }
+        xcb_set_selection_owner(m_connection, m_window, m_clipboard, XCB_CURRENT_TIME);
+        xcb_flush(m_connection);
+        while (!m_stop) {
+            xcb_generic_event_t *event = xcb_poll_for_event(m_connection);
+            if (!event) {
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                continue;
+            }
+            const uint8_t type = event->response_type & 0x7f;
+            if (type == XCB_SELECTION_CLEAR) {
+                m_lost = true;
+            } else if (type == XCB_SELECTION_REQUEST) {
+                const auto *request = reinterpret_cast<const xcb_selection_request_event_t *>(event);
+                xcb_selection_notify_event_t refusal = {};
+                refusal.response_type = XCB_SELECTION_NOTIFY;
+                refusal.time = request->time;
+                refusal.requestor = request->requestor;
+                refusal.selection = request->selection;
+                refusal.target = request->target;
+                refusal.property = XCB_NONE;
+                xcb_send_event(m_connection, false, request->requestor, XCB_EVENT_MASK_NO_EVENT,
+                    reinterpret_cast<const char *>(&refusal));
+                xcb_flush(m_connection);
+            }
+            std::free(event);
+        }
+    }
+
+    xcb_connection_t *m_connection = nullptr;
+    xcb_window_t m_window = XCB_NONE;
+    xcb_atom_t m_clipboard = XCB_NONE;
+    std::atomic<bool> m_go = false;
+    std::atomic<bool> m_stop = false;
+    std::atomic<bool> m_lost = false;
+    std::atomic<int> m_delay = 0;
+    std::thread m_thread;
+};
+
+} // namespace
+
+// An application exits and another copies at once, within the same millisecond as the X server tells time, while
+// this program looks at the clipboard to keep the first one's copy: the copy made stays on the clipboard, whatever
+// moment of that look it lands in.
+TEST_F(X11PasteboardTest, KeepingTheCopyOfAnOwnerThatLeftNeverTakesTheClipboardFromACopyMadeAtOnce)
+{
+    X11Pasteboard pasteboard;
+    KeptContentLog kept;
+    // One round: the copy lands `delay` microseconds after the exit. Answers whether the exit's content was kept
+    // before the copy came.
+    const auto round = [&](int delay) -> std::optional<bool> {
+        qint64 before = pasteboard.changeCount();
+        auto leaving = std::make_unique<ForeignXClient>();
+        leaving->ownClipboard({{"UTF8_STRING", "the copy of an application that exits"}});
+        EXPECT_TRUE(waitForContent(pasteboard, before));
+        TimedCopier copier;
+        kept.reset();
+        before = pasteboard.changeCount();
+        copier.copyAfter(delay);
+        leaving->disconnect();
+        // Handled once the change to the copier's copy has been read (it gives nothing to read).
+        const bool seen
+            = waitUntil([&] { return pasteboard.changeCount() > before && pasteboard.isContentReady(); }, 3000);
+        EXPECT_FALSE(copier.lostTheClipboard()) << "a copy made " << delay << " us after the exit was taken over";
+        EXPECT_TRUE(seen) << "a copy made " << delay << " us after the exit was not seen";
+        EXPECT_EQ(m_frontClient.clipboardOwner(), copier.window());
+        if (::testing::Test::HasFailure())
+            return std::nullopt;
+        return kept.count() > 0;
+    };
+    // Where the copy starts to come after this program has handled the exit: the moment of the look lies around
+    // there. The copies then land densely around it, a microsecond apart.
+    int firstKept = -1;
+    for (int delay = 0; delay <= 2000 && firstKept < 0; delay += 50) {
+        const auto keptFirst = round(delay);
+        ASSERT_TRUE(keptFirst.has_value());
+        if (*keptFirst)
+            firstKept = delay;
+    }
+    ASSERT_GE(firstKept, 0) << "the content of the owner that left was never kept";
+    for (int pass = 0; pass < 3; ++pass) {
+        for (int delay = qMax(0, firstKept - 150); delay <= firstKept + 150; ++delay)
+            ASSERT_TRUE(round(delay).has_value());
+    }
+}
+
+namespace {
+
+// The name and nice value of a thread from its stat file.
+std::pair<QByteArray, int> nameAndNice(const QString &statPath)
+{
+    QFile stat(statPath);
+    if (!stat.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray text = stat.readAll();
+    const qsizetype open = text.indexOf('('), close = text.lastIndexOf(')');
+    // After the name: state, parent, ... the nice value is the 17th field.
+    return {text.mid(open + 1, close - open - 1), text.mid(close + 2).split(' ').value(16).toInt()};
+}
+
+// The nice value of each thread of this process whose name starts so (the kernel keeps 15 characters of it).
+QList<int> niceOfThreads(const QByteArray &name)
+{
+    QList<int> values;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const auto [threadName, nice] = nameAndNice(tasks.filePath(task) + QStringLiteral("/stat"));
+        if (threadName.startsWith(name.left(15)))
+            values.append(nice);
+    }
+    return values;
+}
+
+} // namespace
+
+// The reader of copies gives way to the window's thread when both want a processor: a large copy arriving does
+// not keep the window from answering.
+TEST_F(X11PasteboardTest, TheReaderOfCopiesGivesWayToTheWindowThread)
+{
+    X11Pasteboard pasteboard;
+    ASSERT_TRUE(pasteboard.isAvailable());
+    ASSERT_TRUE(waitUntil([] { return niceOfThreads("X11ClipboardReader") == QList<int> {10}; }))
+        << niceOfThreads("X11ClipboardReader").size() << " readers";
+    // This thread, the window's, keeps its own.
+    EXPECT_EQ(nameAndNice(QStringLiteral("/proc/self/task/%1/stat").arg(QCoreApplication::applicationPid())).second, 0);
 }
 
 TEST_F(X11PasteboardTest, OurOwnWriteIsSeenWithOurMarker)

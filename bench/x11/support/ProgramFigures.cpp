@@ -95,6 +95,40 @@ QList<std::pair<QString, double>> processorSecondsByThread(qint64 pid)
     return list;
 }
 
+std::optional<ThreadSchedule> threadSchedule(qint64 pid, qint64 tid)
+{
+    QFile file(QStringLiteral("/proc/%1/task/%2/schedstat").arg(pid).arg(tid));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QList<QByteArray> fields = file.readAll().trimmed().split(' ');
+    if (fields.size() < 2)
+        return std::nullopt;
+    return ThreadSchedule {fields.at(0).toLongLong(), fields.at(1).toLongLong()};
+}
+
+std::optional<qint64> siblingProcess(const QByteArray &name)
+{
+    const QDir processes(QStringLiteral("/proc"));
+    for (const QString &entry : processes.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool isNumber = false;
+        const qint64 pid = entry.toLongLong(&isNumber);
+        if (!isNumber)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // The command name stands in parentheses (it may hold spaces); the parent's id is the second field after.
+        const QByteArray text = stat.readAll();
+        const qsizetype open = text.indexOf('('), close = text.lastIndexOf(')');
+        if (open < 0 || close < open)
+            continue;
+        const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+        if (text.mid(open + 1, close - open - 1) == name && fields.value(1).toLongLong() == qint64(getppid()))
+            return pid;
+    }
+    return std::nullopt;
+}
+
 std::optional<qint64> threadProcessorNanoseconds(qint64 pid, qint64 tid)
 {
     // Read without Qt: the watch calls this from a thread of its own, thousands of times a second.

@@ -24,6 +24,18 @@ QList<std::pair<QString, double>> processorSecondsByThread(qint64 pid);
 // nanoseconds, from the scheduler's account; nothing when it is gone.
 std::optional<qint64> threadProcessorNanoseconds(qint64 pid, qint64 tid);
 
+// The scheduler's account of one thread of a process: the nanoseconds it ran, and those it waited, ready to run, for a
+// processor (another thread or process had it); nothing when it is gone.
+struct ThreadSchedule
+{
+    qint64 ranNs = 0;
+    qint64 waitedNs = 0;
+};
+std::optional<ThreadSchedule> threadSchedule(qint64 pid, qint64 tid);
+// The process of this name that the display's script started beside this one (the X server, "Xvfb"; the window
+// manager), or nothing.
+std::optional<qint64> siblingProcess(const QByteArray &name);
+
 // Watches one thread of a process on a thread of its own, from its construction until stop(), reading its
 // processor time every quarter of a millisecond: how long it ran in all, and the longest stretch in which it ran
 // without a break (a reading in which it ran for less than 80% of the time since the one before ends a stretch).

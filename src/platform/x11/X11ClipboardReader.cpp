@@ -1,5 +1,6 @@
 #include "X11ClipboardReader.h"
 
+#include "BackgroundThread.h"
 #include "PlatformLogging.h"
 #include "X11ClipboardTargets.h"
 #include "XcbSupport.h"
@@ -193,6 +194,7 @@ void X11ClipboardReader::Private::close()
 
 void X11ClipboardReader::Private::run()
 {
+    BackgroundThread::giveWayToTheWindowThread();
     if (initialOwner != XCB_NONE) {
         xcb_xfixes_selection_notify_event_t notify = {};
         notify.subtype = XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER;

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
+#include <QScopeGuard>
 
 #include <X11/Xlib.h>
 
@@ -360,13 +361,20 @@ void X11Pasteboard::offerAgain(quint32 ownerLeftAt)
     }
     if (m_content.isEmpty() || m_content.hasType(PasteboardType::concealed()))
         return;
-    // Another application may have copied since the owner left: its copy stays. The claim is made for the time
-    // the owner left, so that the X server also refuses it for a copy made after that moment, even one made while
-    // this claim is under way.
-    if (selectionOwner() != XCB_NONE)
-        return;
+    // Another application may have copied since the owner left: its copy stays. The X server tells time in
+    // milliseconds, and a claim for a moment is not refused by one made in the same millisecond: a copy made between
+    // the look at the owner and our claim (Qt claims for the time of its latest event, we for the time the owner
+    // left) could be taken over and lost. No other client is heard from the look until the claim is made.
     PasteboardContent offer = m_content;
     offer.setData(PasteboardType::varnistoMarker(), QByteArrayLiteral("1"));
+    auto *connection = static_cast<xcb_connection_t *>(m_applicationConnection);
+    xcb_grab_server(connection);
+    const auto ungrab = qScopeGuard([connection] {
+        xcb_ungrab_server(connection);
+        xcb_flush(connection);
+    });
+    if (selectionOwner() != XCB_NONE)
+        return;
     if (auto offered = setClipboard(offer, ownerLeftAt); !offered)
         qCWarning(lcPlatform).noquote() << "the clipboard content could not be kept:" << offered.error();
     else
