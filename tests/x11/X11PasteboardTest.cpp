@@ -10,6 +10,8 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QMimeData>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -577,6 +579,33 @@ TEST_F(X11PasteboardTest, TheReaderOfCopiesGivesWayToTheWindowThread)
         << niceOfThreads("X11ClipboardReader").size() << " readers";
     // This thread, the window's, keeps its own.
     EXPECT_EQ(nameAndNice(QStringLiteral("/proc/self/task/%1/stat").arg(QCoreApplication::applicationPid())).second, 0);
+}
+
+TEST_F(X11PasteboardTest, AClipboardOfOursThatAnotherApplicationTookNeverMakesTheWindowThreadWaitForIt)
+{
+    // A copy made in this program owns the clipboard when the pasteboard starts; before the pasteboard has heard of
+    // that, another application takes the clipboard, and never answers.
+    auto *own = new QMimeData;
+    own->setText(QStringLiteral("copied in this program"));
+    QGuiApplication::clipboard()->setMimeData(own);
+    ASSERT_TRUE(waitUntil([] { return QGuiApplication::clipboard()->ownsClipboard(); }));
+    X11Pasteboard pasteboard;
+    qint64 before = pasteboard.changeCount();
+    ForeignXClient silent;
+    silent.ownClipboard({{"UTF8_STRING", "never sent"}}, false);
+
+    // The report of our own clipboard is out of date by then: it is passed over, not read from the new owner on
+    // this thread (which would wait for seconds), and the new owner's change is known at once.
+    QElapsedTimer known;
+    known.start();
+    ASSERT_TRUE(waitUntil([&] { return pasteboard.changeCount() > before; }));
+    EXPECT_LT(known.elapsed(), 2000);
+    EXPECT_NE(pasteboard.string(PasteboardType::plainText()), QStringLiteral("never sent"));
+
+    before = pasteboard.changeCount();
+    copy("after the silent one");
+    ASSERT_TRUE(waitForContent(pasteboard, before));
+    EXPECT_EQ(pasteboard.string(PasteboardType::plainText()), QStringLiteral("after the silent one"));
 }
 
 TEST_F(X11PasteboardTest, OurOwnWriteIsSeenWithOurMarker)

@@ -327,7 +327,22 @@ void X11Pasteboard::adoptApplicationClipboard(bool countsAsChange)
     // Something in this program set the clipboard through QClipboard directly (a text field's copy): its content
     // is here in memory, no need to ask the X server for it.
     QClipboard *clipboard = QGuiApplication::clipboard();
-    const QMimeData *mimeData = clipboard->ownsClipboard() ? clipboard->mimeData(QClipboard::Clipboard) : nullptr;
+    // Qt answers from memory only while its window owns the selection at the X server; otherwise it asks the owner
+    // and waits on this thread (seconds for an owner that is slow, or in this process). The owner may have changed
+    // since the report: it is looked at with no other client heard until Qt has handed its own content over, and
+    // a newer owner is left to its own report. Nothing below goes back to the event loop, so the content Qt handed
+    // over stays ours until this returns.
+    const QMimeData *mimeData = nullptr;
+    {
+        auto *connection = static_cast<xcb_connection_t *>(m_applicationConnection);
+        xcb_grab_server(connection);
+        const auto ungrab = qScopeGuard([connection] {
+            xcb_ungrab_server(connection);
+            xcb_flush(connection);
+        });
+        if (clipboard->ownsClipboard() && applicationOwnsClipboard())
+            mimeData = clipboard->mimeData(QClipboard::Clipboard);
+    }
     if (!mimeData)
         return;
     QList<std::pair<QString, QByteArray>> fetched;
