@@ -10,13 +10,13 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
-#include <QMimeData>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLoggingCategory>
+#include <QMimeData>
 #include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QThread>
