@@ -56,7 +56,10 @@ protected:
         ASSERT_TRUE(pasteboard.isAvailable());
         const quint32 window = m_terminal.createWindow({"term", "VarnistoTerm"});
         ASSERT_TRUE(m_terminal.activate(window));
-        ASSERT_EQ(workspace.frontApplication().value_or(RunningApplication()).name, QStringLiteral("Terminal"));
+        // The window manager hands the focus over in its own time.
+        ASSERT_TRUE(waitUntil([&] {
+            return workspace.frontApplication().value_or(RunningApplication()).name == QStringLiteral("Terminal");
+        })) << qPrintable(workspace.frontApplication().value_or(RunningApplication()).name);
         monitor.setDelegate(&delegate);
         monitor.start(AppPreferences());
     }
@@ -121,6 +124,8 @@ TEST_F(OwnCopySourceTest, CopiesTheProgramMakesAreRecordedAsItsOwn)
     QLineEdit field;
     field.setText(QStringLiteral("typed in the preview"));
     ASSERT_TRUE(bringToFront(field));
+    // The window manager names the new active window a moment after the focus moved (no window in between).
+    ASSERT_TRUE(waitUntil([&] { return workspace.frontApplication().has_value(); }));
     ASSERT_EQ(workspace.frontApplication().value_or(RunningApplication()).name, QStringLiteral("Terminal"));
     field.selectAll();
     expectSource(nextCapture([] {
