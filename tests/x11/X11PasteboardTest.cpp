@@ -3,6 +3,7 @@
 #include "ForeignXClient.h"
 #include "IncrementalClipboardOwner.h"
 #include "PasteService.h"
+#include "SelectionNotify.h"
 #include "TestSupport.h"
 #include "Xclip.h"
 #include "x11/X11Workspace.h"
@@ -467,17 +468,8 @@ private:
             if (type == XCB_SELECTION_CLEAR) {
                 m_lost = true;
             } else if (type == XCB_SELECTION_REQUEST) {
-                const auto *request = reinterpret_cast<const xcb_selection_request_event_t *>(event);
-                xcb_selection_notify_event_t refusal = {};
-                refusal.response_type = XCB_SELECTION_NOTIFY;
-                refusal.time = request->time;
-                refusal.requestor = request->requestor;
-                refusal.selection = request->selection;
-                refusal.target = request->target;
-                refusal.property = XCB_NONE;
-                xcb_send_event(m_connection, false, request->requestor, XCB_EVENT_MASK_NO_EVENT,
-                    reinterpret_cast<const char *>(&refusal));
-                xcb_flush(m_connection);
+                sendSelectionNotify(
+                    m_connection, *reinterpret_cast<const xcb_selection_request_event_t *>(event), XCB_NONE);
             }
             std::free(event);
         }

@@ -1,5 +1,6 @@
 #include "ForeignXClient.h"
 
+#include "SelectionNotify.h"
 #include "TestSupport.h"
 
 #include <xcb/xcb.h>
@@ -161,30 +162,23 @@ void ForeignXClient::serveRequests()
             continue;
         const auto *request = reinterpret_cast<const xcb_selection_request_event_t *>(event.get());
         const xcb_atom_t property = request->property != XCB_NONE ? request->property : request->target;
-        xcb_selection_notify_event_t notify = {};
-        notify.response_type = XCB_SELECTION_NOTIFY;
-        notify.time = request->time;
-        notify.requestor = request->requestor;
-        notify.selection = request->selection;
-        notify.target = request->target;
-        notify.property = XCB_NONE;
+        xcb_atom_t answered = XCB_NONE;
         if (request->target == atom("TARGETS")) {
             QList<xcb_atom_t> atoms = {atom("TARGETS")};
             for (const auto &target : std::as_const(m_targets))
                 atoms.append(atom(target.first));
             xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, request->requestor, property, XCB_ATOM_ATOM, 32,
                 uint32_t(atoms.size()), atoms.constData());
-            notify.property = property;
+            answered = property;
         } else {
             for (const auto &target : std::as_const(m_targets)) {
                 if (atom(target.first) != request->target)
                     continue;
                 xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, request->requestor, property, request->target,
                     8, uint32_t(target.second.size()), target.second.constData());
-                notify.property = property;
+                answered = property;
             }
         }
-        xcb_send_event(m_connection, false, request->requestor, 0, reinterpret_cast<const char *>(&notify));
-        xcb_flush(m_connection);
+        sendSelectionNotify(m_connection, *request, answered);
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SelectionNotify.h"
+
 #include <QByteArray>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -121,15 +123,7 @@ inline void IncrementalClipboardOwner::sendPart(xcb_atom_t type, const char *dat
 
 inline void IncrementalClipboardOwner::notify(const xcb_selection_request_event_t &request, bool answered)
 {
-    xcb_selection_notify_event_t notify = {};
-    notify.response_type = XCB_SELECTION_NOTIFY;
-    notify.time = request.time;
-    notify.requestor = request.requestor;
-    notify.selection = request.selection;
-    notify.target = request.target;
-    notify.property = answered ? request.property : XCB_NONE;
-    xcb_send_event(m_connection, false, request.requestor, 0, reinterpret_cast<const char *>(&notify));
-    xcb_flush(m_connection);
+    sendSelectionNotify(m_connection, request, answered ? request.property : XCB_NONE);
 }
 
 inline void IncrementalClipboardOwner::serve()
