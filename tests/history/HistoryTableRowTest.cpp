@@ -236,3 +236,45 @@ TEST(HistoryTableRows, EqualityAndIdentity)
             EXPECT_EQ(a.hasSameIdentity(b), a.identity() == b.identity());
     }
 }
+
+// A header keeps its title apart from the row: copies, moves and assignments between headers and item rows (as a
+// list of rows makes them when it grows, shrinks and is replaced) leave each row what it was made as.
+TEST(HistoryTableRows, HeaderAndItemRowsStayWhatTheyAreThroughCopiesAndMoves)
+{
+    const QUuid id = QUuid::createUuid();
+    QList<HistoryTableRow> rows;
+    for (int n = 0; n < 40; ++n) {
+        rows.append(n % 3 == 0 ? HistoryTableRow::sectionHeader(QStringLiteral("Day %1").arg(n))
+                               : HistoryTableRow::item(id, n));
+    }
+    const auto expectRow = [&](const HistoryTableRow &row, int n) {
+        if (n % 3 == 0) {
+            ASSERT_TRUE(row.isSectionHeader()) << n;
+            EXPECT_EQ(row.asSectionHeader()->title, QStringLiteral("Day %1").arg(n));
+            EXPECT_EQ(row.asItem(), nullptr);
+        } else {
+            ASSERT_TRUE(row.isItem()) << n;
+            EXPECT_EQ(*row.asItem(), (HistoryTableRow::Item {id, n}));
+            EXPECT_EQ(row.asSectionHeader(), nullptr);
+        }
+    };
+    QList<HistoryTableRow> copies = rows;
+    copies.insert(0, HistoryTableRow::item(id, 99)); // moves every row along
+    copies.remove(0);
+    rows.clear();
+    for (int n = 0; n < 40; ++n)
+        expectRow(copies.at(n), n);
+    // Assigned over each other, a header over an item row and back.
+    HistoryTableRow header = copies.at(0);
+    HistoryTableRow item = copies.at(1);
+    std::swap(header, item);
+    expectRow(header, 1);
+    expectRow(item, 0);
+    item = header;
+    expectRow(item, 1);
+    header = copies.at(3);
+    HistoryTableRow moved = std::move(header);
+    expectRow(moved, 3);
+    copies.clear();
+    expectRow(moved, 3);
+}

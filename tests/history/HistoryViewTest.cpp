@@ -459,6 +459,26 @@ TEST(History, EveryRowKeepsItsOwnHeightThroughInsertionsAndRemovals)
         EXPECT_EQ(faults(), "") << n;
     }
     EXPECT_EQ(reloads.size(), 0);
+    // More than nine items, so that the quick-paste numbers move with the rows: favourites go up under their header
+    // and come down again, each a removal and an insertion.
+    for (int n = 11; n < 17; ++n) {
+        h.model.upsertItem(textItem(
+            n, n % 2 ? QStringLiteral("%1 %2").arg(tall).arg(n) : QStringLiteral("short %1").arg(n), at(0, 9 + n)));
+        h.update();
+    }
+    ASSERT_EQ(faults(), "");
+    QSignalSpy removals(h.list.tableView().model(), &QAbstractItemModel::rowsRemoved);
+    ASSERT_GE(h.model.items().size(), 10);
+    const QList<QUuid> favourites = {h.model.items().at(2).id, h.model.items().at(7).id, h.model.items().at(9).id};
+    for (int round = 0; round < 6; ++round) {
+        ClipboardItem toggled = *h.model.item(favourites.at(round % 3));
+        toggled.isFavorite = !toggled.isFavorite;
+        h.model.updateItem(toggled);
+        h.update();
+        EXPECT_EQ(faults(), "") << round;
+    }
+    EXPECT_EQ(reloads.size(), 0);
+    EXPECT_EQ(removals.size(), 6);
 }
 
 // Items that change in place keep the rows, unless a change moves an item into another section without moving it

@@ -63,7 +63,7 @@ bool sameRowList(const QList<HistoryTableRow> &newRows, const QList<HistoryTable
         const HistoryTableRow::Item *a = newRows.at(row).asItem();
         const HistoryTableRow::Item *b = oldRows.at(row).asItem();
         if (a && b) {
-            if (a->itemIndex != b->itemIndex || a->id != b->id)
+            if (a->itemIndex != b->itemIndex || !HistoryTableRow::sameID(a->id, b->id))
                 return false;
         } else if (a || b || newRows.at(row).asSectionHeader()->title != oldRows.at(row).asSectionHeader()->title) {
             return false;
@@ -183,22 +183,29 @@ void History::update(HistoryUpdate update)
         = update.modelItems.isOfModel() ? std::move(update.modelItems) : HistoryItems(std::move(update.items));
     QList<HistoryTableRow> newRows = buildTableRows(
         items, update.pinFavoritesToTop, update.sectionDate, update.calendar.value_or(HistoryCalendar::current()));
-    std::optional<QList<int>> removed = removedRowIndexes(m_tableRows, newRows);
+    // The same rows as before, some of whose items changed (an edit, a picture or a link's card that came later, a
+    // favourite that stays where it was): refreshed in place.
+    const bool sameRows = sameRowList(newRows, m_tableRows);
+    std::optional<QList<int>> removed = sameRows ? std::nullopt : removedRowIndexes(m_tableRows, newRows);
     if (removed && rangeCount(*removed) > maxRemovedRangeCount)
         removed.reset();
-    std::optional<std::pair<int, int>> inserted = removed ? std::nullopt : insertedRowRange(m_tableRows, newRows);
-    if (!removed && !inserted) {
+    std::optional<std::pair<int, int>> inserted
+        = removed || sameRows ? std::nullopt : insertedRowRange(m_tableRows, newRows);
+    if (!removed && !inserted && !sameRows) {
         // A copy when the history is full: its row put in at the top, the oldest item's taken out at the bottom.
         if (const auto both = insertedAndRemovedRowRanges(m_tableRows, newRows)) {
             inserted = both->first;
             removed = QList<int>();
             for (int row = both->second.first; row <= both->second.second; ++row)
                 removed->append(row);
+        } else if (const auto moved = insertedAndRemovedRowRanges(newRows, m_tableRows)) {
+            // The other way round: a short run taken out and one run further down put in (a favourite no longer).
+            removed = QList<int>();
+            for (int row = moved->first.first; row <= moved->first.second; ++row)
+                removed->append(row);
+            inserted = moved->second;
         }
     }
-    // The same rows as before, some of whose items changed (an edit, a picture or a link's card that came later, a
-    // favourite that stays where it was): refreshed in place.
-    const bool sameRows = !removed && !inserted && sameRowList(newRows, m_tableRows);
     const std::optional<QUuid> oldFirstItemID = firstItemID();
 
     const QSet<qint64> availableTagIDs = [&] {
@@ -212,12 +219,20 @@ void History::update(HistoryUpdate update)
         && m_heightContext.availableTagIDs == availableTagIDs;
     std::vector<int> notCarried;
     QList<RowHeight> heights;
-    if (sameRows && sameHeightContext && items.isOfModel() && m_items.isOfModel()) {
+    const bool ofModel = items.isOfModel() && m_items.isOfModel();
+    // Rows of the model's items put in or taken out: the heights are put in and taken out with their rows as the
+    // change is reported, and then forgotten for the items the model says changed and the rows whose quick-paste
+    // number changed.
+    const bool movesHeights = (removed || inserted) && sameHeightContext && ofModel;
+    const NumberedRows numbered = movesHeights ? numberedRowsOfChange(newRows, inserted, removed) : NumberedRows();
+    if (sameRows && sameHeightContext && ofModel) {
         // The same rows of the model's items: the heights stay where they are, but for the items the model says
         // changed.
         heights = std::move(m_rowHeights);
         if (!update.changedItemIDs.isEmpty())
             forgetChangedRowHeights(heights, update.changedItemIDs, notCarried);
+    } else if (movesHeights) {
+        // Carried as the change is reported, below.
     } else if (sameHeightContext) {
         heights = carriedRowHeights(newRows, items, update.changedItemIDs, notCarried);
     } else {
@@ -311,8 +326,17 @@ void History::update(HistoryUpdate update)
         // on.
         const auto takeNewRows = [&] {
             m_tableRows = std::move(rowsAfterChange);
-            m_rowHeights = std::move(heightsAfterChange);
             m_items = std::move(itemsAfterChange);
+            if (!movesHeights) {
+                m_rowHeights = std::move(heightsAfterChange);
+                return;
+            }
+            // The rows left keep the heights they had; the rows put in have none yet.
+            if (inserted)
+                m_rowHeights.insert(inserted->first, inserted->second - inserted->first + 1, RowHeight());
+            std::vector<int> forgotten;
+            forgetMovedRowHeights(update.changedItemIDs, numbered, forgotten);
+            m_rowsToLayOut.insert(m_rowsToLayOut.end(), forgotten.begin(), forgotten.end());
         };
         if (inserted)
             m_tableModel->insertRowRange(inserted->first, inserted->second, takeNewRows);
@@ -513,16 +537,15 @@ bool History::measureRow(int row)
     // Each row remembers its height until its item or the width changes, and what the height depends on at any
     // width until its item changes: only a row never measured reads its item.
     RowHeight &height = m_rowHeights[row];
-    if (height.atTableWidth >= 0 && !height.isGuess)
+    if (height.atTableWidth >= 0 && !height.inputs.isGuess)
         return false;
     const HistoryTableRow::Item *itemRow = m_tableRows.at(row).asItem();
     const ClipboardItem *item = itemRow ? m_items.at(itemRow->itemIndex, itemRow->id) : nullptr;
     if (!item)
         return false;
     const qreal before = height.atTableWidth;
-    if (!height.inputs.isMeasured() || height.isGuess)
+    if (!height.inputs.isMeasured() || height.inputs.isGuess)
         height.inputs = m_rowHeightMeasure.inputs(*item, itemRow->itemIndex, m_heightContext);
-    height.isGuess = false;
     height.atTableWidth = float(m_rowHeightMeasure.heightAt(height.inputs, m_tableView->tableWidth()));
     if (height.inputs.awaitsPicture) {
         QList<QUuid> &waiting = m_itemsAwaitingPictures[*HistoryRowHeights::picturePath(*item)];
@@ -608,7 +631,7 @@ int History::layOutRow(int row, int y, const RowLayout &layout)
 {
     RowHeight &height = m_rowHeights[row];
     // A row whose height at this width is known is not looked at further.
-    if (height.atTableWidth >= 0 && !height.isGuess)
+    if (height.atTableWidth >= 0 && !height.inputs.isGuess)
         return int(std::ceil(height.atTableWidth));
     const HistoryTableRow::Item *itemRow = m_tableRows.at(row).asItem();
     const ClipboardItem *item = !itemRow ? nullptr
@@ -617,7 +640,7 @@ int History::layOutRow(int row, int y, const RowLayout &layout)
     if (!item)
         return int(std::ceil(rowHeight(row)));
     const auto isNear = [&] { return y < layout.nearBottom && y + std::ceil(height.atTableWidth) > layout.nearTop; };
-    if (height.isGuess) {
+    if (height.inputs.isGuess) {
         if (height.atTableWidth < 0)
             height.atTableWidth = float(m_rowHeightMeasure.heightAt(height.inputs, layout.width));
         if (isNear())
@@ -627,12 +650,11 @@ int History::layOutRow(int row, int y, const RowLayout &layout)
         measureRow(row);
     } else {
         height.inputs = m_rowHeightMeasure.guessedInputs(*item, itemRow->itemIndex, m_heightContext);
-        height.isGuess = true;
         height.atTableWidth = float(m_rowHeightMeasure.heightAt(height.inputs, layout.width));
         if (isNear())
             measureRow(row);
     }
-    m_hasGuessedRows = m_hasGuessedRows || height.isGuess;
+    m_hasGuessedRows = m_hasGuessedRows || height.inputs.isGuess;
     return int(std::ceil(height.atTableWidth));
 }
 
@@ -651,7 +673,7 @@ void History::measureRows(int first, int last)
     const int offset = top - offsets.top(anchor);
     bool changed = false;
     for (int row = first; row <= last; ++row) {
-        if (m_rowHeights.at(row).isGuess)
+        if (m_rowHeights.at(row).inputs.isGuess)
             changed = measureRow(row) || changed;
     }
     if (!changed)
@@ -726,7 +748,7 @@ QList<History::RowHeight> History::carriedRowHeights(const QList<HistoryTableRow
     const auto oldRowOf = [&](const QUuid &id) -> std::optional<qsizetype> {
         for (qsizetype row = nextOldRow; row < m_tableRows.size() && row <= nextOldRow + 1; ++row) {
             const HistoryTableRow::Item *old = m_tableRows.at(row).asItem();
-            if (old && old->id == id)
+            if (old && HistoryTableRow::sameID(old->id, id))
                 return row;
         }
         const std::optional<int> found = rowIndexOfItem(id);
@@ -778,6 +800,60 @@ void History::forgetChangedRowHeights(
             = fewChangedIDs.isEmpty() ? changedIDs.contains(itemRow->id) : fewChangedIDs.contains(itemRow->id);
         if (changed || !heights.at(row).inputs.isMeasured()) {
             heights[row] = RowHeight();
+            forgotten.push_back(row);
+        }
+    }
+}
+
+History::NumberedRows History::numberedRowsOfChange(const QList<HistoryTableRow> &newRows,
+    const std::optional<std::pair<int, int>> &inserted, const std::optional<QList<int>> &removed) const
+{
+    // An item's index moves up by at most the item rows put in above it and down by at most those taken out, so the
+    // rows that carry a number before or after the change are among these first rows.
+    NumberedRows numbered;
+    numbered.newIndexLimit = quickPasteRowCount;
+    if (inserted) {
+        for (int row = inserted->first; row <= inserted->second; ++row)
+            numbered.newIndexLimit += newRows.at(row).isItem() ? 1 : 0;
+    }
+    int count = numbered.newIndexLimit;
+    if (removed) {
+        for (const int row : *removed)
+            count += m_tableRows.at(row).isItem() ? 1 : 0;
+    }
+    QHash<QUuid, int> &indexes = numbered.indexesBefore;
+    for (const HistoryTableRow &row : m_tableRows) {
+        const HistoryTableRow::Item *itemRow = row.asItem();
+        if (!itemRow)
+            continue;
+        if (itemRow->itemIndex >= count)
+            break;
+        indexes.insert(itemRow->id, itemRow->itemIndex);
+    }
+    return numbered;
+}
+
+void History::forgetMovedRowHeights(
+    const QSet<QUuid> &changedIDs, const NumberedRows &numbered, std::vector<int> &forgotten)
+{
+    // An update changes few items as a rule, which are compared rather than looked up for every row.
+    const QList<QUuid> fewChangedIDs = changedIDs.size() <= 8 ? changedIDs.values() : QList<QUuid>();
+    for (int row = 0; row < m_tableRows.size() && row < m_rowHeights.size(); ++row) {
+        const HistoryTableRow::Item *itemRow = m_tableRows.at(row).asItem();
+        if (!itemRow)
+            continue;
+        RowHeight &height = m_rowHeights[row];
+        bool forgets = !height.inputs.isMeasured();
+        if (!forgets && itemRow->itemIndex < numbered.newIndexLimit) {
+            // A row keeps its height through a change of its number only while it shows none before and after.
+            const int before = numbered.indexesBefore.value(itemRow->id, -1);
+            forgets = before != itemRow->itemIndex
+                && (before < quickPasteRowCount || itemRow->itemIndex < quickPasteRowCount);
+        }
+        if (!forgets && !changedIDs.isEmpty())
+            forgets = fewChangedIDs.isEmpty() ? changedIDs.contains(itemRow->id) : fewChangedIDs.contains(itemRow->id);
+        if (forgets) {
+            height = RowHeight();
             forgotten.push_back(row);
         }
     }

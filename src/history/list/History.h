@@ -234,6 +234,19 @@ private:
     // `notCarried`.
     QList<RowHeight> carriedRowHeights(const QList<HistoryTableRow> &newRows, const HistoryItems &newItems,
         const QSet<QUuid> &changedIDs, std::vector<int> &notCarried) const;
+    // The item rows that may carry a quick-paste number before or after a change that puts rows in or takes them
+    // out: their item indexes before by id, and the new item indexes below which they lie after.
+    struct NumberedRows
+    {
+        QHash<QUuid, int> indexesBefore;
+        int newIndexLimit = 0;
+    };
+    NumberedRows numberedRowsOfChange(const QList<HistoryTableRow> &newRows,
+        const std::optional<std::pair<int, int>> &inserted, const std::optional<QList<int>> &removed) const;
+    // After rows were put in or taken out with their heights: forgets the heights of the rows of the changed items,
+    // of those whose quick-paste number changed and of those never measured, which are added to `forgotten`.
+    void forgetMovedRowHeights(
+        const QSet<QUuid> &changedIDs, const NumberedRows &numbered, std::vector<int> &forgotten);
     void updatePlaceholders();
     int firstItemRow() const;
     std::optional<QUuid> firstItemID() const;

@@ -53,6 +53,7 @@ HistoryRowHeightInputs HistoryRowHeights::measure(const ClipboardItem &item, std
 {
     using Shape = HistoryRowHeightInputs::Shape;
     HistoryRowHeightInputs inputs;
+    inputs.isGuess = guessesCostlyParts;
     const qreal title = m_metrics.titleHeight(item);
     const auto fixed = [&](qreal height) {
         inputs.shape = Shape::fixed;
@@ -64,7 +65,7 @@ HistoryRowHeightInputs HistoryRowHeights::measure(const ClipboardItem &item, std
         inputs.inner = float(around);
         inputs.outer = float(title);
         if (size)
-            inputs.content.pictureSize = {size->width(), size->height()};
+            inputs.content.pictureSize = {float(size->width()), float(size->height())};
         return inputs;
     };
     switch (item.kind) {

@@ -24,10 +24,11 @@ struct HistoryRowHeightInputs
         thumbnail, // a picture fitted to the width
     };
     // Kept for every row of the list, so packed: a text row's lines and a thumbnail row's picture share their room,
-    // and the heights, which are multiples of a font's 1/64 pixel, are exact as floats.
+    // and the heights, which are multiples of a font's 1/64 pixel, are exact as floats, as are pictures' sizes in
+    // whole or half points.
     union Content {
         std::array<float, 3> lineWidths; // text: rounded up; infinite for a line too long to measure
-        std::array<qreal, 2> pictureSize; // thumbnail: the picture's size in points, 0 when it has none
+        std::array<float, 2> pictureSize; // thumbnail: the picture's size in points, 0 when it has none
     };
     Content content {};
     float inner = 0; // fixed: the height; text and thumbnail: what the row adds to its content below its minimum
@@ -35,6 +36,7 @@ struct HistoryRowHeightInputs
     Shape shape = Shape::unmeasured;
     quint8 lineCount = 0; // text: the measured lines in lineWidths
     bool awaitsPicture = false; // thumbnail: measured before its picture's size was known
+    bool isGuess = false; // guessed (HistoryRowHeights::guessedInputs), not measured
 
     bool isMeasured() const { return shape != Shape::unmeasured; }
 };

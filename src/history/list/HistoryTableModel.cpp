@@ -58,6 +58,7 @@ void HistoryTableModel::rowsDidChange()
     // The index by id is built again once the rows are asked for by id more than a few times.
     m_rowOfItemIsCurrent = false;
     m_rowLookupsSinceChange = 0;
+    m_lastLookup.reset();
     m_firstItemRow = -1;
     m_lastItemRow = -1;
     for (int row = 0; row < m_rows.size(); ++row) {
@@ -110,9 +111,12 @@ QList<int> HistoryTableModel::rowsOfItems(const QSet<QUuid> &ids) const
     const QUuid *only = ids.size() == 1 ? &*ids.cbegin() : nullptr;
     for (int row = 0; row < m_rows.size(); ++row) {
         const HistoryTableRow::Item *itemRow = m_rows.at(row).asItem();
-        if (itemRow && (only ? itemRow->id == *only : ids.contains(itemRow->id)))
+        if (itemRow && (only ? HistoryTableRow::sameID(itemRow->id, *only) : ids.contains(itemRow->id)))
             rows.append(row);
     }
+    // The row of that id is asked for next, as a rule.
+    if (only)
+        m_lastLookup = LastLookup {*only, rows.isEmpty() ? -1 : rows.last(), m_rows.constData(), m_rows.size()};
     return rows;
 }
 
@@ -122,9 +126,13 @@ std::optional<int> HistoryTableModel::rowOfItem(const QUuid &id) const
         const auto found = index->constFind(id);
         return found == index->constEnd() ? std::nullopt : std::optional<int>(*found);
     }
+    if (m_lastLookup && HistoryTableRow::sameID(m_lastLookup->id, id) && m_lastLookup->rows == m_rows.constData()
+        && m_lastLookup->rowCount == m_rows.size())
+        return m_lastLookup->row < 0 ? std::nullopt : std::optional<int>(m_lastLookup->row);
     // The last row of the id, as the index has it.
     for (int row = int(m_rows.size()) - 1; row >= 0; --row) {
-        if (const HistoryTableRow::Item *itemRow = m_rows.at(row).asItem(); itemRow && itemRow->id == id)
+        if (const HistoryTableRow::Item *itemRow = m_rows.at(row).asItem();
+            itemRow && HistoryTableRow::sameID(itemRow->id, id))
             return row;
     }
     return std::nullopt;

@@ -14,13 +14,13 @@
 #include <optional>
 
 // What a row knows of its height: the height at the table's width (-1 until asked), and what it depends on at any
-// width.
+// width (guessed while the row was not measured).
 struct HistoryRowHeight
 {
     HistoryRowHeightInputs inputs;
     float atTableWidth = -1; // exact, as the inputs' figures are
-    bool isGuess = false; // the inputs are guessed; the row was not measured
 };
+static_assert(sizeof(HistoryRowHeight) <= 28, "one for every row of a long list");
 
 // The rows of the history table: the headers and item rows in display order, the items they name, what each row's
 // height depends on, and what a row answers to Qt's views and assistive technology (its kind, its item's id, its
@@ -102,4 +102,14 @@ private:
     mutable QHash<QUuid, int> m_rowOfItem;
     mutable bool m_rowOfItemIsCurrent = false;
     mutable int m_rowLookupsSinceChange = 0;
+    // The last row of the id last looked for by a pass over these rows (the same list, as long as it was), -1 for
+    // none.
+    struct LastLookup
+    {
+        QUuid id;
+        int row = -1;
+        const HistoryTableRow *rows = nullptr;
+        qsizetype rowCount = 0;
+    };
+    mutable std::optional<LastLookup> m_lastLookup;
 };

@@ -2,6 +2,7 @@
 
 #include "Localization.h"
 
+#include <QAtomicInt>
 #include <QHash>
 
 #include <unicode/udat.h>
@@ -16,14 +17,39 @@ HistoryTableRowIdentity HistoryTableRow::identity() const
     return HistoryTableRowIdentity::item(asItem()->id);
 }
 
-bool HistoryTableRow::hasSameIdentity(const HistoryTableRow &other) const
+struct HistoryTableRow::SharedHeader
 {
-    if (const Item *item = asItem()) {
-        const Item *otherItem = other.asItem();
-        return otherItem && otherItem->id == item->id;
-    }
-    const SectionHeader *otherHeader = other.asSectionHeader();
-    return otherHeader && otherHeader->title == asSectionHeader()->title;
+    SectionHeader header;
+    QAtomicInt references = 1;
+};
+
+HistoryTableRow HistoryTableRow::sectionHeader(QString title)
+{
+    static_assert(sizeof(quintptr) <= 8);
+    const auto address = quintptr(new SharedHeader {SectionHeader {std::move(title)}});
+    Item item;
+    item.id.data1 = uint(address);
+    item.id.data2 = ushort(quint64(address) >> 32);
+    item.id.data3 = ushort(quint64(address) >> 48);
+    item.itemIndex = -1;
+    return HistoryTableRow(item);
+}
+
+const HistoryTableRow::SectionHeader *HistoryTableRow::header() const
+{
+    return &sharedHeader()->header;
+}
+
+void HistoryTableRow::retain() const
+{
+    if (isSectionHeader())
+        const_cast<SharedHeader *>(sharedHeader())->references.ref();
+}
+
+void HistoryTableRow::release() const
+{
+    if (isSectionHeader() && !const_cast<SharedHeader *>(sharedHeader())->references.deref())
+        delete sharedHeader();
 }
 
 HistoryCalendar HistoryCalendar::current()

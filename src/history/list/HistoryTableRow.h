@@ -11,6 +11,8 @@
 #include <QTimeZone>
 #include <QUuid>
 
+#include <cstring>
+#include <utility>
 #include <variant>
 
 // What a row of the history table stands for across updates: a header by its title, an item by its id. Old and
@@ -31,6 +33,10 @@ private:
 // One row of the history table: a section header, or an item by its id and its index in the item list that the
 // rows were built from (headers not counted). The row names its item and never holds a copy of it; the list the
 // rows were built from has it at that index. The index gives the quick-paste number.
+//
+// A list keeps one row for each item of a long history, so a row is as small as an item row can be: the id and the
+// index. A header, which is rare, keeps its title apart, shared by the copies of the row, and marks itself by an
+// index below zero.
 class HistoryTableRow
 {
 public:
@@ -43,29 +49,74 @@ public:
     {
         QUuid id;
         int itemIndex = 0;
-        bool operator==(const Item &) const = default;
+        bool operator==(const Item &other) const { return itemIndex == other.itemIndex && sameID(id, other.id); }
     };
+    // a == b in two comparisons, where QUuid's own compares the last eight bytes one at a time: the lists compare
+    // every row's id on each update.
+    static bool sameID(const QUuid &a, const QUuid &b)
+    {
+        static_assert(sizeof(QUuid) == 16);
+        return std::memcmp(&a, &b, sizeof(QUuid)) == 0;
+    }
 
-    static HistoryTableRow sectionHeader(QString title) { return HistoryTableRow(SectionHeader {std::move(title)}); }
+    static HistoryTableRow sectionHeader(QString title);
     static HistoryTableRow item(const QUuid &id, int itemIndex) { return HistoryTableRow(Item {id, itemIndex}); }
 
-    bool isSectionHeader() const { return std::holds_alternative<SectionHeader>(m_value); }
-    bool isItem() const { return std::holds_alternative<Item>(m_value); }
+    HistoryTableRow(const HistoryTableRow &other) : m_item(other.m_item) { retain(); }
+    HistoryTableRow(HistoryTableRow &&other) noexcept : m_item(std::exchange(other.m_item, Item {})) { }
+    HistoryTableRow &operator=(const HistoryTableRow &other)
+    {
+        HistoryTableRow copy(other);
+        std::swap(m_item, copy.m_item);
+        return *this;
+    }
+    HistoryTableRow &operator=(HistoryTableRow &&other) noexcept
+    {
+        std::swap(m_item, other.m_item);
+        return *this;
+    }
+    ~HistoryTableRow() { release(); }
+
+    bool isSectionHeader() const { return m_item.itemIndex < 0; }
+    bool isItem() const { return m_item.itemIndex >= 0; }
     // Nothing for the other case.
-    const SectionHeader *asSectionHeader() const { return std::get_if<SectionHeader>(&m_value); }
-    const Item *asItem() const { return std::get_if<Item>(&m_value); }
+    const SectionHeader *asSectionHeader() const { return isSectionHeader() ? header() : nullptr; }
+    const Item *asItem() const { return isItem() ? &m_item : nullptr; }
 
     HistoryTableRowIdentity identity() const;
     // identity() == other.identity(), compared in place.
-    bool hasSameIdentity(const HistoryTableRow &other) const;
+    bool hasSameIdentity(const HistoryTableRow &other) const
+    {
+        if (isItem())
+            return other.isItem() && sameID(other.m_item.id, m_item.id);
+        return other.isSectionHeader() && (other.header() == header() || other.header()->title == header()->title);
+    }
 
     // Headers are equal by title, item rows by item id and index; a header never equals an item row.
-    bool operator==(const HistoryTableRow &) const = default;
+    bool operator==(const HistoryTableRow &other) const
+    {
+        if (isItem() || other.isItem())
+            return m_item == other.m_item;
+        return header()->title == other.header()->title;
+    }
 
 private:
-    explicit HistoryTableRow(std::variant<SectionHeader, Item> value) : m_value(std::move(value)) { }
-    std::variant<SectionHeader, Item> m_value;
+    struct SharedHeader;
+    explicit HistoryTableRow(Item item) : m_item(item) { }
+    // A header's title lies apart, its address kept in the id's bytes.
+    const SharedHeader *sharedHeader() const
+    {
+        const QUuid &id = m_item.id;
+        return reinterpret_cast<const SharedHeader *>(
+            quintptr(id.data1) | quintptr(id.data2) << 32 | quintptr(id.data3) << 48);
+    }
+    const SectionHeader *header() const;
+    void retain() const;
+    void release() const;
+
+    Item m_item;
 };
+Q_DECLARE_TYPEINFO(HistoryTableRow, Q_RELOCATABLE_TYPE);
 
 // The calendar that day sections follow: days begin at midnight in the time zone, and "today" is the given date.
 struct HistoryCalendar
