@@ -413,6 +413,27 @@ TEST(History, FollowsTheModelThroughCapturesDeletesTrimsAndFavourites)
 
 // Rows of different heights put in above the selection and taken out below it: while the view is told, it lays out
 // the rows of that moment (its selection moves with them), and afterwards each row is as tall as its own item.
+// The rows whose place or height in the laid-out list differs from their content's, measured now: none, joined.
+std::string rowHeightFaults(ListHarness &h)
+{
+    HistoryTableView &table = h.list.tableView();
+    table.layOutRowsNow();
+    HistoryRowHeights measure;
+    QStringList found;
+    int top = 0;
+    for (int row = 0; row < h.list.tableRows().size(); ++row) {
+        qreal height = row == 0 ? HistoryRowHeights::firstHeaderHeight : HistoryRowHeights::defaultRowHeight;
+        if (const ClipboardItem *item = h.list.itemAtRow(row))
+            height = measure.heightAt(
+                measure.inputs(*item, h.list.tableRows().at(row).asItem()->itemIndex, {}), table.tableWidth());
+        const QRect rect = table.rectOfRow(row);
+        if (rect.top() != top || rect.height() != int(std::ceil(height)))
+            found.append(describe(h.list).at(row));
+        top = rect.bottom() + 1;
+    }
+    return found.join(u'|').toStdString();
+}
+
 TEST(History, EveryRowKeepsItsOwnHeightThroughInsertionsAndRemovals)
 {
     ListHarness h;
@@ -422,24 +443,7 @@ TEST(History, EveryRowKeepsItsOwnHeightThroughInsertionsAndRemovals)
         {textItem(1, u"one"_qs, at(0, 9)), textItem(2, tall, at(0, 8)), textItem(3, u"three"_qs, at(0, 7))});
     h.update();
     h.update(); // with the first item selected
-    const auto faults = [&] {
-        HistoryTableView &table = h.list.tableView();
-        table.layOutRowsNow();
-        HistoryRowHeights measure;
-        QStringList found;
-        int top = 0;
-        for (int row = 0; row < h.list.tableRows().size(); ++row) {
-            qreal height = row == 0 ? HistoryRowHeights::firstHeaderHeight : HistoryRowHeights::defaultRowHeight;
-            if (const ClipboardItem *item = h.list.itemAtRow(row))
-                height = measure.heightAt(
-                    measure.inputs(*item, h.list.tableRows().at(row).asItem()->itemIndex, {}), table.tableWidth());
-            const QRect rect = table.rectOfRow(row);
-            if (rect.top() != top || rect.height() != int(std::ceil(height)))
-                found.append(describe(h.list).at(row));
-            top = rect.bottom() + 1;
-        }
-        return found.join(u'|').toStdString();
-    };
+    const auto faults = [&] { return rowHeightFaults(h); };
     ASSERT_EQ(faults(), "");
     for (int n = 4; n < 8; ++n) {
         h.model.upsertItem(textItem(n, n % 2 ? tall : QStringLiteral("short %1").arg(n), at(0, 9 + n)));
@@ -479,6 +483,47 @@ TEST(History, EveryRowKeepsItsOwnHeightThroughInsertionsAndRemovals)
     }
     EXPECT_EQ(reloads.size(), 0);
     EXPECT_EQ(removals.size(), 6);
+}
+
+// A search narrows the list and widens it again: the rows that come back keep the heights they had, but for an item
+// that changed while its row was out, which is measured again.
+TEST(History, RowsThatASearchTookOutComeBackWithTheirItemsHeights)
+{
+    ListHarness h;
+    h.list.show();
+    const QString tall = u"a text long enough to wrap onto a second line of the row and then onto a third one too"_qs;
+    QList<ClipboardItem> items;
+    for (int n = 0; n < 40; ++n) {
+        const QString text = n % 3 ? QStringLiteral("short %1").arg(n) : QStringLiteral("%1 %2").arg(tall).arg(n);
+        items.append(textItem(n, n % 2 ? text : QStringLiteral("found ") + text, at(0, 12).addSecs(-60 * n)));
+    }
+    h.model.setItems(items);
+    h.update();
+    ASSERT_EQ(rowHeightFaults(h), "");
+    QSignalSpy reloads(h.list.tableView().model(), &QAbstractItemModel::modelReset);
+    h.model.setSearchQuery(u"found"_qs);
+    h.update();
+    ASSERT_EQ(h.list.tableRows().size(), 21);
+    EXPECT_EQ(rowHeightFaults(h), "");
+    // An item out of the list grows a line, another shrinks.
+    ClipboardItem grown = *h.model.item(items.at(31).id);
+    grown.text = QStringLiteral("%1 31").arg(tall);
+    h.model.updateItem(grown.refreshingSearchText({}));
+    ClipboardItem shrunk = *h.model.item(items.at(33).id);
+    shrunk.text = u"short 33"_qs;
+    h.model.updateItem(shrunk.refreshingSearchText({}));
+    h.update();
+    h.model.setSearchQuery(QString());
+    h.update();
+    ASSERT_EQ(h.list.tableRows().size(), 41);
+    EXPECT_EQ(rowHeightFaults(h), "");
+    // Narrowed and widened again, with no change between.
+    h.model.setSearchQuery(u"found"_qs);
+    h.update();
+    h.model.setSearchQuery(QString());
+    h.update();
+    EXPECT_EQ(rowHeightFaults(h), "");
+    EXPECT_GE(reloads.size(), 2);
 }
 
 // Items that change in place keep the rows, unless a change moves an item into another section without moving it

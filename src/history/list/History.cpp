@@ -217,6 +217,17 @@ void History::update(HistoryUpdate update)
     const bool sameHeightContext = m_heightContext.showCommandNumberShortcut == update.showCommandNumberShortcut
         && m_heightContext.showPreviewForLinks == update.showPreviewForLinks
         && m_heightContext.availableTagIDs == availableTagIDs;
+    // The rows kept of a wider list hold their heights while their items and what the heights read stay.
+    if (!sameHeightContext || !items.isOfModel()) {
+        m_keptRows.clear();
+        m_keptRowHeights.clear();
+    } else if (!update.changedItemIDs.isEmpty()) {
+        for (qsizetype row = 0; row < m_keptRows.size() && row < m_keptRowHeights.size(); ++row) {
+            const HistoryTableRow::Item *itemRow = m_keptRows.at(row).asItem();
+            if (itemRow && update.changedItemIDs.contains(itemRow->id))
+                m_keptRowHeights[row] = RowHeight();
+        }
+    }
     std::vector<int> notCarried;
     QList<RowHeight> heights;
     const bool ofModel = items.isOfModel() && m_items.isOfModel();
@@ -235,6 +246,8 @@ void History::update(HistoryUpdate update)
         // Carried as the change is reported, below.
     } else if (sameHeightContext) {
         heights = carriedRowHeights(newRows, items, update.changedItemIDs, notCarried);
+        if (ofModel)
+            keepRowsOfWiderList(newRows.size());
     } else {
         heights = QList<RowHeight>(newRows.size());
     }
@@ -731,7 +744,7 @@ bool sameRowContent(const ClipboardItem &a, const ClipboardItem &b)
 } // namespace
 
 QList<History::RowHeight> History::carriedRowHeights(const QList<HistoryTableRow> &newRows,
-    const HistoryItems &newItems, const QSet<QUuid> &changedIDs, std::vector<int> &notCarried) const
+    const HistoryItems &newItems, const QSet<QUuid> &changedIDs, std::vector<int> &notCarried)
 {
     // A row keeps the height its item had when the item and its quick-paste number did not change. Items of the
     // model are the same ones before and after: the model says which changed. Copies are compared.
@@ -742,27 +755,23 @@ QList<History::RowHeight> History::carriedRowHeights(const QList<HistoryTableRow
     const auto isChanged = [&](const QUuid &id) {
         return fewChangedIDs.isEmpty() ? changedIDs.contains(id) : fewChangedIDs.contains(id);
     };
-    // Most rows keep their order across an update: the item after the last one found is looked for in the old
-    // row after that one's first, and by id only when it is not there.
+    // Most rows keep their order across an update: the item of a row is looked for in the old rows a little after
+    // the last one found, and only when it is not there by its id, among the old rows or the heights kept by item.
+    constexpr qsizetype lookAhead = 16;
     qsizetype nextOldRow = 0;
-    const auto oldRowOf = [&](const QUuid &id) -> std::optional<qsizetype> {
-        for (qsizetype row = nextOldRow; row < m_tableRows.size() && row <= nextOldRow + 1; ++row) {
+    const auto nearbyOldRowOf = [&](const QUuid &id) -> std::optional<qsizetype> {
+        for (qsizetype row = nextOldRow; row < m_tableRows.size() && row <= nextOldRow + lookAhead; ++row) {
             const HistoryTableRow::Item *old = m_tableRows.at(row).asItem();
             if (old && HistoryTableRow::sameID(old->id, id))
                 return row;
         }
-        const std::optional<int> found = rowIndexOfItem(id);
-        return found ? std::optional<qsizetype>(*found) : std::nullopt;
+        return std::nullopt;
     };
     // Whether the row keeps the height of the item's old row.
-    const auto carry = [&](qsizetype row, const HistoryTableRow::Item &itemRow) {
-        const std::optional<qsizetype> oldRow = oldRowOf(itemRow.id);
-        if (!oldRow)
+    const auto carry = [&](qsizetype row, const HistoryTableRow::Item &itemRow, qsizetype oldRow) {
+        if (oldRow >= m_rowHeights.size() || !m_rowHeights.at(oldRow).inputs.isMeasured())
             return false;
-        nextOldRow = *oldRow + 1;
-        if (*oldRow >= m_rowHeights.size() || !m_rowHeights.at(*oldRow).inputs.isMeasured())
-            return false;
-        const HistoryTableRow::Item *old = m_tableRows.at(*oldRow).asItem();
+        const HistoryTableRow::Item *old = m_tableRows.at(oldRow).asItem();
         const bool numbered = itemRow.itemIndex < quickPasteRowCount;
         const bool wasNumbered = old->itemIndex < quickPasteRowCount;
         if ((numbered || wasNumbered) && (itemRow.itemIndex != old->itemIndex))
@@ -776,15 +785,76 @@ QList<History::RowHeight> History::carriedRowHeights(const QList<HistoryTableRow
             if (!before || !after || !sameRowContent(*before, *after))
                 return false;
         }
-        heights[row] = m_rowHeights.at(*oldRow);
+        heights[row] = m_rowHeights.at(oldRow);
         return true;
     };
+    // The new rows whose items were not found near their new places.
+    std::vector<qsizetype> farRows;
     for (qsizetype row = 0; row < newRows.size(); ++row) {
         const HistoryTableRow::Item *itemRow = newRows.at(row).asItem();
-        if (itemRow && !carry(row, *itemRow))
+        if (!itemRow)
+            continue;
+        const std::optional<qsizetype> oldRow = nearbyOldRowOf(itemRow->id);
+        if (!oldRow) {
+            farRows.push_back(row);
+            continue;
+        }
+        nextOldRow = *oldRow + 1;
+        if (!carry(row, *itemRow, *oldRow))
+            notCarried.push_back(int(row));
+    }
+    if (fromModel && !m_keptRows.isEmpty()) {
+        // The rows of a list that a search narrowed, widened again: the rows taken out lie in the order they had.
+        qsizetype keptRow = 0;
+        qsizetype budget = 2 * m_keptRows.size() + 64;
+        std::vector<qsizetype> notKept;
+        for (const qsizetype row : farRows) {
+            if (!restoreKeptRowHeight(heights[row], *newRows.at(row).asItem(), keptRow, budget))
+                notKept.push_back(row);
+        }
+        farRows = std::move(notKept);
+    }
+    for (const qsizetype row : farRows) {
+        const HistoryTableRow::Item &itemRow = *newRows.at(row).asItem();
+        const std::optional<int> oldRow = rowIndexOfItem(itemRow.id);
+        if (!oldRow || !carry(row, itemRow, *oldRow))
             notCarried.push_back(int(row));
     }
     return heights;
+}
+
+void History::keepRowsOfWiderList(qsizetype newRowCount)
+{
+    if (newRowCount < m_tableRows.size()) {
+        if (m_tableRows.size() >= m_keptRows.size()) {
+            m_keptRows = std::move(m_tableRows);
+            m_keptRowHeights = std::move(m_rowHeights);
+        }
+    } else if (newRowCount >= m_keptRows.size()) {
+        m_keptRows.clear();
+        m_keptRowHeights.clear();
+    }
+}
+
+bool History::restoreKeptRowHeight(
+    RowHeight &height, const HistoryTableRow::Item &itemRow, qsizetype &keptRow, qsizetype &budget) const
+{
+    for (qsizetype row = keptRow; row < m_keptRows.size() && budget > 0; ++row, --budget) {
+        const HistoryTableRow::Item *kept = m_keptRows.at(row).asItem();
+        if (!kept || !HistoryTableRow::sameID(kept->id, itemRow.id))
+            continue;
+        keptRow = row + 1;
+        // A numbered row's height depends on its number, and one that waited for its picture's size is measured.
+        if (row >= m_keptRowHeights.size() || kept->itemIndex < quickPasteRowCount
+            || itemRow.itemIndex < quickPasteRowCount)
+            return false;
+        const RowHeight &keptHeight = m_keptRowHeights.at(row);
+        if (!keptHeight.inputs.isMeasured() || keptHeight.inputs.awaitsPicture)
+            return false;
+        height = keptHeight;
+        return true;
+    }
+    return false;
 }
 
 void History::forgetChangedRowHeights(
@@ -940,6 +1010,8 @@ void History::tableWidthDidChange()
 {
     // What the heights depend on stays; only the arithmetic is done again.
     for (RowHeight &height : m_rowHeights)
+        height.atTableWidth = -1;
+    for (RowHeight &height : m_keptRowHeights)
         height.atTableWidth = -1;
     m_rowTopsAreCurrent = false;
     QList<int> multiFileRows;

@@ -232,8 +232,17 @@ private:
         QList<RowHeight> &heights, const QSet<QUuid> &changedIDs, std::vector<int> &forgotten) const;
     // The heights of the new rows that an update keeps from the old ones; the item rows that keep none are added to
     // `notCarried`.
+    // Rows of the model's items whose old rows are not near take their heights from the rows kept of a wider list.
     QList<RowHeight> carriedRowHeights(const QList<HistoryTableRow> &newRows, const HistoryItems &newItems,
-        const QSet<QUuid> &changedIDs, std::vector<int> &notCarried) const;
+        const QSet<QUuid> &changedIDs, std::vector<int> &notCarried);
+    // A reload of the model's items to this many rows: the rows now and their heights are kept while they are the
+    // widest list shown since (a search narrows it: the rows that come back when it widens again find their
+    // heights there, in the same order); a list as wide as the kept one lets them go.
+    void keepRowsOfWiderList(qsizetype newRowCount);
+    // Gives the item row the height of its item's kept row, looked for from keptRow on in at most `budget` rows
+    // (both move on): true when it did.
+    bool restoreKeptRowHeight(
+        RowHeight &height, const HistoryTableRow::Item &itemRow, qsizetype &keptRow, qsizetype &budget) const;
     // The item rows that may carry a quick-paste number before or after a change that puts rows in or takes them
     // out: their item indexes before by id, and the new item indexes below which they lie after.
     struct NumberedRows
@@ -271,6 +280,10 @@ private:
     // widening it again measures no row twice.
     qsizetype m_largestItemCount = 0;
     QList<RowHeight> &m_rowHeights = m_tableModel->m_rowHeights; // per row of the table
+    // The rows and heights of the widest list shown since a search narrowed it, while their items and what
+    // heights read stay (see keepRowsOfWiderList).
+    QList<HistoryTableRow> m_keptRows;
+    QList<RowHeight> m_keptRowHeights;
     bool m_rowTopsAreCurrent = false; // the model's row offsets are of the rows and heights now, but for:
     std::vector<int> m_rowsToLayOut; // rows a change put in or changed, whose heights the next layout works out
     bool m_hasGuessedRows = false;
