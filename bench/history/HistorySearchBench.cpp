@@ -16,6 +16,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 namespace {
 
 QList<HistorySourceApplication> manyApplications()
@@ -134,6 +136,13 @@ void BM_SearchFilter(benchmark::State &state)
 {
     AppModel model;
     model.setItems(historyOf(int(state.range(0))));
+    benchmark::DoNotOptimize(model.visibleItems());
+    // What the first search keeps on the heap: the folded search texts (and the order it gives).
+    const size_t heapBefore = mallinfo2().uordblks;
+    model.setSearchQuery(u"xq"_qs);
+    benchmark::DoNotOptimize(model.visibleItems());
+    state.counters["MiB kept by the first search"] = double(mallinfo2().uordblks - heapBefore) / (1024.0 * 1024.0);
+    model.setSearchQuery(QString());
     benchmark::DoNotOptimize(model.visibleItems());
     static const QStringList queries = {u"ka"_qs, u"ver lo"_qs};
     int n = 0;
