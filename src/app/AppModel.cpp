@@ -439,8 +439,11 @@ std::vector<char> AppModel::searchTextsContain(
     const std::vector<qsizetype> &positions, const CaseFoldedText &query) const
 {
     std::vector<char> found;
-    m_cache.findInSearchTexts(
-        m_items, positions, query, [&](qsizetype position) { return searchTextContains(position, query); }, found);
+    // Without a whole-text search, an item that holds the start of its text is searched by it like any other.
+    std::function<bool(qsizetype)> bounded;
+    if (m_wholeTextSearch)
+        bounded = [&](qsizetype position) { return searchTextContains(position, query); };
+    m_cache.findInSearchTexts(m_items, positions, query, bounded, found);
     return found;
 }
 

@@ -131,8 +131,13 @@ qsizetype indexOfUnits(const Unit *text, qsizetype size, const Unit *needle, qsi
             return sizeof(Unit) == 2 ? mask & 0x5555u : mask;
         };
         // Whether what lies between the first and the last unit agrees too.
+        // A few units, compared in place: a call to the library costs more than that.
         const auto matchesBetween = [&](qsizetype at) {
-            return std::memcmp(text + at + 1, needle + 1, size_t(needleSize - 2) * sizeof(Unit)) == 0;
+            for (qsizetype i = 1; i < needleSize - 1; ++i) {
+                if (text[at + i] != needle[i])
+                    return false;
+            }
+            return true;
         };
         const auto matchAmong = [&](qsizetype from, unsigned mask) -> qsizetype {
             for (; mask != 0; mask &= mask - 1) {

@@ -294,7 +294,7 @@ void HistoryItemCache::findInSearchTexts(const QList<ClipboardItem> &items, cons
             }
         }
         const SearchSlot &slot = m_search[positions[k]];
-        if (slot.bounded) {
+        if (slot.bounded && bounded) {
             found[k] = bounded(positions[k]);
             ++k;
             continue;
@@ -309,7 +309,8 @@ void HistoryItemCache::findInSearchTexts(const QList<ClipboardItem> &items, cons
         size_t to = k + 1;
         for (; to < positions.size() && to - k < longestRun; ++to) {
             const SearchSlot &following = m_search[positions[to]];
-            if (!following.ready || following.bounded || following.units != slot.units || following.data != next)
+            if (!following.ready || (following.bounded && bounded) || following.units != slot.units
+                || following.data != next)
                 break;
             next += qsizetype(following.size) * unit;
         }

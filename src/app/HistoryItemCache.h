@@ -40,7 +40,7 @@ public:
     // Whether the item's search text holds `needle`, both case-folded: a search without regard to case.
     bool searchTextContains(qsizetype position, const ClipboardItem &item, const CaseFoldedText &needle);
     // The same for the items at these positions of `items` (the model's list), in one pass: found[k] tells of
-    // positions[k]. An item that holds only the start of its text is answered by `bounded` instead.
+    // positions[k]. An item that holds only the start of its text is answered by `bounded` instead, where given.
     void findInSearchTexts(const QList<ClipboardItem> &items, const std::vector<qsizetype> &positions,
         const CaseFoldedText &needle, const std::function<bool(qsizetype position)> &bounded, std::vector<char> &found);
     // Whether the item's content key is `key`, whose hash is `keyHash`. Only the key's hash and length are kept, so
