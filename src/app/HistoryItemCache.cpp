@@ -47,15 +47,17 @@ bool sameDate(const std::optional<QDateTime> &a, const std::optional<QDateTime> 
 } // namespace
 
 void HistoryItemCache::keepWhatHolds(
-    Entry &entry, SearchSlot &slot, const ClipboardItem &before, const ClipboardItem &after)
+    Entry &entry, SearchSlot *slot, const ClipboardItem &before, const ClipboardItem &after)
 {
     if (before.id != after.id) {
         entry = Entry();
-        slot = SearchSlot();
+        if (slot)
+            *slot = SearchSlot();
         return;
     }
     if (!same(before.searchText, after.searchText) || before.isTextBounded() != after.isTextBounded()) {
-        slot = SearchSlot(); // its text is left in the arena until the arena is compacted
+        if (slot)
+            *slot = SearchSlot(); // its text is left in the arena until the arena is compacted
         entry.ownSearch.reset(); // it may share the old search text, which should go with its item
     }
     if (before.kind != after.kind || !same(before.text, after.text) || !same(before.html, after.html)
@@ -76,7 +78,7 @@ void HistoryItemCache::listReplaced(const QList<ClipboardItem> &before, const QL
     if (qsizetype(m_entries.size()) != before.size()) {
         m_entries.clear();
         m_entries.resize(after.size());
-        m_search.assign(after.size(), SearchSlot());
+        m_search.clear();
         return;
     }
     if (before.constData() == after.constData() && before.size() == after.size())
@@ -87,7 +89,7 @@ void HistoryItemCache::listReplaced(const QList<ClipboardItem> &before, const QL
             [](const ClipboardItem &a, const ClipboardItem &b) { return a.id == b.id; });
     if (samePlaces) {
         for (qsizetype i = 0; i < after.size(); ++i)
-            keepWhatHolds(m_entries[i], m_search[i], before.at(i), after.at(i));
+            keepWhatHolds(m_entries[i], searchSlot(i), before.at(i), after.at(i));
         return;
     }
     // Each item finds the entry of the first unused item with its id in the old list.
@@ -96,7 +98,7 @@ void HistoryItemCache::listReplaced(const QList<ClipboardItem> &before, const QL
     for (qsizetype i = before.size() - 1; i >= 0; --i)
         oldPositions.insert(before.at(i).id, i);
     std::deque<Entry> entries(after.size());
-    std::deque<SearchSlot> search(after.size());
+    std::deque<SearchSlot> search(m_search.empty() ? 0 : after.size());
     for (qsizetype i = 0; i < after.size(); ++i) {
         const auto found = oldPositions.find(after.at(i).id);
         if (found == oldPositions.end())
@@ -104,8 +106,9 @@ void HistoryItemCache::listReplaced(const QList<ClipboardItem> &before, const QL
         const qsizetype old = found.value();
         oldPositions.erase(found);
         entries[i] = std::move(m_entries[old]);
-        search[i] = m_search[old];
-        keepWhatHolds(entries[i], search[i], before.at(old), after.at(i));
+        if (!search.empty())
+            search[i] = m_search[old];
+        keepWhatHolds(entries[i], search.empty() ? nullptr : &search[i], before.at(old), after.at(i));
     }
     m_entries = std::move(entries);
     m_search = std::move(search);
@@ -113,7 +116,7 @@ void HistoryItemCache::listReplaced(const QList<ClipboardItem> &before, const QL
 
 void HistoryItemCache::itemReplaced(qsizetype position, const ClipboardItem &before, const ClipboardItem &after)
 {
-    keepWhatHolds(m_entries[position], m_search[position], before, after);
+    keepWhatHolds(m_entries[position], searchSlot(position), before, after);
 }
 
 namespace {
@@ -144,20 +147,22 @@ void HistoryItemCache::removePositions(const std::vector<qsizetype> &positions)
     if (positions.empty())
         return;
     removeFrom(m_entries, positions);
-    removeFrom(m_search, positions);
+    if (!m_search.empty())
+        removeFrom(m_search, positions);
 }
 
 void HistoryItemCache::prependOne()
 {
     m_entries.emplace_front();
-    m_search.emplace_front();
+    if (!m_search.empty())
+        m_search.emplace_front();
 }
 
 void HistoryItemCache::truncate(qsizetype count)
 {
     if (count < qsizetype(m_entries.size())) {
         m_entries.resize(count);
-        m_search.resize(count);
+        m_search.resize(std::min(count, qsizetype(m_search.size())));
     }
 }
 
@@ -211,8 +216,20 @@ qsizetype HistoryItemCache::arenaBytes(const SearchSlot &slot)
     return qsizetype(slot.size) * (slot.units == SearchUnits::utf16 ? 2 : 1);
 }
 
+HistoryItemCache::SearchSlot *HistoryItemCache::searchSlot(qsizetype position)
+{
+    return m_search.empty() ? nullptr : &m_search[position];
+}
+
+void HistoryItemCache::makeSearchSlots()
+{
+    if (m_search.empty())
+        m_search.resize(m_entries.size());
+}
+
 bool HistoryItemCache::searchTextContains(qsizetype position, const ClipboardItem &item, const CaseFoldedText &needle)
 {
+    makeSearchSlots();
     if (!m_search[position].ready)
         foldSearchText(position, item);
     const SearchSlot &slot = m_search[position];
@@ -276,6 +293,7 @@ void HistoryItemCache::findInSearchTexts(const QList<ClipboardItem> &items, cons
     const CaseFoldedText &needle, const std::function<bool(qsizetype)> &bounded, std::vector<char> &found)
 {
     found.assign(positions.size(), 0);
+    makeSearchSlots();
     // Runs of items whose texts lie one after the other, of a few hundred items at most so that their slots are
     // still at hand when the matches are given out.
     constexpr size_t longestRun = 256;

@@ -104,8 +104,11 @@ private:
         std::unique_ptr<const CaseFoldedText> ownSearch; // where the search slot says so
     };
 
-    // The values of `entry` and `slot` that the change from `before` to `after` leaves true.
-    static void keepWhatHolds(Entry &entry, SearchSlot &slot, const ClipboardItem &before, const ClipboardItem &after);
+    // The values of `entry` and `slot` (where there is one) that the change from `before` to `after` leaves true.
+    static void keepWhatHolds(Entry &entry, SearchSlot *slot, const ClipboardItem &before, const ClipboardItem &after);
+    // The item's search slot; none before the first search.
+    SearchSlot *searchSlot(qsizetype position);
+    void makeSearchSlots();
     // Folds the item's search text into its slot.
     void foldSearchText(qsizetype position, const ClipboardItem &item);
     // Writes the arena's live texts into a new one, in the list's order, once most of it is dead.
@@ -118,7 +121,8 @@ private:
 
     // A deque, so that the entry of a new capture goes to the front without moving those of a long history.
     std::deque<Entry> m_entries;
-    std::deque<SearchSlot> m_search; // one for each entry
+    // One for each entry from the first search on: a history that is never searched needs none.
+    std::deque<SearchSlot> m_search;
     // The folded search texts of the entries, in the order the searches first read them, and when they are
     // worked out again: once the arena has grown past this, its live bytes are counted.
     SearchTextArena m_searchTexts;
