@@ -532,6 +532,7 @@ TEST(HistorySearch, ShowsThePlainComputationWhileTypingOn)
         QString query;
         std::function<void()> before; // a change before the keystroke
         bool readBefore = false; // the list read after that change, as an open window does
+        std::function<void()> after; // a change after the keystroke, before the list reads the result
     } steps[] = {
         {u"k"_qs},
         {u"ka"_qs},
@@ -544,8 +545,8 @@ TEST(HistorySearch, ShowsThePlainComputationWhileTypingOn)
         {u"katzen"_qs, [&] { model.removeItems({testId(20)}); }, true},
         {u"atzen"_qs, [&] { model.removeItems({testId(1)}); }},
         {u"katzen"_qs},
+        {u"QU  UX"_qs}, // the end of one search text and the start of the next, side by side in memory
         {u"qu"_qs},
-        {u"quux"_qs}, // "qu" and "ux" lie side by side in memory, in two items
         {u"ux"_qs},
         {u"σοφ"_qs},
         {u"ΣΟΦΊ"_qs},
@@ -561,6 +562,8 @@ TEST(HistorySearch, ShowsThePlainComputationWhileTypingOn)
         {u"a fin"_qs},
         {u" "_qs},
         {u"a"_qs},
+        {u"ak"_qs, none, false, [&] { model.updateItem(testItem(3, u"Kakadu"_qs)); }},
+        {u"aka"_qs},
     };
     for (const auto &step : steps) {
         if (step.before) {
@@ -569,6 +572,8 @@ TEST(HistorySearch, ShowsThePlainComputationWhileTypingOn)
                 model.filteredItems();
         }
         model.setSearchQuery(step.query);
+        if (step.after)
+            step.after();
         ASSERT_EQ(numbersOf(model.filteredItems()), plain()) << qPrintable(step.query);
     }
 
