@@ -2,7 +2,7 @@
 // applications and 200 tags; one keystroke in the toolbar's search field (the text reported, the suggestions
 // built and shown under the field, the field's width), with the history of 5,000 items behind it but without the
 // search itself, which waits for a pause in typing; and that debounced search, the model filtering the history and
-// the list rebuilt from the result, at 5,000 and 100,000 items.
+// the list rebuilt from the result, at 5,000 and 100,000 items, and the model's share alone, also while typing on.
 
 #include "AppModel.h"
 #include "History.h"
@@ -152,5 +152,23 @@ void BM_SearchFilter(benchmark::State &state)
     }
 }
 BENCHMARK(BM_SearchFilter)->Arg(5000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The same while the user types a word letter by letter and starts again: each keystroke but the first narrows the
+// last one's result.
+void BM_SearchTypingOn(benchmark::State &state)
+{
+    AppModel model;
+    model.setItems(historyOf(int(state.range(0))));
+    benchmark::DoNotOptimize(model.visibleItems());
+    model.setSearchQuery(u"xq"_qs); // the texts folded, as after the first search
+    benchmark::DoNotOptimize(model.visibleItems());
+    static const QStringList queries = {u"v"_qs, u"ve"_qs, u"ver"_qs, u"ver "_qs, u"ver l"_qs, u"ver lo"_qs};
+    int n = 0;
+    for (auto _ : state) {
+        model.setSearchQuery(queries.at(n++ % queries.size()));
+        benchmark::DoNotOptimize(model.visibleItems());
+    }
+}
+BENCHMARK(BM_SearchTypingOn)->Arg(5000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace
