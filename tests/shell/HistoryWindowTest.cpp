@@ -174,8 +174,9 @@ TEST(HistoryWindow, TypingInTheListSearchesAndEscapeClearsTheSearchBeforeItHides
     EXPECT_FALSE(WindowProbe::isSearchResetPending(*s.window));
 }
 
-// Background work (a large copy being read) is held back while the window opens, until its first picture has gone
-// to the display, and while it closes.
+// The window never waits for a large copy: background work (the copy being read) is held back while it opens, until
+// its first picture has gone to the display, and while it closes; and it is off the screen before its frame is
+// written to disk (where the copy is being stored).
 TEST(HistoryWindow, HoldsBackgroundWorkBackWhileItOpensUntilItHasPaintedAndWhileItCloses)
 {
     WindowHarness s;
@@ -188,9 +189,15 @@ TEST(HistoryWindow, HoldsBackgroundWorkBackWhileItOpensUntilItHasPaintedAndWhile
     s.coordinator->showHistoryWindow(false, false);
     EXPECT_EQ(s.backgroundWork.holdsBegun(), 1u);
 
+    // Escape takes it off the screen before its frame is written to disk.
+    std::optional<bool> visibleWhenSaved;
+    QObject::connect(
+        &s.h.model, &AppModel::preferencesChanged, s.window, [&] { visibleWhenSaved = s.window->isVisible(); });
     s.press(Qt::Key_Escape);
     ASSERT_FALSE(s.window->isVisible());
     EXPECT_EQ(s.backgroundWork.holdsBegun(), 2u);
+    EXPECT_EQ(visibleWhenSaved, false);
+    EXPECT_TRUE(s.h.preferencesStore.load().historyWindowWidth.has_value());
 }
 
 TEST(HistoryWindow, ReturnAndTheNumberKeysPasteIntoTheApplicationInFront)

@@ -361,8 +361,9 @@ void FloatingHistoryWindow::noteActivated()
 
 void FloatingHistoryWindow::hide()
 {
-    saveWindowFrame();
+    // Off the screen first: the frame is written to disk, which can wait behind a large write (a copy being stored).
     hidePanel();
+    saveWindowFrame();
 }
 
 void FloatingHistoryWindow::hideForPaste()
