@@ -15,7 +15,8 @@
 //   when idle and while a copy of 20 or 60 MB is being read. A paint is seen on the screen itself: rows of the
 //   window's place that change from the desktop under it. Where an opening's time goes, from the scheduler's
 //   account: how long the window's thread ran and how long it waited, ready, for a processor meanwhile, and how long
-//   the X server (which carries the copy's transfer too) ran.
+//   the X server (which carries the copy's transfer too) ran; and how long the program's reader of the copy rested
+//   for the window (from its log), in one opening and closing.
 //
 // The items' share of idle memory at 5,000 items is Memory/5000OrdinaryItems in MemoryBench. Set
 // VARNISTO_BENCH_PROGRAM to measure another build.
@@ -34,6 +35,7 @@
 #include <QPainter>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <X11/Xlib.h>
@@ -90,8 +92,8 @@ std::unique_ptr<Program> start(qsizetype itemCount)
     auto program = std::make_unique<Program>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
-    environment.insert(
-        QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("varnisto.app.info=true\nvarnisto.services.debug=true"));
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"),
+        QStringLiteral("varnisto.app.info=true\nvarnisto.services.debug=true\nvarnisto.platform.debug=true"));
     program->running = std::make_unique<RunningProgram>(programUnderTest(), environment);
     if (!program->running->waitForStarted() || !program->running->waitForHistory(itemCount, 300000)) {
         std::cerr << "Varnisto's output:\n" << program->running->log().toStdString() << std::endl;
@@ -487,9 +489,19 @@ void hotKeyDuringCopy(benchmark::State &state)
             threadSchedule(program->pid(), program->pid()), server ? threadSchedule(*server, *server) : std::nullopt};
     };
     QList<Opening> idleOpenings, busyOpenings;
+    // How long the program's reader of the copy rested for the window in one opening and closing, from its log.
+    QList<double> busyRests;
+    const auto restedMs = [&](qsizetype from) {
+        static const QRegularExpression rested(QStringLiteral("rested ([0-9.]+) ms for the window"));
+        double total = 0;
+        for (const auto &match : rested.globalMatch(program->running->log().mid(from)))
+            total += match.captured(1).toDouble();
+        return total;
+    };
     const auto openAndClose = [&](bool duringCopy, double &openMs, double &closeMs, bool &stillReading) -> bool {
         waitUntilQuiet(program->pid(), 500);
         const qsizetype captured = program->running->log().count(capturedText);
+        const qsizetype logBefore = program->running->log().size();
         std::optional<QString> file;
         if (duringCopy) {
             file = writeFile(QStringLiteral("large"), wordsText(size, ++number));
@@ -529,6 +541,7 @@ void hotKeyDuringCopy(benchmark::State &state)
         if (duringCopy) {
             program->running->waitForLog(capturedText, int(captured + 1), 120000);
             QFile::remove(*file);
+            busyRests.append(restedMs(logBefore));
         }
         return true;
     };
@@ -571,6 +584,7 @@ void hotKeyDuringCopy(benchmark::State &state)
     state.counters["busy_window_waited_ms"] = medianOf(busyOpenings, &Opening::windowWaitedMs);
     state.counters["idle_xserver_ran_ms"] = medianOf(idleOpenings, &Opening::serverRanMs);
     state.counters["busy_xserver_ran_ms"] = medianOf(busyOpenings, &Opening::serverRanMs);
+    state.counters["busy_reader_rested_ms"] = median(busyRests);
     // How many of the openings came while the copy was still being read (the rest came after it was stored).
     state.counters["opened_while_reading"] = reading;
     program->running->terminate();

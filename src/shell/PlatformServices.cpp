@@ -28,10 +28,11 @@ PlatformServices PlatformServices::forCurrentPlatform()
 PlatformServices PlatformServices::x11()
 {
     PlatformServices services;
+    services.backgroundWork = std::make_unique<BackgroundWorkHold>();
     auto hotKeys = std::make_unique<X11HotKeyBackend>();
     services.keyPoster = std::make_unique<X11KeyPoster>(hotKeys.get());
     services.hotKeys = std::move(hotKeys);
-    services.pasteboard = std::make_unique<X11Pasteboard>();
+    services.pasteboard = std::make_unique<X11Pasteboard>(X11Pasteboard::Limits(), services.backgroundWork.get());
     auto workspace = std::make_unique<X11Workspace>();
     workspace->setPasteTargets(services.keyPoster.get());
     services.workspace = std::move(workspace);
@@ -49,6 +50,7 @@ PlatformServices PlatformServices::x11()
 PlatformServices PlatformServices::inMemory()
 {
     PlatformServices services;
+    services.backgroundWork = std::make_unique<BackgroundWorkHold>();
     services.hotKeys = std::make_unique<MemoryHotKeyBackend>();
     services.keyPoster = std::make_unique<MemoryKeyPoster>();
     services.pasteboard = std::make_unique<MemoryPasteboard>();

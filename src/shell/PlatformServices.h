@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BackgroundWorkHold.h"
 #include "CaretLocator.h"
 #include "DefaultApplications.h"
 #include "DesktopLauncher.h"
@@ -19,6 +20,8 @@
 // there is no X11 clipboard to watch).
 struct PlatformServices
 {
+    // What the windows hold background work back with; before the pasteboard, whose reader waits for it.
+    std::unique_ptr<BackgroundWorkHold> backgroundWork;
     std::unique_ptr<HotKeyBackend> hotKeys; // before the key poster, which lifts its grabs while posting
     std::unique_ptr<KeyPoster> keyPoster;
     std::unique_ptr<Pasteboard> pasteboard;

@@ -1,5 +1,6 @@
 #include "CoordinatorTestSupport.h"
 
+#include "BackgroundWorkHold.h"
 #include "CaretLocator.h"
 #include "EmptyHistory.h"
 #include "FloatingHistoryWindow.h"
@@ -47,6 +48,7 @@ struct WindowHarness
         link.kind = ClipboardKind::link;
         h.storeItems({testItem(1, QStringLiteral("apple pie")), testItem(2, QStringLiteral("banana bread")), link});
         HistoryWindowDesktop desktop {&h.keyPoster, &frames, &caret, {}, {}};
+        desktop.backgroundWork = &backgroundWork;
         if (!desktopScreens.isEmpty()) {
             desktop.screens = [desktopScreens] { return desktopScreens; };
             desktop.mouseLocation = [this] { return mouse; };
@@ -100,6 +102,7 @@ struct WindowHarness
     MemoryWindowFrames frames;
     MemoryCaretLocator caret;
     QPointF mouse;
+    BackgroundWorkHold backgroundWork;
     std::unique_ptr<QtWindowFactory> factory;
     std::unique_ptr<AppCoordinator> coordinator;
     FloatingHistoryWindow *window = nullptr;
@@ -169,6 +172,32 @@ TEST(HistoryWindow, TypingInTheListSearchesAndEscapeClearsTheSearchBeforeItHides
     EXPECT_TRUE(WindowProbe::isSearchResetPending(*s.window));
     s.show();
     EXPECT_FALSE(WindowProbe::isSearchResetPending(*s.window));
+}
+
+// The window never waits for a large copy: background work (the copy being read) is held back while it opens, until
+// its first picture has gone to the display, and while it closes; and it is off the screen before its frame is
+// written to disk (where the copy is being stored).
+TEST(HistoryWindow, HoldsBackgroundWorkBackWhileItOpensUntilItHasPaintedAndWhileItCloses)
+{
+    WindowHarness s;
+    ASSERT_NE(s.window, nullptr);
+    s.coordinator->showHistoryWindow(false, false);
+    EXPECT_EQ(s.backgroundWork.holdsBegun(), 1u);
+    EXPECT_FALSE(s.backgroundWork.isLetGo());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return s.backgroundWork.isLetGo(); }));
+    // Asked to show while it is up: nothing opens.
+    s.coordinator->showHistoryWindow(false, false);
+    EXPECT_EQ(s.backgroundWork.holdsBegun(), 1u);
+
+    // Escape takes it off the screen before its frame is written to disk.
+    std::optional<bool> visibleWhenSaved;
+    QObject::connect(
+        &s.h.model, &AppModel::preferencesChanged, s.window, [&] { visibleWhenSaved = s.window->isVisible(); });
+    s.press(Qt::Key_Escape);
+    ASSERT_FALSE(s.window->isVisible());
+    EXPECT_EQ(s.backgroundWork.holdsBegun(), 2u);
+    EXPECT_EQ(visibleWhenSaved, false);
+    EXPECT_TRUE(s.h.preferencesStore.load().historyWindowWidth.has_value());
 }
 
 TEST(HistoryWindow, ReturnAndTheNumberKeysPasteIntoTheApplicationInFront)

@@ -1,7 +1,9 @@
 #include "x11/X11Pasteboard.h"
+#include "BackgroundWorkHold.h"
 #include "ClipboardItem.h"
 #include "ForeignXClient.h"
 #include "IncrementalClipboardOwner.h"
+#include "PacedClipboardOwner.h"
 #include "PasteService.h"
 #include "SelectionNotify.h"
 #include "TestSupport.h"
@@ -571,6 +573,41 @@ TEST_F(X11PasteboardTest, TheReaderOfCopiesGivesWayToTheWindowThread)
         << niceOfThreads("X11ClipboardReader").size() << " readers";
     // This thread, the window's, keeps its own.
     EXPECT_EQ(nameAndNice(QStringLiteral("/proc/self/task/%1/stat").arg(QCoreApplication::applicationPid())).second, 0);
+}
+
+// While the window holds background work back, a large copy being read rests between the steps of its transfer (its
+// owner waits), whether it comes in parts or at once; let go, the copy arrives whole.
+TEST_F(X11PasteboardTest, ALargeCopyRestsWhileTheWindowHoldsBackgroundWorkBackAndArrivesWhole)
+{
+    QByteArray text;
+    for (int line = 0; text.size() < 3'000'000; ++line)
+        text += "line " + QByteArray::number(line) + " of a large copy\n";
+    for (const bool inParts : {true, false}) {
+        SCOPED_TRACE(inParts ? "in parts" : "at once");
+        BackgroundWorkHold hold;
+        X11Pasteboard pasteboard(X11Pasteboard::Limits(), &hold);
+        hold.begin(std::chrono::minutes(1));
+        const qint64 before = pasteboard.changeCount();
+        std::unique_ptr<PacedClipboardOwner> partsOwner;
+        ForeignXClient onceOwner;
+        if (inParts)
+            partsOwner = std::make_unique<PacedClipboardOwner>(text, 256 * 1024, 0);
+        else
+            onceOwner.ownClipboard({{"UTF8_STRING", text}});
+        ASSERT_TRUE(waitUntil([&] { return hold.waits() > 0 && pasteboard.changeCount() > before; }));
+        EXPECT_FALSE(pasteboard.isContentReady());
+        if (partsOwner)
+            EXPECT_LT(partsOwner->bytesSent(), text.size());
+
+        hold.letGo(std::chrono::milliseconds(0));
+        ASSERT_TRUE(waitForContent(pasteboard, before));
+        const std::optional<QByteArray> read = pasteboard.data(PasteboardType::plainText());
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->size(), text.size());
+        EXPECT_TRUE(*read == text);
+        if (partsOwner)
+            EXPECT_TRUE(waitUntil([&] { return partsOwner->finishedTransfers() == 1; }));
+    }
 }
 
 TEST_F(X11PasteboardTest, AClipboardOfOursThatAnotherApplicationTookNeverMakesTheWindowThreadWaitForIt)

@@ -4,6 +4,7 @@
 #include "AppLogging.h"
 #include "AppModel.h"
 #include "ApplicationIcons.h"
+#include "BackgroundWorkHold.h"
 #include "CaretLocator.h"
 #include "History.h"
 #include "HistoryCommandPaletteController.h"
@@ -284,6 +285,11 @@ bool FloatingHistoryWindow::isVisible() const
 void FloatingHistoryWindow::show(bool afterActivation)
 {
     const bool wasVisible = m_panel->isVisible();
+    // The X server and the processors serve the opening first, until the window's first picture is sent.
+    if (!wasVisible && m_desktop.backgroundWork) {
+        m_desktop.backgroundWork->begin(std::chrono::milliseconds(openingHoldLimitMs));
+        m_awaitsFirstPaint = true;
+    }
     m_searchResetTimer.stop();
     if (afterActivation) {
         m_shouldIgnoreNextResignKey = true;
@@ -355,8 +361,9 @@ void FloatingHistoryWindow::noteActivated()
 
 void FloatingHistoryWindow::hide()
 {
-    saveWindowFrame();
+    // Off the screen first: the frame is written to disk, which can wait behind a large write (a copy being stored).
     hidePanel();
+    saveWindowFrame();
 }
 
 void FloatingHistoryWindow::hideForPaste()
@@ -368,6 +375,10 @@ void FloatingHistoryWindow::hidePanel()
 {
     m_moveEndTimer.stop();
     rememberAppearance();
+    // The X server takes the window off the screen before it goes on with a large copy.
+    if (m_desktop.backgroundWork && m_panel->isVisible())
+        m_desktop.backgroundWork->begin(std::chrono::milliseconds(closingHoldMs));
+    m_awaitsFirstPaint = false;
     {
         // The focus it loses on the way is no reason to hide it once more, nor to take the focus back.
         const QScopedValueRollback hiding(m_isHidingPanel, true);
@@ -613,6 +624,14 @@ bool FloatingHistoryWindow::eventFilter(QObject *watched, QEvent *event)
     case QEvent::Move:
     case QEvent::Resize:
         panelDidMove();
+        break;
+    case QEvent::Paint:
+        if (std::exchange(m_awaitsFirstPaint, false)) {
+            // Its children paint in the same pass, and the picture goes to the X server at the end of it.
+            QMetaObject::invokeMethod(
+                this, [this] { m_desktop.backgroundWork->letGo(std::chrono::milliseconds(paintShownMs)); },
+                Qt::QueuedConnection);
+        }
         break;
     default:
         break;

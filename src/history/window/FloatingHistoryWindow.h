@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+class BackgroundWorkHold;
 class CaretLocator;
 class DefaultApplications;
 class HistoryCommandPaletteController;
@@ -61,6 +62,9 @@ struct HistoryWindowDesktop
     std::function<QPointF()> mouseLocation;
     const Workspace *workspace = nullptr; // names the paste target's application
     const DefaultApplications *defaultApplications = nullptr; // which applications open an item's file
+    // Held while the window opens until its first paint, and a moment while it closes: a large copy being read
+    // waits meanwhile.
+    BackgroundWorkHold *backgroundWork = nullptr;
 };
 
 // The history window: the panel with its toolbar and content, shown on the hot key at the opening position the
@@ -79,6 +83,11 @@ public:
     static constexpr int searchResetDelayMs = 15000;
     // The caret and front-window queries share this much time; then the fallbacks apply.
     static constexpr int placementBudgetMs = 200;
+    // Background work waits at most this long for the window to open and paint, then this long after the paint was
+    // sent (the X server putting it on the screen); and this long for the window to close.
+    static constexpr int openingHoldLimitMs = 50;
+    static constexpr int paintShownMs = 5;
+    static constexpr int closingHoldMs = 20;
 
     FloatingHistoryWindow(
         AppModel &model, AppCoordinator &coordinator, HistoryWindowDesktop desktop, QObject *parent = nullptr);
@@ -144,6 +153,7 @@ private:
     bool m_hasBeenShown = false;
     bool m_hasBeenActiveSinceShow = false;
     bool m_isHidingPanel = false;
+    bool m_awaitsFirstPaint = false; // holds background work back until it has painted
     std::optional<bool> m_wasDarkWhenHidden;
     QPoint m_placedPosition; // where the program last put the panel; a move elsewhere is the user's
     QSize m_placedSize;

@@ -1,6 +1,7 @@
 #include "X11ClipboardReader.h"
 
 #include "BackgroundThread.h"
+#include "BackgroundWorkHold.h"
 #include "PlatformLogging.h"
 #include "X11ClipboardTargets.h"
 #include "XcbSupport.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <deque>
 
@@ -37,12 +39,17 @@ enum class Fetch {
     broken, // the connection failed
 };
 
+// A content given at once is read in slices of this many bytes, and one given in parts part by part; the reader can
+// wait between them.
+constexpr uint32_t sliceBytes = 1024 * 1024;
+
 } // namespace
 
 struct X11ClipboardReader::Private
 {
     Limits limits;
     Handlers handlers;
+    BackgroundWorkHold *backgroundWork = nullptr;
     quint32 applicationBase = 0;
     quint32 applicationMask = 0;
 
@@ -79,6 +86,7 @@ struct X11ClipboardReader::Private
     Fetch readProperty(QByteArray &data);
     Fetch readIncrementally(quint32 sizeHint, QByteArray &data);
     Fetch waitForPart(QDeadlineTimer deadline);
+    bool waitWhileHeld(QDeadlineTimer *transferDeadline = nullptr);
     Fetch endRefusedTransfer();
     void abandonTransfer();
     xcb_window_t createRequestor();
@@ -87,11 +95,12 @@ struct X11ClipboardReader::Private
 };
 
 X11ClipboardReader::X11ClipboardReader(const QByteArray &displayName, quint32 applicationResourceBase,
-    quint32 applicationResourceMask, const Limits &limits, Handlers handlers)
+    quint32 applicationResourceMask, const Limits &limits, Handlers handlers, BackgroundWorkHold *backgroundWork)
     : d(std::make_unique<Private>())
 {
     d->limits = limits;
     d->handlers = std::move(handlers);
+    d->backgroundWork = backgroundWork;
     d->applicationBase = applicationResourceBase;
     d->applicationMask = applicationResourceMask;
     if (!d->open(displayName)) {
@@ -369,27 +378,51 @@ Fetch X11ClipboardReader::Private::fetch(xcb_atom_t target, QByteArray &data)
 
 Fetch X11ClipboardReader::Private::readProperty(QByteArray &data)
 {
-    const auto longLength = uint32_t(qMin<qint64>(limits.maximumBytes / 4 + 1, UINT32_MAX / 4));
-    const auto reply = xcbReply(xcb_get_property_reply(connection,
-        xcb_get_property(connection, true, requestor, property, XCB_GET_PROPERTY_TYPE_ANY, 0, longLength), nullptr));
+    // Each slice is read with the property's deletion asked for: the server deletes it with the slice that reaches
+    // its end.
+    const auto readSlice = [this](qint64 offset) {
+        return xcbReply(xcb_get_property_reply(connection,
+            xcb_get_property(
+                connection, true, requestor, property, XCB_GET_PROPERTY_TYPE_ANY, uint32_t(offset / 4), sliceBytes / 4),
+            nullptr));
+    };
+    auto reply = readSlice(0);
     if (!reply)
         return Fetch::broken;
     if (reply->type == XCB_NONE)
         return Fetch::refused;
-    const int length = xcb_get_property_value_length(reply.get());
+    int length = xcb_get_property_value_length(reply.get());
     if (reply->type == incr) {
         quint32 sizeHint = 0;
         if (length >= int(sizeof sizeHint))
             std::memcpy(&sizeHint, xcb_get_property_value(reply.get()), sizeof sizeHint);
         return readIncrementally(sizeHint, data);
     }
-    if (reply->bytes_after > 0) {
-        refusedSize = qint64(length) + reply->bytes_after;
+    const qint64 size = qint64(length) + reply->bytes_after;
+    if (size > limits.maximumBytes) {
+        refusedSize = size;
         xcb_delete_property(connection, requestor, property);
         return Fetch::tooLarge;
     }
-    data = QByteArray(static_cast<const char *>(xcb_get_property_value(reply.get())), length);
-    return Fetch::ok;
+    data.reserve(size);
+    for (;;) {
+        data.append(static_cast<const char *>(xcb_get_property_value(reply.get())), length);
+        if (reply->bytes_after == 0)
+            return Fetch::ok;
+        if (!waitWhileHeld()) {
+            xcb_delete_property(connection, requestor, property);
+            return Fetch::stopped;
+        }
+        // Every slice but the last is whole, so the next one starts at a multiple of four bytes.
+        reply = readSlice(data.size());
+        if (!reply)
+            return Fetch::broken;
+        if (reply->type == XCB_NONE) {
+            data.clear();
+            return Fetch::refused;
+        }
+        length = xcb_get_property_value_length(reply.get());
+    }
 }
 
 Fetch X11ClipboardReader::Private::readIncrementally(quint32 sizeHint, QByteArray &data)
@@ -401,13 +434,18 @@ Fetch X11ClipboardReader::Private::readIncrementally(quint32 sizeHint, QByteArra
         return endRefusedTransfer();
     }
     data.reserve(sizeHint);
-    const QDeadlineTimer whole(limits.transferTimeoutMs);
+    QDeadlineTimer whole(limits.transferTimeoutMs);
     for (;;) {
         const Fetch waited = waitForPart(QDeadlineTimer(qMin<qint64>(limits.answerTimeoutMs, whole.remainingTime())));
         if (waited == Fetch::timedOut || waited == Fetch::superseded || waited == Fetch::stopped)
             abandonTransfer();
         if (waited != Fetch::ok)
             return waited;
+        // The owner sends the next part only once this one is taken: until then the transfer rests.
+        if (!waitWhileHeld(&whole)) {
+            abandonTransfer();
+            return Fetch::stopped;
+        }
         const auto longLength = uint32_t(qMin<qint64>(limits.maximumBytes / 4 + 1, UINT32_MAX / 4));
         const auto reply = xcbReply(xcb_get_property_reply(connection,
             xcb_get_property(connection, true, requestor, property, XCB_GET_PROPERTY_TYPE_ANY, 0, longLength),
@@ -425,6 +463,27 @@ Fetch X11ClipboardReader::Private::readIncrementally(quint32 sizeHint, QByteArra
         }
         data.append(static_cast<const char *>(xcb_get_property_value(reply.get())), length);
     }
+}
+
+bool X11ClipboardReader::Private::waitWhileHeld(QDeadlineTimer *transferDeadline)
+{
+    if (!backgroundWork)
+        return true;
+    const auto waited = backgroundWork->waitWhileHeld([this](std::chrono::milliseconds step) {
+        pollfd stop = {stopFd, POLLIN, 0};
+        return poll(&stop, 1, int(step.count())) <= 0;
+    });
+    if (!waited)
+        return false;
+    if (waited->count() > 0) {
+        qCDebug(lcPlatform).nospace() << "the copy being read rested "
+                                      << std::chrono::duration<double, std::milli>(*waited).count()
+                                      << " ms for the window";
+    }
+    // The time given to the window is not the owner's: the transfer's limit moves on by as much.
+    if (transferDeadline && !transferDeadline->isForever())
+        *transferDeadline += std::chrono::ceil<std::chrono::milliseconds>(*waited).count();
+    return true;
 }
 
 Fetch X11ClipboardReader::Private::waitForPart(QDeadlineTimer deadline)

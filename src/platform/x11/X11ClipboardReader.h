@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+class BackgroundWorkHold;
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -20,6 +22,10 @@
 //
 // Owners whose windows belong to the application's own X connection (given by its resource id base and mask)
 // are reported but not read: the application knows its own content.
+//
+// A large content crosses the X server in steps (the parts of a transfer in parts, slices of one given at once).
+// While the window's thread holds background work back (the window opening), the reader waits before its next
+// step: the owner waits for the part before to be taken, and the server and the processors serve the window.
 class X11ClipboardReader final
 {
 public:
@@ -59,8 +65,9 @@ public:
             contentRead;
     };
 
+    // `backgroundWork`, when given, is waited for between the steps of a large content; it outlives the reader.
     X11ClipboardReader(const QByteArray &displayName, quint32 applicationResourceBase, quint32 applicationResourceMask,
-        const Limits &limits, Handlers handlers);
+        const Limits &limits, Handlers handlers, BackgroundWorkHold *backgroundWork = nullptr);
     // Stops the thread and closes the connection.
     ~X11ClipboardReader();
 

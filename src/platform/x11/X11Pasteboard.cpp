@@ -95,7 +95,10 @@ private:
 
 X11Pasteboard::X11Pasteboard(QObject *parent) : X11Pasteboard(Limits(), parent) { }
 
-X11Pasteboard::X11Pasteboard(const Limits &limits, QObject *parent) : Pasteboard(parent), m_limits(limits)
+X11Pasteboard::X11Pasteboard(const Limits &limits, QObject *parent) : X11Pasteboard(limits, nullptr, parent) { }
+
+X11Pasteboard::X11Pasteboard(const Limits &limits, BackgroundWorkHold *backgroundWork, QObject *parent)
+    : Pasteboard(parent), m_limits(limits)
 {
     QNativeInterface::QX11Application *x11 = x11Application();
     xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
@@ -127,7 +130,7 @@ X11Pasteboard::X11Pasteboard(const Limits &limits, QObject *parent) : Pasteboard
                   Qt::QueuedConnection);
           };
     m_reader = std::make_unique<X11ClipboardReader>(
-        displayName, m_applicationBase, m_applicationMask, limits, std::move(handlers));
+        displayName, m_applicationBase, m_applicationMask, limits, std::move(handlers), backgroundWork);
     if (!m_reader->isRunning())
         m_reader.reset();
 }

@@ -9,6 +9,8 @@
 #include <deque>
 #include <memory>
 
+class BackgroundWorkHold;
+
 // The X11 CLIPBOARD selection as the pasteboard. Needs the xcb platform; elsewhere nothing is read and writes fail.
 //
 // Reads never touch the GUI thread's connection: a reader on a connection and thread of its own fetches each new
@@ -34,6 +36,9 @@ public:
 
     explicit X11Pasteboard(QObject *parent = nullptr);
     explicit X11Pasteboard(const Limits &limits, QObject *parent = nullptr);
+    // The reader of copies waits for `backgroundWork` between the steps of a large content; it outlives the
+    // pasteboard.
+    X11Pasteboard(const Limits &limits, BackgroundWorkHold *backgroundWork, QObject *parent = nullptr);
     ~X11Pasteboard() override;
 
     // Whether the X11 clipboard is reachable.
