@@ -46,7 +46,7 @@ bool AppModel::isHeldCompactly(const ClipboardItem &item) const
 {
     if (item.isTooLongToHoldWhole())
         return false;
-    const auto shared = [this](const std::optional<QString> &name) {
+    const auto shared = [this](const auto &name) {
         if (!name)
             return true;
         const auto found = m_sharedNames.constFind(*name);
@@ -59,7 +59,7 @@ void AppModel::holdCompactly(ClipboardItem &item) const
 {
     if (item.isTooLongToHoldWhole())
         item = item.boundedForMemory();
-    const auto shared = [this](std::optional<QString> &name) {
+    const auto shared = [this](auto &name) {
         if (!name)
             return;
         const auto found = m_sharedNames.constFind(*name);

@@ -27,22 +27,23 @@ struct ClipboardItem
     bool isFavorite = false;
     QDateTime copiedAt; // latest copy
     QDateTime firstCopiedAt; // first copy
-    std::optional<QString> title; // given by the user (rename)
+    // The members that most items leave out take a pointer's room each (SharedOptional); the list holds thousands.
+    SharedOptional<QString> title; // given by the user (rename)
     std::optional<QString> text; // plain text; colour text; text recognised in an image
-    std::optional<QString> qrCodeText; // payload of QR codes found in an image
-    std::optional<QByteArray> rtfData; // RTF of rich text
-    std::optional<QString> html; // HTML of rich text
-    std::optional<QString> assetPath; // absolute path of the item's image file
+    SharedOptional<QString> qrCodeText; // payload of QR codes found in an image
+    SharedOptional<QByteArray> rtfData; // RTF of rich text
+    SharedOptional<QString> html; // HTML of rich text
+    SharedOptional<QString> assetPath; // absolute path of the item's image file
     QStringList filePaths; // absolute paths of copied files
     std::optional<QString> sourceAppName; // application in front when the content was copied
-    std::optional<QString> sourceBundleIdentifier;
+    SharedOptional<QString> sourceBundleIdentifier;
     qint64 byteSize = 0; // size of the copied content in bytes
     QList<qint64> tags; // tag ids, in the order assigned
     QString searchText; // rebuilt by refreshingSearchText
     qint64 copyCount = 0;
     SharedOptional<LinkPreviewDetails> linkPreviewDetails; // shared by the item's copies: most items have none
-    std::optional<QDateTime> copySequenceID; // copy time of the sequence's first item
-    std::optional<qint64> copySequenceOrder; // position within the sequence, from 0
+    SharedOptional<QDateTime> copySequenceID; // copy time of the sequence's first item
+    SharedOptional<qint64> copySequenceOrder; // position within the sequence, from 0
 
     // A text too long to be kept in memory whole: the item holds its start (in `text` and `searchText`), and what
     // stands for the rest. Only the history in memory holds such items; the store always has the whole.

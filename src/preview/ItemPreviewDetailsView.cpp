@@ -93,7 +93,8 @@ std::pair<QWidget *, QLabel *> makeFieldView(const ItemPreviewDetailsView::Field
 QIcon applicationIcon(const ClipboardItem &item)
 {
     // The desktop entry names the icon; without one the identifier itself often is an icon name.
-    for (const auto &name : {item.sourceBundleIdentifier, item.sourceAppName}) {
+    for (const std::optional<QString> &name :
+        {std::optional<QString>(item.sourceBundleIdentifier), item.sourceAppName}) {
         if (name && !name->isEmpty()) {
             const QIcon icon = QIcon::fromTheme(*name);
             if (!icon.isNull())

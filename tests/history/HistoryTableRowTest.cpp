@@ -3,6 +3,8 @@
 #include "Localization.h"
 
 #include <gtest/gtest.h>
+#include <unicode/udat.h>
+#include <unicode/udatpg.h>
 
 #include <ostream>
 
@@ -208,6 +210,40 @@ TEST(HistoryTableRows, HeadersSpeakTheInterfaceLanguage)
     for (const auto &[language, titles] : expected) {
         InterfaceLanguage scope(language);
         EXPECT_EQ(headers(), titles) << qPrintable(language);
+    }
+}
+
+// A day's title as ICU itself formats the abbreviated month and day (the skeleton "MMMd") in the language.
+QString icuDayTitle(QDate date, const QString &language)
+{
+    const QByteArray locale = language.toLatin1().replace('-', '_');
+    UErrorCode status = U_ZERO_ERROR;
+    UDateTimePatternGenerator *generator = udatpg_open(locale.constData(), &status);
+    UChar pattern[64];
+    const int32_t patternLength = udatpg_getBestPattern(generator, u"MMMd", -1, pattern, 64, &status);
+    udatpg_close(generator);
+    UDateFormat *format
+        = udat_open(UDAT_PATTERN, UDAT_PATTERN, locale.constData(), u"UTC", -1, pattern, patternLength, &status);
+    UChar text[64];
+    const int32_t length = udat_format(
+        format, UDate(QDateTime(date, QTime(12, 0), Qt::UTC).toMSecsSinceEpoch()), text, 64, nullptr, &status);
+    udat_close(format);
+    return U_SUCCESS(status) ? QString::fromUtf16(text, length) : QString();
+}
+
+TEST(HistoryTableRows, DayTitlesAreTheLanguagesOwnForEveryMonth)
+{
+    // The titles are made without ICU's date formats; they read as ICU's in every interface language, month and
+    // length of day number.
+    for (const QString &language : supportedInterfaceLanguages()) {
+        for (int month = 1; month <= 12; ++month) {
+            for (const int day : {1, 28}) {
+                const QDate date(2025, month, day);
+                const QString expected = icuDayTitle(date, language);
+                ASSERT_FALSE(expected.isEmpty()) << qPrintable(language);
+                EXPECT_EQ(historyDayTitle(date, language), expected) << qPrintable(language) << " " << month;
+            }
+        }
     }
 }
 

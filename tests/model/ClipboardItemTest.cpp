@@ -372,6 +372,40 @@ TEST(ClipboardItemMemory, ALinkPreviewIsSharedUntilACopyChangesIt)
     EXPECT_EQ(asOptional->url, QStringLiteral("https://example.com"));
 }
 
+// The members that most items leave out take a pointer's room each and read as optionals do: compared with a value
+// or with nothing, assigned from what makes a value, shared by an item's copies until one of them changes.
+TEST(ClipboardItemMemory, TheMembersMostItemsLeaveOutTakeAPointersRoomEach)
+{
+    static_assert(sizeof(SharedOptional<QString>) == sizeof(void *));
+    ClipboardItem item = textItem(QStringLiteral("text"));
+    EXPECT_EQ(item.title, std::nullopt);
+    EXPECT_EQ(item.html.value_or(QStringLiteral("none")), QStringLiteral("none"));
+    item.title = "Title";
+    item.html = std::optional<QString>(QStringLiteral("<b>text</b>"));
+    item.rtfData = QByteArray("{\\rtf1 text}");
+    item.copySequenceID = at("2024-05-01T12:00:00Z");
+    item.copySequenceOrder = 2;
+    EXPECT_EQ(item.title, QStringLiteral("Title"));
+    EXPECT_NE(item.title, QStringLiteral("Other"));
+    EXPECT_EQ(item.copySequenceOrder, 2);
+    EXPECT_EQ(std::optional<QString>(item.html), QStringLiteral("<b>text</b>"));
+
+    ClipboardItem copy = item;
+    EXPECT_EQ(&*std::as_const(copy).title, &*std::as_const(item).title);
+    copy.title->append(QStringLiteral(" changed"));
+    *copy.copySequenceOrder += 1;
+    EXPECT_EQ(item.title, QStringLiteral("Title"));
+    EXPECT_EQ(copy.title, QStringLiteral("Title changed"));
+    EXPECT_EQ(item.copySequenceOrder, 2);
+    EXPECT_EQ(copy.copySequenceOrder, 3);
+    copy.title = QStringLiteral("Title");
+    copy.copySequenceOrder.emplace(2);
+    EXPECT_EQ(copy, item); // equal values, held apart
+    copy.rtfData.reset();
+    EXPECT_NE(copy, item);
+    EXPECT_EQ(*ClipboardItem::fromJson(item.toJson()), item);
+}
+
 // A very long text is held in memory by its start: a buffer of its own (not a part that keeps the whole alive), never
 // a character cut in two, the search text keeping the parts around the text, and a short key that is the same for
 // the same content and differs for a different one. A text at the bound, an item already bounded and a link stay as

@@ -94,10 +94,31 @@ DateFormat makeDayFormat(const QString &languageCode)
     return format;
 }
 
+// The day pattern of each interface language: the pattern ICU finds best for the skeleton "MMMd". Qt's abbreviated
+// month names are the same as ICU's for these languages, so a day is formatted through QLocale: an ICU date format
+// reads the calendar, time-zone and number data of ICU, which stays resident (some megabytes) for a day's title.
+// Another language is formatted by ICU itself.
+QString interfaceDayPattern(const QString &languageCode)
+{
+    static const QHash<QString, QString> patterns = {
+        {QStringLiteral("en"), QStringLiteral("MMM d")},
+        {QStringLiteral("en-GB"), QStringLiteral("d MMM")},
+        {QStringLiteral("de"), QStringLiteral("d. MMM")},
+        {QStringLiteral("it"), QStringLiteral("d MMM")},
+        {QStringLiteral("pt-BR"), QStringLiteral("d 'de' MMM")},
+        {QStringLiteral("es"), QStringLiteral("d MMM")},
+        {QStringLiteral("ja"), QStringLiteral("M月d日")},
+        {QStringLiteral("zh-Hans"), QStringLiteral("M月d日")},
+    };
+    return patterns.value(languageCode);
+}
+
 } // namespace
 
 QString historyDayTitle(QDate date, const QString &languageCode)
 {
+    if (const QString pattern = interfaceDayPattern(languageCode); !pattern.isEmpty())
+        return QLocale(languageCode).toString(date, pattern);
     // One formatter per language and thread: making one reads the locale data.
     thread_local QHash<QString, std::shared_ptr<UDateFormat>> formats;
     auto found = formats.find(languageCode);
