@@ -633,7 +633,9 @@ PasteboardMonitor::StoreResult PasteboardMonitor::store(
         for (const ClipboardItem &resaved : std::as_const(sequenced->resavedItems))
             addResaved(resavedItems, resaved);
     }
-    auto stored = m_store.insertOrMerge(item, sequenceMode);
+    const auto &whole = capture.read.wholeText;
+    auto stored
+        = whole ? m_store.insertOrMergeText(item, *whole, sequenceMode) : m_store.insertOrMerge(item, sequenceMode);
     if (!stored)
         return stored;
     // The capture is stored whatever the prune does, so the delegate hears of it either way.
@@ -651,11 +653,11 @@ Expected<PasteboardMonitor::SequenceResult, HistoryStoreError> PasteboardMonitor
     ClipboardItem item, const Capture &capture)
 {
     using R = Expected<SequenceResult, HistoryStoreError>;
-    // The newest item that is not this content again.
-    const QString key = item.contentKey();
+    // The newest item that is not this content again (the capture may hold only the start of a long text).
+    const QString key = item.keyInMemory();
     auto previous
         = firstRecentItem(capture.preferences.historyItemLimit(), [&item, &key](const ClipboardItem &candidate) {
-              return candidate.kind != item.kind || candidate.contentKey() != key;
+              return candidate.kind != item.kind || candidate.keyInMemory() != key;
           });
     if (!previous)
         return R::failure(previous.error());
@@ -801,7 +803,7 @@ void PasteboardMonitor::copyAndMergeStep(std::optional<Capture> capture)
     m_pendingCopyAndMerge.reset();
     m_pendingCopyAndMergeDeadline = QDateTime();
     const ClipboardItem &held = pending.read.item;
-    if (held.kind == capture->read.item.kind && held.contentKey() == capture->read.item.contentKey()) {
+    if (held.kind == capture->read.item.kind && held.keyInMemory() == capture->read.item.keyInMemory()) {
         // The same content twice in a row: appended to the newest item, the first copy is not kept.
         discardUnstored(pending.read);
         write({Write::Step::merge, std::move(*capture)});
@@ -850,7 +852,7 @@ PasteboardMonitor::StoreResult PasteboardMonitor::mergeIntoLatest(
         return StoreResult::failure(target.error());
     if (!*target)
         return store(capture, current, resavedItems, effects);
-    auto merged = mergedItem(capture.read.item, **target, capture.preferences);
+    auto merged = mergedItem(capture.read.wholeItem(), **target, capture.preferences);
     if (!merged)
         return StoreResult::failure(merged.error());
     if (!*merged)

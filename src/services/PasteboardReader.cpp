@@ -196,6 +196,17 @@ std::optional<QString> PasteboardReader::plainString() const
     return m_pasteboard.string(PasteboardType::plainTextUtf8());
 }
 
+std::optional<QByteArray> PasteboardReader::plainUtf8() const
+{
+    auto bytes = m_pasteboard.data(PasteboardType::plainText());
+    if (!bytes)
+        bytes = m_pasteboard.data(PasteboardType::plainTextUtf8());
+    // Pasteboard::string() drops a byte-order mark and trailing NULs, and replaces what is not UTF-8.
+    if (!bytes || bytes->startsWith("\xef\xbb\xbf") || bytes->endsWith('\0') || !bytes->isValidUtf8())
+        return std::nullopt;
+    return bytes;
+}
+
 bool PasteboardReader::imageRendersText() const
 {
     if (!offersImage(m_pasteboard))
@@ -309,7 +320,28 @@ std::optional<PasteboardCapture> PasteboardReader::readPlainText(
     item.firstCopiedAt = item.copiedAt;
     item.text = std::move(plain);
     item.searchText = searchTextAroundText(item);
+    if (item.isTooLongToHoldWhole() && !item.title) {
+        if (auto utf8 = plainUtf8())
+            holdStartOnly(capture, *utf8);
+    }
     return capture;
+}
+
+void PasteboardReader::holdStartOnly(PasteboardCapture &capture, const QByteArray &textUtf8)
+{
+    // From here on the text is held whole only in the UTF-8 it came in (which the pasteboard holds anyway), with
+    // the rest of the search text after it: the store writes that as it is. The UTF-16 text goes before the UTF-8
+    // search text is made, so that the two are never held together.
+    const ClipboardItem &whole = capture.item;
+    WholeCapturedText text;
+    text.textUtf8Size = textUtf8.size();
+    text.textLength = whole.text->size();
+    text.searchTextLength = whole.searchText.size();
+    const QByteArray rest = QStringView(whole.searchText).sliced(text.textLength).toUtf8();
+    capture.item = whole.boundedForMemory();
+    text.searchTextUtf8.reserve(textUtf8.size() + rest.size());
+    text.searchTextUtf8.append(QByteArrayView(textUtf8)).append(rest);
+    capture.wholeText = std::move(text);
 }
 
 QString PasteboardReader::searchTextAroundText(ClipboardItem &item)
