@@ -2,6 +2,7 @@
 
 #include "CopyAndMergeSeparatorPreference.h"
 #include "ServicesLogging.h"
+#include "SharedText.h"
 #include "SupportFolder.h"
 
 #include <QCoreApplication>
@@ -228,8 +229,17 @@ void PasteboardMonitor::checkPasteboard()
               return performRead(request, supportDirectory, clock, abandoned);
           };
     runStep<std::optional<PasteboardCapture>>(
-        std::move(read), [this, tick = std::move(*tick)](std::optional<PasteboardCapture> read) {
-            finishTick(finishReadIfChanged(tick, std::move(read)));
+        std::move(read), [this, tick = std::move(*tick)](std::optional<PasteboardCapture> read) mutable {
+            auto capture = finishReadIfChanged(tick, std::move(read));
+            // What was read is not held beyond the read: the capture has what it needs.
+            PasteboardContent content = std::exchange(tick.request.content, PasteboardContent());
+            if (capture && holdTextOnce(capture->read, content) && m_captureThread == CaptureThread::worker
+                && !m_closing) {
+                // The pasteboard's own buffer goes on the capture's thread, before the capture is stored: giving back
+                // the memory of a text of many megabytes would hold the window's thread for milliseconds.
+                m_captureWorker.start([content = std::move(content)]() mutable { content = PasteboardContent(); });
+            }
+            finishTick(std::move(capture));
         });
 }
 
@@ -397,6 +407,22 @@ std::optional<PasteboardMonitor::ReadRequest> PasteboardMonitor::prepareRead(
     }
     skipped = false;
     return ReadRequest {content, leftOut, front, m_preferences.treatDigitNumbersAsColor};
+}
+
+bool PasteboardMonitor::holdTextOnce(const PasteboardCapture &capture, const PasteboardContent &content)
+{
+    // A long text read from its UTF-8 is held by the capture in its search text, which starts with the same bytes:
+    // the pasteboard keeps that start in place of its own buffer (gone once nothing else holds it), so that the text
+    // is held once while the capture is stored.
+    if (!capture.wholeText || !capture.textBuffer)
+        return false;
+    for (const auto &[type, bytes] : content.representations()) {
+        if (bytes.constData() == capture.textBuffer && bytes.size() == capture.wholeText->textUtf8Size) {
+            m_pasteboard.holdInstead(bytes, sharedStart(capture.wholeText->searchTextUtf8, bytes.size()));
+            return true;
+        }
+    }
+    return false;
 }
 
 std::optional<PasteboardCapture> PasteboardMonitor::performRead(const ReadRequest &request,

@@ -29,6 +29,9 @@ struct PasteboardCapture
     ClipboardItem item;
     std::optional<RecognitionSource> recognition;
     std::optional<WholeCapturedText> wholeText;
+    // Which of the pasteboard's buffers the text was read from (never read through: it only tells that buffer from
+    // others); nothing when the item holds its whole text.
+    const void *textBuffer = nullptr;
 
     // The item with all of its text.
     ClipboardItem wholeItem() const { return wholeText ? wholeText->wholeItem(item) : item; }
@@ -81,6 +84,10 @@ private:
     // Makes a capture of a long plain text hold its start, and the whole as `textUtf8` (the text's UTF-8) and the
     // rest of its search text.
     static void holdStartOnly(PasteboardCapture &capture, const QByteArray &textUtf8);
+    // The capture of a plain text that is surely too long to hold whole, from its UTF-8 without decoding it whole
+    // (what the text reader would make of it); nothing for a text that needs to be looked at whole to know its kind.
+    std::optional<PasteboardCapture> readLongText(
+        const QByteArray &textUtf8, const std::optional<RunningApplication> &source) const;
     std::optional<QString> plainString() const;
     // The bytes that plainString() decodes, when they are the UTF-8 of its text as they are.
     std::optional<QByteArray> plainUtf8() const;

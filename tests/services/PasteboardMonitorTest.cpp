@@ -624,6 +624,10 @@ TEST_F(PasteboardMonitorTest, ALongTextIsStoredAsItsBytesReadAndACopyOfItAgainIs
         QString text;
     } cases[] = {
         {"UTF-8", words, read},
+        {"UTF-8 with white space around", " \xe3\x80\x80\n" + words + "\t\xc2\xa0",
+            QStringLiteral(" \u3000\n") + read + QStringLiteral("\t\u00a0")},
+        {"a colour of the rgb form", "rgb(1, 2, 3) " + words, QStringLiteral("rgb(1, 2, 3) ") + read},
+        {"one long word", QByteArray(20000, 'w'), QString(20000, u'w')},
         {"not UTF-8 throughout", words + "\xff\xfe end", read + QStringLiteral("\ufffd\ufffd end")},
         {"ending in NULs", words + QByteArray(2, '\0'), read},
         {"after a byte-order mark", "\xef\xbb\xbf" + words, read},
@@ -635,6 +639,11 @@ TEST_F(PasteboardMonitorTest, ALongTextIsStoredAsItsBytesReadAndACopyOfItAgainIs
         clock.advanceSeconds(1);
         copy(content);
         tick();
+        settle();
+        // What the history in memory holds is what it would hold of the whole item.
+        ASSERT_FALSE(stored().isEmpty());
+        EXPECT_EQ(stored().first().kind, ClipboardKind::detect(c.text, false));
+        EXPECT_EQ(storedForm(delegate.captures.last().item), stored().first().boundedForMemory());
         clock.advanceSeconds(1);
         copyText(QStringLiteral("in between"));
         tick();
