@@ -5,6 +5,7 @@
 #include "ImagePixelSizeCache.h"
 #include "RichTextConversion.h"
 #include "SharedText.h"
+#include "TextKey.h"
 #include "TextUtilities.h"
 
 #include <QDir>
@@ -209,23 +210,6 @@ QString ClipboardItem::contentKey() const
 
 // --- A long text in memory ----------------------------------------------------------------------------------
 
-namespace {
-
-// A key as long as a text of many megabytes, in a short form that is the same for equal keys. Two hashes with
-// different seeds and the length make a false match as good as impossible; the form cannot be a real key, which
-// never starts with a control character.
-QString shortKey(const QString &key)
-{
-    const QStringView view(key);
-    return QLatin1Char('\x01')
-        + QStringLiteral("%1:%2:%3")
-              .arg(key.size())
-              .arg(quint64(qHash(view, size_t(0x9e3779b97f4a7c15ULL))), 16, 16, QLatin1Char('0'))
-              .arg(quint64(qHash(view, size_t(0xc2b2ae3d27d4eb4fULL))), 16, 16, QLatin1Char('0'));
-}
-
-} // namespace
-
 bool ClipboardItem::isTooLongToHoldWhole() const
 {
     return !textBound && kind != ClipboardKind::link && text && text->size() > textBoundAbove;
@@ -233,7 +217,7 @@ bool ClipboardItem::isTooLongToHoldWhole() const
 
 QString ClipboardItem::keyInMemory() const
 {
-    return isTooLongToHoldWhole() ? shortKey(contentKey()) : contentKey();
+    return isTooLongToHoldWhole() ? shortTextKey(contentKey()) : contentKey();
 }
 
 ClipboardItem ClipboardItem::boundedForMemory() const
@@ -264,7 +248,7 @@ ClipboardItem ClipboardItem::boundedForMemory() const
     bounded.searchText = std::move(boundedSearch);
     bounded.text = std::move(start);
     bounded.shareTextWithSearchText();
-    bounded.textBound = TextBound {whole.size(), shortKey(contentKey())};
+    bounded.textBound = TextBound {whole.size(), shortTextKey(contentKey())};
     return bounded;
 }
 

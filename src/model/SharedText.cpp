@@ -13,3 +13,16 @@ QString sharedPart(const QString &text, qsizetype position, qsizetype length)
     part.size = length;
     return QString(std::move(part));
 }
+
+QByteArray sharedStart(const QByteArray &bytes, qsizetype length)
+{
+    Q_ASSERT(length >= 0 && length <= bytes.size());
+    // A copy of the bytes holds one more reference to the buffer; it is then narrowed to the start.
+    QByteArray start = bytes;
+    if (length == bytes.size())
+        return start;
+    if (!start.data_ptr().isMutable())
+        return bytes.first(length);
+    start.data_ptr().size = length;
+    return start;
+}

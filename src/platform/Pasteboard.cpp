@@ -13,6 +13,16 @@ void PasteboardContent::setData(const QString &type, const QByteArray &data)
     m_representations.append({type, data});
 }
 
+void PasteboardContent::holdInstead(const QByteArray &original, const QByteArray &same)
+{
+    Q_ASSERT(same == original);
+    for (auto &representation : m_representations) {
+        if (representation.second.constData() == original.constData()
+            && representation.second.size() == original.size())
+            representation.second = same;
+    }
+}
+
 void PasteboardContent::setFileURLs(const QList<QUrl> &urls)
 {
     QByteArray list;

@@ -91,6 +91,9 @@ public:
     // File URLs as a "text/uri-list".
     void setFileURLs(const QList<QUrl> &urls);
 
+    // Holds `same`, which has the bytes of `original`, wherever the content holds the buffer of `original` itself.
+    void holdInstead(const QByteArray &original, const QByteArray &same);
+
     bool isEmpty() const { return m_representations.isEmpty(); }
     QStringList types() const;
     bool hasType(const QString &type) const;
@@ -160,6 +163,15 @@ public:
     {
         Q_UNUSED(changeCount)
         return std::nullopt;
+    }
+
+    // `same` has the bytes of `original`, a representation that the pasteboard handed out, and is held elsewhere
+    // anyway: a pasteboard that keeps the buffer of `original` in the content of a change may keep `same` instead,
+    // so that the bytes are held once.
+    virtual void holdInstead(const QByteArray &original, const QByteArray &same)
+    {
+        Q_UNUSED(original)
+        Q_UNUSED(same)
     }
 
     // Replaces the content with the given representations in one step. Fails without touching the

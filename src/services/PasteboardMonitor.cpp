@@ -2,6 +2,7 @@
 
 #include "CopyAndMergeSeparatorPreference.h"
 #include "ServicesLogging.h"
+#include "SharedText.h"
 #include "SupportFolder.h"
 
 #include <QCoreApplication>
@@ -228,8 +229,17 @@ void PasteboardMonitor::checkPasteboard()
               return performRead(request, supportDirectory, clock, abandoned);
           };
     runStep<std::optional<PasteboardCapture>>(
-        std::move(read), [this, tick = std::move(*tick)](std::optional<PasteboardCapture> read) {
-            finishTick(finishReadIfChanged(tick, std::move(read)));
+        std::move(read), [this, tick = std::move(*tick)](std::optional<PasteboardCapture> read) mutable {
+            auto capture = finishReadIfChanged(tick, std::move(read));
+            // What was read is not held beyond the read: the capture has what it needs.
+            PasteboardContent content = std::exchange(tick.request.content, PasteboardContent());
+            if (capture && holdTextOnce(capture->read, content) && m_captureThread == CaptureThread::worker
+                && !m_closing) {
+                // The pasteboard's own buffer goes on the capture's thread, before the capture is stored: giving back
+                // the memory of a text of many megabytes would hold the window's thread for milliseconds.
+                m_captureWorker.start([content = std::move(content)]() mutable { content = PasteboardContent(); });
+            }
+            finishTick(std::move(capture));
         });
 }
 
@@ -397,6 +407,22 @@ std::optional<PasteboardMonitor::ReadRequest> PasteboardMonitor::prepareRead(
     }
     skipped = false;
     return ReadRequest {content, leftOut, front, m_preferences.treatDigitNumbersAsColor};
+}
+
+bool PasteboardMonitor::holdTextOnce(const PasteboardCapture &capture, const PasteboardContent &content)
+{
+    // A long text read from its UTF-8 is held by the capture in its search text, which starts with the same bytes:
+    // the pasteboard keeps that start in place of its own buffer (gone once nothing else holds it), so that the text
+    // is held once while the capture is stored.
+    if (!capture.wholeText || !capture.textBuffer)
+        return false;
+    for (const auto &[type, bytes] : content.representations()) {
+        if (bytes.constData() == capture.textBuffer && bytes.size() == capture.wholeText->textUtf8Size) {
+            m_pasteboard.holdInstead(bytes, sharedStart(capture.wholeText->searchTextUtf8, bytes.size()));
+            return true;
+        }
+    }
+    return false;
 }
 
 std::optional<PasteboardCapture> PasteboardMonitor::performRead(const ReadRequest &request,
@@ -633,7 +659,9 @@ PasteboardMonitor::StoreResult PasteboardMonitor::store(
         for (const ClipboardItem &resaved : std::as_const(sequenced->resavedItems))
             addResaved(resavedItems, resaved);
     }
-    auto stored = m_store.insertOrMerge(item, sequenceMode);
+    const auto &whole = capture.read.wholeText;
+    auto stored
+        = whole ? m_store.insertOrMergeText(item, *whole, sequenceMode) : m_store.insertOrMerge(item, sequenceMode);
     if (!stored)
         return stored;
     // The capture is stored whatever the prune does, so the delegate hears of it either way.
@@ -651,11 +679,11 @@ Expected<PasteboardMonitor::SequenceResult, HistoryStoreError> PasteboardMonitor
     ClipboardItem item, const Capture &capture)
 {
     using R = Expected<SequenceResult, HistoryStoreError>;
-    // The newest item that is not this content again.
-    const QString key = item.contentKey();
+    // The newest item that is not this content again (the capture may hold only the start of a long text).
+    const QString key = item.keyInMemory();
     auto previous
         = firstRecentItem(capture.preferences.historyItemLimit(), [&item, &key](const ClipboardItem &candidate) {
-              return candidate.kind != item.kind || candidate.contentKey() != key;
+              return candidate.kind != item.kind || candidate.keyInMemory() != key;
           });
     if (!previous)
         return R::failure(previous.error());
@@ -801,7 +829,7 @@ void PasteboardMonitor::copyAndMergeStep(std::optional<Capture> capture)
     m_pendingCopyAndMerge.reset();
     m_pendingCopyAndMergeDeadline = QDateTime();
     const ClipboardItem &held = pending.read.item;
-    if (held.kind == capture->read.item.kind && held.contentKey() == capture->read.item.contentKey()) {
+    if (held.kind == capture->read.item.kind && held.keyInMemory() == capture->read.item.keyInMemory()) {
         // The same content twice in a row: appended to the newest item, the first copy is not kept.
         discardUnstored(pending.read);
         write({Write::Step::merge, std::move(*capture)});
@@ -850,7 +878,7 @@ PasteboardMonitor::StoreResult PasteboardMonitor::mergeIntoLatest(
         return StoreResult::failure(target.error());
     if (!*target)
         return store(capture, current, resavedItems, effects);
-    auto merged = mergedItem(capture.read.item, **target, capture.preferences);
+    auto merged = mergedItem(capture.read.wholeItem(), **target, capture.preferences);
     if (!merged)
         return StoreResult::failure(merged.error());
     if (!*merged)

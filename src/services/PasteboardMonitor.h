@@ -219,6 +219,9 @@ private:
     static std::optional<PasteboardCapture> performRead(const ReadRequest &request, const QString &supportDirectory,
         const Clock &clock, const std::shared_ptr<const std::atomic<bool>> &abandoned);
     void refuse(const OversizedContent &leftOut);
+    // Lets the pasteboard hold the text of the capture, read from `content`, where the capture holds it anyway; true
+    // when it was offered.
+    bool holdTextOnce(const PasteboardCapture &capture, const PasteboardContent &content);
 
     // Runs `work` where captures run and then `done` on the GUI thread; one step at a time.
     template<typename Result> void runStep(std::function<Result()> work, std::function<void(Result)> done);

@@ -5,6 +5,7 @@
 #include "FileTypes.h"
 #include "RichTextConversion.h"
 #include "SharedText.h"
+#include "TextKey.h"
 #include "TextUtilities.h"
 
 #include <QBuffer>
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 #include <algorithm>
 
@@ -141,6 +143,43 @@ bool htmlHoldsMoreThanAnImage(const QString &html)
     return !TextUtilities::isBlank(RichTextConversion::plainTextFromHtml(html));
 }
 
+bool isBreak(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The character of valid UTF-8 that starts at `at`, and the position after it.
+char32_t characterAt(QByteArrayView utf8, qsizetype &at)
+{
+    const auto lead = uchar(utf8.at(at++));
+    const int more = lead < 0x80 ? 0 : lead < 0xe0 ? 1 : lead < 0xf0 ? 2 : 3;
+    char32_t c = more == 0 ? lead : lead & (0x3f >> more);
+    for (int i = 0; i < more; ++i)
+        c = (c << 6) | (uchar(utf8.at(at++)) & 0x3f);
+    return c;
+}
+
+// Valid UTF-8 without the white space and line breaks at both ends (TextUtilities::trimmedWhitespaceAndNewlines).
+QByteArrayView trimmedUtf8(QByteArrayView utf8)
+{
+    qsizetype begin = 0;
+    for (qsizetype next = 0; next < utf8.size(); begin = next) {
+        if (!TextUtilities::isWhitespaceOrNewline(characterAt(utf8, next)))
+            break;
+    }
+    qsizetype end = utf8.size();
+    while (end > begin) {
+        qsizetype start = end - 1;
+        while (start > begin && (uchar(utf8.at(start)) & 0xc0) == 0x80)
+            --start;
+        qsizetype after = start;
+        if (!TextUtilities::isWhitespaceOrNewline(characterAt(utf8, after)))
+            break;
+        end = start;
+    }
+    return utf8.sliced(begin, end - begin);
+}
+
 bool offersImage(const Pasteboard &pasteboard)
 {
     const QStringList types = pasteboard.types();
@@ -194,6 +233,17 @@ std::optional<QString> PasteboardReader::plainString() const
     if (auto text = m_pasteboard.string(PasteboardType::plainText()))
         return text;
     return m_pasteboard.string(PasteboardType::plainTextUtf8());
+}
+
+std::optional<QByteArray> PasteboardReader::plainUtf8() const
+{
+    auto bytes = m_pasteboard.data(PasteboardType::plainText());
+    if (!bytes)
+        bytes = m_pasteboard.data(PasteboardType::plainTextUtf8());
+    // Pasteboard::string() drops a byte-order mark and trailing NULs, and replaces what is not UTF-8.
+    if (!bytes || bytes->startsWith("\xef\xbb\xbf") || bytes->endsWith('\0') || !bytes->isValidUtf8())
+        return std::nullopt;
+    return bytes;
 }
 
 bool PasteboardReader::imageRendersText() const
@@ -296,6 +346,13 @@ std::optional<PasteboardCapture> PasteboardReader::readRichText(
 std::optional<PasteboardCapture> PasteboardReader::readPlainText(
     const std::optional<RunningApplication> &source, bool treatDigitNumbersAsColor) const
 {
+    const auto utf8 = plainUtf8();
+    if (utf8) {
+        if (auto capture = readLongText(*utf8, source))
+            return capture;
+    }
+    if (isStopped())
+        return std::nullopt;
     auto plain = plainString();
     if (!plain || TextUtilities::isBlank(*plain) || isStopped())
         return std::nullopt;
@@ -309,7 +366,79 @@ std::optional<PasteboardCapture> PasteboardReader::readPlainText(
     item.firstCopiedAt = item.copiedAt;
     item.text = std::move(plain);
     item.searchText = searchTextAroundText(item);
+    if (utf8 && item.isTooLongToHoldWhole() && !item.title)
+        holdStartOnly(capture, *utf8);
     return capture;
+}
+
+std::optional<PasteboardCapture> PasteboardReader::readLongText(
+    const QByteArray &textUtf8, const std::optional<RunningApplication> &source) const
+{
+    // At most three bytes a UTF-16 code unit: a text of more bytes than this is longer than the texts held whole, and
+    // than those whose kind ClipboardKind::detect tells by looking at all of them (as long as these).
+    if (textUtf8.size() <= 3 * ClipboardItem::textBoundAbove)
+        return std::nullopt;
+    // Such a text with a break inside (once trimmed) is a text, or a colour of the rgb form.
+    const QByteArrayView trimmed = trimmedUtf8(textUtf8);
+    if (trimmed.isEmpty() || std::none_of(trimmed.begin(), trimmed.end(), isBreak))
+        return std::nullopt;
+    const bool rgb = trimmed.startsWith("rgb(") || trimmed.startsWith("rgba(");
+    PasteboardCapture capture;
+    ClipboardItem &item = capture.item;
+    item = newItem(rgb ? ClipboardKind::color : ClipboardKind::text, source);
+    item.byteSize = textUtf8.size();
+    item.copiedAt = m_clock.now();
+    item.firstCopiedAt = item.copiedAt;
+    if (isStopped())
+        return std::nullopt;
+
+    // What boundedForMemory() makes of the whole item, whose search text is the text and then what the general rule
+    // puts after it.
+    ClipboardItem empty = item;
+    empty.text = QString();
+    const QString rest = empty.refreshingSearchText({}).searchText;
+    WholeCapturedText whole;
+    const QByteArray restUtf8 = rest.toUtf8();
+    whole.searchTextUtf8.reserve(textUtf8.size() + restUtf8.size());
+    whole.searchTextUtf8.append(QByteArrayView(textUtf8)).append(restUtf8);
+    whole.textUtf8Size = textUtf8.size();
+    const QString key = shortTextKeyOfUtf8(whole.searchTextUtf8, &whole.searchTextLength);
+    whole.textLength = whole.searchTextLength - rest.size();
+    if (isStopped())
+        return std::nullopt;
+
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    const QString decoded = decoder.decode(QByteArrayView(textUtf8).first(3 * ClipboardItem::textBoundKept + 3));
+    qsizetype kept = ClipboardItem::textBoundKept;
+    if (decoded.at(kept - 1).isHighSurrogate())
+        --kept; // a character is never cut in two
+    QString searchText;
+    searchText.reserve(kept + rest.size());
+    searchText.append(QStringView(decoded).first(kept)).append(rest);
+    item.searchText = std::move(searchText);
+    item.text = sharedPart(item.searchText, 0, kept);
+    item.textBound = ClipboardItem::TextBound {whole.textLength, key};
+    capture.wholeText = std::move(whole);
+    capture.textBuffer = textUtf8.constData();
+    return capture;
+}
+
+void PasteboardReader::holdStartOnly(PasteboardCapture &capture, const QByteArray &textUtf8)
+{
+    // From here on the text is held whole only in UTF-8: its bytes as they came, with the rest of the search text after
+    // them, which the store writes as they are. The UTF-16 text goes before they are copied, so that the two are never
+    // held together.
+    const ClipboardItem &whole = capture.item;
+    WholeCapturedText text;
+    text.textUtf8Size = textUtf8.size();
+    text.textLength = whole.text->size();
+    text.searchTextLength = whole.searchText.size();
+    const QByteArray rest = QStringView(whole.searchText).sliced(text.textLength).toUtf8();
+    capture.item = whole.boundedForMemory();
+    text.searchTextUtf8.reserve(textUtf8.size() + rest.size());
+    text.searchTextUtf8.append(QByteArrayView(textUtf8)).append(rest);
+    capture.wholeText = std::move(text);
+    capture.textBuffer = textUtf8.constData();
 }
 
 QString PasteboardReader::searchTextAroundText(ClipboardItem &item)

@@ -2,6 +2,7 @@
 
 #include "ClipboardItem.h"
 #include "Clock.h"
+#include "HistoryStore.h"
 #include "Pasteboard.h"
 #include "Workspace.h"
 
@@ -23,8 +24,17 @@ struct RecognitionSource
 // One pasteboard change read into a new history item.
 struct PasteboardCapture
 {
+    // A plain text too long to be held whole (ClipboardItem::isTooLongToHoldWhole) that came as valid UTF-8 is held
+    // by its start here, and whole in `wholeText`.
     ClipboardItem item;
     std::optional<RecognitionSource> recognition;
+    std::optional<WholeCapturedText> wholeText;
+    // Which of the pasteboard's buffers the text was read from (never read through: it only tells that buffer from
+    // others); nothing when the item holds its whole text.
+    const void *textBuffer = nullptr;
+
+    // The item with all of its text.
+    ClipboardItem wholeItem() const { return wholeText ? wholeText->wholeItem(item) : item; }
 };
 
 // Turns the pasteboard's current content into a new history item. Four readers are tried in order of
@@ -71,7 +81,16 @@ private:
     // Whether the image on offer is a picture of the text beside it, which is then the content.
     bool imageRendersText() const;
     ClipboardItem newItem(ClipboardKind kind, const std::optional<RunningApplication> &source) const;
+    // Makes a capture of a long plain text hold its start, and the whole as `textUtf8` (the text's UTF-8) and the
+    // rest of its search text.
+    static void holdStartOnly(PasteboardCapture &capture, const QByteArray &textUtf8);
+    // The capture of a plain text that is surely too long to hold whole, from its UTF-8 without decoding it whole
+    // (what the text reader would make of it); nothing for a text that needs to be looked at whole to know its kind.
+    std::optional<PasteboardCapture> readLongText(
+        const QByteArray &textUtf8, const std::optional<RunningApplication> &source) const;
     std::optional<QString> plainString() const;
+    // The bytes that plainString() decodes, when they are the UTF-8 of its text as they are.
+    std::optional<QByteArray> plainUtf8() const;
 
     const Pasteboard &m_pasteboard;
     const QString m_supportDirectory;

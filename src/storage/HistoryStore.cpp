@@ -1,6 +1,7 @@
 #include "HistoryStore.h"
 
 #include "AppPreferences.h"
+#include "SharedText.h"
 
 int RetentionPolicy::retentionDays(ClipboardKind kind) const
 {
@@ -17,6 +18,24 @@ std::optional<QDateTime> RetentionPolicy::cutoff(ClipboardKind kind) const
     if (!result.isValid())
         return std::nullopt;
     return result;
+}
+
+ClipboardItem WholeCapturedText::wholeItem(const ClipboardItem &bounded) const
+{
+    ClipboardItem whole = bounded;
+    whole.textBound.reset();
+    whole.searchText = QString::fromUtf8(searchTextUtf8);
+    whole.text = sharedPart(whole.searchText, 0, textLength);
+    return whole;
+}
+
+HistoryStore::Result<ClipboardItem> HistoryStore::insertOrMergeText(
+    const ClipboardItem &item, const WholeCapturedText &whole, bool copySequenceModeEnabled)
+{
+    auto stored = insertOrMerge(whole.wholeItem(item), copySequenceModeEnabled);
+    if (!stored)
+        return stored;
+    return stored->boundedForMemory();
 }
 
 HistoryStore::Result<QList<Tag>> HistoryStore::ensureTags(

@@ -6,6 +6,7 @@
 #include "HistoryStoreError.h"
 #include "Tag.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -72,6 +73,21 @@ struct HistoryStoreNotice
     bool operator==(const HistoryStoreNotice &) const = default;
 };
 
+// A captured plain text too long to be held in memory whole, as the capture has it: its item holds the start of the
+// text (ClipboardItem::boundedForMemory), this the whole in UTF-8, so that it is never held whole in UTF-16 as well.
+struct WholeCapturedText
+{
+    // The whole item's search text in UTF-8, as a capture builds it: it starts with the text (a capture has no
+    // title), and its UTF-16 form is what ClipboardItem::refreshingSearchText gives.
+    QByteArray searchTextUtf8;
+    qsizetype textUtf8Size = 0; // the bytes of the text at its start
+    qsizetype textLength = 0; // the text's length in UTF-16 code units
+    qsizetype searchTextLength = 0; // the search text's length in UTF-16 code units
+
+    // The item whole: `bounded` (the item as the capture holds it) with its text and search text decoded.
+    ClipboardItem wholeItem(const ClipboardItem &bounded) const;
+};
+
 // The durable history: every item and every tag. Each operation is atomic with respect to every other, and
 // the store may be used from the main thread and from one worker at a time.
 class HistoryStore
@@ -92,6 +108,11 @@ public:
     // Merges a capture into the newest stored item of the same kind and content key, or stores it as new.
     // Answers the item as stored.
     virtual Result<ClipboardItem> insertOrMerge(const ClipboardItem &item, bool copySequenceModeEnabled) = 0;
+    // insertOrMerge for a capture of a long plain text: `item` holds the start of it, `whole` all of it. Answers the
+    // item as stored, as the history in memory holds it (boundedForMemory). A store that keeps its texts in UTF-8
+    // writes a new text from `whole` as it is; this one decodes it.
+    virtual Result<ClipboardItem> insertOrMergeText(
+        const ClipboardItem &item, const WholeCapturedText &whole, bool copySequenceModeEnabled);
     // Writes the item, replacing any stored item with the same id.
     virtual Result<void> upsert(const ClipboardItem &item) = 0;
     // Writes several items in one go (one transaction). On a failed write the items before the failing one

@@ -18,31 +18,44 @@ Result<void> SQLiteHistoryItemRows::writeItems(const QList<ClipboardItem> &items
         if (item.isTextBounded())
             return Result<void>::failure(HistoryStoreError::bindFailed);
     }
-    auto statement
-        = m_connection.prepare("INSERT OR REPLACE INTO clips (id, kind, copiedAt, favorite, sourceApp, searchText, "
-                               "contentKey, payload)\nVALUES (?, ?, ?, ?, ?, ?, ?, ?);");
+    auto statement = prepareRowWrite();
     if (!statement)
         return Result<void>::failure(statement.error());
     for (const ClipboardItem &item : items) {
         const QByteArray payload = encodePayload(item);
         statement->reset();
-        if (auto bound = statement->bindText(1, Coding::uuidString(item.id)); !bound)
-            return bound;
-        if (auto bound = statement->bindText(2, item.kind.rawValue()); !bound)
-            return bound;
-        statement->bindDouble(3, secondsSince1970(item.copiedAt));
-        statement->bindInt64(4, item.isFavorite ? 1 : 0);
-        if (auto bound = statement->bindOptionalText(5, item.sourceAppName); !bound)
+        if (auto bound = bindRow(*statement, item, payload); !bound)
             return bound;
         if (auto bound = statement->bindText(6, item.searchText); !bound)
             return bound;
         if (auto bound = statement->bindKey(7, storedKey(item.kind, item.contentKey())); !bound)
             return bound;
-        statement->bindBlob(8, payload);
         if (auto done = statement->run(); !done)
             return done;
         noteWritten(item);
     }
+    return {};
+}
+
+Result<SQLiteHistoryStatement> SQLiteHistoryItemRows::prepareRowWrite()
+{
+    return m_connection.prepare("INSERT OR REPLACE INTO clips (id, kind, copiedAt, favorite, sourceApp, searchText, "
+                                "contentKey, payload)\nVALUES (?, ?, ?, ?, ?, ?, ?, ?);");
+}
+
+Result<void> SQLiteHistoryItemRows::bindRow(
+    SQLiteHistoryStatement &statement, const ClipboardItem &item, const QByteArray &payload)
+{
+    // Everything but the search text and the key.
+    if (auto bound = statement.bindText(1, Coding::uuidString(item.id)); !bound)
+        return bound;
+    if (auto bound = statement.bindText(2, item.kind.rawValue()); !bound)
+        return bound;
+    statement.bindDouble(3, secondsSince1970(item.copiedAt));
+    statement.bindInt64(4, item.isFavorite ? 1 : 0);
+    if (auto bound = statement.bindOptionalText(5, item.sourceAppName); !bound)
+        return bound;
+    statement.bindBlob(8, payload);
     return {};
 }
 
@@ -192,6 +205,12 @@ Result<QList<ClipboardItem>> SQLiteHistoryItemRows::loadItems(const QList<QUuid>
 Result<std::optional<ClipboardItem>> SQLiteHistoryItemRows::findLatestItem(
     ClipboardKind kind, const QString &contentKey)
 {
+    return findLatestItem(kind, storedKey(kind, contentKey), [&contentKey] { return contentKey; });
+}
+
+Result<std::optional<ClipboardItem>> SQLiteHistoryItemRows::findLatestItem(
+    ClipboardKind kind, const StoredKey &key, const std::function<QString()> &contentKey)
+{
     using R = Result<std::optional<ClipboardItem>>;
     if (auto opened = m_connection.open(); !opened)
         return R::failure(opened.error());
@@ -199,7 +218,6 @@ Result<std::optional<ClipboardItem>> SQLiteHistoryItemRows::findLatestItem(
     auto version = SQLiteHistorySchema::userVersion(m_connection);
     if (!version)
         return R::failure(version.error());
-    const StoredKey key = storedKey(kind, contentKey);
     const bool eitherForm = key.isDigest && *version < 2;
     auto statement = m_connection.prepare(eitherForm
             ? "SELECT payload, copiedAt, searchText FROM clips WHERE kind = ?1 AND (contentKey = ?2 "
@@ -214,7 +232,7 @@ Result<std::optional<ClipboardItem>> SQLiteHistoryItemRows::findLatestItem(
     if (auto bound = statement->bindKey(2, key); !bound)
         return R::failure(bound.error());
     if (eitherForm) {
-        if (auto bound = statement->bindText(3, contentKey); !bound)
+        if (auto bound = statement->bindText(3, contentKey()); !bound)
             return R::failure(bound.error());
     }
     auto row = statement->next();
@@ -272,8 +290,48 @@ Result<ClipboardItem> SQLiteHistoryItemRows::insertOrMerge(const ClipboardItem &
             return R::failure(written.error());
         return item;
     }
+    return mergeInto(**existing, item, copySequenceModeEnabled);
+}
 
-    const ClipboardItem &old = **existing;
+Result<ClipboardItem> SQLiteHistoryItemRows::insertOrMergeText(
+    const ClipboardItem &item, const WholeCapturedText &whole, bool copySequenceModeEnabled)
+{
+    using R = Result<ClipboardItem>;
+    Locker locker(&m_connection.lock());
+    // The key is the search text (a plain text has no HTML), its digest taken of the UTF-8 as it is.
+    const StoredKey key = storedKey(item.kind, whole.searchTextUtf8, whole.searchTextLength);
+    auto existing = findLatestItem(item.kind, key, [&] { return QString::fromUtf8(whole.searchTextUtf8); });
+    if (!existing)
+        return R::failure(existing.error());
+    if (*existing) {
+        // A repeated copy: rare enough for a long text to be merged whole.
+        auto merged = mergeInto(**existing, whole.wholeItem(item), copySequenceModeEnabled);
+        if (!merged)
+            return merged;
+        return merged->boundedForMemory();
+    }
+    if (auto opened = m_connection.open(); !opened)
+        return R::failure(opened.error());
+    auto statement = prepareRowWrite();
+    if (!statement)
+        return R::failure(statement.error());
+    const QByteArray payload = encodePayloadOfStartingText(item, whole.textLength);
+    if (auto bound = bindRow(*statement, item, payload); !bound)
+        return R::failure(bound.error());
+    if (auto bound = statement->bindUtf8(6, whole.searchTextUtf8); !bound)
+        return R::failure(bound.error());
+    if (auto bound = statement->bindKey(7, key); !bound)
+        return R::failure(bound.error());
+    if (auto done = statement->run(); !done)
+        return R::failure(done.error());
+    noteWritten(item);
+    return item;
+}
+
+Result<ClipboardItem> SQLiteHistoryItemRows::mergeInto(
+    const ClipboardItem &old, const ClipboardItem &item, bool copySequenceModeEnabled)
+{
+    using R = Result<ClipboardItem>;
     ClipboardItem merged = old;
     // A repeated copy comes without the user's title; the title stays unless the capture brings its own.
     merged.title = item.title ? item.title : old.title;

@@ -12,6 +12,9 @@
 
 class SQLiteHistoryConnection;
 class SQLiteHistoryStatement;
+namespace SQLiteHistoryParts {
+struct StoredKey;
+}
 
 // The store's item rows: writing, reading, merging, touching and removing them. Every operation runs on the
 // connection it is given, under its lock.
@@ -27,6 +30,8 @@ public:
     Result<QList<QUuid>> loadItemIDs();
     Result<QList<ClipboardItem>> loadItems(const QList<QUuid> &ids);
     Result<ClipboardItem> insertOrMerge(const ClipboardItem &item, bool copySequenceModeEnabled);
+    Result<ClipboardItem> insertOrMergeText(
+        const ClipboardItem &item, const WholeCapturedText &whole, bool copySequenceModeEnabled);
     Result<void> upsert(const ClipboardItem &item);
     Result<void> upsertItems(const QList<ClipboardItem> &items);
     Result<std::optional<ClipboardItem>> touchItem(
@@ -49,6 +54,15 @@ private:
     };
 
     Result<std::optional<ClipboardItem>> findLatestItem(ClipboardKind kind, const QString &contentKey);
+    // `contentKey` gives the key as text, asked for only while a history in an older form may hold it so.
+    Result<std::optional<ClipboardItem>> findLatestItem(
+        ClipboardKind kind, const SQLiteHistoryParts::StoredKey &key, const std::function<QString()> &contentKey);
+    // The capture merged into the stored item of the same content, and written.
+    Result<ClipboardItem> mergeInto(const ClipboardItem &old, const ClipboardItem &item, bool copySequenceModeEnabled);
+    Result<SQLiteHistoryStatement> prepareRowWrite();
+    // Binds every column of a row write but the search text (6) and the key (7).
+    static Result<void> bindRow(
+        SQLiteHistoryStatement &statement, const ClipboardItem &item, const QByteArray &payload);
     Result<std::optional<ClipboardItem>> loadItem(const QUuid &id);
     Result<QList<RemovableItem>> removableItems(
         SQLiteHistoryStatement &query, const RetentionPolicy *policy, double *recheckFrom);

@@ -84,6 +84,22 @@ void restoreCopyTime(QDateTime &copiedAt, double columnSeconds)
         copiedAt = column;
 }
 
+namespace {
+
+// The payload of `rest` (the item without its search text, and without its text when `textPlace` says where the
+// search text holds it).
+QByteArray payloadOf(const ClipboardItem &rest, std::optional<std::pair<qsizetype, qsizetype>> textPlace)
+{
+    QJsonObject object = rest.toJson();
+    object.remove(QLatin1StringView("searchText"));
+    object.insert(searchTextInRowMember, true);
+    if (textPlace)
+        object.insert(textInSearchTextMember, QJsonArray {textPlace->first, textPlace->second});
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
 QByteArray encodePayload(const ClipboardItem &item)
 {
     ClipboardItem rest = item;
@@ -91,12 +107,16 @@ QByteArray encodePayload(const ClipboardItem &item)
     const auto textPosition = textPositionInSearchText(item);
     if (textPosition)
         rest.text.reset();
-    QJsonObject object = rest.toJson();
-    object.remove(QLatin1StringView("searchText"));
-    object.insert(searchTextInRowMember, true);
-    if (textPosition)
-        object.insert(textInSearchTextMember, QJsonArray {*textPosition, item.text->size()});
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+    return payloadOf(rest, textPosition ? std::optional(std::pair(*textPosition, item.text->size())) : std::nullopt);
+}
+
+QByteArray encodePayloadOfStartingText(const ClipboardItem &item, qsizetype textLength)
+{
+    ClipboardItem rest = item;
+    rest.searchText.clear();
+    rest.text.reset();
+    rest.textBound.reset();
+    return payloadOf(rest, std::pair(qsizetype(0), textLength));
 }
 
 // The item of a row, from a payload of either form.

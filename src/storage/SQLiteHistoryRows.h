@@ -31,6 +31,9 @@ QJsonObject parseObject(const QByteArray &bytes, QString &fault);
 // The payload of an item's row: its JSON without the search text (kept in the row's own column), and without its
 // text where the search text holds it.
 QByteArray encodePayload(const ClipboardItem &item);
+// The payload of an item whose search text, kept apart, starts with its text of `textLength` UTF-16 code units: the
+// item's own text and search text (whole or not) are not looked at.
+QByteArray encodePayloadOfStartingText(const ClipboardItem &item, qsizetype textLength);
 
 // The row's search text, read only for a payload that needs it.
 using SearchTextColumn = std::function<std::optional<QString>()>;

@@ -375,6 +375,12 @@ Result<ClipboardItem> SQLiteHistoryStore::insertOrMerge(const ClipboardItem &ite
     return guarded(Access::writes, [&] { return m_items->insertOrMerge(item, copySequenceModeEnabled); });
 }
 
+Result<ClipboardItem> SQLiteHistoryStore::insertOrMergeText(
+    const ClipboardItem &item, const WholeCapturedText &whole, bool copySequenceModeEnabled)
+{
+    return guarded(Access::writes, [&] { return m_items->insertOrMergeText(item, whole, copySequenceModeEnabled); });
+}
+
 Result<void> SQLiteHistoryStore::upsert(const ClipboardItem &item)
 {
     return guarded(Access::writes, [&] { return m_items->upsert(item); });

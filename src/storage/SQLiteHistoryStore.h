@@ -82,6 +82,9 @@ public:
     Result<QList<ClipboardItem>> loadRecentItems(qint64 limit) override;
     Result<QList<Tag>> loadTags() override;
     Result<ClipboardItem> insertOrMerge(const ClipboardItem &item, bool copySequenceModeEnabled) override;
+    // A new text is written from its UTF-8 as it is.
+    Result<ClipboardItem> insertOrMergeText(
+        const ClipboardItem &item, const WholeCapturedText &whole, bool copySequenceModeEnabled) override;
     Result<void> upsert(const ClipboardItem &item) override;
     Result<void> upsertItems(const QList<ClipboardItem> &items) override;
     Result<std::optional<ClipboardItem>> touchItem(

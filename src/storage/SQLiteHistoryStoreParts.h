@@ -64,13 +64,18 @@ struct StoredKey
     bool isDigest = false;
 };
 
+inline void startKeyDigest(QCryptographicHash &hash, ClipboardKind kind)
+{
+    hash.addData(kind.rawValue().toUtf8());
+    hash.addData(QByteArrayView("\n"));
+}
+
 inline StoredKey storedKey(ClipboardKind kind, const QString &key)
 {
     if (key.size() <= SQLiteHistoryStore::longestContentKeyKeptAsText)
         return {key.toUtf8(), false};
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(kind.rawValue().toUtf8());
-    hash.addData(QByteArrayView("\n"));
+    startKeyDigest(hash, kind);
     // The UTF-8 of the key, a part at a time: a long text is not copied whole for it. The encoder carries a
     // surrogate pair that a part boundary splits over to the next part.
     QStringEncoder encoder(QStringEncoder::Utf8);
@@ -79,6 +84,17 @@ inline StoredKey storedKey(ClipboardKind kind, const QString &key)
         const QByteArray part = encoder.encode(QStringView(key).sliced(at, qMin(partLength, key.size() - at)));
         hash.addData(part);
     }
+    return {hash.result(), true};
+}
+
+// storedKey() of a key given in UTF-8, `length` UTF-16 code units long.
+inline StoredKey storedKey(ClipboardKind kind, QByteArrayView utf8, qsizetype length)
+{
+    if (length <= SQLiteHistoryStore::longestContentKeyKeptAsText)
+        return {utf8.toByteArray(), false};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    startKeyDigest(hash, kind);
+    hash.addData(utf8);
     return {hash.result(), true};
 }
 
@@ -172,6 +188,14 @@ public:
         return {};
     }
     void bindInt64(int index, qint64 value) { sqlite3_bind_int64(m_statement, index, value); }
+    // Text already in UTF-8, bound without a copy: the bytes must stay as they are until the statement is reset or
+    // goes.
+    Result<void> bindUtf8(int index, const QByteArray &utf8)
+    {
+        if (sqlite3_bind_text(m_statement, index, utf8.constData(), int(utf8.size()), SQLITE_STATIC) != SQLITE_OK)
+            return Result<void>::failure(HistoryStoreError::bindFailed);
+        return {};
+    }
     void bindDouble(int index, double value) { sqlite3_bind_double(m_statement, index, value); }
     void bindBlob(int index, const QByteArray &bytes)
     {

@@ -287,6 +287,11 @@ public:
     {
         return m_store.insertOrMerge(item, sequence);
     }
+    Result<ClipboardItem> insertOrMergeText(
+        const ClipboardItem &item, const WholeCapturedText &whole, bool sequence) override
+    {
+        return m_store.insertOrMergeText(item, whole, sequence);
+    }
     Result<void> upsert(const ClipboardItem &item) override
     {
         if (fails(Operation::upsert, item.id))

@@ -2,6 +2,7 @@
 #include "Coding.h"
 #include "FileTypes.h"
 #include "SharedText.h"
+#include "TextKey.h"
 
 #include <QDir>
 #include <QFile>
@@ -404,6 +405,26 @@ TEST(ClipboardItemMemory, TheMembersMostItemsLeaveOutTakeAPointersRoomEach)
     copy.rtfData.reset();
     EXPECT_NE(copy, item);
     EXPECT_EQ(*ClipboardItem::fromJson(item.toJson()), item);
+}
+
+// The short key of a text is the same worked out from its UTF-8 as from its UTF-16, whatever the text's length and
+// wherever its characters of several bytes and units fall, and differs for a text that differs in one character.
+TEST(ClipboardItemMemory, AShortKeyIsTheSameWorkedOutFromUtf8)
+{
+    QString longText;
+    while (longText.size() < 200 * 1024)
+        longText += QStringLiteral("words \u00e9t\u00e9 \u65e5\u672c \U0001F600\n");
+    const QStringList texts = {QString(), QStringLiteral("short"), longText, longText.first(64 * 1024 + 1),
+        QStringLiteral("x") + longText, longText + QStringLiteral("\U0001F600")};
+    for (const QString &text : texts) {
+        qsizetype length = -1;
+        EXPECT_EQ(shortTextKeyOfUtf8(text.toUtf8(), &length), shortTextKey(text)) << text.size();
+        EXPECT_EQ(length, text.size());
+    }
+    QString other = longText;
+    other[other.size() - 3] = u'y';
+    EXPECT_NE(shortTextKey(other), shortTextKey(longText));
+    EXPECT_NE(shortTextKey(QString(longText + u'x')), shortTextKey(longText));
 }
 
 // A very long text is held in memory by its start: a buffer of its own (not a part that keeps the whole alive), never

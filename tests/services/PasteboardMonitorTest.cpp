@@ -107,6 +107,14 @@ public:
             return Result<ClipboardItem>::failure(fullDisk());
         return m_store.insertOrMerge(item, copySequenceModeEnabled);
     }
+    Result<ClipboardItem> insertOrMergeText(
+        const ClipboardItem &item, const WholeCapturedText &whole, bool copySequenceModeEnabled) override
+    {
+        insertThread = QThread::currentThread();
+        if (failInserts)
+            return Result<ClipboardItem>::failure(fullDisk());
+        return m_store.insertOrMergeText(item, whole, copySequenceModeEnabled);
+    }
     Result<void> upsert(const ClipboardItem &item) override { return m_store.upsert(item); }
     Result<void> upsertItems(const QList<ClipboardItem> &items) override { return m_store.upsertItems(items); }
     Result<std::optional<ClipboardItem>> touchItem(
@@ -599,6 +607,96 @@ TEST_F(PasteboardMonitorTest, ACapturedTextIsHeldOnceWithinItsSearchText)
         EXPECT_EQ(item.searchText, item.refreshingSearchText({}).searchText);
         EXPECT_EQ(item.text->constData(), item.searchText.constData());
     }
+}
+
+// A long text is stored as the text its bytes give, whether they are UTF-8 throughout or not, and a copy of the same
+// bytes again is the same item.
+TEST_F(PasteboardMonitorTest, ALongTextIsStoredAsItsBytesReadAndACopyOfItAgainIsTheSameItem)
+{
+    QByteArray words;
+    while (words.size() <= 3 * ClipboardItem::textBoundAbove)
+        words += "words of \xc3\xa9t\xc3\xa9, \xe6\x97\xa5\xe6\x9c\xac and \xf0\x9f\x98\x80\n";
+    const QString read = QString::fromUtf8(words);
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        QString text;
+    } cases[] = {
+        {"UTF-8", words, read},
+        {"UTF-8 with white space around", " \xe3\x80\x80\n" + words + "\t\xc2\xa0",
+            QStringLiteral(" \u3000\n") + read + QStringLiteral("\t\u00a0")},
+        {"a colour of the rgb form", "rgb(1, 2, 3) " + words, QStringLiteral("rgb(1, 2, 3) ") + read},
+        {"one long word", QByteArray(20000, 'w'), QString(20000, u'w')},
+        {"not UTF-8 throughout", words + "\xff\xfe end", read + QStringLiteral("\ufffd\ufffd end")},
+        {"ending in NULs", words + QByteArray(2, '\0'), read},
+        {"after a byte-order mark", "\xef\xbb\xbf" + words, read},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        PasteboardContent content;
+        content.setData(PasteboardType::plainText(), c.bytes);
+        clock.advanceSeconds(1);
+        copy(content);
+        tick();
+        settle();
+        // What the history in memory holds is what it would hold of the whole item.
+        ASSERT_FALSE(stored().isEmpty());
+        EXPECT_EQ(stored().first().kind, ClipboardKind::detect(c.text, false));
+        EXPECT_EQ(storedForm(delegate.captures.last().item), stored().first().boundedForMemory());
+        clock.advanceSeconds(1);
+        copyText(QStringLiteral("in between"));
+        tick();
+        clock.advanceSeconds(1);
+        copy(content);
+        tick();
+        settle();
+        const QList<ClipboardItem> items = stored();
+        ASSERT_EQ(items.size(), 2);
+        EXPECT_TRUE(items.first().text == c.text);
+        EXPECT_EQ(items.first().byteSize, c.text.toUtf8().size());
+        EXPECT_EQ(items.first().searchText, items.first().refreshingSearchText({}).searchText);
+        EXPECT_EQ(items.first().copyCount, 1) << "the second copy merged into the first";
+        EXPECT_TRUE(delegate.captures.last().item.isTextBounded());
+        EXPECT_EQ(delegate.captures.last().item.id, items.first().id);
+        ASSERT_TRUE(store.clearHistory(false).hasValue());
+    }
+}
+
+// A long text takes its place in a copy sequence as any other, and copy-and-merge appends all of it.
+TEST_F(PasteboardMonitorTest, ALongTextIsNumberedInACopySequenceAndMergedWhole)
+{
+    const QString large = QStringLiteral("first words ") + QString(64 * 1024, u'x') + QStringLiteral(" last");
+    setPreferences([](AppPreferences &p) { p.copySequenceModeEnabled = true; });
+    copyText(QStringLiteral("A"));
+    tick();
+    for (int copies = 0; copies < 2; ++copies) {
+        clock.advanceSeconds(5);
+        copyText(large);
+        tick();
+    }
+    settle();
+    ASSERT_EQ(stored().size(), 2);
+    EXPECT_TRUE(stored().first().text == large);
+    EXPECT_EQ(stored().first().copySequenceOrder, 1) << "numbered after A, the newest other item";
+
+    ASSERT_TRUE(store.clearHistory(false).hasValue());
+    const ClipboardItem alpha = seed(QStringLiteral("alpha"), 0.01);
+    setPreferences([](AppPreferences &p) {
+        p.copySequenceModeEnabled = false;
+        p.copyAndMergeEnabled = true;
+        p.copyAndMergeSeparator = QStringLiteral("comma");
+    });
+    clock.advanceSeconds(60);
+    copyText(large);
+    tick();
+    clock.advanceSeconds(0.3);
+    copyText(large);
+    tick();
+    settle();
+    ASSERT_EQ(stored().size(), 1);
+    EXPECT_EQ(stored().first().id, alpha.id);
+    EXPECT_TRUE(stored().first().text == QStringLiteral("alpha, ") + large);
 }
 
 // A copy whose content was left out for its size is not kept, and the delegate hears why.

@@ -428,6 +428,67 @@ TEST_F(HistoryStoreTest, AnItemThatHoldsOnlyTheStartOfItsTextIsNeverWritten)
     EXPECT_FALSE(stored.first().isFavorite);
 }
 
+// A long text that a capture holds by its start, with the whole in UTF-8, is written as the row of the whole item
+// would be, byte for byte, and is the same content as the whole item: a copy of it by either road merges into it.
+TEST_F(HistoryStoreTest, ALongTextGivenInUtf8IsStoredAsTheWholeItemIsAndMergesWithItsCopies)
+{
+    const QString line = QStringLiteral("a line of text, \u00e9t\u00e9 \u65e5\u672c \U0001F600 and tabs\t\n");
+    for (const QString &sourceApp : {QStringLiteral("Editor"), QString()}) {
+        QString text;
+        while (text.size() <= ClipboardItem::textBoundAbove * 3)
+            text += line;
+        ClipboardItem whole = makeTextItem(text, testNow(), ClipboardKind::text, sourceApp);
+        if (sourceApp.isEmpty()) {
+            whole.sourceAppName.reset();
+            whole = whole.refreshingSearchText({});
+        }
+        WholeCapturedText utf8;
+        utf8.searchTextUtf8 = whole.searchText.toUtf8();
+        utf8.textUtf8Size = text.toUtf8().size();
+        utf8.textLength = text.size();
+        utf8.searchTextLength = whole.searchText.size();
+        ASSERT_TRUE(utf8.wholeItem(whole.boundedForMemory()) == whole);
+
+        QTemporaryDir byItem;
+        QTemporaryDir byUtf8;
+        {
+            SQLiteHistoryStore itemStore(byItem.path());
+            SQLiteHistoryStore utf8Store(byUtf8.path());
+            ASSERT_TRUE(itemStore.insertOrMerge(whole, false).hasValue());
+            const auto stored = utf8Store.insertOrMergeText(whole.boundedForMemory(), utf8, false);
+            ASSERT_TRUE(stored.hasValue());
+            EXPECT_TRUE(*stored == whole.boundedForMemory());
+        }
+        const QString rowQuery = QStringLiteral(
+            "SELECT id, kind, copiedAt, favorite, sourceApp, searchText, contentKey, payload FROM clips");
+        const auto itemRows
+            = RawDatabase(QDir(byItem.path()).filePath(QStringLiteral("History.sqlite"))).rows(rowQuery);
+        const auto utf8Rows
+            = RawDatabase(QDir(byUtf8.path()).filePath(QStringLiteral("History.sqlite"))).rows(rowQuery);
+        ASSERT_EQ(utf8Rows.size(), 1);
+        EXPECT_TRUE(utf8Rows == itemRows);
+
+        // Copies of it, by either road, into either store: one item, copied three times, its text whole.
+        for (const QString &path : {byItem.path(), byUtf8.path()}) {
+            SQLiteHistoryStore store(path);
+            ClipboardItem again = whole;
+            again.id = QUuid::createUuid();
+            again.copiedAt = testNow().addSecs(10);
+            const auto merged = store.insertOrMergeText(again.boundedForMemory(), utf8, false);
+            ASSERT_TRUE(merged.hasValue());
+            EXPECT_EQ(merged->id, whole.id);
+            EXPECT_TRUE(merged->isTextBounded());
+            again.id = QUuid::createUuid();
+            ASSERT_TRUE(store.insertOrMerge(again, false).hasValue());
+            const QList<ClipboardItem> loaded = loadAll(store);
+            ASSERT_EQ(loaded.size(), 1);
+            EXPECT_EQ(loaded.first().id, whole.id);
+            EXPECT_EQ(loaded.first().copyCount, 3);
+            EXPECT_TRUE(loaded.first().text == text);
+        }
+    }
+}
+
 TEST_F(HistoryStoreTest, TouchingAnItemSetsItsCopyTimeAndCount)
 {
     SQLiteHistoryStore store(m_directory.path());

@@ -6,6 +6,7 @@
 #include "PacedClipboardOwner.h"
 #include "PasteService.h"
 #include "SelectionNotify.h"
+#include "SharedText.h"
 #include "TestSupport.h"
 #include "Xclip.h"
 #include "x11/X11Workspace.h"
@@ -361,6 +362,8 @@ TEST_F(X11PasteboardTest, TheCopySurvivesItsOwnersExit)
 }
 
 // A large text outlives its owner whole: what is offered again is every byte that was copied.
+// Also when the pasteboard holds the text as the start of a capture's longer buffer (which a capture of a long text
+// has it do), not followed by a '\0'.
 TEST_F(X11PasteboardTest, ALargeCopyIsOfferedAgainWholeWhenItsOwnerExits)
 {
     X11Pasteboard pasteboard;
@@ -368,15 +371,25 @@ TEST_F(X11PasteboardTest, ALargeCopyIsOfferedAgainWholeWhenItsOwnerExits)
     for (int line = 0; text.size() < 5'000'000; ++line)
         text += "line " + QByteArray::number(line) + " of a large copy\n";
     text += "the end";
-    const qint64 before = pasteboard.changeCount();
-    copy(text);
-    ASSERT_TRUE(waitForContent(pasteboard, before));
-    lastCopy().kill();
-    ASSERT_TRUE(waitUntil([] { return QGuiApplication::clipboard()->ownsClipboard(); }));
-    const std::optional<QByteArray> offered = xclipPaste();
-    ASSERT_TRUE(offered);
-    EXPECT_EQ(offered->size(), text.size());
-    EXPECT_TRUE(*offered == text);
+    for (const bool heldByACapture : {false, true}) {
+        SCOPED_TRACE(heldByACapture ? "held as the start of a capture's buffer" : "held as read");
+        const qint64 before = pasteboard.changeCount();
+        copy(text);
+        ASSERT_TRUE(waitForContent(pasteboard, before));
+        QByteArray capturesBuffer;
+        if (heldByACapture) {
+            const QByteArray read = *pasteboard.data(PasteboardType::plainText());
+            capturesBuffer = read + "  Editor";
+            pasteboard.holdInstead(read, sharedStart(capturesBuffer, read.size()));
+            EXPECT_EQ(pasteboard.data(PasteboardType::plainText())->constData(), capturesBuffer.constData());
+        }
+        lastCopy().kill();
+        ASSERT_TRUE(waitUntil([] { return QGuiApplication::clipboard()->ownsClipboard(); }));
+        const std::optional<QByteArray> offered = xclipPaste();
+        ASSERT_TRUE(offered);
+        EXPECT_EQ(offered->size(), text.size());
+        EXPECT_TRUE(*offered == text);
+    }
 }
 
 TEST_F(X11PasteboardTest, KeepingTheCopyOfAnOwnerThatLeftNeverUndoesALaterChangeOfTheClipboard)

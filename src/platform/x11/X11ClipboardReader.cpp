@@ -433,7 +433,11 @@ Fetch X11ClipboardReader::Private::readIncrementally(quint32 sizeHint, QByteArra
         refusedSize = sizeHint;
         return endRefusedTransfer();
     }
-    data.reserve(sizeHint);
+    // Room for the largest transfer taken, whatever the owner says it sends (many say nothing): a buffer that grew
+    // step by step would leave each smaller one it outgrew in the heap, resident, as much again as the data. The room
+    // is address space until the data fills it (a block this large is a mapping of its own), and what is left over
+    // goes at the end.
+    data.reserve(qMax<qint64>(sizeHint, limits.maximumBytes));
     QDeadlineTimer whole(limits.transferTimeoutMs);
     for (;;) {
         const Fetch waited = waitForPart(QDeadlineTimer(qMin<qint64>(limits.answerTimeoutMs, whole.remainingTime())));
@@ -453,8 +457,10 @@ Fetch X11ClipboardReader::Private::readIncrementally(quint32 sizeHint, QByteArra
         if (!reply)
             return Fetch::broken;
         const int length = xcb_get_property_value_length(reply.get());
-        if (length == 0)
+        if (length == 0) {
+            data.squeeze();
             return Fetch::ok;
+        }
         if (data.size() + length > limits.maximumBytes) {
             refusedSize = qMax<qint64>(sizeHint, data.size() + length + reply->bytes_after);
             data.clear();

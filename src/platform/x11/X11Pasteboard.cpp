@@ -325,6 +325,13 @@ std::optional<PasteboardChange> X11Pasteboard::takeKeptChange(qint64 changeCount
     return kept;
 }
 
+void X11Pasteboard::holdInstead(const QByteArray &original, const QByteArray &same)
+{
+    m_content.holdInstead(original, same);
+    for (PasteboardChange &kept : m_kept)
+        kept.content.holdInstead(original, same);
+}
+
 void X11Pasteboard::adoptApplicationClipboard(bool countsAsChange)
 {
     // Something in this program set the clipboard through QClipboard directly (a text field's copy): its content

@@ -53,6 +53,7 @@ public:
     std::optional<OversizedContent> oversizedContent() const override;
     Expected<void, QString> write(const PasteboardContent &content) override;
     std::optional<PasteboardChange> takeKeptChange(qint64 changeCount) override;
+    void holdInstead(const QByteArray &original, const QByteArray &same) override;
 
     // How many changes, and how many bytes of them, are kept at most.
     static constexpr int maximumKeptChanges = 100;
