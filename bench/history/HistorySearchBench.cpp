@@ -2,7 +2,7 @@
 // applications and 200 tags; one keystroke in the toolbar's search field (the text reported, the suggestions
 // built and shown under the field, the field's width), with the history of 5,000 items behind it but without the
 // search itself, which waits for a pause in typing; and that debounced search, the model filtering the history and
-// the list rebuilt from the result, at 5,000 and 100,000 items.
+// the list rebuilt from the result, at 5,000 and 100,000 items, and the model's share alone, also while typing on.
 
 #include "AppModel.h"
 #include "History.h"
@@ -15,6 +15,8 @@
 #include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 namespace {
 
@@ -135,6 +137,13 @@ void BM_SearchFilter(benchmark::State &state)
     AppModel model;
     model.setItems(historyOf(int(state.range(0))));
     benchmark::DoNotOptimize(model.visibleItems());
+    // What the first search keeps on the heap: the folded search texts (and the order it gives).
+    const size_t heapBefore = mallinfo2().uordblks;
+    model.setSearchQuery(u"xq"_qs);
+    benchmark::DoNotOptimize(model.visibleItems());
+    state.counters["MiB kept by the first search"] = double(mallinfo2().uordblks - heapBefore) / (1024.0 * 1024.0);
+    model.setSearchQuery(QString());
+    benchmark::DoNotOptimize(model.visibleItems());
     static const QStringList queries = {u"ka"_qs, u"ver lo"_qs};
     int n = 0;
     for (auto _ : state) {
@@ -143,5 +152,23 @@ void BM_SearchFilter(benchmark::State &state)
     }
 }
 BENCHMARK(BM_SearchFilter)->Arg(5000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The same while the user types a word letter by letter and starts again: each keystroke but the first narrows the
+// last one's result.
+void BM_SearchTypingOn(benchmark::State &state)
+{
+    AppModel model;
+    model.setItems(historyOf(int(state.range(0))));
+    benchmark::DoNotOptimize(model.visibleItems());
+    model.setSearchQuery(u"xq"_qs); // the texts folded, as after the first search
+    benchmark::DoNotOptimize(model.visibleItems());
+    static const QStringList queries = {u"v"_qs, u"ve"_qs, u"ver"_qs, u"ver "_qs, u"ver l"_qs, u"ver lo"_qs};
+    int n = 0;
+    for (auto _ : state) {
+        model.setSearchQuery(queries.at(n++ % queries.size()));
+        benchmark::DoNotOptimize(model.visibleItems());
+    }
+}
+BENCHMARK(BM_SearchTypingOn)->Arg(5000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -417,7 +417,7 @@ bool AppModel::searchTextContains(qsizetype position, const CaseFoldedText &quer
 {
     const ClipboardItem &item = m_items.at(position);
     if (!item.isTextBounded() || !m_wholeTextSearch)
-        return m_cache.foldedSearchText(position, item).contains(query);
+        return m_cache.searchTextContains(position, item, query);
     const QString queryText = query.toString();
     if (queryText != m_wholeTextQuery) {
         m_wholeTextMatches.clear();
@@ -427,10 +427,24 @@ bool AppModel::searchTextContains(qsizetype position, const CaseFoldedText &quer
     if (known != m_wholeTextMatches.cend() && known->searchText.constData() == item.searchText.constData())
         return known->found;
     const std::optional<bool> found = m_wholeTextSearch(item.id, query);
-    if (!found)
-        return m_cache.foldedSearchText(position, item).contains(query);
+    if (!found) {
+        ++m_unreadWholeTexts;
+        return m_cache.searchTextContains(position, item, query);
+    }
     m_wholeTextMatches.insert(item.id, {item.searchText, *found});
     return *found;
+}
+
+std::vector<char> AppModel::searchTextsContain(
+    const std::vector<qsizetype> &positions, const CaseFoldedText &query) const
+{
+    std::vector<char> found;
+    // Without a whole-text search, an item that holds the start of its text is searched by it like any other.
+    std::function<bool(qsizetype)> bounded;
+    if (m_wholeTextSearch)
+        bounded = [&](qsizetype position) { return searchTextContains(position, query); };
+    m_cache.findInSearchTexts(m_items, positions, query, bounded, found);
+    return found;
 }
 
 QList<HistorySourceApplication> AppModel::sourceApplications() const

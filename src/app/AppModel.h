@@ -158,6 +158,10 @@ public:
     // Whether the item's search text, the whole of it also where memory holds only its start, contains the query;
     // `position` is the item's place in items().
     bool searchTextContains(qsizetype position, const CaseFoldedText &query) const;
+    // The same for the items at these positions, in one pass: an element for each position.
+    std::vector<char> searchTextsContain(const std::vector<qsizetype> &positions, const CaseFoldedText &query) const;
+    // How many times a whole text that a search needed could not be read (so the start in memory was searched).
+    quint64 unreadWholeTexts() const { return m_unreadWholeTexts; }
 
     // The applications the loaded items were copied from, one entry per name without regard to case and
     // accents, sorted by name.
@@ -301,4 +305,5 @@ private:
     };
     mutable QHash<QUuid, WholeTextMatch> m_wholeTextMatches;
     mutable QString m_wholeTextQuery; // the folded query they answer
+    mutable quint64 m_unreadWholeTexts = 0;
 };

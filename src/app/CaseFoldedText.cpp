@@ -131,8 +131,13 @@ qsizetype indexOfUnits(const Unit *text, qsizetype size, const Unit *needle, qsi
             return sizeof(Unit) == 2 ? mask & 0x5555u : mask;
         };
         // Whether what lies between the first and the last unit agrees too.
+        // A few units, compared in place: a call to the library costs more than that.
         const auto matchesBetween = [&](qsizetype at) {
-            return std::memcmp(text + at + 1, needle + 1, size_t(needleSize - 2) * sizeof(Unit)) == 0;
+            for (qsizetype i = 1; i < needleSize - 1; ++i) {
+                if (text[at + i] != needle[i])
+                    return false;
+            }
+            return true;
         };
         const auto matchAmong = [&](qsizetype from, unsigned mask) -> qsizetype {
             for (; mask != 0; mask &= mask - 1) {
@@ -270,22 +275,58 @@ QString CaseFoldedText::toString() const
     return m_wide;
 }
 
+CaseFoldedText::Units CaseFoldedText::units() const
+{
+    switch (m_form) {
+    case Form::Latin1:
+        return Units::latin1;
+    case Form::Wide:
+    case Form::Unchanged:
+        return Units::utf16;
+    case Form::FoldedWhileSearching:
+        break;
+    }
+    return Units::none;
+}
+
+QByteArrayView CaseFoldedText::latin1Units() const
+{
+    return m_form == Form::Latin1 ? QByteArrayView(m_latin1) : QByteArrayView();
+}
+
+QStringView CaseFoldedText::utf16Units() const
+{
+    return m_form == Form::Wide || m_form == Form::Unchanged ? QStringView(m_wide) : QStringView();
+}
+
+qsizetype CaseFoldedText::indexIn(const char *latin1, qsizetype size, const CaseFoldedText &needle)
+{
+    if (needle.isEmpty())
+        return 0;
+    // A needle with a character beyond Latin-1 cannot occur in a Latin-1 text.
+    if (!needle.m_fitsLatin1)
+        return -1;
+    return indexOfUnits(reinterpret_cast<const uchar *>(latin1), size,
+        reinterpret_cast<const uchar *>(needle.m_latin1.constData()), needle.m_latin1.size());
+}
+
+qsizetype CaseFoldedText::indexIn(const char16_t *utf16, qsizetype size, const CaseFoldedText &needle)
+{
+    if (needle.isEmpty())
+        return 0;
+    return indexOfUnits(utf16, size, reinterpret_cast<const char16_t *>(needle.m_wide.utf16()), needle.m_wide.size());
+}
+
 bool CaseFoldedText::contains(const CaseFoldedText &needle) const
 {
     if (needle.isEmpty())
         return true;
     switch (m_form) {
     case Form::Latin1:
-        // A needle with a character beyond Latin-1 cannot occur in a Latin-1 text.
-        return needle.m_fitsLatin1
-            && indexOfUnits(reinterpret_cast<const uchar *>(m_latin1.constData()), m_latin1.size(),
-                   reinterpret_cast<const uchar *>(needle.m_latin1.constData()), needle.m_latin1.size())
-            >= 0;
+        return indexIn(m_latin1.constData(), m_latin1.size(), needle) >= 0;
     case Form::Wide:
     case Form::Unchanged:
-        return indexOfUnits(reinterpret_cast<const char16_t *>(m_wide.utf16()), m_wide.size(),
-                   reinterpret_cast<const char16_t *>(needle.m_wide.utf16()), needle.m_wide.size())
-            >= 0;
+        return indexIn(reinterpret_cast<const char16_t *>(m_wide.utf16()), m_wide.size(), needle) >= 0;
     case Form::FoldedWhileSearching:
         return containsFoldingPieces(needle.m_wide);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
@@ -27,6 +28,22 @@ public:
     bool isEmpty() const;
     // The folded text, as TextUtilities::fullCaseFolded gives it.
     QString toString() const;
+
+    // How the folded text is held, for a caller that keeps it elsewhere: in Latin-1 (one byte a character, every
+    // folded character fits), in UTF-16 (the folded text, or the text itself where folding changes nothing), or not
+    // at all (a very long text, folded while it is searched).
+    enum class Units : quint8 { latin1, utf16, none };
+    Units units() const;
+    // The folded code units of the form units() names; empty for the other forms.
+    QByteArrayView latin1Units() const;
+    QStringView utf16Units() const;
+    // Whether every folded character fits Latin-1 (so that a UTF-16 form could be held in Latin-1 too).
+    bool fitsLatin1() const { return m_fitsLatin1; }
+    // A needle's length in folded code units (the same in Latin-1 and in UTF-16).
+    qsizetype needleLength() const { return m_wide.size(); }
+    // Where the needle first occurs in folded code units, or -1: what contains() does for each form.
+    static qsizetype indexIn(const char *latin1, qsizetype size, const CaseFoldedText &needle);
+    static qsizetype indexIn(const char16_t *utf16, qsizetype size, const CaseFoldedText &needle);
 
 private:
     // What the tests look into.

@@ -5,6 +5,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -45,15 +46,19 @@ bool sameDate(const std::optional<QDateTime> &a, const std::optional<QDateTime> 
 
 } // namespace
 
-void HistoryItemCache::keepWhatHolds(Entry &entry, const ClipboardItem &before, const ClipboardItem &after)
+void HistoryItemCache::keepWhatHolds(
+    Entry &entry, SearchSlot *slot, const ClipboardItem &before, const ClipboardItem &after)
 {
     if (before.id != after.id) {
         entry = Entry();
+        if (slot)
+            *slot = SearchSlot();
         return;
     }
-    if (!same(before.searchText, after.searchText)) {
-        entry.ready &= ~Search;
-        entry.foldedSearch.reset(); // it may share the old search text, which should go with its item
+    if (!same(before.searchText, after.searchText) || before.isTextBounded() != after.isTextBounded()) {
+        if (slot)
+            *slot = SearchSlot(); // its text is left in the arena until the arena is compacted
+        entry.ownSearch.reset(); // it may share the old search text, which should go with its item
     }
     if (before.kind != after.kind || !same(before.text, after.text) || !same(before.html, after.html)
         || !same(before.filePaths, after.filePaths) || !same(before.searchText, after.searchText))
@@ -71,7 +76,9 @@ void HistoryItemCache::keepWhatHolds(Entry &entry, const ClipboardItem &before, 
 void HistoryItemCache::listReplaced(const QList<ClipboardItem> &before, const QList<ClipboardItem> &after)
 {
     if (qsizetype(m_entries.size()) != before.size()) {
-        m_entries.assign(after.size(), Entry());
+        m_entries.clear();
+        m_entries.resize(after.size());
+        m_search.clear();
         return;
     }
     if (before.constData() == after.constData() && before.size() == after.size())
@@ -82,7 +89,7 @@ void HistoryItemCache::listReplaced(const QList<ClipboardItem> &before, const QL
             [](const ClipboardItem &a, const ClipboardItem &b) { return a.id == b.id; });
     if (samePlaces) {
         for (qsizetype i = 0; i < after.size(); ++i)
-            keepWhatHolds(m_entries[i], before.at(i), after.at(i));
+            keepWhatHolds(m_entries[i], searchSlot(i), before.at(i), after.at(i));
         return;
     }
     // Each item finds the entry of the first unused item with its id in the old list.
@@ -91,6 +98,7 @@ void HistoryItemCache::listReplaced(const QList<ClipboardItem> &before, const QL
     for (qsizetype i = before.size() - 1; i >= 0; --i)
         oldPositions.insert(before.at(i).id, i);
     std::deque<Entry> entries(after.size());
+    std::deque<SearchSlot> search(m_search.empty() ? 0 : after.size());
     for (qsizetype i = 0; i < after.size(); ++i) {
         const auto found = oldPositions.find(after.at(i).id);
         if (found == oldPositions.end())
@@ -98,55 +106,240 @@ void HistoryItemCache::listReplaced(const QList<ClipboardItem> &before, const QL
         const qsizetype old = found.value();
         oldPositions.erase(found);
         entries[i] = std::move(m_entries[old]);
-        keepWhatHolds(entries[i], before.at(old), after.at(i));
+        if (!search.empty())
+            search[i] = m_search[old];
+        keepWhatHolds(entries[i], search.empty() ? nullptr : &search[i], before.at(old), after.at(i));
     }
     m_entries = std::move(entries);
+    m_search = std::move(search);
 }
 
 void HistoryItemCache::itemReplaced(qsizetype position, const ClipboardItem &before, const ClipboardItem &after)
 {
-    keepWhatHolds(m_entries[position], before, after);
+    keepWhatHolds(m_entries[position], searchSlot(position), before, after);
 }
+
+namespace {
+
+// The elements at these positions (ascending) leave the deque; the others move up.
+template<typename T> void removeFrom(std::deque<T> &elements, const std::vector<qsizetype> &positions)
+{
+    if (positions.size() == 1) {
+        elements.erase(elements.begin() + positions.front()); // moves the shorter side
+        return;
+    }
+    qsizetype write = positions.front();
+    size_t next = 0;
+    for (qsizetype read = positions.front(); read < qsizetype(elements.size()); ++read) {
+        if (next < positions.size() && positions[next] == read) {
+            ++next;
+            continue;
+        }
+        elements[write++] = std::move(elements[read]);
+    }
+    elements.resize(write);
+}
+
+} // namespace
 
 void HistoryItemCache::removePositions(const std::vector<qsizetype> &positions)
 {
     if (positions.empty())
         return;
-    if (positions.size() == 1) {
-        m_entries.erase(m_entries.begin() + positions.front()); // moves the shorter side
-        return;
-    }
-    qsizetype write = positions.front();
-    size_t next = 0;
-    for (qsizetype read = positions.front(); read < qsizetype(m_entries.size()); ++read) {
-        if (next < positions.size() && positions[next] == read) {
-            ++next;
-            continue;
-        }
-        m_entries[write++] = std::move(m_entries[read]);
-    }
-    m_entries.resize(write);
+    removeFrom(m_entries, positions);
+    if (!m_search.empty())
+        removeFrom(m_search, positions);
 }
 
 void HistoryItemCache::prependOne()
 {
     m_entries.emplace_front();
+    if (!m_search.empty())
+        m_search.emplace_front();
 }
 
 void HistoryItemCache::truncate(qsizetype count)
 {
-    if (count < qsizetype(m_entries.size()))
+    if (count < qsizetype(m_entries.size())) {
         m_entries.resize(count);
+        m_search.resize(std::min(count, qsizetype(m_search.size())));
+    }
 }
 
-const CaseFoldedText &HistoryItemCache::foldedSearchText(qsizetype position, const ClipboardItem &item)
+void HistoryItemCache::foldSearchText(qsizetype position, const ClipboardItem &item)
 {
-    Entry &entry = m_entries[position];
-    if (!(entry.ready & Search)) {
-        entry.foldedSearch = std::make_shared<const CaseFoldedText>(item.searchText);
-        entry.ready |= Search;
+    // A text up to this long goes into the arena; a longer one keeps its own folded form, which for a very long
+    // text is no copy at all.
+    constexpr qsizetype arenaTextLimit = 64 * 1024;
+    SearchSlot &slot = m_search[position];
+    slot.ready = true;
+    slot.bounded = item.isTextBounded();
+    slot.data = nullptr;
+    slot.size = 0;
+    auto folded = std::make_unique<const CaseFoldedText>(item.searchText);
+    const QByteArrayView latin1 = folded->latin1Units();
+    const QStringView utf16 = folded->utf16Units();
+    if (folded->units() == CaseFoldedText::Units::latin1 && latin1.size() <= arenaTextLimit) {
+        char *to = static_cast<char *>(m_searchTexts.allocate(latin1.size(), 1));
+        std::copy(latin1.cbegin(), latin1.cend(), to);
+        slot.units = SearchUnits::latin1;
+        slot.size = quint32(latin1.size());
+        slot.data = to;
+        return;
     }
-    return *entry.foldedSearch;
+    if (folded->units() == CaseFoldedText::Units::utf16 && utf16.size() <= arenaTextLimit
+        && (folded->fitsLatin1() || utf16.utf16() != QStringView(item.searchText).utf16())) {
+        if (folded->fitsLatin1()) {
+            // The text itself, which folding leaves as it is: one byte a character is enough.
+            char *to = static_cast<char *>(m_searchTexts.allocate(utf16.size(), 1));
+            std::transform(utf16.cbegin(), utf16.cend(), to, [](QChar c) { return char(uchar(c.unicode())); });
+            slot.units = SearchUnits::latin1;
+            slot.data = to;
+        } else {
+            auto *to = static_cast<char16_t *>(m_searchTexts.allocate(utf16.size() * 2, 2));
+            std::copy(utf16.utf16(), utf16.utf16() + utf16.size(), to);
+            slot.units = SearchUnits::utf16;
+            slot.data = to;
+        }
+        slot.size = quint32(utf16.size());
+        return;
+    }
+    // A text beyond Latin-1 that folding leaves as it is shares the item's buffer rather than being copied.
+    slot.units = SearchUnits::own;
+    m_entries[position].ownSearch = std::move(folded);
+}
+
+qsizetype HistoryItemCache::arenaBytes(const SearchSlot &slot)
+{
+    if (!inArena(slot))
+        return 0;
+    return qsizetype(slot.size) * (slot.units == SearchUnits::utf16 ? 2 : 1);
+}
+
+HistoryItemCache::SearchSlot *HistoryItemCache::searchSlot(qsizetype position)
+{
+    return m_search.empty() ? nullptr : &m_search[position];
+}
+
+void HistoryItemCache::makeSearchSlots()
+{
+    if (m_search.empty())
+        m_search.resize(m_entries.size());
+}
+
+bool HistoryItemCache::searchTextContains(qsizetype position, const ClipboardItem &item, const CaseFoldedText &needle)
+{
+    makeSearchSlots();
+    if (!m_search[position].ready)
+        foldSearchText(position, item);
+    const SearchSlot &slot = m_search[position];
+    switch (slot.units) {
+    case SearchUnits::latin1:
+        return CaseFoldedText::indexIn(static_cast<const char *>(slot.data), slot.size, needle) >= 0;
+    case SearchUnits::utf16:
+        return CaseFoldedText::indexIn(static_cast<const char16_t *>(slot.data), slot.size, needle) >= 0;
+    case SearchUnits::own:
+        break;
+    }
+    return m_entries[position].ownSearch->contains(needle);
+}
+
+void HistoryItemCache::compactSearchTexts()
+{
+    qsizetype live = 0;
+    for (const SearchSlot &slot : m_search)
+        live += arenaBytes(slot);
+    if (m_searchTexts.used() > 2 * live) {
+        SearchTextArena compacted;
+        compacted.expect(live);
+        for (SearchSlot &slot : m_search) {
+            if (inArena(slot)) {
+                const qsizetype bytes = arenaBytes(slot);
+                void *to = compacted.allocate(bytes, slot.units == SearchUnits::utf16 ? 2 : 1);
+                std::memcpy(to, slot.data, size_t(bytes));
+                slot.data = to;
+            }
+        }
+        m_searchTexts = std::move(compacted);
+    }
+    m_searchTextsCheckAbove = 2 * live + 1024 * 1024;
+}
+
+// The items positions[from, to) hold their texts one right after the other in the arena, in `Unit`s: they are
+// searched as one text, and a match is the item's where it lies, when it ends within the item.
+template<typename Unit>
+void HistoryItemCache::findInRun(const std::vector<qsizetype> &positions, size_t from, size_t to,
+    const CaseFoldedText &needle, std::vector<char> &found) const
+{
+    const auto start = [&](size_t k) { return static_cast<const Unit *>(m_search[positions[k]].data); };
+    const auto end = [&](size_t k) { return start(k) + m_search[positions[k]].size; };
+    const Unit *const runEnd = end(to - 1);
+    const qsizetype needleSize = needle.needleLength();
+    for (size_t k = from; k < to;) {
+        const Unit *const searchFrom = start(k);
+        const qsizetype at = CaseFoldedText::indexIn(searchFrom, runEnd - searchFrom, needle);
+        if (at < 0)
+            return;
+        const Unit *const match = searchFrom + at;
+        while (end(k) <= match) // these items have none
+            ++k;
+        // No match starts earlier in this item, and one that starts later would end past it as this one does.
+        found[k] = match + needleSize <= end(k);
+        ++k;
+    }
+}
+
+void HistoryItemCache::findInSearchTexts(const QList<ClipboardItem> &items, const std::vector<qsizetype> &positions,
+    const CaseFoldedText &needle, const std::function<bool(qsizetype)> &bounded, std::vector<char> &found)
+{
+    found.assign(positions.size(), 0);
+    makeSearchSlots();
+    // Runs of items whose texts lie one after the other, of a few hundred items at most so that their slots are
+    // still at hand when the matches are given out.
+    constexpr size_t longestRun = 256;
+    for (size_t k = 0; k < positions.size();) {
+        if (!m_search[positions[k]].ready) {
+            // Fold what no search has read yet, in the order of this search, so that its texts lie in that order.
+            qsizetype expected = 0;
+            for (size_t rest = k; rest < positions.size(); ++rest) {
+                if (!m_search[positions[rest]].ready)
+                    expected += items.at(positions[rest]).searchText.size();
+            }
+            m_searchTexts.expect(expected);
+            for (size_t rest = k; rest < positions.size(); ++rest) {
+                if (!m_search[positions[rest]].ready)
+                    foldSearchText(positions[rest], items.at(positions[rest]));
+            }
+        }
+        const SearchSlot &slot = m_search[positions[k]];
+        if (slot.bounded && bounded) {
+            found[k] = bounded(positions[k]);
+            ++k;
+            continue;
+        }
+        if (slot.units == SearchUnits::own) {
+            found[k] = m_entries[positions[k]].ownSearch->contains(needle);
+            ++k;
+            continue;
+        }
+        const qsizetype unit = slot.units == SearchUnits::utf16 ? 2 : 1;
+        const char *next = static_cast<const char *>(slot.data) + qsizetype(slot.size) * unit;
+        size_t to = k + 1;
+        for (; to < positions.size() && to - k < longestRun; ++to) {
+            const SearchSlot &following = m_search[positions[to]];
+            if (!following.ready || (following.bounded && bounded) || following.units != slot.units
+                || following.data != next)
+                break;
+            next += qsizetype(following.size) * unit;
+        }
+        if (slot.units == SearchUnits::utf16)
+            findInRun<char16_t>(positions, k, to, needle, found);
+        else
+            findInRun<char>(positions, k, to, needle, found);
+        k = to;
+    }
+    if (m_searchTexts.used() > m_searchTextsCheckAbove)
+        compactSearchTexts();
 }
 
 size_t HistoryItemCache::contentKeyHash(const QString &key)

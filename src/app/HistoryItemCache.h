@@ -3,6 +3,7 @@
 #include "CaseFoldedText.h"
 #include "ClipboardItem.h"
 #include "HistorySourceApplication.h"
+#include "SearchTextArena.h"
 
 #include <QList>
 #include <QString>
@@ -10,6 +11,7 @@
 #include <QHash>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -35,8 +37,12 @@ public:
     // The list was cut to its first `count` elements.
     void truncate(qsizetype count);
 
-    // The search text case-folded, for a search without regard to case.
-    const CaseFoldedText &foldedSearchText(qsizetype position, const ClipboardItem &item);
+    // Whether the item's search text holds `needle`, both case-folded: a search without regard to case.
+    bool searchTextContains(qsizetype position, const ClipboardItem &item, const CaseFoldedText &needle);
+    // The same for the items at these positions of `items` (the model's list), in one pass: found[k] tells of
+    // positions[k]. An item that holds only the start of its text is answered by `bounded` instead, where given.
+    void findInSearchTexts(const QList<ClipboardItem> &items, const std::vector<qsizetype> &positions,
+        const CaseFoldedText &needle, const std::function<bool(qsizetype position)> &bounded, std::vector<char> &found);
     // Whether the item's content key is `key`, whose hash is `keyHash`. Only the key's hash and length are kept, so
     // that a key as long as the item's text is not held a second time; a match is confirmed with the key itself.
     bool hasContentKey(qsizetype position, const ClipboardItem &item, const QString &key, size_t keyHash);
@@ -65,29 +71,62 @@ public:
 
 private:
     enum Value : quint8 {
-        Search = 1,
         Key = 2,
         Application = 4,
         Images = 8,
         DatesReady = 16,
+    };
+    // Where an item's folded search text is held.
+    enum class SearchUnits : quint8 {
+        latin1, // in the arena, one byte a character
+        utf16, // in the arena
+        own, // in the entry's ownSearch: a long text, or one that folding leaves as it is and does not fit Latin-1
+    };
+    // Each item's folded search text, made by the first search that reads it. Apart from the entries and small,
+    // so that a search over a long history reads little besides the texts.
+    struct SearchSlot
+    {
+        const void *data = nullptr; // in m_searchTexts
+        quint32 size = 0; // code units in the arena
+        bool ready = false;
+        bool bounded = false; // the item holds only the start of its text
+        SearchUnits units = SearchUnits::latin1;
     };
     // One for each item of a long history, so kept small: what is often absent takes a pointer's room.
     struct Entry
     {
         quint8 ready = 0; // which values below hold
         bool onlyImages = false;
-        std::shared_ptr<const CaseFoldedText> foldedSearch; // made by the first search
         size_t keyHash = 0;
         qsizetype keySize = 0;
         Dates dates;
         const HistorySourceApplication *application = nullptr; // one of m_applications
+        std::unique_ptr<const CaseFoldedText> ownSearch; // where the search slot says so
     };
 
-    // The values of `entry` that the change from `before` to `after` leaves true.
-    static void keepWhatHolds(Entry &entry, const ClipboardItem &before, const ClipboardItem &after);
+    // The values of `entry` and `slot` (where there is one) that the change from `before` to `after` leaves true.
+    static void keepWhatHolds(Entry &entry, SearchSlot *slot, const ClipboardItem &before, const ClipboardItem &after);
+    // The item's search slot; none before the first search.
+    SearchSlot *searchSlot(qsizetype position);
+    void makeSearchSlots();
+    // Folds the item's search text into its slot.
+    void foldSearchText(qsizetype position, const ClipboardItem &item);
+    // Writes the arena's live texts into a new one, in the list's order, once most of it is dead.
+    void compactSearchTexts();
+    static bool inArena(const SearchSlot &slot) { return slot.ready && slot.units != SearchUnits::own; }
+    static qsizetype arenaBytes(const SearchSlot &slot);
+    template<typename Unit>
+    void findInRun(const std::vector<qsizetype> &positions, size_t from, size_t to, const CaseFoldedText &needle,
+        std::vector<char> &found) const;
 
     // A deque, so that the entry of a new capture goes to the front without moving those of a long history.
     std::deque<Entry> m_entries;
+    // One for each entry from the first search on: a history that is never searched needs none.
+    std::deque<SearchSlot> m_search;
+    // The folded search texts of the entries, in the order the searches first read them, and when they are
+    // worked out again: once the arena has grown past this, its live bytes are counted.
+    SearchTextArena m_searchTexts;
+    qsizetype m_searchTextsCheckAbove = 0;
     // The application entries, by the name and desktop-entry id as items record them.
     QHash<QString, std::shared_ptr<const HistorySourceApplication>> m_applications;
 };

@@ -69,6 +69,33 @@ HistoryVisibleOrder::Visibility HistoryVisibleOrder::visibility() const
 
 bool HistoryVisibleOrder::isVisible(const Visibility &v, qsizetype position) const
 {
+    // Without regard to case; accents count.
+    return passesTokens(v, position) && (v.query.isEmpty() || m_model.searchTextContains(position, v.query));
+}
+
+bool HistoryVisibleOrder::hasTokens(const Visibility &v) const
+{
+    return v.favoritesOnly || v.filtersKinds || !m_model.selectedHistoryFilterTagIDs().isEmpty()
+        || !m_model.selectedHistoryFilterSourceApplicationIDs().isEmpty();
+}
+
+std::vector<qsizetype> HistoryVisibleOrder::searched(const Visibility &v, std::vector<qsizetype> positions) const
+{
+    if (v.query.isEmpty())
+        return positions;
+    // All in one pass, which reads the folded texts in the order they lie in memory.
+    const std::vector<char> found = m_model.searchTextsContain(positions, v.query);
+    size_t kept = 0;
+    for (size_t k = 0; k < positions.size(); ++k) {
+        if (found[k])
+            positions[kept++] = positions[k];
+    }
+    positions.resize(kept);
+    return positions;
+}
+
+bool HistoryVisibleOrder::passesTokens(const Visibility &v, qsizetype position) const
+{
     const ClipboardItem &item = m_model.items().at(position);
     if (v.favoritesOnly && !item.isFavorite)
         return false;
@@ -107,20 +134,20 @@ bool HistoryVisibleOrder::isVisible(const Visibility &v, qsizetype position) con
         if (!application || !m_model.selectedHistoryFilterSourceApplicationIDs().contains(application->id))
             return false;
     }
-    // Without regard to case; accents count.
-    return v.query.isEmpty() || m_model.searchTextContains(position, v.query);
+    return true;
 }
 
 std::vector<qsizetype> HistoryVisibleOrder::visiblePositions() const
 {
     const Visibility v = visibility();
+    const bool tokens = hasTokens(v);
     std::vector<qsizetype> positions;
     positions.reserve(m_model.items().size());
     for (qsizetype i = 0; i < m_model.items().size(); ++i) {
-        if (isVisible(v, i))
+        if (!tokens || passesTokens(v, i))
             positions.push_back(i);
     }
-    return positions;
+    return searched(v, std::move(positions));
 }
 
 void HistoryVisibleOrder::place(qsizetype position)
@@ -185,8 +212,10 @@ const std::vector<qsizetype> &HistoryVisibleOrder::order() const
     // Kept until the tokens, the search text, the sort, the preferences or the whole list change, and kept in step
     // with a capture, an update, a removal and a trim: a window that opens or reloads reads it several times over,
     // and a capture into a long history sorts nothing again.
-    if (!m_visibleOrder)
+    if (!m_visibleOrder) {
+        m_visibleOrderUnreadWholeTexts = m_model.unreadWholeTexts();
         m_visibleOrder = sortedOrder();
+    }
     return *m_visibleOrder;
 }
 
@@ -194,21 +223,24 @@ void HistoryVisibleOrder::forget()
 {
     m_visibleOrder.reset();
     m_unsearchedOrder.reset();
+    m_lastSearch.reset();
 }
 
 std::vector<qsizetype> HistoryVisibleOrder::sortedOrder() const
 {
+    if (m_lastSearch && m_lastSearch->itemsRevision == m_model.itemsRevision()
+        && m_lastSearch->unreadWholeTexts == m_model.unreadWholeTexts()) {
+        // A text that holds the last query is only found where that query was: the search narrows the last one's
+        // order, kept in step with every change of the items since.
+        const Visibility v = visibility();
+        if (!v.query.isEmpty() && v.query.toString().contains(m_lastSearch->foldedQuery))
+            return searched(v, m_lastSearch->order);
+    }
     if (m_unsearchedOrder && m_unsearchedOrderRevision == m_model.itemsRevision()) {
         // The search only takes items out of the order the tokens and the sort give, which the stable sort of
         // what it leaves would keep.
-        const Visibility v = visibility();
-        if (v.query.isEmpty())
-            return *m_unsearchedOrder;
-        std::vector<qsizetype> order;
-        order.reserve(m_unsearchedOrder->size());
-        std::copy_if(m_unsearchedOrder->cbegin(), m_unsearchedOrder->cend(), std::back_inserter(order),
-            [&](qsizetype position) { return isVisible(v, position); });
-        return order;
+        // The tokens are those it was made with, which it passes.
+        return searched(visibility(), *m_unsearchedOrder);
     }
     const std::vector<qsizetype> positions = visiblePositions();
     std::vector<HistorySortKey> keys;
@@ -226,9 +258,15 @@ std::vector<qsizetype> HistoryVisibleOrder::sortedOrder() const
 
 void HistoryVisibleOrder::searchWillChange()
 {
-    if (m_visibleOrder && TextUtilities::trimmedWhitespaceAndNewlines(m_model.searchQuery()).isEmpty()) {
+    const QString query = TextUtilities::trimmedWhitespaceAndNewlines(m_model.searchQuery());
+    if (m_visibleOrder && query.isEmpty()) {
         m_unsearchedOrder = std::move(m_visibleOrder);
         m_unsearchedOrderRevision = m_model.itemsRevision();
+    } else if (m_visibleOrder && m_model.unreadWholeTexts() != m_visibleOrderUnreadWholeTexts) {
+        m_lastSearch.reset(); // a text it needed could not be read: the next search looks at every item
+    } else if (m_visibleOrder) {
+        m_lastSearch = LastSearch {std::move(*m_visibleOrder), CaseFoldedText::needle(query).toString(),
+            m_model.itemsRevision(), m_model.unreadWholeTexts()};
     }
     m_visibleOrder.reset();
 }

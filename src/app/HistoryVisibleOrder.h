@@ -46,6 +46,11 @@ private:
     struct Visibility;
     Visibility visibility() const;
     bool isVisible(const Visibility &visibility, qsizetype position) const;
+    // Whether the item passes the content-type, tag and source-application tokens, and whether there are any.
+    bool passesTokens(const Visibility &visibility, qsizetype position) const;
+    bool hasTokens(const Visibility &visibility) const;
+    // The positions whose items the search text lets through, in the order given.
+    std::vector<qsizetype> searched(const Visibility &visibility, std::vector<qsizetype> positions) const;
     HistorySortKey sortKey(qsizetype position) const;
     std::vector<qsizetype> sortedOrder() const;
 
@@ -55,4 +60,15 @@ private:
     // The visible order before the search text was set, while the items stay those of m_unsearchedOrderRevision.
     std::optional<std::vector<qsizetype>> m_unsearchedOrder;
     quint64 m_unsearchedOrderRevision = 0;
+    // The visible order of the last search, which a search for a text that holds its text narrows (typing on),
+    // while the items stay the same and every whole text that search needed could be read.
+    struct LastSearch
+    {
+        std::vector<qsizetype> order;
+        QString foldedQuery;
+        quint64 itemsRevision = 0;
+        quint64 unreadWholeTexts = 0;
+    };
+    std::optional<LastSearch> m_lastSearch;
+    mutable quint64 m_visibleOrderUnreadWholeTexts = 0; // AppModel::unreadWholeTexts() when the order was made
 };

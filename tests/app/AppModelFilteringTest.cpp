@@ -484,3 +484,110 @@ TEST(HistorySearch, FindsTheNeedleAtEveryPlace)
         }
     }
 }
+
+// Typing on narrows the last search's result, and a search reads the folded texts of many items in one pass over
+// memory. After each step the list is the plain computation: with items captured, changed and removed between two
+// keystrokes (the list read in between or not), a text that ends where the next one in memory begins, texts in each
+// form folding gives (Latin-1, wider, left as they are, very long), a long item found by its end through the whole
+// text, and a whole text that could not be read for one keystroke.
+TEST(HistorySearch, ShowsThePlainComputationWhileTypingOn)
+{
+    QString longEnd = QString(5000, u'a') + u" Finale"_qs; // held in memory by its start
+    const QString longLink = u"https://example.org/"_qs + QString(70000, u'x') + u"NeedleEnd"_qs; // never cut
+    QList<ClipboardItem> items = {testItem(1, u"Kater Karlo"_qs), testItem(2, u"ΣΟΦΊΑ Kaffee"_qs),
+        testItem(3, u"σοφία"_qs), testItem(4, u"東京タワー kat"_qs), testItem(5, QString(u""_qs)),
+        testItem(6, u"ux at the start"_qs), testItem(7, u"ends with qu"_qs), testItem(8, longEnd),
+        testItem(9, u"straße Kasse"_qs), testItem(11, u"plain"_qs)};
+    ClipboardItem link = testItem(10, longLink);
+    link.kind = ClipboardKind::link;
+    items.append(link.refreshingSearchText({}));
+    std::reverse(items.begin(), items.end()); // newest first, as the store gives them
+
+    QHash<QUuid, QString> wholeTexts = {{testId(8), testItem(8, longEnd).searchText}};
+    bool wholeTextsReadable = true;
+    AppModel model;
+    model.setWholeTextSearch([&](const QUuid &id, const CaseFoldedText &query) -> std::optional<bool> {
+        if (!wholeTextsReadable || !wholeTexts.contains(id))
+            return std::nullopt;
+        return TextUtilities::fullCaseFolded(wholeTexts.value(id)).contains(query.toString());
+    });
+    model.setItems(items);
+    ASSERT_TRUE(model.item(testId(8))->isTextBounded());
+
+    const auto plain = [&] {
+        QList<ClipboardItem> expected;
+        const QString query = TextUtilities::fullCaseFolded(model.searchQuery().trimmed());
+        for (const ClipboardItem &item : model.items()) {
+            const QString text = wholeTextsReadable ? wholeTexts.value(item.id, item.searchText) : item.searchText;
+            if (query.isEmpty() || TextUtilities::fullCaseFolded(text).contains(query))
+                expected.append(item);
+        }
+        std::stable_sort(expected.begin(), expected.end(),
+            [&](const ClipboardItem &a, const ClipboardItem &b) { return model.sortsBefore(a, b); });
+        return numbersOf(expected);
+    };
+    const std::function<void()> none;
+    const struct
+    {
+        QString query;
+        std::function<void()> before; // a change before the keystroke
+        bool readBefore = false; // the list read after that change, as an open window does
+        std::function<void()> after; // a change after the keystroke, before the list reads the result
+    } steps[] = {
+        {u"k"_qs},
+        {u"ka"_qs},
+        {u"kat"_qs, [&] { model.updateItem(testItem(11, u"Kathedrale"_qs)); }, true},
+        {u"kath"_qs, [&] { model.updateItem(testItem(1, u"Karl"_qs)); }, true},
+        {u"ka"_qs},
+        {u"kat"_qs, [&] { model.updateItem(testItem(2, u"Katze"_qs)); }},
+        {u"katz"_qs, [&] { model.upsertItem(testItem(20, u"Katzenjammer"_qs)); }, true},
+        {u"katze"_qs, [&] { model.upsertItem(testItem(21, u"katzen"_qs)); }},
+        {u"katzen"_qs, [&] { model.removeItems({testId(20)}); }, true},
+        {u"atzen"_qs, [&] { model.removeItems({testId(1)}); }},
+        {u"katzen"_qs},
+        {u"QU  UX"_qs}, // the end of one search text and the start of the next, side by side in memory
+        {u"qu"_qs},
+        {u"ux"_qs},
+        {u"σοφ"_qs},
+        {u"ΣΟΦΊ"_qs},
+        {u"東京"_qs},
+        {u"strasse"_qs},
+        {u"STRASSE K"_qs},
+        {u"needle"_qs},
+        {u"needleend"_qs},
+        {u"fin"_qs},
+        {u"fina"_qs, [&] { wholeTextsReadable = false; }},
+        {u"final"_qs, [&] { wholeTextsReadable = true; }},
+        {u"finale"_qs},
+        {u"a fin"_qs},
+        {u" "_qs},
+        {u"a"_qs},
+        {u"ak"_qs, none, false, [&] { model.updateItem(testItem(3, u"Kakadu"_qs)); }},
+        {u"aka"_qs},
+    };
+    for (const auto &step : steps) {
+        if (step.before) {
+            step.before();
+            if (step.readBefore)
+                model.filteredItems();
+        }
+        model.setSearchQuery(step.query);
+        if (step.after)
+            step.after();
+        ASSERT_EQ(numbersOf(model.filteredItems()), plain()) << qPrintable(step.query);
+    }
+
+    // Texts written again and again: the folded ones no longer needed make room, and the others move.
+    QList<ClipboardItem> many;
+    for (int n = 100; n < 400; ++n)
+        many.append(testItem(n, QStringLiteral("Text %1 ").arg(n).repeated(250)));
+    model.setItems(many);
+    for (int round = 0; round < 6; ++round) {
+        for (int n = 100; n < 400; ++n)
+            model.updateItem(testItem(n, QStringLiteral("Round %1 text %2 ").arg(round).arg(n).repeated(200)));
+        for (const QString &query : {u"TEXT 1"_qs, QStringLiteral("round %1 text 2").arg(round), u"text 39"_qs}) {
+            model.setSearchQuery(query);
+            ASSERT_EQ(numbersOf(model.filteredItems()), plain()) << round << qPrintable(query);
+        }
+    }
+}
