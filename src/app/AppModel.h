@@ -138,6 +138,11 @@ public:
     const ClipboardItem *item(const QUuid &id) const;
     // The items filteredItems() lists, in place: valid while itemsRevision() stays what it was.
     std::vector<const ClipboardItem *> visibleItems() const;
+    // What the history list's rows read of the same items, in the same order: valid while
+    // visibleOrderRevision() stays what it was.
+    const std::vector<HistoryItemSummary> &visibleItemSummaries() const { return m_order.summaries(); }
+    // Changes with every change of the visible order.
+    quint64 visibleOrderRevision() const { return m_order.revision(); }
     // The first of the items filteredItems() lists that passes the test, without reading those after it; none when
     // none passes. Valid while itemsRevision() stays what it was.
     const ClipboardItem *firstVisibleItem(const std::function<bool(const ClipboardItem &)> &passes) const;

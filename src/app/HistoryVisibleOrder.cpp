@@ -156,8 +156,13 @@ void HistoryVisibleOrder::place(qsizetype position)
     // equal ones of lower positions (as the stable sort puts them).
     if (!m_visibleOrder)
         return;
-    std::vector<qsizetype> &order = *m_visibleOrder;
-    std::erase(order, position);
+    ++m_revision;
+    std::vector<qsizetype> &order = m_visibleOrder->positions;
+    std::vector<HistoryItemSummary> &summaries = m_visibleOrder->summaries;
+    if (const auto found = std::find(order.begin(), order.end(), position); found != order.end()) {
+        summaries.erase(summaries.begin() + (found - order.begin()));
+        order.erase(found);
+    }
     if (!isVisible(visibility(), position))
         return;
     const HistoryOrder historyOrder = currentOrder();
@@ -167,6 +172,7 @@ void HistoryVisibleOrder::place(qsizetype position)
         return historyOrder.sortsBefore(otherKey, key)
             || (!historyOrder.sortsBefore(key, otherKey) && other < position);
     });
+    summaries.insert(summaries.begin() + (at - order.begin()), summaryOf(key));
     order.insert(at, position);
 }
 
@@ -192,6 +198,21 @@ HistorySortKey HistoryVisibleOrder::sortKey(qsizetype position) const
     return key;
 }
 
+HistoryItemSummary HistoryVisibleOrder::summaryOf(const HistorySortKey &key)
+{
+    // The id comes back from its bytes in text order (fillIdentity).
+    HistoryItemSummary summary;
+    summary.id.data1 = uint(key.idHigh >> 32);
+    summary.id.data2 = ushort(key.idHigh >> 16);
+    summary.id.data3 = ushort(key.idHigh);
+    for (int i = 0; i < 8; ++i)
+        summary.id.data4[i] = uchar(key.idLow >> (56 - 8 * i));
+    summary.copiedAt = key.copiedAt;
+    summary.firstCopiedAt = key.firstCopiedAt;
+    summary.isFavorite = key.isFavorite;
+    return summary;
+}
+
 HistorySortKey HistoryVisibleOrder::sortKey(const ClipboardItem &item)
 {
     HistorySortKey key;
@@ -215,18 +236,26 @@ const std::vector<qsizetype> &HistoryVisibleOrder::order() const
     if (!m_visibleOrder) {
         m_visibleOrderUnreadWholeTexts = m_model.unreadWholeTexts();
         m_visibleOrder = sortedOrder();
+        ++m_revision;
     }
-    return *m_visibleOrder;
+    return m_visibleOrder->positions;
+}
+
+const std::vector<HistoryItemSummary> &HistoryVisibleOrder::summaries() const
+{
+    order();
+    return m_visibleOrder->summaries;
 }
 
 void HistoryVisibleOrder::forget()
 {
+    ++m_revision;
     m_visibleOrder.reset();
     m_unsearchedOrder.reset();
     m_lastSearch.reset();
 }
 
-std::vector<qsizetype> HistoryVisibleOrder::sortedOrder() const
+HistoryVisibleOrder::SummarizedOrder HistoryVisibleOrder::sortedOrder() const
 {
     if (m_lastSearch && m_lastSearch->itemsRevision == m_model.itemsRevision()
         && m_lastSearch->unreadWholeTexts == m_model.unreadWholeTexts()) {
@@ -251,13 +280,35 @@ std::vector<qsizetype> HistoryVisibleOrder::sortedOrder() const
     for (size_t k = 0; k < order.size(); ++k)
         order[k] = qsizetype(k);
     currentOrder().sort(order, keys);
-    for (qsizetype &k : order)
-        k = positions[k];
-    return order;
+    SummarizedOrder sorted;
+    sorted.summaries.reserve(order.size());
+    for (qsizetype &k : order) {
+        sorted.summaries.push_back(summaryOf(keys[size_t(k)]));
+        k = positions[size_t(k)];
+    }
+    sorted.positions = std::move(order);
+    return sorted;
+}
+
+HistoryVisibleOrder::SummarizedOrder HistoryVisibleOrder::searched(
+    const Visibility &v, const SummarizedOrder &order) const
+{
+    if (v.query.isEmpty())
+        return order;
+    const std::vector<char> found = m_model.searchTextsContain(order.positions, v.query);
+    SummarizedOrder kept;
+    for (size_t k = 0; k < order.positions.size(); ++k) {
+        if (found[k]) {
+            kept.positions.push_back(order.positions[k]);
+            kept.summaries.push_back(order.summaries[k]);
+        }
+    }
+    return kept;
 }
 
 void HistoryVisibleOrder::searchWillChange()
 {
+    ++m_revision;
     const QString query = TextUtilities::trimmedWhitespaceAndNewlines(m_model.searchQuery());
     if (m_visibleOrder && query.isEmpty()) {
         m_unsearchedOrder = std::move(m_visibleOrder);
@@ -271,13 +322,29 @@ void HistoryVisibleOrder::searchWillChange()
     m_visibleOrder.reset();
 }
 
+template<typename Keeps> void HistoryVisibleOrder::keepVisible(Keeps keeps)
+{
+    ++m_revision;
+    std::vector<qsizetype> &order = m_visibleOrder->positions;
+    std::vector<HistoryItemSummary> &summaries = m_visibleOrder->summaries;
+    size_t kept = 0;
+    for (size_t k = 0; k < order.size(); ++k) {
+        if (keeps(order[k])) {
+            order[kept] = order[k];
+            summaries[kept] = summaries[k];
+            ++kept;
+        }
+    }
+    order.resize(kept);
+    summaries.resize(kept);
+}
+
 void HistoryVisibleOrder::positionsRemoved(const std::vector<qsizetype> &positions)
 {
     if (!m_visibleOrder)
         return;
-    std::vector<qsizetype> &order = *m_visibleOrder;
-    std::erase_if(order, [&](qsizetype p) { return std::binary_search(positions.cbegin(), positions.cend(), p); });
-    for (qsizetype &p : order)
+    keepVisible([&](qsizetype p) { return !std::binary_search(positions.cbegin(), positions.cend(), p); });
+    for (qsizetype &p : m_visibleOrder->positions)
         p -= std::lower_bound(positions.cbegin(), positions.cend(), p) - positions.cbegin();
 }
 
@@ -285,7 +352,8 @@ void HistoryVisibleOrder::prependedOne()
 {
     if (!m_visibleOrder)
         return;
-    for (qsizetype &position : *m_visibleOrder)
+    ++m_revision;
+    for (qsizetype &position : m_visibleOrder->positions)
         ++position;
     place(0);
 }
@@ -293,5 +361,5 @@ void HistoryVisibleOrder::prependedOne()
 void HistoryVisibleOrder::truncated(qsizetype count)
 {
     if (m_visibleOrder)
-        std::erase_if(*m_visibleOrder, [&](qsizetype position) { return position >= count; });
+        keepVisible([&](qsizetype position) { return position < count; });
 }

@@ -2,6 +2,7 @@
 
 #include "ClipboardItem.h"
 #include "HistoryItemCache.h"
+#include "HistoryItemSummary.h"
 #include "HistoryOrder.h"
 
 #include <optional>
@@ -22,6 +23,11 @@ public:
     // the search text, the sort, the preferences or the whole list change; the reference is good until the next
     // change.
     const std::vector<qsizetype> &order() const;
+    // What the list's rows read of the items of order(), in the same order, kept in step with it. The reference is
+    // good while revision() stays what it was.
+    const std::vector<HistoryItemSummary> &summaries() const;
+    // Changes with every change of order() and summaries().
+    quint64 revision() const { return m_revision; }
     // The positions of the items that pass the tokens and the search text, in list order.
     std::vector<qsizetype> visiblePositions() const;
     // The history order the sort and the preferences give now.
@@ -44,6 +50,12 @@ public:
 
 private:
     struct Visibility;
+    // An order and the summaries of its items, side by side.
+    struct SummarizedOrder
+    {
+        std::vector<qsizetype> positions;
+        std::vector<HistoryItemSummary> summaries;
+    };
     Visibility visibility() const;
     bool isVisible(const Visibility &visibility, qsizetype position) const;
     // Whether the item passes the content-type, tag and source-application tokens, and whether there are any.
@@ -51,20 +63,25 @@ private:
     bool hasTokens(const Visibility &visibility) const;
     // The positions whose items the search text lets through, in the order given.
     std::vector<qsizetype> searched(const Visibility &visibility, std::vector<qsizetype> positions) const;
+    SummarizedOrder searched(const Visibility &visibility, const SummarizedOrder &order) const;
     HistorySortKey sortKey(qsizetype position) const;
-    std::vector<qsizetype> sortedOrder() const;
+    static HistoryItemSummary summaryOf(const HistorySortKey &key);
+    SummarizedOrder sortedOrder() const;
+    // Keeps the visible order's elements that pass, with their summaries.
+    template<typename Keeps> void keepVisible(Keeps keeps);
 
     const AppModel &m_model;
     HistoryItemCache &m_cache;
-    mutable std::optional<std::vector<qsizetype>> m_visibleOrder; // until what decides it changes
+    mutable std::optional<SummarizedOrder> m_visibleOrder; // until what decides it changes
+    mutable quint64 m_revision = 0;
     // The visible order before the search text was set, while the items stay those of m_unsearchedOrderRevision.
-    std::optional<std::vector<qsizetype>> m_unsearchedOrder;
+    std::optional<SummarizedOrder> m_unsearchedOrder;
     quint64 m_unsearchedOrderRevision = 0;
     // The visible order of the last search, which a search for a text that holds its text narrows (typing on),
     // while the items stay the same and every whole text that search needed could be read.
     struct LastSearch
     {
-        std::vector<qsizetype> order;
+        SummarizedOrder order;
         QString foldedQuery;
         quint64 itemsRevision = 0;
         quint64 unreadWholeTexts = 0;

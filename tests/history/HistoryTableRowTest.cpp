@@ -1,5 +1,7 @@
 #include "HistoryTableRow.h"
 
+#include "AppModel.h"
+#include "HistoryContentViewController.h"
 #include "Localization.h"
 
 #include <gtest/gtest.h>
@@ -313,4 +315,106 @@ TEST(HistoryTableRows, HeaderAndItemRowsStayWhatTheyAreThroughCopiesAndMoves)
     expectRow(moved, 3);
     copies.clear();
     expectRow(moved, 3);
+}
+
+// The rows a window builds from the model's summaries of its visible items are those built from copies of the
+// items, through every kind of change the model keeps its visible order in step with, and across a change of
+// daylight-saving time.
+TEST(HistoryTableRows, RowsOfTheModelsSummariesAreThoseOfItsItems)
+{
+    const QTimeZone berlin("Europe/Berlin");
+    const QDate summerTimeBegins(2025, 3, 30);
+    const HistoryCalendar calendar {berlin, summerTimeBegins.addDays(1)};
+    const auto at = [&](int day, int hour, int minute) {
+        return QDateTime(summerTimeBegins.addDays(day), QTime(hour, minute), berlin).toUTC();
+    };
+    const auto made = [](ClipboardItem item) { return item.refreshingSearchText({}); };
+    QList<ClipboardItem> items;
+    for (int n = 0; n < 40; ++n) {
+        // Latest first, a few hours apart, over the days around the change; every seventh a favourite.
+        ClipboardItem item = itemAt(u"item %1"_qs.arg(n), at(1 - n / 8, 23 - (n % 8) * 3, 59 - n), n % 7 == 3);
+        item.firstCopiedAt = at(-n / 5, 12, n);
+        items.append(made(item));
+    }
+    items[11].copiedAt = QDateTime();
+    items[17].firstCopiedAt = QDateTime();
+
+    AppModel model;
+    AppPreferences preferences = model.preferences();
+    preferences.pinFavoritesToTop = true;
+    model.setPreferences(preferences);
+    model.setItems(items);
+    const auto edited = [&](int n, const std::function<void(ClipboardItem &)> &edit) {
+        ClipboardItem item = *model.item(items.at(n).id);
+        edit(item);
+        model.updateItem(made(item));
+    };
+    const auto captured
+        = [&](const QString &name, const QDateTime &copiedAt) { model.upsertItem(made(itemAt(name, copiedAt))); };
+    const auto preferred = [&](const std::function<void(AppPreferences &)> &change) {
+        AppPreferences changed = model.preferences();
+        change(changed);
+        model.setPreferences(changed);
+    };
+
+    const std::vector<std::pair<const char *, std::function<void()>>> steps = {
+        {"as loaded", [] {}},
+        {"a capture", [&] { captured(u"new 1"_qs, at(1, 23, 59)); }},
+        {"a capture of an old day", [&] { captured(u"new 2"_qs, at(-3, 1, 0)); }},
+        {"a copy date moved to another day", [&] { edited(5, [&](ClipboardItem &i) { i.copiedAt = at(-2, 0, 30); }); }},
+        {"a copy date made invalid", [&] { edited(6, [](ClipboardItem &i) { i.copiedAt = QDateTime(); }); }},
+        {"a copy date made valid", [&] { edited(11, [&](ClipboardItem &i) { i.copiedAt = at(0, 1, 59); }); }},
+        {"a favourite", [&] { edited(20, [](ClipboardItem &i) { i.isFavorite = true; }); }},
+        {"a favourite no longer", [&] { edited(3, [](ClipboardItem &i) { i.isFavorite = false; }); }},
+        {"removals",
+            [&] {
+                model.removeItems({items.at(1).id, items.at(8).id, items.at(30).id});
+            }},
+        {"a trim", [&] { model.trimItems(35); }},
+        {"favourites not pinned", [&] { preferred([](AppPreferences &p) { p.pinFavoritesToTop = false; }); }},
+        {"a favourite unpinned", [&] { edited(13, [](ClipboardItem &i) { i.isFavorite = true; }); }},
+        {"favourites pinned", [&] { preferred([](AppPreferences &p) { p.pinFavoritesToTop = true; }); }},
+        {"by first copy", [&] { model.setHistorySortOption(HistorySortOption::firstCopyTime); }},
+        {"a first copy date moved", [&] { edited(9, [&](ClipboardItem &i) { i.firstCopiedAt = at(1, 0, 0); }); }},
+        {"reversed", [&] { model.setHistorySortReversed(true); }},
+        {"a capture, reversed", [&] { captured(u"new 3"_qs, at(1, 22, 0)); }},
+        {"by size", [&] { model.setHistorySortOption(HistorySortOption::size); }},
+        {"by last copy",
+            [&] {
+                model.setHistorySortReversed(false);
+                model.setHistorySortOption(HistorySortOption::lastCopyTime);
+            }},
+        {"a search", [&] { model.setSearchQuery(u"item 1"_qs); }},
+        {"typing on", [&] { model.setSearchQuery(u"item 12"_qs); }},
+        {"a capture while searching", [&] { captured(u"item 123"_qs, at(1, 23, 0)); }},
+        {"an edit while searching", [&] { edited(12, [](ClipboardItem &i) { i.isFavorite = true; }); }},
+        {"the search cleared", [&] { model.setSearchQuery(QString()); }},
+        {"a search again", [&] { model.setSearchQuery(u"item 2"_qs); }},
+        {"a removal while searching", [&] { model.removeItems({items.at(21).id}); }},
+        {"the search cleared again", [&] { model.setSearchQuery(QString()); }},
+        {"copy sequences", [&] { preferred([](AppPreferences &p) { p.copySequenceModeEnabled = true; }); }},
+        {"a batch of updates",
+            [&] {
+                QList<ClipboardItem> updates;
+                for (const int n : {14, 15, 16}) {
+                    ClipboardItem item = *model.item(items.at(n).id);
+                    item.copiedAt = at(-1, 23, 59);
+                    updates.append(made(item));
+                }
+                model.applyItemUpdates(updates);
+            }},
+        {"a capture after the batch", [&] { captured(u"new 4"_qs, at(1, 23, 58)); }},
+    };
+    for (const auto &[name, step] : steps) {
+        SCOPED_TRACE(name);
+        step();
+        const HistorySectionDate sectionDate
+            = historySectionDate(model.historySortOption(), model.preferences().copySequenceModeEnabled);
+        const bool pinned = model.preferences().pinFavoritesToTop;
+        const HistoryItems ofModel = historyItemsOf(model);
+        ASSERT_TRUE(ofModel.currentSummaries());
+        const QList<ClipboardItem> copies = model.filteredItems();
+        EXPECT_EQ(describe(buildTableRows(ofModel, pinned, sectionDate, calendar), copies),
+            describe(buildTableRows(copies, pinned, sectionDate, calendar), copies));
+    }
 }

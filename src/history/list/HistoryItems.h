@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ClipboardItem.h"
+#include "HistoryItemSummary.h"
 
 #include <QList>
 #include <QUuid>
@@ -26,6 +27,16 @@ public:
         made.m_pointers = std::move(items);
         made.m_areCurrent = std::move(areCurrent);
         made.m_lookup = std::move(lookup);
+        return made;
+    }
+    // The same, with the model's summaries of the items in the same order, which the rows are built from while
+    // `summariesAreCurrent` says so.
+    static HistoryItems ofModel(std::vector<const ClipboardItem *> items, std::function<bool()> areCurrent,
+        Lookup lookup, const std::vector<HistoryItemSummary> &summaries, std::function<bool()> summariesAreCurrent)
+    {
+        HistoryItems made = ofModel(std::move(items), std::move(areCurrent), std::move(lookup));
+        made.m_summaries = &summaries;
+        made.m_summariesAreCurrent = std::move(summariesAreCurrent);
         return made;
     }
 
@@ -61,9 +72,20 @@ public:
         return m_areCurrent() ? m_pointers.at(size_t(index)) : m_lookup(id);
     }
 
+    // The summaries of the items, in the same order, while the model keeps them as they were handed over; none
+    // for copies.
+    const std::vector<HistoryItemSummary> *currentSummaries() const
+    {
+        if (!m_summaries || !m_summariesAreCurrent() || !m_areCurrent() || m_summaries->size() != m_pointers.size())
+            return nullptr;
+        return m_summaries;
+    }
+
 private:
     QList<ClipboardItem> m_copies;
     std::vector<const ClipboardItem *> m_pointers;
     std::function<bool()> m_areCurrent;
     Lookup m_lookup;
+    const std::vector<HistoryItemSummary> *m_summaries = nullptr;
+    std::function<bool()> m_summariesAreCurrent;
 };

@@ -149,7 +149,21 @@ public:
         const qint64 msecs = moment.toMSecsSinceEpoch();
         if (msecs >= m_start && msecs < m_end)
             return m_day;
-        m_day = moment.toTimeZone(m_zone).date();
+        return dayStarting(moment.toTimeZone(m_zone).date(), msecs);
+    }
+    // The same for a valid moment given in milliseconds since 1970.
+    QDate dayOf(qint64 msecs)
+    {
+        if (msecs >= m_start && msecs < m_end)
+            return m_day;
+        return dayStarting(QDateTime::fromMSecsSinceEpoch(msecs, m_zone).date(), msecs);
+    }
+
+private:
+    // Remembers the day of the moment and the instants it spans.
+    QDate dayStarting(QDate day, qint64 msecs)
+    {
+        m_day = day;
         const QDateTime start(m_day, QTime(0, 0), m_zone);
         const QDateTime end(m_day.addDays(1), QTime(0, 0), m_zone);
         m_start = start.isValid() && end.isValid() ? start.toMSecsSinceEpoch() : 0;
@@ -159,63 +173,119 @@ public:
         return m_day;
     }
 
-private:
     QTimeZone m_zone;
     QDate m_day;
     qint64 m_start = 0;
     qint64 m_end = 0;
 };
 
+// The rows made one item at a time, in display order.
+class TableRowsBuilder
+{
+public:
+    TableRowsBuilder(qsizetype itemCount, bool pinFavoritesToTop, const HistoryCalendar &calendar)
+        : m_pinFavoritesToTop(pinFavoritesToTop)
+        , m_languageCode(currentInterfaceLanguage())
+        , m_today(calendar.today)
+        , m_yesterday(calendar.today.addDays(-1))
+        , m_days(calendar.timeZone)
+    {
+        m_rows.reserve(itemCount + itemCount / 16 + 16); // headers: a day holds many items, as a rule
+    }
+
+    // The rows of the next item; `dayOf(finder, day)` sets its section's day from the finder, false without one.
+    template<typename DayOf> void append(const QUuid &id, int itemIndex, bool isFavorite, DayOf dayOf)
+    {
+        if (m_pinFavoritesToTop && isFavorite) {
+            if (!m_emittedFavorites) {
+                m_rows.append(HistoryTableRow::sectionHeader(localized(QStringLiteral("Favorites"))));
+                m_emittedFavorites = true;
+            }
+            m_rows.append(HistoryTableRow::item(id, itemIndex));
+            return;
+        }
+        QDate day;
+        if (dayOf(m_days, day) && (!m_hasLastDay || m_lastDay != day)) {
+            m_hasLastDay = true;
+            m_lastDay = day;
+            QString title;
+            if (day == m_today)
+                title = localized(QStringLiteral("Today"));
+            else if (day == m_yesterday)
+                title = localized(QStringLiteral("Yesterday"));
+            else
+                title = historyDayTitle(day, m_languageCode);
+            m_rows.append(HistoryTableRow::sectionHeader(std::move(title)));
+        }
+        m_rows.append(HistoryTableRow::item(id, itemIndex));
+    }
+
+    QList<HistoryTableRow> take() { return std::move(m_rows); }
+
+private:
+    QList<HistoryTableRow> m_rows;
+    bool m_pinFavoritesToTop;
+    QString m_languageCode;
+    QDate m_today;
+    QDate m_yesterday;
+    DayFinder m_days;
+    bool m_emittedFavorites = false;
+    bool m_hasLastDay = false;
+    QDate m_lastDay;
+};
+
+// The rows from the model's summaries of the items: the same as from the items, reading a few bytes an item in
+// order. Nothing when the section date is not one the summaries hold.
+std::optional<QList<HistoryTableRow>> tableRowsOfSummaries(const std::vector<HistoryItemSummary> &summaries,
+    bool pinFavoritesToTop, const HistorySectionDate &sectionDate, const HistoryCalendar &calendar)
+{
+    qint64 HistoryItemSummary::*moment = nullptr;
+    if (sectionDate == &ClipboardItem::copiedAt)
+        moment = &HistoryItemSummary::copiedAt;
+    else if (sectionDate == &ClipboardItem::firstCopiedAt)
+        moment = &HistoryItemSummary::firstCopiedAt;
+    else if (sectionDate)
+        return std::nullopt;
+    TableRowsBuilder rows(qsizetype(summaries.size()), pinFavoritesToTop, calendar);
+    for (size_t i = 0; i < summaries.size(); ++i) {
+        const HistoryItemSummary &summary = summaries[i];
+        rows.append(summary.id, int(i), summary.isFavorite, [&](DayFinder &days, QDate &day) {
+            if (!moment || summary.*moment == HistoryItemSummary::noDate)
+                return false;
+            day = days.dayOf(summary.*moment);
+            return true;
+        });
+    }
+    return rows.take();
+}
+
 } // namespace
+
+QList<HistoryTableRow> buildTableRows(const HistoryItems &items, bool pinFavoritesToTop,
+    const HistorySectionDate &sectionDate, const HistoryCalendar &calendar)
+{
+    // Model items that changed before they were handed over have no rows.
+    if (!items.areCurrent())
+        return {};
+    if (const std::vector<HistoryItemSummary> *summaries = items.currentSummaries()) {
+        if (auto rows = tableRowsOfSummaries(*summaries, pinFavoritesToTop, sectionDate, calendar))
+            return std::move(*rows);
+    }
+    TableRowsBuilder rows(items.size(), pinFavoritesToTop, calendar);
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const ClipboardItem &item = *items.currentAt(i);
+        rows.append(item.id, int(i), item.isFavorite, [&](DayFinder &days, QDate &day) {
+            if (!sectionDate || !(item.*sectionDate).isValid())
+                return false;
+            day = days.dayOf(item.*sectionDate);
+            return true;
+        });
+    }
+    return rows.take();
+}
 
 QList<HistoryTableRow> buildTableRows(const QList<ClipboardItem> &items, bool pinFavoritesToTop,
     const HistorySectionDate &sectionDate, const HistoryCalendar &calendar)
 {
     return buildTableRows(HistoryItems(items), pinFavoritesToTop, sectionDate, calendar);
-}
-
-QList<HistoryTableRow> buildTableRows(const HistoryItems &items, bool pinFavoritesToTop,
-    const HistorySectionDate &sectionDate, const HistoryCalendar &calendar)
-{
-    QList<HistoryTableRow> rows;
-    rows.reserve(items.size() + items.size() / 16 + 16); // headers: a day holds many items, as a rule
-    const QString languageCode = currentInterfaceLanguage();
-    const QDate yesterday = calendar.today.addDays(-1);
-    DayFinder days(calendar.timeZone);
-    bool emittedFavorites = false;
-    std::optional<QDate> lastDay;
-
-    // Model items that changed before they were handed over have no rows.
-    if (!items.areCurrent())
-        return rows;
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        const ClipboardItem &item = *items.currentAt(i);
-        const int itemIndex = int(i);
-        if (pinFavoritesToTop && item.isFavorite) {
-            if (!emittedFavorites) {
-                rows.append(HistoryTableRow::sectionHeader(localized(QStringLiteral("Favorites"))));
-                emittedFavorites = true;
-            }
-            rows.append(HistoryTableRow::item(item.id, itemIndex));
-            continue;
-        }
-        if (!sectionDate || !(item.*sectionDate).isValid()) {
-            rows.append(HistoryTableRow::item(item.id, itemIndex));
-            continue;
-        }
-        const QDate day = days.dayOf(item.*sectionDate);
-        if (lastDay != day) {
-            lastDay = day;
-            QString title;
-            if (day == calendar.today)
-                title = localized(QStringLiteral("Today"));
-            else if (day == yesterday)
-                title = localized(QStringLiteral("Yesterday"));
-            else
-                title = historyDayTitle(day, languageCode);
-            rows.append(HistoryTableRow::sectionHeader(std::move(title)));
-        }
-        rows.append(HistoryTableRow::item(item.id, itemIndex));
-    }
-    return rows;
 }

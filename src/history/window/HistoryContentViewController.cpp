@@ -47,9 +47,13 @@ bool isInside(const QWidget *widget, const QWidget *container)
 
 HistoryItems historyItemsOf(const AppModel &model)
 {
+    // The order is worked out (when it must be) before its revision is read.
+    std::vector<const ClipboardItem *> items = model.visibleItems();
+    const std::vector<HistoryItemSummary> &summaries = model.visibleItemSummaries();
     return HistoryItems::ofModel(
-        model.visibleItems(), [&model, revision = model.itemsRevision()] { return model.itemsRevision() == revision; },
-        [&model](const QUuid &id) { return model.item(id); });
+        std::move(items), [&model, revision = model.itemsRevision()] { return model.itemsRevision() == revision; },
+        [&model](const QUuid &id) { return model.item(id); }, summaries,
+        [&model, revision = model.visibleOrderRevision()] { return model.visibleOrderRevision() == revision; });
 }
 
 // --- Root view -------------------------------------------------------------------------------------------------------
