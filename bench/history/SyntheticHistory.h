@@ -98,7 +98,7 @@ inline QList<ClipboardItem> makeHistory(int count)
                 item.filePaths.append(
                     u"/home/user/Documents/"_qs + words.at(random.bounded(words.size())) + u".pdf"_qs);
             if (item.filePaths.size() > 1 && random.bounded(2) == 0)
-                item.filePaths.removeLast();
+                item.filePaths = item.filePaths.list().first(item.filePaths.size() - 1);
         }
         items.append(item.refreshingSearchText({}));
     }

@@ -49,8 +49,7 @@ bool AppModel::isHeldCompactly(const ClipboardItem &item) const
     const auto shared = [this](const auto &name) {
         if (!name)
             return true;
-        const auto found = m_sharedNames.constFind(*name);
-        return found != m_sharedNames.cend() && found->constData() == name->constData();
+        return m_sharedNames.value(*name).sharesValueWith(name);
     };
     return shared(item.sourceAppName) && shared(item.sourceBundleIdentifier);
 }
@@ -62,11 +61,11 @@ void AppModel::holdCompactly(ClipboardItem &item) const
     const auto shared = [this](auto &name) {
         if (!name)
             return;
-        const auto found = m_sharedNames.constFind(*name);
-        if (found == m_sharedNames.cend())
-            m_sharedNames.insert(*name);
-        else if (found->constData() != name->constData())
-            name = *found;
+        SharedOptional<QString> &held = m_sharedNames[*name];
+        if (!held)
+            held = name;
+        else if (!held.sharesValueWith(name))
+            name = held;
     };
     shared(item.sourceAppName);
     shared(item.sourceBundleIdentifier);

@@ -299,8 +299,8 @@ private:
     mutable QHash<QString, std::optional<QString>> m_pathsByIdentifier;
     mutable QHash<QString, std::optional<QString>> m_pathsByName;
     WholeTextSearch m_wholeTextSearch;
-    // The source application names and desktop-entry ids of the items, each held once.
-    mutable QSet<QString> m_sharedNames;
+    // The source application names and desktop-entry ids of the items, each held once, by all the items that name it.
+    mutable QHash<QString, SharedOptional<QString>> m_sharedNames;
     // The answers of the whole-text search for the items that hold only the start of their text, kept while the
     // item and the query stay the same: the list reads visibility again on every change of the items.
     struct WholeTextMatch

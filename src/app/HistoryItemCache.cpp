@@ -357,7 +357,7 @@ size_t HistoryItemCache::contentKeyHashOf(qsizetype position, const ClipboardIte
     if (!(entry.ready & Key)) {
         const QString own = item.contentKey();
         entry.keyHash = contentKeyHash(own);
-        entry.keySize = own.size();
+        entry.keySize = quint32(own.size());
         entry.ready |= Key;
     }
     return entry.keyHash;
@@ -366,7 +366,8 @@ size_t HistoryItemCache::contentKeyHashOf(qsizetype position, const ClipboardIte
 bool HistoryItemCache::hasContentKey(qsizetype position, const ClipboardItem &item, const QString &key, size_t keyHash)
 {
     const Entry &entry = m_entries[position];
-    return contentKeyHashOf(position, item) == keyHash && entry.keySize == key.size() && item.contentKey() == key;
+    return contentKeyHashOf(position, item) == keyHash && qsizetype(entry.keySize) == key.size()
+        && item.contentKey() == key;
 }
 
 const HistorySourceApplication *HistoryItemCache::sourceApplication(qsizetype position, const ClipboardItem &item)
@@ -406,16 +407,21 @@ qint64 HistoryItemCache::msecsOf(const QDateTime &date)
     return date.isValid() ? date.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
 }
 
-const HistoryItemCache::Dates &HistoryItemCache::dates(qsizetype position, const ClipboardItem &item)
+HistoryItemCache::Dates HistoryItemCache::dates(qsizetype position, const ClipboardItem &item)
 {
     // Turning a local time into an instant takes a time-zone lookup: once per item, not once per sort.
     Entry &entry = m_entries[position];
     if (!(entry.ready & DatesReady)) {
-        entry.dates.copiedAt = msecsOf(item.copiedAt);
-        entry.dates.firstCopiedAt = msecsOf(item.firstCopiedAt);
-        entry.dates.copySequence
-            = item.copySequenceID ? std::optional<qint64>(msecsOf(*item.copySequenceID)) : std::nullopt;
+        entry.copiedAt = msecsOf(item.copiedAt);
+        entry.firstCopiedAt = msecsOf(item.firstCopiedAt);
+        entry.copySequence = item.copySequenceID ? msecsOf(*item.copySequenceID) : 0;
+        entry.ready = quint8(item.copySequenceID ? entry.ready | HasCopySequence : entry.ready & ~HasCopySequence);
         entry.ready |= DatesReady;
     }
-    return entry.dates;
+    Dates dates;
+    dates.copiedAt = entry.copiedAt;
+    dates.firstCopiedAt = entry.firstCopiedAt;
+    if (entry.ready & HasCopySequence)
+        dates.copySequence = entry.copySequence;
+    return dates;
 }

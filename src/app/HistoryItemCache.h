@@ -65,7 +65,7 @@ public:
         qint64 firstCopiedAt = 0;
         std::optional<qint64> copySequence;
     };
-    const Dates &dates(qsizetype position, const ClipboardItem &item);
+    Dates dates(qsizetype position, const ClipboardItem &item);
     // The same conversion without a cache.
     static qint64 msecsOf(const QDateTime &date);
 
@@ -75,6 +75,7 @@ private:
         Application = 4,
         Images = 8,
         DatesReady = 16,
+        HasCopySequence = 32, // the dates' copy sequence holds
     };
     // Where an item's folded search text is held.
     enum class SearchUnits : quint8 {
@@ -97,9 +98,12 @@ private:
     {
         quint8 ready = 0; // which values below hold
         bool onlyImages = false;
+        quint32 keySize = 0; // a key is never near 4 Gi characters: long texts are held by their start
         size_t keyHash = 0;
-        qsizetype keySize = 0;
-        Dates dates;
+        // The dates, without an optional's room: HasCopySequence tells whether the sequence holds.
+        qint64 copiedAt = 0;
+        qint64 firstCopiedAt = 0;
+        qint64 copySequence = 0;
         const HistorySourceApplication *application = nullptr; // one of m_applications
         std::unique_ptr<const CaseFoldedText> ownSearch; // where the search slot says so
     };

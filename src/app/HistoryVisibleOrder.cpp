@@ -186,7 +186,7 @@ HistorySortKey HistoryVisibleOrder::sortKey(qsizetype position) const
 {
     const ClipboardItem &item = m_model.items().at(position);
     HistorySortKey key;
-    const HistoryItemCache::Dates &dates = m_cache.dates(position, item);
+    const HistoryItemCache::Dates dates = m_cache.dates(position, item);
     key.copiedAt = dates.copiedAt;
     key.firstCopiedAt = dates.firstCopiedAt;
     key.copyCount = item.copyCount;

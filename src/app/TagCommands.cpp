@@ -95,8 +95,9 @@ QList<qint64> TagCommands::sortedByName(QList<qint64> tagIDs) const
 void TagCommands::changeTags(const ClipboardItem &item, const std::function<void(QList<qint64> &)> &change)
 {
     const auto updated = m_writes.update(item, [&](ClipboardItem &stored) {
-        change(stored.tags);
-        stored.tags = sortedByName(stored.tags);
+        QList<qint64> tags = stored.tags;
+        change(tags);
+        stored.tags = sortedByName(std::move(tags));
     });
     if (!updated)
         m_model.setLastError(updated.error().description());

@@ -3,6 +3,7 @@
 #include "ClipboardKind.h"
 #include "Expected.h"
 #include "LinkPreviewDetails.h"
+#include "SharedList.h"
 #include "SharedOptional.h"
 #include "Url.h"
 
@@ -27,18 +28,19 @@ struct ClipboardItem
     bool isFavorite = false;
     QDateTime copiedAt; // latest copy
     QDateTime firstCopiedAt; // first copy
-    // The members that most items leave out take a pointer's room each (SharedOptional); the list holds thousands.
+    // The members that most items leave out take a pointer's room each (SharedOptional, SharedList); the list holds
+    // thousands.
     SharedOptional<QString> title; // given by the user (rename)
     std::optional<QString> text; // plain text; colour text; text recognised in an image
     SharedOptional<QString> qrCodeText; // payload of QR codes found in an image
     SharedOptional<QByteArray> rtfData; // RTF of rich text
     SharedOptional<QString> html; // HTML of rich text
     SharedOptional<QString> assetPath; // absolute path of the item's image file
-    QStringList filePaths; // absolute paths of copied files
-    std::optional<QString> sourceAppName; // application in front when the content was copied
+    SharedList<QString> filePaths; // absolute paths of copied files
+    SharedOptional<QString> sourceAppName; // application in front when the content was copied
     SharedOptional<QString> sourceBundleIdentifier;
     qint64 byteSize = 0; // size of the copied content in bytes
-    QList<qint64> tags; // tag ids, in the order assigned
+    SharedList<qint64> tags; // tag ids, in the order assigned
     QString searchText; // rebuilt by refreshingSearchText
     qint64 copyCount = 0;
     SharedOptional<LinkPreviewDetails> linkPreviewDetails; // shared by the item's copies: most items have none

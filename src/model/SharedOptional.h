@@ -103,6 +103,8 @@ public:
         return m_box->value;
     }
     void swap(SharedOptional &other) noexcept { std::swap(m_box, other.m_box); }
+    // Whether the two are copies of one value (both absent counts too), not merely equal.
+    bool sharesValueWith(const SharedOptional &other) const { return m_box == other.m_box; }
 
     operator std::optional<T>() const { return m_box ? std::optional<T>(m_box->value) : std::nullopt; }
 

@@ -94,7 +94,7 @@ QIcon applicationIcon(const ClipboardItem &item)
 {
     // The desktop entry names the icon; without one the identifier itself often is an icon name.
     for (const std::optional<QString> &name :
-        {std::optional<QString>(item.sourceBundleIdentifier), item.sourceAppName}) {
+        {std::optional<QString>(item.sourceBundleIdentifier), std::optional<QString>(item.sourceAppName)}) {
         if (name && !name->isEmpty()) {
             const QIcon icon = QIcon::fromTheme(*name);
             if (!icon.isNull())

@@ -153,3 +153,23 @@ TEST(SourceApplications, FollowTheChangesOfTheItems)
     model.setItems({});
     EXPECT_TRUE(applications().isEmpty());
 }
+
+// The items that name one application hold its name and its desktop-entry id once between them, however they came
+// in: a whole list, a capture, an update.
+TEST(SourceApplications, ItemsOfOneApplicationHoldItsNamesOnce)
+{
+    AppModel model;
+    model.setItems({from(1, "Editor", "org.one.Editor"), from(2, "Editor", "org.one.Editor"), from(3, "Zed")});
+    model.upsertItem(from(4, "Editor", "org.one.Editor"));
+    const auto heldAt = [&](qsizetype position) {
+        const ClipboardItem &item = model.items().at(position);
+        return std::pair(&*item.sourceAppName, &*item.sourceBundleIdentifier);
+    };
+    const auto first = heldAt(0);
+    for (qsizetype position = 1; position < 3; ++position) {
+        EXPECT_EQ(heldAt(position).first, first.first) << position;
+        EXPECT_EQ(heldAt(position).second, first.second) << position;
+    }
+    EXPECT_EQ(model.items().at(3).sourceAppName, QStringLiteral("Zed"));
+    EXPECT_NE(&*model.items().at(3).sourceAppName, first.first);
+}

@@ -407,6 +407,37 @@ TEST(ClipboardItemMemory, TheMembersMostItemsLeaveOutTakeAPointersRoomEach)
     EXPECT_EQ(*ClipboardItem::fromJson(item.toJson()), item);
 }
 
+// The file paths and the tags, which most items leave empty, take a pointer's room each and read as lists do: an
+// empty list holds nothing, an item's copies share a list until one of them changes it, and a list that a change
+// empties compares as any empty list.
+TEST(ClipboardItemMemory, FilePathsAndTagsTakeAPointersRoomEach)
+{
+    static_assert(sizeof(SharedList<qint64>) == sizeof(void *));
+    ClipboardItem item = textItem(QStringLiteral("text"));
+    EXPECT_TRUE(item.tags.isEmpty());
+    EXPECT_EQ(item.tags.constData(), nullptr);
+    EXPECT_EQ(item.filePaths, QStringList());
+    item.tags = {3, 1};
+    item.filePaths = QStringList {QStringLiteral("/a"), QStringLiteral("/b")};
+    EXPECT_EQ(item.filePaths.join(u'|'), QStringLiteral("/a|/b"));
+
+    ClipboardItem copy = item;
+    EXPECT_EQ(copy.tags.constData(), item.tags.constData());
+    copy.tags.append(2);
+    EXPECT_EQ(item.tags, (QList<qint64> {3, 1}));
+    EXPECT_EQ(copy.tags, (QList<qint64> {3, 1, 2}));
+    EXPECT_EQ(copy.tags.removeAll(3), 1);
+    EXPECT_EQ(copy.tags.removeAll(1), 1);
+    EXPECT_EQ(copy.tags.removeAll(2), 1);
+    EXPECT_TRUE(copy.tags.isEmpty());
+    EXPECT_EQ(copy.tags, SharedList<qint64>());
+    copy.tags = item.tags;
+    EXPECT_EQ(copy, item);
+    copy.filePaths.clear();
+    EXPECT_NE(copy, item);
+    EXPECT_EQ(*ClipboardItem::fromJson(item.toJson()), item);
+}
+
 // The short key of a text is the same worked out from its UTF-8 as from its UTF-16, whatever the text's length and
 // wherever its characters of several bytes and units fall, and differs for a text that differs in one character.
 TEST(ClipboardItemMemory, AShortKeyIsTheSameWorkedOutFromUtf8)

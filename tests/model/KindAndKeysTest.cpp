@@ -105,7 +105,7 @@ TEST(ContentKey, LinksFilesAndRichText)
     files.filePaths = {QStringLiteral("/home/a/./x.txt"), QStringLiteral("/home/a/b/../y.txt")};
     EXPECT_EQ(files.contentKey(), QStringLiteral("/home/a/x.txt\n/home/a/y.txt"));
     ClipboardItem reversed = files;
-    std::reverse(reversed.filePaths.begin(), reversed.filePaths.end());
+    reversed.filePaths = {files.filePaths.at(1), files.filePaths.at(0)};
     EXPECT_NE(reversed.contentKey(), files.contentKey());
 
     ClipboardItem rich = item(ClipboardKind::richText, QStringLiteral("same"));

@@ -628,7 +628,8 @@ void History::prepareRowHeights()
         return;
     }
     m_rowTopsAreCurrent = false;
-    m_rowsToLayOut.clear();
+    // All rows are laid out: the list of some (as long as a whole history after a load) is given back.
+    m_rowsToLayOut = {};
     std::vector<int> heights(size_t(count), 0);
     m_hasGuessedRows = false;
     int y = 0;
