@@ -2,6 +2,9 @@
 // XTest, as a keyboard presses it, timed from the key to the window's picture changing on the display (a strip down
 // the list, read by a client of its own, where the selection's highlight moves), and Up likewise to go back. Each
 // press waits for the program to be quiet first. Counters: the medians of Down and of Up, and the slowest Down.
+// Then a word typed into the search field: from its last key to the narrowed list painted, less the search's
+// specified wait of half a second (the list is read lower down, below where the field's suggestions open), and the
+// field emptied again with Backspaces.
 // VARNISTO_BENCH_PROGRAM runs another build's program for figures side by side.
 
 #include "ProgramFigures.h"
@@ -20,6 +23,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstring>
 #include <iostream>
 
 using namespace ProgramFigures;
@@ -60,6 +64,16 @@ public:
         QByteArray bytes(image->data, image->bytes_per_line * image->height);
         XDestroyImage(image);
         return bytes;
+    }
+
+    void type(const char *text)
+    {
+        for (const char *c = text; *c; ++c) {
+            const KeyCode code = XKeysymToKeycode(m_display, KeySym(*c));
+            XTestFakeKeyEvent(m_display, code, True, CurrentTime);
+            XTestFakeKeyEvent(m_display, code, False, CurrentTime);
+        }
+        XFlush(m_display);
     }
 
     void press(KeySym key)
@@ -143,6 +157,39 @@ void downKeyToPaintedList(benchmark::State &state)
     state.counters["down_ms"] = median(downs);
     state.counters["down_max_ms"] = *std::max_element(downs.cbegin(), downs.cend());
     state.counters["up_ms"] = median(ups);
+
+    // The search: a word that about seven in ten of the stored texts hold.
+    const char *word = "eiusmod";
+    const qsizetype wordLength = qsizetype(std::strlen(word));
+    constexpr double searchWaitMs = 500;
+    strip.setArea(
+        QRect(geometry->left() + geometry->width() / 2, geometry->top() + 170, 16, qMax(geometry->height() - 200, 60)));
+    QList<double> searches;
+    for (int round = 0; round < 7; ++round) {
+        waitUntilQuiet(program.processId(), 300);
+        const QByteArray before = strip.picture();
+        QElapsedTimer elapsed;
+        strip.type(word);
+        elapsed.start();
+        std::optional<double> painted;
+        while (elapsed.elapsed() < 5000) {
+            if (strip.picture() != before) {
+                painted = double(elapsed.nsecsElapsed()) / 1e6;
+                break;
+            }
+            QThread::usleep(100);
+        }
+        if (!painted) {
+            state.SkipWithError("the list did not change on the search");
+            return;
+        }
+        searches.append(*painted - searchWaitMs);
+        waitUntilQuiet(program.processId(), 300);
+        for (qsizetype n = 0; n < wordLength; ++n)
+            strip.press(XK_BackSpace);
+    }
+    state.counters["search_after_wait_ms"] = median(searches);
+    state.counters["search_after_wait_max_ms"] = *std::max_element(searches.cbegin(), searches.cend());
     program.terminate();
 }
 
