@@ -16,6 +16,54 @@
 #include <optional>
 #include <vector>
 
+// tesseract parallelises parts of its work with OpenMP: its LSTM runs a team of threads for the gates of every step of
+// every line. Recognition is meant to take one core, and a team of one still costs a team's set-up, its memory and a
+// wake-up call to the kernel at its end, thousands of times a picture (a twentieth of the recognition's time). The
+// program therefore gives tesseract the few OpenMP entry points it calls (and only those: the link exports them, see
+// CMakeLists.txt), run on the calling thread: a parallel region runs once, its sections one after another. The
+// program itself uses no OpenMP.
+namespace {
+thread_local unsigned openMPNextSection = 0;
+thread_local unsigned openMPSectionCount = 0;
+} // namespace
+
+extern "C" {
+__attribute__((visibility("default"))) void GOMP_parallel(void (*body)(void *), void *data, unsigned, unsigned)
+{
+    body(data);
+}
+
+__attribute__((visibility("default"))) void GOMP_parallel_sections(
+    void (*body)(void *), void *data, unsigned, unsigned count, unsigned)
+{
+    const unsigned outerNext = openMPNextSection;
+    const unsigned outerCount = openMPSectionCount;
+    openMPNextSection = 1;
+    openMPSectionCount = count;
+    body(data);
+    openMPNextSection = outerNext;
+    openMPSectionCount = outerCount;
+}
+
+// The number of the next section to run, from 1; 0 once all have run.
+__attribute__((visibility("default"))) unsigned GOMP_sections_next()
+{
+    return openMPNextSection <= openMPSectionCount ? openMPNextSection++ : 0;
+}
+
+__attribute__((visibility("default"))) void GOMP_sections_end_nowait() { }
+
+__attribute__((visibility("default"))) int omp_get_num_threads()
+{
+    return 1;
+}
+
+__attribute__((visibility("default"))) int omp_get_thread_num()
+{
+    return 0;
+}
+}
+
 namespace {
 
 // tesseract and the libraries it brings (leptonica, the image codecs, curl, archives) take longer to load and bind
@@ -32,10 +80,9 @@ public:
 
     bool loaded() const { return m_loaded; }
 
-    // tesseract parallelises parts of its work with OpenMP, some of it with a fixed thread count that the usual
-    // per-thread setting does not cap. Recognition is meant to take one core: no OpenMP region may become active.
-    // The OpenMP runtime comes with tesseract, so its functions are looked up there; nothing else in the program
-    // uses OpenMP.
+    // Where the program's own OpenMP entry points are not exported (above), tesseract reaches the OpenMP runtime
+    // it comes with, some of it with a fixed thread count that the usual per-thread setting does not cap: no OpenMP
+    // region may become active there either. The runtime's functions are looked up in tesseract's libraries.
     void limitOpenMPToOneThread() const
     {
         if (m_setMaxActiveLevels)
@@ -89,7 +136,8 @@ private:
     void (*m_setThreadCount)(int) = nullptr;
 };
 
-// An 8-bit grey image no larger than the pixel limit, transparent parts laid on white.
+// An 8-bit grey image no larger than the pixel limit, transparent parts laid on white. One already so is given back
+// as it is.
 QImage preparedGreyImage(const QImage &image)
 {
     QImage source = image;
@@ -125,6 +173,7 @@ public:
         , m_rows((m_height + tileSide - 1) / tileSide)
         , m_background(std::size_t(m_columns) * m_rows, 255)
         , m_kept(std::size_t(m_columns) * m_rows, false)
+        , m_blank(std::size_t(m_columns) * m_rows, false)
     {
         std::vector<bool> textLike(m_kept.size(), false);
         std::vector<bool> crossed(m_kept.size(), false);
@@ -134,6 +183,7 @@ public:
                 const std::size_t index = std::size_t(row) * m_columns + column;
                 const TileLevels levels = measure(grey, tile);
                 m_background[index] = uchar(levels.background);
+                m_blank[index] = levels.blank;
                 textLike[index] = levels.textLike;
                 if (textLike[index] && crossedByEdge(grey, tile, levels.background)) {
                     textLike[index] = false;
@@ -170,7 +220,9 @@ public:
         for (const std::size_t index : longEdges) {
             const QRect tile = tileRect(int(index % m_columns), int(index / m_columns));
             eraseEdges(grey, tile, m_background[index]);
-            textLike[index] = measure(grey, tile).textLike;
+            const TileLevels levels = measure(grey, tile);
+            textLike[index] = levels.textLike;
+            m_blank[index] = levels.blank;
         }
         // A margin of one tile around text-like tiles keeps glyphs that reach into a neighbour and the insides of
         // large letters.
@@ -189,13 +241,15 @@ public:
 
     bool hasText() const { return m_any; }
 
-    // Lays every tile without text-like structure flat in its background level.
+    // Lays every tile without text-like structure flat in its background level, and so every tile of the margins
+    // that holds nothing far from its background: no glyph reaches into it, and the grain of a photo or a gradient
+    // beside the text is not read as a line of noise.
     void flattenTextless(QImage &grey) const
     {
         for (int row = 0; row < m_rows; ++row) {
             for (int column = 0; column < m_columns; ++column) {
                 const std::size_t index = std::size_t(row) * m_columns + column;
-                if (m_kept[index])
+                if (m_kept[index] && !m_blank[index])
                     continue;
                 const QRect tile = tileRect(column, row);
                 for (int y = tile.top(); y <= tile.bottom(); ++y)
@@ -269,6 +323,8 @@ private:
     {
         int background = 255;
         bool textLike = false;
+        // No pixel far from the background.
+        bool blank = true;
     };
 
     // The tile's background level and whether it looks like text: a mostly flat background and some pixels far
@@ -311,6 +367,7 @@ private:
                 ink += histogram[level];
         }
         levels.textLike = best * 5 >= tile.width() * tile.height() * 2 && ink >= minimumInk;
+        levels.blank = ink == 0;
         return levels;
     }
 
@@ -377,6 +434,7 @@ private:
     int m_rows;
     std::vector<uchar> m_background;
     std::vector<bool> m_kept;
+    std::vector<bool> m_blank;
     bool m_any = false;
 };
 
@@ -430,6 +488,15 @@ bool TesseractTextRecognizer::hasLoadedEngine() const
 {
     QMutexLocker locker(&m_engineMutex);
     return m_engine->started;
+}
+
+Expected<QImage, QString> TesseractTextRecognizer::preparedImage(const QImage &image)
+{
+    try {
+        return preparedGreyImage(image);
+    } catch (const std::exception &error) {
+        return Expected<QImage, QString>::failure(QString::fromLocal8Bit(error.what()));
+    }
 }
 
 Expected<QStringList, QString> TesseractTextRecognizer::recognizeTextLines(const QImage &image)

@@ -24,6 +24,8 @@ public:
     bool hasLoadedEngine() const;
 
 protected:
+    // The 8-bit grey image both parts read.
+    Expected<QImage, QString> preparedImage(const QImage &image) override;
     Expected<QStringList, QString> recognizeTextLines(const QImage &image) override;
     Expected<QStringList, QString> readQRCodes(const QImage &image) override;
 

@@ -50,14 +50,19 @@ TextRecognizer::Result TextRecognizer::recognize(const QImage &image, Parts part
         qWarning().noquote() << QStringLiteral("Varnisto image content recognition failed: ") + description;
         return Result::failure(description);
     };
+    if (!(parts & (Text | QRCodes)))
+        return recognition;
+    const auto prepared = preparedImage(image);
+    if (!prepared)
+        return fail(prepared.error());
     if (parts.testFlag(Text)) {
-        auto lines = recognizeTextLines(image);
+        auto lines = recognizeTextLines(*prepared);
         if (!lines)
             return fail(lines.error());
         recognition.textLines = std::move(lines).value();
     }
     if (parts.testFlag(QRCodes)) {
-        auto payloads = readQRCodes(image);
+        auto payloads = readQRCodes(*prepared);
         if (!payloads)
             return fail(payloads.error());
         recognition.qrPayloads = std::move(payloads).value();

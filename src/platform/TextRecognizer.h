@@ -61,7 +61,9 @@ public:
     void recognizeAsync(const QString &imageFilePath, Parts parts, QObject *context, Callback callback);
 
 protected:
-    // The engine's work; called on any thread, one call at a time per recogniser.
+    // The engine's work; called on any thread, one call at a time per recogniser. Both parts of one recognition
+    // are given the image that preparedImage() made of it, once.
+    virtual Expected<QImage, QString> preparedImage(const QImage &image) { return image; }
     virtual Expected<QStringList, QString> recognizeTextLines(const QImage &image) = 0;
     virtual Expected<QStringList, QString> readQRCodes(const QImage &image) = 0;
     // Subclasses that own an engine wait here for queued work before their members go.

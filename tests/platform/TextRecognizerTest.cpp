@@ -3,6 +3,7 @@
 #include "TesseractTextRecognizer.h"
 #include "TestSupport.h"
 
+#include <QFileInfo>
 #include <QFont>
 #include <QLinearGradient>
 #include <QPainter>
@@ -16,6 +17,7 @@
 
 #include <atomic>
 
+#include <dlfcn.h>
 #include <sched.h>
 
 namespace {
@@ -107,6 +109,13 @@ TEST(TesseractTextRecognizer, ReadsEveryWordOfADesktopScreenshot)
     EXPECT_EQ(ScreenshotFixture::missingWords(result->text().value_or(QString())), QStringList());
     // Each piece is read once, also where the parts with text overlap (the title bar inside the window's frame).
     EXPECT_EQ(result->text().value_or(QString()).count(QStringLiteral("Document Viewer")), 1);
+    // Nothing else is read as words: not the grain of the wallpaper beside the panel, for one.
+    QStringList strangers;
+    for (const QString &word : ScreenshotFixture::wordsOf(result->text().value_or(QString()))) {
+        if (word.size() >= 3 && !ScreenshotFixture::words().contains(word))
+            strangers.append(word);
+    }
+    EXPECT_EQ(strangers, QStringList());
 }
 
 TEST(TesseractTextRecognizer, PhotosAndGradientsWithoutTextHaveNoText)
@@ -226,4 +235,81 @@ TEST(TextRecognizer, AFailureIsLoggedOnceWithItsDescriptionAndReturned)
     EXPECT_EQ(result.error(), QStringLiteral("no engine"));
     EXPECT_EQ(
         WarningLog::lines(), QStringList {QStringLiteral("Varnisto image content recognition failed: no engine")});
+}
+
+extern "C" {
+void GOMP_parallel(void (*body)(void *), void *data, unsigned threads, unsigned flags);
+void GOMP_parallel_sections(void (*body)(void *), void *data, unsigned threads, unsigned count, unsigned flags);
+unsigned GOMP_sections_next();
+void GOMP_sections_end_nowait();
+int omp_get_num_threads();
+int omp_get_thread_num();
+}
+
+namespace {
+
+struct SectionsRun
+{
+    QList<int> order;
+    QList<QThread *> threads;
+};
+
+// Sections numbered from 11, as a region inside the second section of runSections.
+void runInnerSections(void *data)
+{
+    auto &run = *static_cast<SectionsRun *>(data);
+    for (unsigned section = GOMP_sections_next(); section != 0; section = GOMP_sections_next())
+        run.order.append(10 + int(section));
+    GOMP_sections_end_nowait();
+}
+
+void runSections(void *data)
+{
+    auto &run = *static_cast<SectionsRun *>(data);
+    run.threads.append(QThread::currentThread());
+    for (unsigned section = GOMP_sections_next(); section != 0; section = GOMP_sections_next()) {
+        run.order.append(int(section));
+        if (section == 2)
+            GOMP_parallel_sections(runInnerSections, data, 4, 2, 0);
+    }
+    GOMP_sections_end_nowait();
+}
+
+void runRegion(void *data)
+{
+    auto &run = *static_cast<SectionsRun *>(data);
+    run.threads.append(QThread::currentThread());
+    run.order << omp_get_num_threads() << omp_get_thread_num();
+}
+
+} // namespace
+
+TEST(TesseractTextRecognizer, TesseractsParallelWorkRunsOnTheCallingThreadOneSectionAfterAnother)
+{
+    // tesseract binds its OpenMP calls in the global scope: there the program's own entry points are found, not those
+    // of the OpenMP runtime that tesseract's library, loaded on its own, brings.
+    TesseractTextRecognizer recognizer;
+    ASSERT_TRUE(recognizer.recognize(imageWithLines({QStringLiteral("Alpha")}), TextRecognizer::Text).hasValue());
+    ASSERT_TRUE(recognizer.hasLoadedEngine());
+    for (const char *name : {"GOMP_parallel", "GOMP_parallel_sections", "GOMP_sections_next",
+             "GOMP_sections_end_nowait", "omp_get_num_threads", "omp_get_thread_num"}) {
+        void *entry = dlsym(RTLD_DEFAULT, name);
+        Dl_info info {};
+        ASSERT_NE(entry, nullptr) << name;
+        ASSERT_NE(dladdr(entry, &info), 0) << name;
+        EXPECT_EQ(QFileInfo(QString::fromLocal8Bit(info.dli_fname)).canonicalFilePath(),
+            QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath())
+            << name;
+    }
+
+    // A region runs its body once, on this thread, as the only thread of its team; its sections run in order, and
+    // a region inside a section counts its own.
+    SectionsRun sections;
+    GOMP_parallel_sections(runSections, &sections, 4, 3, 0);
+    EXPECT_EQ(sections.order, (QList<int> {1, 2, 11, 12, 3}));
+    SectionsRun region;
+    GOMP_parallel(runRegion, &region, 4, 0);
+    EXPECT_EQ(region.order, (QList<int> {1, 0}));
+    EXPECT_EQ(
+        sections.threads + region.threads, (QList<QThread *> {QThread::currentThread(), QThread::currentThread()}));
 }
