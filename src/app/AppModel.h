@@ -305,7 +305,7 @@ private:
     // item and the query stay the same: the list reads visibility again on every change of the items.
     struct WholeTextMatch
     {
-        QString searchText; // the item's, shared: the same buffer means the same item
+        HeldText searchText; // the item's, shared: the same buffer means the same item
         bool found = false;
     };
     mutable QHash<QUuid, WholeTextMatch> m_wholeTextMatches;

@@ -16,6 +16,16 @@ bool same(const QString &a, const QString &b)
     return a.size() == b.size() && (a.constData() == b.constData() || a == b);
 }
 
+bool same(const HeldText &a, const HeldText &b)
+{
+    return a.size() == b.size() && (a.constData() == b.constData() || a == b);
+}
+
+bool same(const std::optional<HeldText> &a, const std::optional<HeldText> &b)
+{
+    return a.has_value() == b.has_value() && (!a || same(*a, *b));
+}
+
 bool same(const std::optional<QString> &a, const std::optional<QString> &b)
 {
     return a.has_value() == b.has_value() && (!a || same(*a, *b));
@@ -188,7 +198,7 @@ void HistoryItemCache::foldSearchText(qsizetype position, const ClipboardItem &i
         return;
     }
     if (folded->units() == CaseFoldedText::Units::utf16 && utf16.size() <= arenaTextLimit
-        && (folded->fitsLatin1() || utf16.utf16() != QStringView(item.searchText).utf16())) {
+        && (folded->fitsLatin1() || utf16.utf16() != item.searchText.constData())) {
         if (folded->fitsLatin1()) {
             // The text itself, which folding leaves as it is: one byte a character is enough.
             char *to = static_cast<char *>(m_searchTexts.allocate(utf16.size(), 1));

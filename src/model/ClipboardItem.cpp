@@ -18,7 +18,7 @@
 std::optional<QString> ClipboardItem::visibleText() const
 {
     if (text && !text->isEmpty())
-        return *text;
+        return text->toString();
     if (html && !html->isEmpty()) {
         QString plain = RichTextConversion::plainTextFromHtml(*html);
         if (!plain.isEmpty())
@@ -79,7 +79,7 @@ QString ClipboardItem::defaultTitle() const
 {
     switch (kind) {
     case ClipboardKind::color:
-        return text ? cutTitle(*text) : QStringLiteral("Color");
+        return text ? cutTitle(text->toString()) : QStringLiteral("Color");
     case ClipboardKind::file:
         return filePaths.isEmpty() ? QStringLiteral("File") : lastPathComponent(filePaths.first());
     case ClipboardKind::image:
@@ -144,6 +144,11 @@ bool hasVisibleText(const std::optional<QString> &text)
     return text && !TextUtilities::isBlank(*text);
 }
 
+bool hasVisibleText(const std::optional<HeldText> &text)
+{
+    return text && !TextUtilities::isBlank(text->toString());
+}
+
 } // namespace
 
 bool ClipboardItem::hasImageText() const
@@ -204,8 +209,8 @@ QString ClipboardItem::contentKey() const
             return normalizedURLKey(*url);
     }
     if (html && !html->isEmpty())
-        return searchText + QLatin1Char('\n') + *html;
-    return searchText;
+        return searchText.toString() + QLatin1Char('\n') + *html;
+    return searchText.toString();
 }
 
 // --- A long text in memory ----------------------------------------------------------------------------------
@@ -215,9 +220,22 @@ bool ClipboardItem::isTooLongToHoldWhole() const
     return !textBound && kind != ClipboardKind::link && text && text->size() > textBoundAbove;
 }
 
+namespace {
+
+// shortTextKey(item.contentKey()) of an item too long to hold whole (never a link), read where it is held rather than
+// from a UTF-16 copy of a text of many megabytes.
+QString shortContentKey(const ClipboardItem &item)
+{
+    if ((item.kind == ClipboardKind::file && !item.filePaths.isEmpty()) || (item.html && !item.html->isEmpty()))
+        return shortTextKey(item.contentKey());
+    return item.searchText.visit([](auto characters) { return shortTextKey(characters); });
+}
+
+} // namespace
+
 QString ClipboardItem::keyInMemory() const
 {
-    return isTooLongToHoldWhole() ? shortTextKey(contentKey()) : contentKey();
+    return isTooLongToHoldWhole() ? shortContentKey(*this) : contentKey();
 }
 
 ClipboardItem ClipboardItem::boundedForMemory() const
@@ -225,30 +243,31 @@ ClipboardItem ClipboardItem::boundedForMemory() const
     if (!isTooLongToHoldWhole())
         return *this;
     ClipboardItem bounded = *this;
-    const QString &whole = *text;
-    qsizetype kept = textBoundKept;
-    if (QChar(whole.at(kept - 1)).isHighSurrogate())
-        --kept; // a character is never cut in two
-    // Copies of their own: a part that shared the whole text's buffer would keep all of it alive.
-    QString start(whole.constData(), kept);
+    const HeldText &whole = *text;
+    // A copy of its own: a part that shared the whole text's buffer would keep all of it alive.
+    const QString start = whole.visit([](auto characters) {
+        qsizetype kept = textBoundKept;
+        if constexpr (std::is_same_v<decltype(characters), QStringView>) {
+            if (characters.at(kept - 1).isHighSurrogate())
+                --kept; // a character is never cut in two
+        }
+        return characters.first(kept).toString();
+    });
     // The search text keeps what stands around the text (title, files, tags, source) and the same start.
     const qsizetype position = title ? title->size() + 1 : 0;
-    const QStringView search(searchText);
-    const bool laidOut = position + whole.size() <= search.size()
-        && (search.sliced(position, whole.size()).utf16() == QStringView(whole).utf16()
-            || search.sliced(position, whole.size()) == whole);
+    const bool laidOut = searchText.holdsAt(position, whole);
     QString boundedSearch;
     if (laidOut) {
-        const QStringView after = search.sliced(position + whole.size());
-        boundedSearch.reserve(position + start.size() + after.size());
-        boundedSearch.append(search.first(position)).append(start).append(after);
+        const qsizetype after = position + whole.size();
+        boundedSearch
+            = searchText.sharedPart(0, position) + start + searchText.sharedPart(after, searchText.size() - after);
     } else {
         boundedSearch = start;
     }
     bounded.searchText = std::move(boundedSearch);
-    bounded.text = std::move(start);
+    bounded.text = start;
     bounded.shareTextWithSearchText();
-    bounded.textBound = TextBound {whole.size(), shortTextKey(contentKey())};
+    bounded.textBound = TextBound {whole.size(), shortContentKey(*this)};
     return bounded;
 }
 
@@ -288,9 +307,8 @@ void ClipboardItem::shareTextWithSearchText()
     const qsizetype position = title ? title->size() + 1 : 0;
     if (position + text->size() > searchText.size())
         return;
-    const QStringView inSearchText = QStringView(searchText).sliced(position, text->size());
-    if (inSearchText.utf16() != QStringView(*text).utf16() && inSearchText == *text)
-        text = sharedPart(searchText, position, text->size());
+    if (searchText.constData() != text->constData() && searchText.holdsAt(position, *text))
+        text = searchText.sharedPart(position, text->size());
 }
 
 // --- JSON --------------------------------------------------------------------------------------------------
@@ -313,7 +331,7 @@ QJsonObject ClipboardItem::toJson() const
         {QStringLiteral("byteSize"), Coding::int64Value(byteSize)},
         {QStringLiteral("isFavorite"), isFavorite},
         {QStringLiteral("tags"), tagArray},
-        {QStringLiteral("searchText"), searchText},
+        {QStringLiteral("searchText"), searchText.toString()},
         {QStringLiteral("copyCount"), Coding::int64Value(copyCount)},
     };
     auto insertText = [&object](const char *key, const std::optional<QString> &value) {

@@ -2,6 +2,7 @@
 
 #include "ClipboardKind.h"
 #include "Expected.h"
+#include "HeldText.h"
 #include "LinkPreviewDetails.h"
 #include "SharedList.h"
 #include "SharedOptional.h"
@@ -31,7 +32,8 @@ struct ClipboardItem
     // The members that most items leave out take a pointer's room each (SharedOptional, SharedList); the list holds
     // thousands.
     SharedOptional<QString> title; // given by the user (rename)
-    std::optional<QString> text; // plain text; colour text; text recognised in an image
+    // Plain text; colour text; text recognised in an image. Held in Latin-1 where it fits (as the search text is).
+    std::optional<HeldText> text;
     SharedOptional<QString> qrCodeText; // payload of QR codes found in an image
     SharedOptional<QByteArray> rtfData; // RTF of rich text
     SharedOptional<QString> html; // HTML of rich text
@@ -41,7 +43,7 @@ struct ClipboardItem
     SharedOptional<QString> sourceBundleIdentifier;
     qint64 byteSize = 0; // size of the copied content in bytes
     SharedList<qint64> tags; // tag ids, in the order assigned
-    QString searchText; // rebuilt by refreshingSearchText
+    HeldText searchText; // rebuilt by refreshingSearchText
     qint64 copyCount = 0;
     SharedOptional<LinkPreviewDetails> linkPreviewDetails; // shared by the item's copies: most items have none
     SharedOptional<QDateTime> copySequenceID; // copy time of the sequence's first item

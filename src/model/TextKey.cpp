@@ -43,6 +43,14 @@ QString shortTextKey(QStringView key)
     return hash.key();
 }
 
+QString shortTextKey(QLatin1StringView key)
+{
+    BlockHash hash;
+    for (qsizetype at = 0; at < key.size(); at += blockLength)
+        hash.add(QString::fromLatin1(key.sliced(at, qMin(blockLength, key.size() - at))));
+    return hash.key();
+}
+
 QString shortTextKeyOfUtf8(QByteArrayView key, qsizetype *length)
 {
     BlockHash hash;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QLatin1StringView>
 #include <QString>
 #include <QStringView>
 
@@ -9,5 +10,7 @@
 // that a key in UTF-8 is never decoded whole. Two hashes with different seeds and the length make a false match as good
 // as impossible; the form cannot be a real key, which never starts with a control character.
 QString shortTextKey(QStringView key);
+// Of a key held in Latin-1: the same as of its UTF-16 form.
+QString shortTextKey(QLatin1StringView key);
 // Of a key in valid UTF-8; `length`, when given, is set to its length in UTF-16 code units.
 QString shortTextKeyOfUtf8(QByteArrayView key, qsizetype *length = nullptr);

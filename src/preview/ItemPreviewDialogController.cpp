@@ -334,7 +334,7 @@ void ItemPreviewDialogController::beginEditing(bool closesWhenEditingEnds)
     m_toolbar.itemForIdentifier(ItemPreviewToolbar::restore)->setEnabled(false);
     m_toolbar.updateToolbarItems();
 
-    const QString startingText = m_item.text ? *m_item.text : m_item.primaryText();
+    const QString startingText = m_item.text ? m_item.text->toString() : m_item.primaryText();
     m_originalEditingText = startingText;
     if (!m_root)
         return;

@@ -895,7 +895,7 @@ Expected<std::optional<ClipboardItem>, HistoryStoreError> PasteboardMonitor::mer
     ClipboardItem merged = target;
     const QString separator
         = CopyAndMergeSeparatorPreference::resolved(preferences.copyAndMergeSeparator).separatorText();
-    merged.text = *target.text + separator + *newItem.text;
+    merged.text = QString(target.text->toString() + separator + newItem.text->toString());
     merged.rtfData.reset();
     merged.html.reset();
     merged.assetPath.reset();

@@ -364,8 +364,7 @@ std::optional<PasteboardCapture> PasteboardReader::readPlainText(
     item.byteSize = utf8Length(*plain);
     item.copiedAt = m_clock.now();
     item.firstCopiedAt = item.copiedAt;
-    item.text = std::move(plain);
-    item.searchText = searchTextAroundText(item);
+    holdTextInSearchText(item, *std::move(plain));
     if (utf8 && item.isTooLongToHoldWhole() && !item.title)
         holdStartOnly(capture, *utf8);
     return capture;
@@ -416,7 +415,7 @@ std::optional<PasteboardCapture> PasteboardReader::readLongText(
     searchText.reserve(kept + rest.size());
     searchText.append(QStringView(decoded).first(kept)).append(rest);
     item.searchText = std::move(searchText);
-    item.text = sharedPart(item.searchText, 0, kept);
+    item.text = item.searchText.sharedPart(0, kept);
     item.textBound = ClipboardItem::TextBound {whole.textLength, key};
     capture.wholeText = std::move(whole);
     capture.textBuffer = textUtf8.constData();
@@ -433,7 +432,8 @@ void PasteboardReader::holdStartOnly(PasteboardCapture &capture, const QByteArra
     text.textUtf8Size = textUtf8.size();
     text.textLength = whole.text->size();
     text.searchTextLength = whole.searchText.size();
-    const QByteArray rest = QStringView(whole.searchText).sliced(text.textLength).toUtf8();
+    const QByteArray rest
+        = whole.searchText.sharedPart(text.textLength, text.searchTextLength - text.textLength).toUtf8();
     capture.item = whole.boundedForMemory();
     text.searchTextUtf8.reserve(textUtf8.size() + rest.size());
     text.searchTextUtf8.append(QByteArrayView(textUtf8)).append(rest);
@@ -441,22 +441,26 @@ void PasteboardReader::holdStartOnly(PasteboardCapture &capture, const QByteArra
     capture.textBuffer = textUtf8.constData();
 }
 
-QString PasteboardReader::searchTextAroundText(ClipboardItem &item)
+void PasteboardReader::holdTextInSearchText(ClipboardItem &item, QString &&text)
 {
     // An item without a title has its text at the start of its search text, and what follows it is what the
     // search text of the same item with an empty text holds. The search text grows from the text's own buffer
-    // (which a large buffer does in place), so that a long text is never held twice, not even for a moment.
-    if (item.title || !item.text || item.text->isEmpty())
-        return item.refreshingSearchText({}).searchText;
+    // (which a large buffer does in place), so that a long text is never held twice in UTF-16, not even for a moment.
+    if (item.title || text.isEmpty()) {
+        item.text = std::move(text);
+        item.searchText = item.refreshingSearchText({}).searchText;
+        item.shareTextWithSearchText();
+        return;
+    }
     ClipboardItem empty = item;
     empty.text = QString();
-    const QString rest = empty.refreshingSearchText({}).searchText;
-    QString searchText = std::move(*item.text);
+    const QString rest = empty.refreshingSearchText({}).searchText.toString();
+    QString searchText = std::move(text);
     const qsizetype length = searchText.size();
     searchText.reserve(length + rest.size());
     searchText.append(rest);
-    item.text = sharedPart(searchText, 0, length);
-    return searchText;
+    item.searchText = std::move(searchText);
+    item.text = item.searchText.sharedPart(0, length);
 }
 
 ClipboardItem PasteboardReader::refreshingCaptureSearchText(const ClipboardItem &item, const QStringList &tagNames)

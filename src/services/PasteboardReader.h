@@ -73,9 +73,9 @@ public:
     // file's name in the place of file paths; for every other kind the general rule. Tag names go in where the
     // general rule puts them (after the file names for a file item).
     static ClipboardItem refreshingCaptureSearchText(const ClipboardItem &item, const QStringList &tagNames);
-    // The search text of a captured plain text, as refreshingSearchText builds it, grown from the text's own buffer;
-    // the item's text becomes a part of it.
-    static QString searchTextAroundText(ClipboardItem &item);
+    // Gives the item this captured plain text and its search text, as refreshingSearchText builds it, grown from the
+    // text's own buffer; the item's text becomes a part of it.
+    static void holdTextInSearchText(ClipboardItem &item, QString &&text);
 
 private:
     // Whether the image on offer is a picture of the text beside it, which is then the content.

@@ -24,8 +24,8 @@ ClipboardItem WholeCapturedText::wholeItem(const ClipboardItem &bounded) const
 {
     ClipboardItem whole = bounded;
     whole.textBound.reset();
-    whole.searchText = QString::fromUtf8(searchTextUtf8);
-    whole.text = sharedPart(whole.searchText, 0, textLength);
+    whole.searchText = HeldText::fromUtf8(searchTextUtf8);
+    whole.text = whole.searchText.sharedPart(0, textLength);
     return whole;
 }
 

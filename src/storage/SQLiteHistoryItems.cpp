@@ -103,7 +103,7 @@ Result<QList<ClipboardItem>> SQLiteHistoryItemRows::storedItemsWithFreshSearchTe
         if (!payload)
             return;
         auto item = decodeRow(
-            *payload, [&] { return query->text(2); }, query->real(1));
+            *payload, [&] { return query->heldText(2); }, query->real(1));
         if (!item || !select(*item))
             return;
         selected.append(item->refreshingSearchText(tagNamesOf(item->tags, *names)));
@@ -135,7 +135,7 @@ Result<QList<ClipboardItem>> SQLiteHistoryItemRows::loadRecentItems(qint64 limit
         if (!payload)
             return;
         auto item = decodeRow(
-            *payload, [&] { return statement->text(2); }, statement->real(1));
+            *payload, [&] { return statement->heldText(2); }, statement->real(1));
         if (!item || seen.contains(item->id))
             return;
         seen.insert(item->id);
@@ -196,7 +196,7 @@ Result<QList<ClipboardItem>> SQLiteHistoryItemRows::loadItems(const QList<QUuid>
         if (!payload)
             continue;
         if (auto item = decodeRow(
-                *payload, [&] { return statement->text(2); }, statement->real(1)))
+                *payload, [&] { return statement->heldText(2); }, statement->real(1)))
             items.append(std::move(item).value());
     }
     return items;
@@ -245,7 +245,7 @@ Result<std::optional<ClipboardItem>> SQLiteHistoryItemRows::findLatestItem(
         return std::optional<ClipboardItem>();
     // A damaged row is no match: it must not stand in the way of every later copy of the same content.
     auto item = decodeRow(
-        *payload, [&] { return statement->text(2); }, statement->real(1));
+        *payload, [&] { return statement->heldText(2); }, statement->real(1));
     if (!item)
         return std::optional<ClipboardItem>();
     return std::optional<ClipboardItem>(std::move(item).value());
@@ -270,7 +270,7 @@ Result<std::optional<ClipboardItem>> SQLiteHistoryItemRows::loadItem(const QUuid
     if (!payload)
         return std::optional<ClipboardItem>();
     auto item = decodeRow(
-        *payload, [&] { return statement->text(2); }, statement->real(1));
+        *payload, [&] { return statement->heldText(2); }, statement->real(1));
     if (!item)
         return R::failure(HistoryStoreError(HistoryStoreError::decodingFailed, item.error()));
     return std::optional<ClipboardItem>(std::move(item).value());
@@ -415,7 +415,7 @@ Result<QList<SQLiteHistoryItemRows::RemovableItem>> SQLiteHistoryItemRows::remov
         const auto payload = query.blob(1);
         if (!payload)
             continue;
-        const auto item = decodePayload(*payload, [&] { return query.text(3); });
+        const auto item = decodePayload(*payload, [&] { return query.heldText(3); });
         if (!item || !isExpirable(*item))
             continue;
         if (policy && policy->keptItemID == *id) {
@@ -484,7 +484,7 @@ Result<HistoryRemoval> SQLiteHistoryItemRows::clearHistory(bool keepFavorites)
         if (const auto id = idText ? Coding::uuidFromString(*idText) : std::nullopt)
             removal.itemIDs.append(*id);
         if (const auto payload = query->blob(1)) {
-            if (const auto item = decodePayload(*payload, [&] { return query->text(2); }))
+            if (const auto item = decodePayload(*payload, [&] { return query->heldText(2); }))
                 removal.assetPaths.append(assetPathsOf(*item));
         }
     });

@@ -23,9 +23,7 @@ std::optional<qsizetype> textPositionInSearchText(const ClipboardItem &item)
     if (!item.text)
         return std::nullopt;
     const qsizetype position = item.title ? item.title->size() + 1 : 0;
-    if (position + item.text->size() > item.searchText.size())
-        return std::nullopt;
-    if (QStringView(item.searchText).sliced(position, item.text->size()) != QStringView(*item.text))
+    if (!item.searchText.holdsAt(position, *item.text))
         return std::nullopt;
     return position;
 }
@@ -129,11 +127,16 @@ Expected<ClipboardItem, QString> decodePayload(const QByteArray &bytes, const Se
         return R::failure(fault);
     if (object.value(searchTextInRowMember) != QJsonValue(true))
         return ClipboardItem::fromJson(object);
-    const auto searchText = searchTextColumn();
+    auto searchText = searchTextColumn();
     if (!searchText)
         return R::failure(QStringLiteral("the row has no search text"));
-    auto item = ClipboardItem::fromJson(object, *searchText);
-    if (!item || item->text)
+    // The search text is given as it is held, not as a QString first: a long one is never held in UTF-16 on the way.
+    auto item = ClipboardItem::fromJson(object, QString());
+    if (!item)
+        return item;
+    item->searchText = *std::move(searchText);
+    item->shareTextWithSearchText();
+    if (item->text)
         return item;
     const QJsonValue place = object.value(textInSearchTextMember);
     if (place.isUndefined())
@@ -143,7 +146,7 @@ Expected<ClipboardItem, QString> decodePayload(const QByteArray &bytes, const Se
     const qint64 length = range.size() == 2 && range.at(1).isDouble() ? range.at(1).toInteger(-1) : -1;
     if (position < 0 || length < 0 || position + length > item->searchText.size())
         return R::failure(QStringLiteral("member \"textInSearchText\" does not lie in the search text"));
-    item->text = sharedPart(item->searchText, position, length);
+    item->text = item->searchText.sharedPart(position, length);
     return item;
 }
 

@@ -36,7 +36,7 @@ QByteArray encodePayload(const ClipboardItem &item);
 QByteArray encodePayloadOfStartingText(const ClipboardItem &item, qsizetype textLength);
 
 // The row's search text, read only for a payload that needs it.
-using SearchTextColumn = std::function<std::optional<QString>()>;
+using SearchTextColumn = std::function<std::optional<HeldText>()>;
 
 // The item of a row, from a payload of either form.
 Expected<ClipboardItem, QString> decodePayload(const QByteArray &bytes, const SearchTextColumn &searchTextColumn);

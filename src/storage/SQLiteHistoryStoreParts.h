@@ -155,9 +155,10 @@ public:
     SQLiteHistoryStatement &operator=(SQLiteHistoryStatement &&) = delete;
     ~SQLiteHistoryStatement() { sqlite3_finalize(m_statement); }
 
-    Result<void> bindText(int index, const QString &text)
+    Result<void> bindText(int index, const QString &text) { return bindTextOfUtf8(index, text.toUtf8()); }
+    Result<void> bindText(int index, const HeldText &text) { return bindTextOfUtf8(index, text.toUtf8()); }
+    Result<void> bindTextOfUtf8(int index, const QByteArray &utf8)
     {
-        const QByteArray utf8 = text.toUtf8();
         // SQLite copies what it is given unless the bytes stay as long as the binding; a long text (the search text
         // of a very large item) is not held twice for it.
         constexpr qsizetype keptAbove = 1024 * 1024;
@@ -250,6 +251,14 @@ public:
         if (!bytes)
             return std::nullopt;
         return QString::fromUtf8(bytes, sqlite3_column_bytes(m_statement, column));
+    }
+    // A text column as the history holds it in memory.
+    std::optional<HeldText> heldText(int column) const
+    {
+        const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
+        if (!bytes)
+            return std::nullopt;
+        return HeldText::fromUtf8(QByteArrayView(bytes, sqlite3_column_bytes(m_statement, column)));
     }
     // The bytes of a blob column, or nothing for NULL (and for an empty blob, which SQLite reports alike).
     std::optional<QByteArray> blob(int column) const

@@ -366,7 +366,8 @@ TEST(HistoryFiltering, MatchesThePlainComputation)
                 && !model.selectedHistoryFilterTagIDs().contains(item.tags.value(0)))
                 continue;
             if (!query.isEmpty()
-                && !TextUtilities::fullCaseFolded(item.searchText).contains(TextUtilities::fullCaseFolded(query)))
+                && !TextUtilities::fullCaseFolded(item.searchText.toString())
+                        .contains(TextUtilities::fullCaseFolded(query)))
                 continue;
             expected.append(item);
         }
@@ -518,7 +519,8 @@ TEST(HistorySearch, ShowsThePlainComputationWhileTypingOn)
         QList<ClipboardItem> expected;
         const QString query = TextUtilities::fullCaseFolded(model.searchQuery().trimmed());
         for (const ClipboardItem &item : model.items()) {
-            const QString text = wholeTextsReadable ? wholeTexts.value(item.id, item.searchText) : item.searchText;
+            const QString text
+                = wholeTextsReadable ? wholeTexts.value(item.id, item.searchText) : item.searchText.toString();
             if (query.isEmpty() || TextUtilities::fullCaseFolded(text).contains(query))
                 expected.append(item);
         }

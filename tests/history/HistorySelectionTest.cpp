@@ -45,7 +45,7 @@ struct RecordingDelegate final : HistoryDelegate
     QString textOf(const QUuid &id) const
     {
         const std::optional<int> row = list ? list->rowIndexOfItem(id) : std::nullopt;
-        return row ? *list->itemAtRow(*row)->text : QString();
+        return row ? list->itemAtRow(*row)->text->toString() : QString();
     }
 
     void historyDidClickItem(const ClipboardItem &item) override { clicks.append(*item.text); }

@@ -83,7 +83,7 @@ struct RecordingDelegate final : HistoryDelegate
     QString textOf(const QUuid &id) const
     {
         const std::optional<int> row = list ? list->rowIndexOfItem(id) : std::nullopt;
-        return row ? *list->itemAtRow(*row)->text : QString();
+        return row ? list->itemAtRow(*row)->text->toString() : QString();
     }
 
     void historyDidClickItem(const ClipboardItem &) override { }
@@ -94,7 +94,7 @@ struct RecordingDelegate final : HistoryDelegate
         QStringList texts;
         for (const ClipboardItem &item : items)
             texts.append(*item.text);
-        menus.append(texts.join(u',') + QStringLiteral(" / ") + (clicked ? *clicked->text : QString()));
+        menus.append(texts.join(u',') + QStringLiteral(" / ") + (clicked ? clicked->text->toString() : QString()));
         menu.addAction(QStringLiteral("Paste"));
     }
     void historyNeedsLinkPreview(const ClipboardItem &item) override { linkPreviews.append(*item.text); }

@@ -291,9 +291,21 @@ bool sharesBuffer(const QString &part, const QString &whole)
     return partData >= wholeData && partData + part.size() <= wholeData + whole.size();
 }
 
+// The same for texts as items hold them: a part of one in Latin-1 lies inside its bytes.
+bool sharesBuffer(const HeldText &part, const HeldText &whole)
+{
+    if (part.isLatin1() != whole.isLatin1())
+        return false;
+    const qsizetype unit = part.isLatin1() ? 1 : 2;
+    const auto *partData = static_cast<const char *>(part.constData());
+    const auto *wholeData = static_cast<const char *>(whole.constData());
+    return partData >= wholeData && partData + part.size() * unit <= wholeData + whole.size() * unit;
+}
+
 } // namespace
 
-// The text is held once: inside the search text, whether the item was built here or loaded.
+// The text is held once: inside the search text, whether the item was built here or loaded; in one byte a character
+// where the search text fits Latin-1.
 TEST(ClipboardItemMemory, TheTextIsPartOfTheSearchTextsBuffer)
 {
     const QString text = QStringLiteral("Some words, ") + QString(1000, u'x');
@@ -302,17 +314,24 @@ TEST(ClipboardItemMemory, TheTextIsPartOfTheSearchTextsBuffer)
     titled = titled.refreshingSearchText({QStringLiteral("Work")});
     EXPECT_EQ(titled.searchText, QStringLiteral("Title ") + text + QStringLiteral("  Work"));
 
-    const ClipboardItem cases[] = {
-        textItem(text),
-        titled,
-        *ClipboardItem::fromJson(textItem(text).toJson()),
-        *ClipboardItem::fromJson(titled.toJson()),
-    };
-    for (const ClipboardItem &item : cases) {
-        EXPECT_EQ(item.text, text);
-        EXPECT_TRUE(sharesBuffer(*item.text, item.searchText)) << item.searchText.left(20).toStdString();
+    for (const QString &title : {QStringLiteral("Title"), QStringLiteral("Título"), QStringLiteral("題名")}) {
+        ClipboardItem named = textItem(text);
+        named.title = title;
+        named = named.refreshingSearchText({QStringLiteral("Work")});
+        const ClipboardItem cases[] = {
+            textItem(text),
+            named,
+            *ClipboardItem::fromJson(textItem(text).toJson()),
+            *ClipboardItem::fromJson(named.toJson()),
+        };
+        for (const ClipboardItem &item : cases) {
+            SCOPED_TRACE(item.searchText.toString().left(20).toStdString());
+            EXPECT_EQ(item.text, text);
+            EXPECT_EQ(item.searchText.isLatin1(), item.title != QStringLiteral("題名"));
+            EXPECT_TRUE(sharesBuffer(*item.text, item.searchText));
+        }
+        EXPECT_EQ(*ClipboardItem::fromJson(named.toJson()), named);
     }
-    EXPECT_EQ(*ClipboardItem::fromJson(titled.toJson()), titled);
 
     // A search text written by another rule keeps both as they were.
     QJsonObject older = titled.toJson();
@@ -482,9 +501,10 @@ TEST(ClipboardItemMemory, AVeryLongTextIsHeldByItsStartWithAKeyForTheWhole)
     ASSERT_TRUE(held.isTextBounded());
     EXPECT_EQ(held.textBound->wholeLength, text.size());
     EXPECT_EQ(*held.text, text.first(ClipboardItem::textBoundKept - 1));
-    const QChar *wholeBuffer = whole.text->constData();
-    EXPECT_TRUE(held.text->constData() < wholeBuffer || held.text->constData() >= wholeBuffer + text.size());
-    EXPECT_EQ(held.searchText, QStringLiteral("Title ") + *held.text + QStringLiteral("  tag Editor"));
+    const auto *wholeBuffer = static_cast<const char16_t *>(whole.text->constData());
+    const auto *heldBuffer = static_cast<const char16_t *>(held.text->constData());
+    EXPECT_TRUE(heldBuffer < wholeBuffer || heldBuffer >= wholeBuffer + text.size());
+    EXPECT_EQ(held.searchText, QStringLiteral("Title ") + held.text->toString() + QStringLiteral("  tag Editor"));
     EXPECT_EQ(held.contentKey(), whole.keyInMemory());
     EXPECT_LT(held.contentKey().size(), 64);
     EXPECT_EQ(held.boundedForMemory(), held);

@@ -112,7 +112,7 @@ TEST(ContentKey, LinksFilesAndRichText)
     rich.html = QStringLiteral("<b>same</b>");
     ClipboardItem otherHtml = rich;
     otherHtml.html = QStringLiteral("<i>same</i>");
-    EXPECT_EQ(rich.contentKey(), rich.searchText + QStringLiteral("\n<b>same</b>"));
+    EXPECT_EQ(rich.contentKey(), rich.searchText.toString() + QStringLiteral("\n<b>same</b>"));
     EXPECT_NE(rich.contentKey(), otherHtml.contentKey());
 
     // A text item's key is its search text, so the source application takes part.

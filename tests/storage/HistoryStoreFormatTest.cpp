@@ -346,7 +346,7 @@ TEST(HistoryStoreKeyTest, LongKeysWrittenAsTextByAnOlderVersionStillMatch)
         raw.rows(QStringLiteral("INSERT INTO clips (id, kind, copiedAt, favorite, sourceApp, searchText, contentKey, "
                                 "payload) VALUES (?, ?, ?, 0, ?, ?, ?, ?)"),
             {Coding::uuidString(item.id), item.kind.rawValue(), double(item.copiedAt.toSecsSinceEpoch()),
-                *item.sourceAppName, item.searchText, item.contentKey(),
+                *item.sourceAppName, item.searchText.toString(), item.contentKey(),
                 QJsonDocument(item.toJson()).toJson(QJsonDocument::Compact)});
     };
     {

@@ -256,8 +256,9 @@ TEST_F(HistoryStoreMigrationTest, OpeningRebuildsTheSearchTextOfRichTextStoredWi
     RawDatabase(databasePath())
         .rows(QStringLiteral("INSERT INTO clips (id, kind, copiedAt, favorite, sourceApp, searchText, contentKey, "
                              "payload) VALUES (?, 'richText', ?, 0, 'Browser', ?, ?, ?)"),
-            {Coding::uuidString(olderForm.id), double(olderForm.copiedAt.toSecsSinceEpoch()), olderForm.searchText,
-                olderForm.contentKey(), QJsonDocument(olderForm.toJson()).toJson(QJsonDocument::Compact)});
+            {Coding::uuidString(olderForm.id), double(olderForm.copiedAt.toSecsSinceEpoch()),
+                olderForm.searchText.toString(), olderForm.contentKey(),
+                QJsonDocument(olderForm.toJson()).toJson(QJsonDocument::Compact)});
     const QByteArray plainPayload = payloadOf(withPlain.id);
     ASSERT_EQ(storedRichText(std::nullopt, shownHtml, std::nullopt, testNow()).searchText, QStringLiteral("  Browser"))
         << "the search text as it was stored";

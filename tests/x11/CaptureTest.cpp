@@ -460,7 +460,8 @@ TEST_F(CaptureTest, CopiesMadeWhileTheWindowThreadIsStalledAreEachCapturedInOrde
         QTimer::singleShot(100, [] { QThread::msleep(2000); });
         ASSERT_TRUE(waitUntil([&] { return delegate.captures.size() >= texts.size(); }, 15000))
             << delegate.captures.size() << " captured, the last: "
-            << qPrintable(delegate.captures.isEmpty() ? QString() : delegate.captures.last().text.value_or(QString()));
+            << qPrintable(delegate.captures.isEmpty() ? QString()
+                                                      : QString(delegate.captures.last().text.value_or(QString())));
     }
     QStringList captured;
     for (const ClipboardItem &item : std::as_const(delegate.captures))

@@ -34,7 +34,7 @@ QString latestStoredText()
     SQLiteHistoryStore store(
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Varnisto2"));
     const auto items = store.loadRecentItems(10);
-    return items && !items->isEmpty() ? items->first().text.value_or(QString()) : QString();
+    return items && !items->isEmpty() ? QString(items->first().text.value_or(QString())) : QString();
 }
 
 bool key(const QString &keys)

@@ -156,7 +156,7 @@ TEST(HistoryEditSelection, TheEditedItemStaysSelectedForTheNextShortcut)
             return item && item->title == QStringLiteral("Sings");
         })) << int(option);
         for (const ClipboardItem &item : delegate.model().items())
-            EXPECT_TRUE(item.id == second.id || !item.title) << item.text.value_or(QString()).toStdString();
+            EXPECT_TRUE(item.id == second.id || !item.title) << QString(item.text.value_or(QString())).toStdString();
 
         window->hide();
         delegate.applicationWillTerminate();

@@ -177,7 +177,7 @@ TEST(HistoryItemMenu, FavoritesTransformsRenamesAndPreviewsTheItem)
         QStringLiteral("history-item-menu-transform-light.png"));
     ASSERT_TRUE(down(upperCasePosition()));
     ASSERT_TRUE(key(QStringLiteral("Return")));
-    EXPECT_TRUE(waitUntil([] { return newestItem() && newestItem()->text == u"MENU WORDS"; }));
+    EXPECT_TRUE(waitUntil([] { return newestItem() && newestItem()->text == QStringLiteral("MENU WORDS"); }));
     EXPECT_TRUE(newestItem()->isFavorite);
 
     // Rename through its dialog.
@@ -312,7 +312,7 @@ TEST(HistoryItemMenu, RightClicksOnRowsWhileCopiesArrive)
         ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("captured text item"), n + 1)) << n;
         ASSERT_TRUE(key(QStringLiteral("Escape")));
     }
-    EXPECT_TRUE(waitUntil([] { return newestItem() && newestItem()->text == u"row 16"; }));
+    EXPECT_TRUE(waitUntil([] { return newestItem() && newestItem()->text == QStringLiteral("row 16"); }));
     varnisto.terminate();
     ASSERT_TRUE(varnisto.waitForFinished());
     EXPECT_TRUE(varnisto.exitedWith(0)) << varnisto.log().right(2000).toStdString();

@@ -723,7 +723,17 @@ bool sameText(const QString &a, const QString &b)
     return a.constData() == b.constData() ? a.size() == b.size() : a == b;
 }
 
+bool sameText(const HeldText &a, const HeldText &b)
+{
+    return a.constData() == b.constData() ? a.size() == b.size() : a == b;
+}
+
 bool sameText(const std::optional<QString> &a, const std::optional<QString> &b)
+{
+    return a.has_value() == b.has_value() && (!a || sameText(*a, *b));
+}
+
+bool sameText(const std::optional<HeldText> &a, const std::optional<HeldText> &b)
 {
     return a.has_value() == b.has_value() && (!a || sameText(*a, *b));
 }

@@ -166,7 +166,8 @@ std::optional<QSizeF> HistoryRowHeights::pictureSize(const ClipboardItem &item, 
 
 void HistoryRowHeights::guessLineWidths(const ClipboardItem &item, HistoryRowHeightInputs &inputs) const
 {
-    const QStringView text = item.text && !item.text->isEmpty() ? QStringView(*item.text) : item.searchText;
+    const QString characters = item.text && !item.text->isEmpty() ? item.text->toString() : item.searchText.toString();
+    const QStringView text = characters;
     qsizetype lineStart = 0;
     while (inputs.lineCount < inputs.content.lineWidths.size()) {
         // A line is looked at no further than the length from which it fills every line.

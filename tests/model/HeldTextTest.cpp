@@ -1,0 +1,99 @@
+#include "HeldText.h"
+
+#include <QHashFunctions>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Case
+{
+    const char *name;
+    QString text;
+    bool latin1;
+};
+
+const Case cases[] = {
+    {"empty", QString(), true},
+    {"ASCII", QStringLiteral("plain words\nand a second line"), true},
+    {"Latin-1 beyond ASCII", QStringLiteral("Grüße, ½ café à Ørsted ÿ"), true},
+    {"Greek", QStringLiteral("λόγος and words"), false},
+    {"Japanese", QStringLiteral("日本語のテキスト"), false},
+    {"a surrogate pair", QStringLiteral("smile \U0001F600 end"), false},
+    {"Latin-1 then one character beyond", QStringLiteral("café") + QChar(0x100), false},
+};
+
+} // namespace
+
+void PrintTo(const HeldText &text, std::ostream *out)
+{
+    *out << text.toString().toStdString();
+}
+
+// A text is held in one byte a character where every character fits Latin-1, else in UTF-16, and reads back the same
+// whichever way it was made: as a string, in UTF-8, by its size, compared and hashed with a QString, joined to others.
+TEST(HeldText, ReadsBackAsTheStringItWasMadeFromHeldInTheSmallestForm)
+{
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const HeldText held(c.text);
+        EXPECT_EQ(held.isLatin1(), c.latin1);
+        EXPECT_EQ(held.toString(), c.text);
+        EXPECT_EQ(held.size(), c.text.size());
+        EXPECT_EQ(held.isEmpty(), c.text.isEmpty());
+        EXPECT_EQ(held.toUtf8(), c.text.toUtf8());
+        EXPECT_TRUE(held == c.text);
+        EXPECT_EQ(qHash(held, 7), qHash(c.text, 7));
+        EXPECT_EQ(QString(QStringLiteral("<") + held + QStringLiteral(">")), QStringLiteral("<%1>").arg(c.text));
+
+        const HeldText decoded = HeldText::fromUtf8(c.text.toUtf8());
+        EXPECT_EQ(decoded, held);
+        EXPECT_EQ(decoded.isLatin1(), c.latin1);
+        EXPECT_EQ(HeldText(QStringView(c.text)), held);
+
+        if (!c.text.isEmpty()) {
+            EXPECT_FALSE(held == QString(c.text).append(u'!'));
+            EXPECT_FALSE(held == HeldText(QString(c.text.first(c.text.size() - 1) + u'?')));
+            EXPECT_TRUE(held.contains(QStringView(c.text).last(1)));
+            EXPECT_TRUE(held.startsWith(QStringView(c.text).first(1)));
+        }
+    }
+}
+
+// A part shares the whole's buffer in either form, reads as its own text, and is equal to (and hashes as) the same
+// characters held on their own, though a Latin-1 part of a UTF-16 whole stays in UTF-16.
+TEST(HeldText, APartSharesTheWholesBufferAndEqualsTheSameCharactersHeldAlone)
+{
+    const QString words = QStringLiteral("first second");
+    const struct
+    {
+        const char *name;
+        QString whole;
+    } wholes[] = {
+        {"Latin-1", words + QStringLiteral(" Grüße")},
+        {"UTF-16", words + QStringLiteral(" 日本")},
+    };
+    for (const auto &w : wholes) {
+        SCOPED_TRACE(w.name);
+        const HeldText whole(w.whole);
+        const HeldText part = whole.sharedPart(6, 6);
+        const HeldText alone(QStringLiteral("second"));
+        EXPECT_EQ(part.toString(), QStringLiteral("second"));
+        EXPECT_EQ(part, alone);
+        EXPECT_EQ(alone, part);
+        EXPECT_EQ(qHash(part), qHash(alone));
+        EXPECT_TRUE(whole.holdsAt(6, alone));
+        EXPECT_FALSE(whole.holdsAt(5, alone));
+        EXPECT_FALSE(whole.holdsAt(w.whole.size() - 2, alone)); // would run past the end
+        const qsizetype unit = whole.isLatin1() ? 1 : 2;
+        EXPECT_EQ(static_cast<const char *>(part.constData()), static_cast<const char *>(whole.constData()) + 6 * unit);
+        EXPECT_EQ(whole.sharedPart(0, whole.size()).constData(), whole.constData());
+    }
+
+    // The part outlives the whole.
+    HeldText whole(QStringLiteral("kept after the whole is gone"));
+    const HeldText part = whole.sharedPart(0, 4);
+    whole = HeldText();
+    EXPECT_EQ(part.toString(), QStringLiteral("kept"));
+    EXPECT_EQ(part.toUtf8(), QByteArray("kept"));
+}
