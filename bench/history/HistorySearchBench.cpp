@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -131,6 +132,38 @@ void BM_DebouncedSearch(benchmark::State &state)
 }
 BENCHMARK(BM_DebouncedSearch)->Arg(5000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// The same as the window does it: the model works out the search while the wait runs (not timed), and the wait's end
+// hands the query over and the list is rebuilt.
+void BM_DebouncedSearchWorkedOutAhead(benchmark::State &state)
+{
+    AppModel model;
+    model.setItems(historyOf(int(state.range(0))));
+    History list;
+    list.resize(620, 648);
+    list.show();
+    HistoryUpdate all;
+    all.modelItems = historyItemsOf(model);
+    all.sectionDate = historySectionDate(HistorySortOption::lastCopyTime, false);
+    list.update(std::move(all));
+    QCoreApplication::processEvents();
+    static const QStringList queries = {u"ka"_qs, u"ver lo"_qs, u"mi"_qs, u"ta"_qs, u"su ne"_qs, u"bel"_qs, u"go"_qs,
+        u"ri"_qs, u"or"_qs, u"ix"_qs, u"ja"_qs, u"ph"_qs, u"dré"_qs, u"Sch"_qs, u"Qu"_qs, u"lo"_qs};
+    int n = 0;
+    for (auto _ : state) {
+        const QString query = queries.at(n++ % queries.size());
+        state.PauseTiming();
+        model.prepareSearch(query);
+        state.ResumeTiming();
+        model.setSearchQuery(query);
+        HistoryUpdate update;
+        update.modelItems = historyItemsOf(model);
+        update.searchQuery = model.searchQuery();
+        update.sectionDate = historySectionDate(HistorySortOption::lastCopyTime, false);
+        list.update(std::move(update));
+    }
+}
+BENCHMARK(BM_DebouncedSearchWorkedOutAhead)->Arg(5000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 // The model's share of it: the history narrowed by the search text, typed over the whole history shown.
 void BM_SearchFilter(benchmark::State &state)
 {
@@ -139,8 +172,11 @@ void BM_SearchFilter(benchmark::State &state)
     benchmark::DoNotOptimize(model.visibleItems());
     // What the first search keeps on the heap: the folded search texts (and the order it gives).
     const size_t heapBefore = mallinfo2().uordblks;
+    QElapsedTimer first;
+    first.start();
     model.setSearchQuery(u"xq"_qs);
     benchmark::DoNotOptimize(model.visibleItems());
+    state.counters["first search ms"] = double(first.nsecsElapsed()) / 1e6;
     state.counters["MiB kept by the first search"] = double(mallinfo2().uordblks - heapBefore) / (1024.0 * 1024.0);
     model.setSearchQuery(QString());
     benchmark::DoNotOptimize(model.visibleItems());

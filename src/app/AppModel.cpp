@@ -294,12 +294,26 @@ QList<ClipboardItem> AppModel::visibleAmong(const QList<ClipboardItem> &items) c
 {
     if (items.isEmpty() || !narrowsItems())
         return items;
-    QSet<QUuid> visibleIDs;
-    for (const qsizetype position : m_order.visiblePositions())
-        visibleIDs.insert(m_items.at(position).id);
+    // The order the list shows, kept between reads, rather than a search of every text again.
+    const std::vector<qsizetype> &order = m_order.order();
+    std::vector<char> visible(size_t(m_items.size()), 0);
+    for (const qsizetype position : order)
+        visible[size_t(position)] = 1;
+    positionOf(items.first().id); // works out the positions by id, and whether an id is held twice
+    QSet<QUuid> repeatedVisibleIDs; // where an id is held twice, it is visible when any of its items is
+    if (m_hasRepeatedIDs) {
+        for (const qsizetype position : order)
+            repeatedVisibleIDs.insert(m_items.at(position).id);
+    }
+    const auto isVisible = [&](const QUuid &id) {
+        if (m_hasRepeatedIDs)
+            return repeatedVisibleIDs.contains(id);
+        const std::optional<qsizetype> position = positionOf(id);
+        return position && visible[size_t(*position)];
+    };
     QList<ClipboardItem> result;
     for (const ClipboardItem &item : items) {
-        if (visibleIDs.contains(item.id))
+        if (isVisible(item.id))
             result.append(item);
     }
     return result;
@@ -417,6 +431,8 @@ bool AppModel::searchTextContains(qsizetype position, const CaseFoldedText &quer
     const ClipboardItem &item = m_items.at(position);
     if (!item.isTextBounded() || !m_wholeTextSearch)
         return m_cache.searchTextContains(position, item, query);
+    if (m_cache.wholeSearchTextSurelyContains(position, item, query))
+        return true;
     const QString queryText = query.toString();
     if (queryText != m_wholeTextQuery) {
         m_wholeTextMatches.clear();

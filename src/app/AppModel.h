@@ -82,6 +82,9 @@ public:
     void setSelectedItemIDsInSelectionOrder(const QList<QUuid> &ids);
     const QString &searchQuery() const { return m_searchQuery; }
     void setSearchQuery(const QString &query);
+    // Works out ahead what a search for `query` will list, for a query typed but not yet handed over: the search
+    // then takes it, while nothing else changed. Nothing changes that anyone sees. An empty query drops it.
+    void prepareSearch(const QString &query) { m_order.prepareSearch(query); }
     const AppPreferences &preferences() const { return m_preferences; }
     void setPreferences(const AppPreferences &preferences);
     HistorySortOption historySortOption() const { return m_historySortOption; }

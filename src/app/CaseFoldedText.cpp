@@ -82,6 +82,42 @@ Survey survey(QStringView text)
     return result;
 }
 
+// ASCII units folded a block at a time.
+constexpr qsizetype asciiBlock = 16;
+
+// Folds the whole blocks of ASCII from `from` on into `out` (one byte a unit), up to the first block that holds
+// another character; answers where it stopped. `changes` is set when a capital was among them.
+qsizetype foldAsciiBlocks(const char16_t *in, qsizetype size, qsizetype from, char *out, bool &changes)
+{
+#if defined(__SSE2__)
+    const __m128i nonAscii = _mm_set1_epi16(short(0xFF80));
+    const __m128i beforeA = _mm_set1_epi8('A' - 1);
+    const __m128i afterZ = _mm_set1_epi8('Z' + 1);
+    const __m128i toSmall = _mm_set1_epi8('a' - 'A');
+    __m128i capitals = _mm_setzero_si128();
+    qsizetype i = from;
+    for (; i + asciiBlock <= size; i += asciiBlock) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i + 8));
+        const __m128i outside = _mm_and_si128(_mm_or_si128(low, high), nonAscii);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(outside, _mm_setzero_si128())) != 0xFFFF)
+            break;
+        const __m128i bytes = _mm_packus_epi16(low, high);
+        const __m128i capital = _mm_and_si128(_mm_cmpgt_epi8(bytes, beforeA), _mm_cmplt_epi8(bytes, afterZ));
+        capitals = _mm_or_si128(capitals, capital);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_add_epi8(bytes, _mm_and_si128(capital, toSmall)));
+    }
+    changes |= _mm_movemask_epi8(capitals) != 0;
+    return i;
+#else
+    Q_UNUSED(in);
+    Q_UNUSED(size);
+    Q_UNUSED(out);
+    Q_UNUSED(changes);
+    return from;
+#endif
+}
+
 // The library's searches, which take linear time whatever the needle.
 qsizetype indexOfLinear(const uchar *text, qsizetype size, const uchar *needle, qsizetype needleSize)
 {
@@ -189,14 +225,20 @@ CaseFoldedText::CaseFoldedText(const QString &text)
     const char16_t *in = QStringView(text).utf16();
     const qsizetype size = text.size();
     bool changes = false;
-    // Most texts: every character folds to one Latin-1 character in its place.
+    // Most texts: every character folds to one Latin-1 character in its place. Blocks of ASCII at once, where only
+    // the capitals change; the characters between them one by one.
     qsizetype i = 0;
-    for (; i < size; ++i) {
-        const char16_t c = in[i];
-        if (c >= 256 || table[c] == notOneLatin1Unit)
-            break;
-        changes |= table[c] != c;
-        out[i] = char(table[c]);
+    for (bool oneLatin1Unit = true; oneLatin1Unit && i < size;) {
+        i = foldAsciiBlocks(in, size, i, out, changes);
+        for (const qsizetype blockEnd = std::min(size, i + asciiBlock); i < blockEnd; ++i) {
+            const char16_t c = in[i];
+            if (c >= 256 || table[c] == notOneLatin1Unit) {
+                oneLatin1Unit = false;
+                break;
+            }
+            changes |= table[c] != c;
+            out[i] = char(table[c]);
+        }
     }
     qsizetype written = i;
     for (; i < size; ++i) {

@@ -176,17 +176,44 @@ void HistoryItemCache::truncate(qsizetype count)
     }
 }
 
+namespace {
+
+// For an item that holds the start of its text, laid out as ClipboardItem::boundedForMemory lays it out (the title
+// and a space, the start of the text, then what follows the whole text): how many of the folded search text's units
+// are the folded front of the whole search text, the title and the text's start. None when the layout is not that
+// one, or the front too long to note: a held text that is only the start, with nothing after it, is not known to be
+// laid out so.
+quint16 foldedWholeFront(const ClipboardItem &item, const CaseFoldedText &folded)
+{
+    if (!item.text)
+        return 0;
+    const QStringView search(item.searchText);
+    const qsizetype front = (item.title ? item.title->size() + 1 : 0) + item.text->size();
+    if (search.size() <= front || search.sliced(front - item.text->size(), item.text->size()) != *item.text)
+        return 0;
+    // Folding works character by character, so the front's folding is the folded text's front. It has as many units
+    // as the front when the whole folds unit for unit (as long as it was); no character folds into fewer units.
+    const qsizetype foldedSize
+        = folded.units() == CaseFoldedText::Units::latin1 ? folded.latin1Units().size() : folded.utf16Units().size();
+    const qsizetype foldedFront
+        = foldedSize == search.size() ? front : CaseFoldedText::needle(search.first(front)).needleLength();
+    return foldedFront <= std::numeric_limits<quint16>::max() ? quint16(foldedFront) : 0;
+}
+
+} // namespace
+
 void HistoryItemCache::foldSearchText(qsizetype position, const ClipboardItem &item)
 {
     // A text up to this long goes into the arena; a longer one keeps its own folded form, which for a very long
     // text is no copy at all.
     constexpr qsizetype arenaTextLimit = 64 * 1024;
     SearchSlot &slot = m_search[position];
+    slot = SearchSlot();
     slot.ready = true;
     slot.bounded = item.isTextBounded();
-    slot.data = nullptr;
-    slot.size = 0;
     auto folded = std::make_unique<const CaseFoldedText>(item.searchText);
+    if (slot.bounded)
+        slot.wholeFront = foldedWholeFront(item, *folded);
     const QByteArrayView latin1 = folded->latin1Units();
     const QStringView utf16 = folded->utf16Units();
     if (folded->units() == CaseFoldedText::Units::latin1 && latin1.size() <= arenaTextLimit) {
@@ -252,6 +279,35 @@ bool HistoryItemCache::searchTextContains(qsizetype position, const ClipboardIte
         break;
     }
     return m_entries[position].ownSearch->contains(needle);
+}
+
+bool HistoryItemCache::heldStartShowsMatch(const SearchSlot &slot, const CaseFoldedText &needle) const
+{
+    if (slot.wholeFront == 0 || !inArena(slot))
+        return false;
+    const qsizetype front = slot.wholeFront;
+    const qsizetype needleSize = needle.needleLength();
+    const auto find = [&](const auto *units) {
+        // The first match: one that ends within the front is the whole's; else one wholly after the front.
+        const qsizetype at = CaseFoldedText::indexIn(units, slot.size, needle);
+        if (at < 0)
+            return false;
+        if (at + needleSize <= front)
+            return true;
+        return CaseFoldedText::indexIn(units + front, qsizetype(slot.size) - front, needle) >= 0;
+    };
+    if (slot.units == SearchUnits::utf16)
+        return find(static_cast<const char16_t *>(slot.data));
+    return find(static_cast<const char *>(slot.data));
+}
+
+bool HistoryItemCache::wholeSearchTextSurelyContains(
+    qsizetype position, const ClipboardItem &item, const CaseFoldedText &needle)
+{
+    makeSearchSlots();
+    if (!m_search[position].ready)
+        foldSearchText(position, item);
+    return heldStartShowsMatch(m_search[position], needle);
 }
 
 void HistoryItemCache::compactSearchTexts()
@@ -323,7 +379,7 @@ void HistoryItemCache::findInSearchTexts(const QList<ClipboardItem> &items, cons
         }
         const SearchSlot &slot = m_search[positions[k]];
         if (slot.bounded && bounded) {
-            found[k] = bounded(positions[k]);
+            found[k] = heldStartShowsMatch(slot, needle) || bounded(positions[k]);
             ++k;
             continue;
         }

@@ -39,6 +39,9 @@ public:
 
     // Whether the item's search text holds `needle`, both case-folded: a search without regard to case.
     bool searchTextContains(qsizetype position, const ClipboardItem &item, const CaseFoldedText &needle);
+    // For an item that holds only the start of its text: whether what it holds shows that its whole search text
+    // holds `needle` (false when it cannot tell).
+    bool wholeSearchTextSurelyContains(qsizetype position, const ClipboardItem &item, const CaseFoldedText &needle);
     // The same for the items at these positions of `items` (the model's list), in one pass: found[k] tells of
     // positions[k]. An item that holds only the start of its text is answered by `bounded` instead, where given.
     void findInSearchTexts(const QList<ClipboardItem> &items, const std::vector<qsizetype> &positions,
@@ -89,9 +92,12 @@ private:
     {
         const void *data = nullptr; // in m_searchTexts
         quint32 size = 0; // code units in the arena
-        bool ready = false;
-        bool bounded = false; // the item holds only the start of its text
-        SearchUnits units = SearchUnits::latin1;
+        bool ready : 1 = false;
+        bool bounded : 1 = false; // the item holds only the start of its text
+        SearchUnits units : 2 = SearchUnits::latin1;
+        // For an item that holds the start of its text: how many folded units at the front of its search text are
+        // the front of its whole search text too (the title and the text's start); none when that is not known.
+        quint16 wholeFront = 0;
     };
     // One for each item of a long history, so kept small: what is often absent takes a pointer's room.
     struct Entry
@@ -110,6 +116,9 @@ private:
 
     // The values of `entry` and `slot` (where there is one) that the change from `before` to `after` leaves true.
     static void keepWhatHolds(Entry &entry, SearchSlot *slot, const ClipboardItem &before, const ClipboardItem &after);
+    // Whether the start of its text that the item holds shows that its whole search text holds `needle`: a match
+    // within its front (title and text), or after its text. No answer either way otherwise.
+    bool heldStartShowsMatch(const SearchSlot &slot, const CaseFoldedText &needle) const;
     // The item's search slot; none before the first search.
     SearchSlot *searchSlot(qsizetype position);
     void makeSearchSlots();

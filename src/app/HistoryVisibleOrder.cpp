@@ -250,6 +250,7 @@ const std::vector<HistoryItemSummary> &HistoryVisibleOrder::summaries() const
 void HistoryVisibleOrder::forget()
 {
     ++m_revision;
+    m_preparedSearch.reset();
     m_visibleOrder.reset();
     m_unsearchedOrder.reset();
     m_lastSearch.reset();
@@ -257,6 +258,12 @@ void HistoryVisibleOrder::forget()
 
 HistoryVisibleOrder::SummarizedOrder HistoryVisibleOrder::sortedOrder() const
 {
+    if (std::optional<LastSearch> prepared = std::exchange(m_preparedSearch, std::nullopt)) {
+        if (prepared->itemsRevision == m_model.itemsRevision()
+            && prepared->unreadWholeTexts == m_model.unreadWholeTexts()
+            && visibility().query.toString() == prepared->foldedQuery)
+            return std::move(prepared->order);
+    }
     if (m_lastSearch && m_lastSearch->itemsRevision == m_model.itemsRevision()
         && m_lastSearch->unreadWholeTexts == m_model.unreadWholeTexts()) {
         // A text that holds the last query is only found where that query was: the search narrows the last one's
@@ -304,6 +311,46 @@ HistoryVisibleOrder::SummarizedOrder HistoryVisibleOrder::searched(
         }
     }
     return kept;
+}
+
+void HistoryVisibleOrder::prepareSearch(const QString &query)
+{
+    std::optional<LastSearch> earlier = std::exchange(m_preparedSearch, std::nullopt);
+    Visibility v = visibility();
+    v.query = CaseFoldedText::needle(TextUtilities::trimmedWhitespaceAndNewlines(query));
+    if (v.query.isEmpty())
+        return;
+    const QString folded = v.query.toString();
+    const quint64 itemsRevision = m_model.itemsRevision();
+    const quint64 unread = m_model.unreadWholeTexts();
+    // Whether a search's order, made while the items and whole texts read were as now, holds every item this one
+    // finds: one for a text that this query holds.
+    const auto narrows = [&](const std::optional<LastSearch> &search) {
+        return search && search->itemsRevision == itemsRevision && search->unreadWholeTexts == unread
+            && folded.contains(search->foldedQuery);
+    };
+    // The search narrows an order that holds every item it can find, as the search itself would.
+    const SummarizedOrder *from = nullptr;
+    const bool searching = !TextUtilities::trimmedWhitespaceAndNewlines(m_model.searchQuery()).isEmpty();
+    if (narrows(earlier))
+        from = &earlier->order;
+    else if (narrows(m_lastSearch))
+        from = &m_lastSearch->order;
+    else if (!searching) {
+        order();
+        from = &*m_visibleOrder;
+    } else if (m_visibleOrder && m_visibleOrderUnreadWholeTexts == unread
+        && folded.contains(
+            CaseFoldedText::needle(TextUtilities::trimmedWhitespaceAndNewlines(m_model.searchQuery())).toString()))
+        from = &*m_visibleOrder;
+    else if (m_unsearchedOrder && m_unsearchedOrderRevision == itemsRevision)
+        from = &*m_unsearchedOrder;
+    if (!from)
+        return;
+    SummarizedOrder found = searched(v, *from);
+    if (m_model.unreadWholeTexts() != unread)
+        return; // a whole text could not be read: the search itself looks again
+    m_preparedSearch = LastSearch {std::move(found), folded, itemsRevision, unread};
 }
 
 void HistoryVisibleOrder::searchWillChange()

@@ -41,6 +41,10 @@ public:
     void searchWillChange();
     // The list lost the elements at these positions (ascending): the order loses them, the others move up.
     void positionsRemoved(const std::vector<qsizetype> &positions);
+    // Works out ahead the order a search for `query` will show, while the user has typed it and the search's wait
+    // has not yet handed it over, so that the order is at hand when it is; an empty query drops what was worked out.
+    // Kept only while the items, the tokens and the sort stay the same.
+    void prepareSearch(const QString &query);
     // A new element went to the front of the list: the others move down one, and the new one takes its place.
     void prependedOne();
     // The list was cut to its first `count` elements.
@@ -88,4 +92,6 @@ private:
     };
     std::optional<LastSearch> m_lastSearch;
     mutable quint64 m_visibleOrderUnreadWholeTexts = 0; // AppModel::unreadWholeTexts() when the order was made
+    // The order of a search worked out ahead, taken by the next search for its query.
+    mutable std::optional<LastSearch> m_preparedSearch;
 };

@@ -593,3 +593,127 @@ TEST(HistorySearch, ShowsThePlainComputationWhileTypingOn)
         }
     }
 }
+
+// Long texts are folded a block of ASCII at a time: every character, in each place of a block and at its ends, in a
+// text of small letters and in one of capitals, folds as it does alone.
+TEST(HistorySearch, FoldsTextsOfManyBlocksCharacterByCharacter)
+{
+    QList<char16_t> characters;
+    for (char16_t c = 1; c < 0x80; ++c)
+        characters.append(c);
+    characters += {0x80, 0xB5, 0xC9, 0xDF, 0xE9, 0xFF, 0x100, 0x130, 0x3A3, 0x1E9E, 0x212A, 0xFB01};
+    for (const QString &filler : {u"abcdefghijklmnopqrstuvwxyz 0123456789.abcdefghijklm"_qs,
+             u"ABCDEFGHIJKLMNOPQRSTUVWXYZ-ABCDEFGHIJKLMNOPQRSTUVW"_qs}) {
+        for (const char16_t c : characters) {
+            for (const qsizetype at : {0, 1, 7, 8, 15, 16, 17, 31, 32, 47}) {
+                QString text = filler.left(48);
+                text[at] = QChar(c);
+                ASSERT_EQ(CaseFoldedText(text).toString(), TextUtilities::fullCaseFolded(text))
+                    << unsigned(c) << " at " << at << " in " << qPrintable(filler);
+            }
+        }
+    }
+}
+
+// An item that holds only the start of its text answers a search from what it holds where that shows the whole
+// search text holds the query: a match within its title and the text's start, or within what follows the text. A
+// match that runs from the held start into what follows is no proof (the whole text has its end between them), and
+// a query found nowhere in what it holds is looked for in the whole text.
+TEST(HistorySearch, TheHeldStartOfALongTextAnswersWhereItShowsTheWholeHoldsTheQuery)
+{
+    ClipboardItem titled = testItem(1, QString(5000, u'x') + u" Tail Words"_qs);
+    titled.title = u"Heading"_qs;
+    titled.sourceAppName = u"Editor"_qs;
+    titled = titled.refreshingSearchText({});
+    const ClipboardItem untitled = testItem(3, QString(6000, u'Y') + u" ende"_qs);
+    const QHash<QUuid, QString> wholeTexts = {{testId(1), titled.searchText}, {testId(3), untitled.searchText}};
+    int reads = 0;
+    AppModel model;
+    model.setWholeTextSearch([&](const QUuid &id, const CaseFoldedText &query) -> std::optional<bool> {
+        ++reads;
+        return TextUtilities::fullCaseFolded(wholeTexts.value(id)).contains(query.toString());
+    });
+    model.setItems({untitled, testItem(2, u"kurz"_qs), titled});
+    ASSERT_TRUE(model.item(testId(1))->isTextBounded());
+    ASSERT_TRUE(model.item(testId(3))->isTextBounded());
+
+    // No query holds the one before, so that each looks at every item.
+    const struct
+    {
+        QString query;
+        QList<int> found;
+        int reads; // whole texts read
+    } cases[] = {
+        {u"HEADING xx"_qs, {1}, 1}, // the title and the start of the text: the other long item is read
+        {u"editor"_qs, {1}, 1}, // after the text
+        {u"yyy"_qs, {3}, 1},
+        {u"tail"_qs, {1}, 2}, // only at the end of the whole text
+        {u"y ende"_qs, {3}, 2},
+        {u"xxx   editor"_qs, {}, 2}, // runs from the held start into what follows
+        {u"xx tail"_qs, {1}, 2},
+        {u"kurz"_qs, {2}, 2},
+    };
+    for (const auto &c : cases) {
+        reads = 0;
+        model.setSearchQuery(c.query);
+        EXPECT_EQ(numbersOf(model.filteredItems()), c.found) << qPrintable(c.query);
+        EXPECT_EQ(reads, c.reads) << qPrintable(c.query);
+    }
+}
+
+// A search worked out ahead, while the query waits to be handed over, lists what the search itself would: also when
+// items, tokens or the sort change in between, and when another query is handed over instead.
+TEST(HistorySearch, ASearchWorkedOutAheadListsWhatTheSearchWould)
+{
+    QList<ClipboardItem> items;
+    const QStringList texts = {
+        u"Kater"_qs, u"Katze"_qs, u"Kakadu"_qs, u"Zebra"_qs, u"Katzenjammer"_qs, u"Tee"_qs, u"Kaffee"_qs, u"Akazie"_qs};
+    for (int n = 1; n <= texts.size(); ++n) {
+        items.prepend(testItem(n, texts.at(n - 1)));
+        items.first().isFavorite = n % 3 == 0;
+    }
+    AppModel model;
+    model.setItems(items);
+    const auto plain = [&] {
+        const QString query = TextUtilities::fullCaseFolded(model.searchQuery().trimmed());
+        const bool favoritesOnly
+            = model.selectedHistoryFilterContentTypes().contains(HistoryFilterContentType::favorites);
+        QList<ClipboardItem> all;
+        for (const ClipboardItem &item : model.items()) {
+            if ((query.isEmpty() || TextUtilities::fullCaseFolded(item.searchText).contains(query))
+                && (!favoritesOnly || item.isFavorite))
+                all.append(item);
+        }
+        std::stable_sort(all.begin(), all.end(),
+            [&](const ClipboardItem &a, const ClipboardItem &b) { return model.sortsBefore(a, b); });
+        return numbersOf(all);
+    };
+    const std::function<void()> none;
+    const struct
+    {
+        QString prepared;
+        std::function<void()> between;
+        QString query;
+    } steps[] = {
+        {u"ka"_qs, none, u"ka"_qs},
+        {u"kat"_qs, none, u"kat"_qs}, // typing on
+        {u"katz"_qs, [&] { model.upsertItem(testItem(20, u"Katzenauge"_qs)); }, u"katz"_qs},
+        {u"katze"_qs, [&] { model.updateItem(testItem(2, u"Hund"_qs)); }, u"katze"_qs},
+        {u"katzen"_qs, none, u"kat"_qs}, // another query handed over
+        {u"e"_qs, [&] { model.removeItems({testId(6)}); }, u"e"_qs},
+        {u"ee"_qs, [&] { model.setHistorySortReversed(true); }, u"ee"_qs},
+        {u"a"_qs, [&] { model.setSelectedHistoryFilterContentTypes({HistoryFilterContentType::favorites}); }, u"a"_qs},
+        {u"ka"_qs, [&] { model.setSelectedHistoryFilterContentTypes({}); }, u"ka"_qs},
+        {u"  KA "_qs, none, u"ka"_qs},
+        {u"zebra"_qs, none, QString()},
+        {u"ze"_qs, none, u"ze"_qs},
+    };
+    for (const auto &step : steps) {
+        model.prepareSearch(step.prepared);
+        if (step.between)
+            step.between();
+        model.setSearchQuery(step.query);
+        const QList<int> listed = numbersOf(model.filteredItems());
+        ASSERT_EQ(listed, plain()) << qPrintable(step.prepared) << " / " << qPrintable(step.query);
+    }
+}

@@ -375,8 +375,7 @@ void HistoryContentViewController::resetSearch()
 {
     if (!hasActiveSearchQuery())
         return;
-    m_searchQueryDebounceCall.cancel();
-    m_pendingSearchQuery.reset();
+    cancelPendingSearch();
     if (m_model.searchQuery().isEmpty()) {
         updateToolbarState();
         selectFirstVisibleItem(true);
@@ -517,17 +516,33 @@ bool HistoryContentViewController::hasActiveSearchQuery() const
     return !m_pendingSearchQuery.value_or(m_model.searchQuery()).trimmed().isEmpty();
 }
 
+void HistoryContentViewController::cancelPendingSearch()
+{
+    m_searchQueryDebounceCall.cancel();
+    m_searchPreparationCall.cancel();
+    if (m_pendingSearchQuery)
+        m_model.prepareSearch(QString()); // what was worked out ahead is not needed
+    m_pendingSearchQuery.reset();
+}
+
 void HistoryContentViewController::searchQueryDidChange(const QString &query)
 {
     m_searchQueryDebounceCall.cancel();
+    m_searchPreparationCall.cancel();
     if (!query.trimmed().isEmpty()) {
         m_pendingSearchQuery = query;
         m_searchQueryDebounceCall = m_searchScheduler->schedule(
             searchQueryDebounce, this, [this, query] { applyDebouncedSearchQuery(query); });
+        // The model works out the search while the wait runs, so that the list narrows as soon as it ends.
+        m_searchPreparationCall = m_searchScheduler->schedule(searchPreparation, this, [this, query] {
+            m_searchPreparationCall = {};
+            if (m_pendingSearchQuery == query)
+                m_model.prepareSearch(query);
+        });
         return;
     }
     const bool hadQuery = hasActiveSearchQuery();
-    m_pendingSearchQuery.reset();
+    cancelPendingSearch();
     // An emptied search (Escape, or its text deleted) widens the list around the item the user had among the
     // results, found or just edited there: it stays selected. The first item is selected when it is gone.
     applySearchQuery(query, hadQuery, true);
@@ -539,6 +554,7 @@ void HistoryContentViewController::applyDebouncedSearchQuery(const QString &quer
         return; // replaced or cleared meanwhile
     m_pendingSearchQuery.reset();
     m_searchQueryDebounceCall = {};
+    m_searchPreparationCall.cancel();
     if (m_model.searchQuery() == query)
         updateToolbarState();
     else
@@ -551,6 +567,7 @@ void HistoryContentViewController::applyPendingSearchNow()
         return;
     const QString query = *m_pendingSearchQuery;
     m_searchQueryDebounceCall.cancel();
+    m_searchPreparationCall.cancel();
     applyDebouncedSearchQuery(query);
     reloadHistoryList();
 }

@@ -99,6 +99,8 @@ public:
 
     // Typed search text reaches the model this long after the last change; clearing it applies at once.
     static constexpr std::chrono::milliseconds searchQueryDebounce {500};
+    // When typing has paused this long, the model works out the search ahead of the wait's end.
+    static constexpr std::chrono::milliseconds searchPreparation {250};
     // Where the typed search waits (the event loop's timers unless a test sets its own).
     void setSearchScheduler(Scheduler &scheduler) { m_searchScheduler = &scheduler; }
     // Where the day sections take today's date from, and what wakes them at local midnight (tests).
@@ -155,6 +157,8 @@ private:
     // With keepsVisibleSelection a selected item that stays visible stays selected instead of the first one.
     void applySearchQuery(const QString &query, bool selectFirst, bool keepsVisibleSelection = false);
     void applyDebouncedSearchQuery(const QString &query);
+    // Drops the search typed but not yet handed to the model, and what was worked out for it.
+    void cancelPendingSearch();
     // A command on the selection typed before the search was applied acts on what the search finds.
     void applyPendingSearchNow();
 
@@ -175,6 +179,7 @@ private:
     EventLoopScheduler m_eventLoopScheduler;
     Scheduler *m_searchScheduler = &m_eventLoopScheduler;
     ScheduledCall m_searchQueryDebounceCall;
+    ScheduledCall m_searchPreparationCall;
     // The day sections: the date they were made for, and the call that makes them again at the next local midnight.
     SystemClock m_systemClock;
     const Clock *m_dayClock = &m_systemClock;
