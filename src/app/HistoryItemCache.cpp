@@ -187,16 +187,16 @@ quint16 foldedWholeFront(const ClipboardItem &item, const CaseFoldedText &folded
 {
     if (!item.text)
         return 0;
-    const QStringView search(item.searchText);
+    const HeldText &search = item.searchText;
     const qsizetype front = (item.title ? item.title->size() + 1 : 0) + item.text->size();
-    if (search.size() <= front || search.sliced(front - item.text->size(), item.text->size()) != *item.text)
+    if (search.size() <= front || !search.holdsAt(front - item.text->size(), *item.text))
         return 0;
     // Folding works character by character, so the front's folding is the folded text's front. It has as many units
     // as the front when the whole folds unit for unit (as long as it was); no character folds into fewer units.
     const qsizetype foldedSize
         = folded.units() == CaseFoldedText::Units::latin1 ? folded.latin1Units().size() : folded.utf16Units().size();
     const qsizetype foldedFront
-        = foldedSize == search.size() ? front : CaseFoldedText::needle(search.first(front)).needleLength();
+        = foldedSize == search.size() ? front : CaseFoldedText::needle(search.sharedPart(0, front).toString()).needleLength();
     return foldedFront <= std::numeric_limits<quint16>::max() ? quint16(foldedFront) : 0;
 }
 

@@ -680,7 +680,7 @@ TEST(HistorySearch, ASearchWorkedOutAheadListsWhatTheSearchWould)
             = model.selectedHistoryFilterContentTypes().contains(HistoryFilterContentType::favorites);
         QList<ClipboardItem> all;
         for (const ClipboardItem &item : model.items()) {
-            if ((query.isEmpty() || TextUtilities::fullCaseFolded(item.searchText).contains(query))
+            if ((query.isEmpty() || TextUtilities::fullCaseFolded(item.searchText.toString()).contains(query))
                 && (!favoritesOnly || item.isFavorite))
                 all.append(item);
         }
