@@ -158,9 +158,9 @@ void HistoryVisibleOrder::place(qsizetype position)
         return;
     ++m_revision;
     std::vector<qsizetype> &order = m_visibleOrder->positions;
-    std::vector<HistoryItemSummary> &summaries = m_visibleOrder->summaries;
+    HistoryItemSummaries &summaries = m_visibleOrder->summaries;
     if (const auto found = std::find(order.begin(), order.end(), position); found != order.end()) {
-        summaries.erase(summaries.begin() + (found - order.begin()));
+        summaries.erase(size_t(found - order.begin()));
         order.erase(found);
     }
     if (!isVisible(visibility(), position))
@@ -172,7 +172,7 @@ void HistoryVisibleOrder::place(qsizetype position)
         return historyOrder.sortsBefore(otherKey, key)
             || (!historyOrder.sortsBefore(key, otherKey) && other < position);
     });
-    summaries.insert(summaries.begin() + (at - order.begin()), summaryOf(key));
+    summaries.insert(size_t(at - order.begin()), summaryOf(key));
     order.insert(at, position);
 }
 
@@ -241,7 +241,7 @@ const std::vector<qsizetype> &HistoryVisibleOrder::order() const
     return m_visibleOrder->positions;
 }
 
-const std::vector<HistoryItemSummary> &HistoryVisibleOrder::summaries() const
+const HistoryItemSummaries &HistoryVisibleOrder::summaries() const
 {
     order();
     return m_visibleOrder->summaries;
@@ -326,7 +326,7 @@ template<typename Keeps> void HistoryVisibleOrder::keepVisible(Keeps keeps)
 {
     ++m_revision;
     std::vector<qsizetype> &order = m_visibleOrder->positions;
-    std::vector<HistoryItemSummary> &summaries = m_visibleOrder->summaries;
+    HistoryItemSummaries &summaries = m_visibleOrder->summaries;
     size_t kept = 0;
     for (size_t k = 0; k < order.size(); ++k) {
         if (keeps(order[k])) {
@@ -336,7 +336,7 @@ template<typename Keeps> void HistoryVisibleOrder::keepVisible(Keeps keeps)
         }
     }
     order.resize(kept);
-    summaries.resize(kept);
+    summaries.truncate(kept);
 }
 
 void HistoryVisibleOrder::positionsRemoved(const std::vector<qsizetype> &positions)

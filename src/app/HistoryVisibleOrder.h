@@ -25,7 +25,7 @@ public:
     const std::vector<qsizetype> &order() const;
     // What the list's rows read of the items of order(), in the same order, kept in step with it. The reference is
     // good while revision() stays what it was.
-    const std::vector<HistoryItemSummary> &summaries() const;
+    const HistoryItemSummaries &summaries() const;
     // Changes with every change of order() and summaries().
     quint64 revision() const { return m_revision; }
     // The positions of the items that pass the tokens and the search text, in list order.
@@ -54,7 +54,7 @@ private:
     struct SummarizedOrder
     {
         std::vector<qsizetype> positions;
-        std::vector<HistoryItemSummary> summaries;
+        HistoryItemSummaries summaries;
     };
     Visibility visibility() const;
     bool isVisible(const Visibility &visibility, qsizetype position) const;
