@@ -67,6 +67,10 @@ private:
     HistorySortKey sortKey(qsizetype position) const;
     static HistoryItemSummary summaryOf(const HistorySortKey &key);
     SummarizedOrder sortedOrder() const;
+    // Puts the element at the position, which the order does not hold, where it belongs when it is visible.
+    void insertIfVisible(qsizetype position);
+    // Adds the shift still owed to the visible order's stored positions.
+    void settlePositions() const;
     // Keeps the visible order's elements that pass, with their summaries.
     template<typename Keeps> void keepVisible(Keeps keeps);
 
@@ -74,6 +78,9 @@ private:
     HistoryItemCache &m_cache;
     mutable std::optional<SummarizedOrder> m_visibleOrder; // until what decides it changes
     mutable quint64 m_revision = 0;
+    // What the visible order's stored positions lack: the captures since it was last read or otherwise changed
+    // each moved every item down one position.
+    mutable qsizetype m_positionShift = 0;
     // The visible order before the search text was set, while the items stay those of m_unsearchedOrderRevision.
     std::optional<SummarizedOrder> m_unsearchedOrder;
     quint64 m_unsearchedOrderRevision = 0;
