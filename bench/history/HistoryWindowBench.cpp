@@ -4,7 +4,8 @@
 // iteration shows the window as the hot key does and waits until it is visible with the keyboard focus, then hides
 // it (untimed). Opening positions: at the mouse pointer, at the text caret, and at the caret when the accessibility
 // peer never answers (the window then waits out its 200 ms budget and opens in the middle of the front window). A
-// capture is timed from the coordinator taking it in to the list rebuilt and painted. An arrow key (Down, then Up,
+// capture is timed from the coordinator taking it in to the list rebuilt and painted; and the hot key after five
+// captures while the window was hidden, which the list takes as it opens. An arrow key (Down, then Up,
 // by turns) is timed from the key press handed to the window's focus widget, through the selection written to the
 // model and everything queued on its way, to the list painted.
 
@@ -121,6 +122,46 @@ void BM_HotKeyToFocusedWindow(benchmark::State &state)
     state.counters["items"] = itemCount;
 }
 
+// The hot key after five captures while the window was hidden: the list takes them as the window opens.
+void BM_HotKeyAfterCapturesWhileHidden(benchmark::State &state)
+{
+    const int itemCount = int(state.range(0));
+    Program program(Opening::mouse, itemCount);
+    FloatingHistoryWindow &window = program.window();
+    if (!showUntilFocused(program, window)) {
+        state.SkipWithError("the window did not take the focus");
+        return;
+    }
+    program.delegate->coordinator().toggleHistoryWindow();
+    QCoreApplication::processEvents();
+    QWidget *viewport = window.contentViewController().list().tableView().viewport();
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int capture = 0; capture < 5; ++capture) {
+            ClipboardItem item;
+            item.id = QUuid::createUuid();
+            item.kind = ClipboardKind::text;
+            item.text = QStringLiteral("captured while hidden %1").arg(++n);
+            item.copiedAt = item.firstCopiedAt = QDateTime::currentDateTimeUtc();
+            program.delegate->coordinator().pasteboardMonitorDidCapture(item, {});
+            for (int turn = 0; turn < 4; ++turn)
+                QCoreApplication::processEvents();
+        }
+        state.ResumeTiming();
+        if (!showUntilFocused(program, window)) {
+            state.SkipWithError("the window did not take the focus");
+            break;
+        }
+        viewport->repaint();
+        state.PauseTiming();
+        program.delegate->coordinator().toggleHistoryWindow();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = double(window.contentViewController().list().tableRows().size());
+}
+
 void BM_CaptureWhileOpenToPaintedList(benchmark::State &state)
 {
     Program program(Opening::mouse, int(state.range(0)));
@@ -212,6 +253,11 @@ BENCHMARK(BM_HotKeyToFocusedWindow)
     ->Args({int(Opening::caret), defaultItemCount})
     ->Args({int(Opening::silentCaret), defaultItemCount})
     ->Args({int(Opening::mouse), 100'000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
+BENCHMARK(BM_HotKeyAfterCapturesWhileHidden)
+    ->Arg(defaultItemCount)
+    ->Arg(100'000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);
 BENCHMARK(BM_CaptureWhileOpenToPaintedList)

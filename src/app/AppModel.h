@@ -143,7 +143,7 @@ public:
     std::vector<const ClipboardItem *> visibleItems() const;
     // What the history list's rows read of the same items, in the same order: valid while
     // visibleOrderRevision() stays what it was.
-    const std::vector<HistoryItemSummary> &visibleItemSummaries() const { return m_order.summaries(); }
+    const HistoryItemSummaries &visibleItemSummaries() const { return m_order.summaries(); }
     // Changes with every change of the visible order.
     quint64 visibleOrderRevision() const { return m_order.revision(); }
     // The first of the items filteredItems() lists that passes the test, without reading those after it; none when

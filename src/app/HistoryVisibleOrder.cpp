@@ -152,28 +152,44 @@ std::vector<qsizetype> HistoryVisibleOrder::visiblePositions() const
 
 void HistoryVisibleOrder::place(qsizetype position)
 {
-    // Kept in order rather than sorted again: where the item goes among the others by the history order, after the
-    // equal ones of lower positions (as the stable sort puts them).
     if (!m_visibleOrder)
         return;
+    settlePositions();
     ++m_revision;
     std::vector<qsizetype> &order = m_visibleOrder->positions;
-    std::vector<HistoryItemSummary> &summaries = m_visibleOrder->summaries;
     if (const auto found = std::find(order.begin(), order.end(), position); found != order.end()) {
-        summaries.erase(summaries.begin() + (found - order.begin()));
+        m_visibleOrder->summaries.erase(size_t(found - order.begin()));
         order.erase(found);
     }
+    insertIfVisible(position);
+}
+
+void HistoryVisibleOrder::insertIfVisible(qsizetype position)
+{
+    // Kept in order rather than sorted again: where the item goes among the others by the history order, after the
+    // equal ones of lower positions (as the stable sort puts them).
     if (!isVisible(visibility(), position))
         return;
+    std::vector<qsizetype> &order = m_visibleOrder->positions;
     const HistoryOrder historyOrder = currentOrder();
     const HistorySortKey key = sortKey(position);
-    const auto at = std::partition_point(order.begin(), order.end(), [&](qsizetype other) {
+    const auto at = std::partition_point(order.begin(), order.end(), [&](qsizetype stored) {
+        const qsizetype other = stored + m_positionShift;
         const HistorySortKey otherKey = sortKey(other);
         return historyOrder.sortsBefore(otherKey, key)
             || (!historyOrder.sortsBefore(key, otherKey) && other < position);
     });
-    summaries.insert(summaries.begin() + (at - order.begin()), summaryOf(key));
-    order.insert(at, position);
+    m_visibleOrder->summaries.insert(size_t(at - order.begin()), summaryOf(key));
+    order.insert(at, position - m_positionShift);
+}
+
+void HistoryVisibleOrder::settlePositions() const
+{
+    if (m_positionShift != 0 && m_visibleOrder) {
+        for (qsizetype &position : m_visibleOrder->positions)
+            position += m_positionShift;
+    }
+    m_positionShift = 0;
 }
 
 HistoryOrder HistoryVisibleOrder::currentOrder() const
@@ -233,6 +249,7 @@ const std::vector<qsizetype> &HistoryVisibleOrder::order() const
     // Kept until the tokens, the search text, the sort, the preferences or the whole list change, and kept in step
     // with a capture, an update, a removal and a trim: a window that opens or reloads reads it several times over,
     // and a capture into a long history sorts nothing again.
+    settlePositions();
     if (!m_visibleOrder) {
         m_visibleOrderUnreadWholeTexts = m_model.unreadWholeTexts();
         m_visibleOrder = sortedOrder();
@@ -241,7 +258,7 @@ const std::vector<qsizetype> &HistoryVisibleOrder::order() const
     return m_visibleOrder->positions;
 }
 
-const std::vector<HistoryItemSummary> &HistoryVisibleOrder::summaries() const
+const HistoryItemSummaries &HistoryVisibleOrder::summaries() const
 {
     order();
     return m_visibleOrder->summaries;
@@ -251,6 +268,7 @@ void HistoryVisibleOrder::forget()
 {
     ++m_revision;
     m_preparedSearch.reset();
+    m_positionShift = 0;
     m_visibleOrder.reset();
     m_unsearchedOrder.reset();
     m_lastSearch.reset();
@@ -316,6 +334,7 @@ HistoryVisibleOrder::SummarizedOrder HistoryVisibleOrder::searched(
 void HistoryVisibleOrder::prepareSearch(const QString &query)
 {
     std::optional<LastSearch> earlier = std::exchange(m_preparedSearch, std::nullopt);
+    settlePositions(); // the shown order is read below as it is
     Visibility v = visibility();
     v.query = CaseFoldedText::needle(TextUtilities::trimmedWhitespaceAndNewlines(query));
     if (v.query.isEmpty())
@@ -355,6 +374,7 @@ void HistoryVisibleOrder::prepareSearch(const QString &query)
 
 void HistoryVisibleOrder::searchWillChange()
 {
+    settlePositions();
     ++m_revision;
     const QString query = TextUtilities::trimmedWhitespaceAndNewlines(m_model.searchQuery());
     if (m_visibleOrder && query.isEmpty()) {
@@ -371,9 +391,10 @@ void HistoryVisibleOrder::searchWillChange()
 
 template<typename Keeps> void HistoryVisibleOrder::keepVisible(Keeps keeps)
 {
+    settlePositions();
     ++m_revision;
     std::vector<qsizetype> &order = m_visibleOrder->positions;
-    std::vector<HistoryItemSummary> &summaries = m_visibleOrder->summaries;
+    HistoryItemSummaries &summaries = m_visibleOrder->summaries;
     size_t kept = 0;
     for (size_t k = 0; k < order.size(); ++k) {
         if (keeps(order[k])) {
@@ -383,7 +404,7 @@ template<typename Keeps> void HistoryVisibleOrder::keepVisible(Keeps keeps)
         }
     }
     order.resize(kept);
-    summaries.resize(kept);
+    summaries.truncate(kept);
 }
 
 void HistoryVisibleOrder::positionsRemoved(const std::vector<qsizetype> &positions)
@@ -400,9 +421,10 @@ void HistoryVisibleOrder::prependedOne()
     if (!m_visibleOrder)
         return;
     ++m_revision;
-    for (qsizetype &position : m_visibleOrder->positions)
-        ++position;
-    place(0);
+    // The others move down one position, which their stored positions take when the order is next read or changed
+    // otherwise; the new one is in no order yet.
+    ++m_positionShift;
+    insertIfVisible(0);
 }
 
 void HistoryVisibleOrder::truncated(qsizetype count)

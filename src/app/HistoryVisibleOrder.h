@@ -25,7 +25,7 @@ public:
     const std::vector<qsizetype> &order() const;
     // What the list's rows read of the items of order(), in the same order, kept in step with it. The reference is
     // good while revision() stays what it was.
-    const std::vector<HistoryItemSummary> &summaries() const;
+    const HistoryItemSummaries &summaries() const;
     // Changes with every change of order() and summaries().
     quint64 revision() const { return m_revision; }
     // The positions of the items that pass the tokens and the search text, in list order.
@@ -58,7 +58,7 @@ private:
     struct SummarizedOrder
     {
         std::vector<qsizetype> positions;
-        std::vector<HistoryItemSummary> summaries;
+        HistoryItemSummaries summaries;
     };
     Visibility visibility() const;
     bool isVisible(const Visibility &visibility, qsizetype position) const;
@@ -71,6 +71,10 @@ private:
     HistorySortKey sortKey(qsizetype position) const;
     static HistoryItemSummary summaryOf(const HistorySortKey &key);
     SummarizedOrder sortedOrder() const;
+    // Puts the element at the position, which the order does not hold, where it belongs when it is visible.
+    void insertIfVisible(qsizetype position);
+    // Adds the shift still owed to the visible order's stored positions.
+    void settlePositions() const;
     // Keeps the visible order's elements that pass, with their summaries.
     template<typename Keeps> void keepVisible(Keeps keeps);
 
@@ -78,6 +82,9 @@ private:
     HistoryItemCache &m_cache;
     mutable std::optional<SummarizedOrder> m_visibleOrder; // until what decides it changes
     mutable quint64 m_revision = 0;
+    // What the visible order's stored positions lack: the captures since it was last read or otherwise changed
+    // each moved every item down one position.
+    mutable qsizetype m_positionShift = 0;
     // The visible order before the search text was set, while the items stay those of m_unsearchedOrderRevision.
     std::optional<SummarizedOrder> m_unsearchedOrder;
     quint64 m_unsearchedOrderRevision = 0;

@@ -404,6 +404,15 @@ TEST(HistoryTableRows, RowsOfTheModelsSummariesAreThoseOfItsItems)
                 model.applyItemUpdates(updates);
             }},
         {"a capture after the batch", [&] { captured(u"new 4"_qs, at(1, 23, 58)); }},
+        {"captures, an edit and a removal in a row",
+            [&] {
+                captured(u"new 5"_qs, at(1, 23, 59));
+                captured(u"new 6"_qs, at(-2, 4, 0));
+                edited(22, [](ClipboardItem &i) { i.isFavorite = true; });
+                captured(u"new 7"_qs, at(1, 23, 59));
+                model.removeItems({items.at(23).id});
+                captured(u"new 8"_qs, at(0, 2, 0));
+            }},
     };
     for (const auto &[name, step] : steps) {
         SCOPED_TRACE(name);

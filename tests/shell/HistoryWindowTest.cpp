@@ -779,6 +779,35 @@ TEST(HistoryContentViewController, TheDaySectionsTurnAtLocalMidnight)
         << headers().join(u',').toStdString();
 }
 
+// A hidden window's list follows no capture: the model's selection stays the newest item (a list that does not hold
+// it yet gives it no other), and the list takes the captures in one rebuild when the window is shown.
+TEST(HistoryContentViewController, AHiddenListTakesTheCapturesWhenTheWindowIsShown)
+{
+    WindowHarness s;
+    HistoryContentViewController &controller = s.window->contentViewController();
+    s.show();
+    ASSERT_EQ(s.rows().size(), 3);
+    s.window->hide();
+    QCoreApplication::processEvents();
+    const int reloads = WindowProbe::reloadCount(controller);
+    for (int n = 4; n <= 6; ++n) {
+        s.h.model.upsertItem(testItem(n, u"copy %1"_qs.arg(n)));
+        for (int turn = 0; turn < 4; ++turn)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(s.h.model.selectedItemID(), testId(n));
+    }
+    EXPECT_EQ(WindowProbe::reloadCount(controller), reloads);
+
+    s.show();
+    EXPECT_EQ(WindowProbe::reloadCount(controller), reloads + 1);
+    EXPECT_EQ(s.rows(),
+        QStringList({u"copy 6 *"_qs, u"copy 5"_qs, u"copy 4"_qs, u"https://example.com/cherry"_qs, u"banana bread"_qs,
+            u"apple pie"_qs}));
+    for (int turn = 0; turn < 4; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(WindowProbe::reloadCount(controller), reloads + 1);
+}
+
 // The root view takes its size from the stored window size, at least 640 wide and 400 high.
 TEST(HistoryContentViewController, TheRootViewIsAtLeast640WideAnd400High)
 {

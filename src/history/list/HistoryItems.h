@@ -32,7 +32,7 @@ public:
     // The same, with the model's summaries of the items in the same order, which the rows are built from while
     // `summariesAreCurrent` says so.
     static HistoryItems ofModel(std::vector<const ClipboardItem *> items, std::function<bool()> areCurrent,
-        Lookup lookup, const std::vector<HistoryItemSummary> &summaries, std::function<bool()> summariesAreCurrent)
+        Lookup lookup, const HistoryItemSummaries &summaries, std::function<bool()> summariesAreCurrent)
     {
         HistoryItems made = ofModel(std::move(items), std::move(areCurrent), std::move(lookup));
         made.m_summaries = &summaries;
@@ -74,7 +74,7 @@ public:
 
     // The summaries of the items, in the same order, while the model keeps them as they were handed over; none
     // for copies.
-    const std::vector<HistoryItemSummary> *currentSummaries() const
+    const HistoryItemSummaries *currentSummaries() const
     {
         if (!m_summaries || !m_summariesAreCurrent() || !m_areCurrent() || m_summaries->size() != m_pointers.size())
             return nullptr;
@@ -86,6 +86,6 @@ private:
     std::vector<const ClipboardItem *> m_pointers;
     std::function<bool()> m_areCurrent;
     Lookup m_lookup;
-    const std::vector<HistoryItemSummary> *m_summaries = nullptr;
+    const HistoryItemSummaries *m_summaries = nullptr;
     std::function<bool()> m_summariesAreCurrent;
 };

@@ -236,7 +236,7 @@ private:
 
 // The rows from the model's summaries of the items: the same as from the items, reading a few bytes an item in
 // order. Nothing when the section date is not one the summaries hold.
-std::optional<QList<HistoryTableRow>> tableRowsOfSummaries(const std::vector<HistoryItemSummary> &summaries,
+std::optional<QList<HistoryTableRow>> tableRowsOfSummaries(const HistoryItemSummaries &summaries,
     bool pinFavoritesToTop, const HistorySectionDate &sectionDate, const HistoryCalendar &calendar)
 {
     qint64 HistoryItemSummary::*moment = nullptr;
@@ -267,7 +267,7 @@ QList<HistoryTableRow> buildTableRows(const HistoryItems &items, bool pinFavorit
     // Model items that changed before they were handed over have no rows.
     if (!items.areCurrent())
         return {};
-    if (const std::vector<HistoryItemSummary> *summaries = items.currentSummaries()) {
+    if (const HistoryItemSummaries *summaries = items.currentSummaries()) {
         if (auto rows = tableRowsOfSummaries(*summaries, pinFavoritesToTop, sectionDate, calendar))
             return std::move(*rows);
     }

@@ -49,7 +49,7 @@ HistoryItems historyItemsOf(const AppModel &model)
 {
     // The order is worked out (when it must be) before its revision is read.
     std::vector<const ClipboardItem *> items = model.visibleItems();
-    const std::vector<HistoryItemSummary> &summaries = model.visibleItemSummaries();
+    const HistoryItemSummaries &summaries = model.visibleItemSummaries();
     return HistoryItems::ofModel(
         std::move(items), [&model, revision = model.itemsRevision()] { return model.itemsRevision() == revision; },
         [&model](const QUuid &id) { return model.item(id); }, summaries,
@@ -67,6 +67,13 @@ void HistoryKeyHandlingView::keyPressEvent(QKeyEvent *event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void HistoryKeyHandlingView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (onShow)
+        onShow();
 }
 
 void HistoryKeyHandlingView::changeEvent(QEvent *event)
@@ -114,6 +121,10 @@ HistoryContentViewController::HistoryContentViewController(AppModel &model, AppC
     m_view->onSearchKeyDown = [this](const QKeyEvent &event) {
         if (m_toolbar)
             m_toolbar->insertKeyEvent(event);
+    };
+    m_view->onShow = [this] {
+        if (m_isReloadScheduled)
+            queueReload();
     };
     m_view->onEffectiveAppearanceChange = [this] {
         if (m_toolbar)
@@ -215,15 +226,36 @@ void HistoryContentViewController::bindModel()
 void HistoryContentViewController::setNeedsReload()
 {
     // The deliveries of one turn rebuild the list once, after the last of them.
-    if (std::exchange(m_isReloadScheduled, true))
+    m_isReloadScheduled = true;
+    queueReload();
+}
+
+void HistoryContentViewController::queueReload()
+{
+    if (std::exchange(m_isReloadQueued, true))
         return;
     QMetaObject::invokeMethod(
         this,
         [this] {
-            if (m_isReloadScheduled)
-                reloadHistoryList();
+            m_isReloadQueued = false;
+            if (!m_isReloadScheduled)
+                return;
+            // A hidden list, once built, follows no change: it is rebuilt once from the model's items when it is
+            // shown (reloadIfNeeded, or its view's show), carrying the heights of the rows it keeps. The toolbar
+            // follows at once.
+            if (defersReload()) {
+                syncToolbarFilterState();
+                updateToolbarState();
+                return;
+            }
+            reloadHistoryList();
         },
         Qt::QueuedConnection);
+}
+
+bool HistoryContentViewController::defersReload() const
+{
+    return m_reloadCount > 0 && !m_view->isVisible();
 }
 
 void HistoryContentViewController::relabelToolbar()
@@ -450,7 +482,9 @@ void HistoryContentViewController::scheduleSelectionSyncFromModel()
         this,
         [this] {
             m_isSelectionSyncFromModelScheduled = false;
-            pushSelectionToList();
+            // A list waiting for its rebuild may not hold the selected item yet; the rebuild brings the selection.
+            if (!m_isReloadScheduled || !defersReload())
+                pushSelectionToList();
             updateToolbarState();
         },
         Qt::QueuedConnection);

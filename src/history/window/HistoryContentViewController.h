@@ -41,9 +41,11 @@ public:
 
     std::function<void(const QKeyEvent &)> onSearchKeyDown;
     std::function<void()> onEffectiveAppearanceChange;
+    std::function<void()> onShow;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
 };
 
@@ -111,6 +113,9 @@ private:
 
     void bindModel();
     void setNeedsReload();
+    void queueReload();
+    // A rebuild waits until the list is shown: it was built once and is hidden now.
+    bool defersReload() const;
     void relabelToolbar();
     void syncToolbarFilterState();
     void scheduleSelectionSyncFromModel();
@@ -173,7 +178,8 @@ private:
     // The list's own selection is being written to the model.
     bool m_isWritingSelectionOfList = false;
     bool m_isSelectionSyncFromModelScheduled = false;
-    bool m_isReloadScheduled = false;
+    bool m_isReloadScheduled = false; // the list waits for a rebuild
+    bool m_isReloadQueued = false; // a later turn of the event loop rebuilds it, or follows with the toolbar alone
     QSet<QUuid> m_changedItemIDs; // items whose value changed since the list was last given them
     std::optional<QString> m_pendingSearchQuery; // typed, not yet handed to the model
     EventLoopScheduler m_eventLoopScheduler;
