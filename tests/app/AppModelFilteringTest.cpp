@@ -691,24 +691,30 @@ TEST(HistorySearch, ASearchWorkedOutAheadListsWhatTheSearchWould)
     const std::function<void()> none;
     const struct
     {
+        std::function<void()> before;
         QString prepared;
         std::function<void()> between;
         QString query;
     } steps[] = {
-        {u"ka"_qs, none, u"ka"_qs},
-        {u"kat"_qs, none, u"kat"_qs}, // typing on
-        {u"katz"_qs, [&] { model.upsertItem(testItem(20, u"Katzenauge"_qs)); }, u"katz"_qs},
-        {u"katze"_qs, [&] { model.updateItem(testItem(2, u"Hund"_qs)); }, u"katze"_qs},
-        {u"katzen"_qs, none, u"kat"_qs}, // another query handed over
-        {u"e"_qs, [&] { model.removeItems({testId(6)}); }, u"e"_qs},
-        {u"ee"_qs, [&] { model.setHistorySortReversed(true); }, u"ee"_qs},
-        {u"a"_qs, [&] { model.setSelectedHistoryFilterContentTypes({HistoryFilterContentType::favorites}); }, u"a"_qs},
-        {u"ka"_qs, [&] { model.setSelectedHistoryFilterContentTypes({}); }, u"ka"_qs},
-        {u"  KA "_qs, none, u"ka"_qs},
-        {u"zebra"_qs, none, QString()},
-        {u"ze"_qs, none, u"ze"_qs},
+        {none, u"ka"_qs, none, u"ka"_qs},
+        {none, u"kat"_qs, none, u"kat"_qs}, // typing on
+        {none, u"katz"_qs, [&] { model.upsertItem(testItem(20, u"Katzenauge"_qs)); }, u"katz"_qs},
+        {none, u"katze"_qs, [&] { model.updateItem(testItem(2, u"Hund"_qs)); }, u"katze"_qs},
+        {none, u"katzen"_qs, none, u"kat"_qs}, // another query handed over
+        {none, u"e"_qs, [&] { model.removeItems({testId(6)}); }, u"e"_qs},
+        {none, u"ee"_qs, [&] { model.setHistorySortReversed(true); }, u"ee"_qs},
+        {none, u"a"_qs, [&] { model.setSelectedHistoryFilterContentTypes({HistoryFilterContentType::favorites}); },
+            u"a"_qs},
+        {none, u"ka"_qs, [&] { model.setSelectedHistoryFilterContentTypes({}); }, u"ka"_qs},
+        {none, u"  KA "_qs, none, u"ka"_qs},
+        // a copy arrives while the list shows a search, before the next key is worked out
+        {[&] { model.upsertItem(testItem(21, u"Kakao"_qs)); }, u"kak"_qs, none, u"kak"_qs},
+        {none, u"zebra"_qs, none, QString()},
+        {none, u"ze"_qs, none, u"ze"_qs},
     };
     for (const auto &step : steps) {
+        if (step.before)
+            step.before();
         model.prepareSearch(step.prepared);
         if (step.between)
             step.between();
