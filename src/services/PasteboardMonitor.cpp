@@ -364,6 +364,13 @@ std::optional<PasteboardMonitor::Capture> PasteboardMonitor::finishReadIfChanged
     }
     if (!read)
         return std::nullopt;
+    // Copies read within one millisecond of each other would share their time, and the history would list them in
+    // either order: each is made a millisecond later than the one before, unless the clock went back further than
+    // a burst of copies could (the time is then the clock's).
+    QDateTime &copiedAt = read->item.copiedAt;
+    if (m_lastCopiedAt.isValid() && copiedAt <= m_lastCopiedAt && copiedAt.msecsTo(m_lastCopiedAt) < 1000)
+        copiedAt = m_lastCopiedAt.addMSecs(1);
+    m_lastCopiedAt = copiedAt;
     return Capture {std::move(*read), tick.preferences, tick.lastCopySequencePasteTime, tick.changeCount};
 }
 

@@ -303,6 +303,7 @@ private:
     qint64 m_rereadIntervalMs = firstRereadIntervalMs;
     AppPreferences m_preferences;
     QDateTime m_lastCopySequencePasteTime;
+    QDateTime m_lastCopiedAt; // of the last copy read
     std::optional<Capture> m_pendingCopyAndMerge;
     QDateTime m_pendingCopyAndMergeDeadline;
 

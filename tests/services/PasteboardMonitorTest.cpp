@@ -435,6 +435,30 @@ TEST_F(PasteboardMonitorTest, ChangesThatCameAndWentBetweenTicksAreEachCapturedI
     EXPECT_EQ(storedTexts().first(), QStringLiteral("still there"));
 }
 
+TEST_F(PasteboardMonitorTest, CopiesReadWithinOneMillisecondAreListedInTheOrderTheyCame)
+{
+    // The clock stands still while a burst of copies is read.
+    pasteboard.setKeepsChanges(true);
+    const QStringList texts = {u"one"_qs, u"two"_qs, u"three"_qs, u"four"_qs, u"five"_qs, u"six"_qs};
+    for (const QString &text : texts)
+        copyText(text);
+    tick(int(texts.size()) + 2);
+    settle();
+    QStringList newestFirst = texts;
+    std::reverse(newestFirst.begin(), newestFirst.end());
+    EXPECT_EQ(storedTexts(), newestFirst);
+
+    // A clock set back by more than a burst could take is the copy's time again.
+    clock.advanceSeconds(-3600);
+    copyText(u"after the clock went back"_qs);
+    tick();
+    settle();
+    const QList<ClipboardItem> items = stored();
+    ASSERT_EQ(items.size(), texts.size() + 1);
+    EXPECT_EQ(items.last().text, u"after the clock went back"_qs);
+    EXPECT_EQ(items.last().copiedAt, clock.now());
+}
+
 TEST_F(PasteboardMonitorTest, ReadsAChangeThatIsNotReadableYetForAsLongAsItsContentMayArrive)
 {
     constexpr qint64 limit = 7000;
