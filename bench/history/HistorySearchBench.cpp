@@ -101,32 +101,51 @@ void BM_Keystroke(benchmark::State &state)
 }
 BENCHMARK(BM_Keystroke)->Unit(benchmark::kMicrosecond);
 
-void BM_DebouncedSearch(benchmark::State &state)
+// A history of `count` items with the window's list showing all of it, as before the user types; the queries are
+// new each time, as typing gives them, so each search filters and rebuilds for real.
+struct ShownHistory
 {
-    AppModel model;
-    model.setItems(historyOf(int(state.range(0))));
-    History list;
-    list.resize(620, 648);
-    list.show();
-    // The window opened with the whole history, as it does before the user types.
-    HistoryUpdate all;
-    all.modelItems = historyItemsOf(model);
-    all.sectionDate = historySectionDate(HistorySortOption::lastCopyTime, false);
-    list.update(std::move(all));
-    QCoreApplication::processEvents();
-    // A new query each time, as typing gives, so each run filters and rebuilds for real.
-    static const QStringList queries = {u"ka"_qs, u"ver lo"_qs, u"mi"_qs, u"ta"_qs, u"su ne"_qs, u"bel"_qs, u"go"_qs,
-        u"ri"_qs, u"or"_qs, u"ix"_qs, u"ja"_qs, u"ph"_qs, u"dré"_qs, u"Sch"_qs, u"Qu"_qs, u"lo"_qs};
-    int n = 0;
-    qint64 shown = 0;
-    for (auto _ : state) {
-        model.setSearchQuery(queries.at(n++ % queries.size()));
+    explicit ShownHistory(int count)
+    {
+        model.setItems(historyOf(count));
+        list.resize(620, 648);
+        list.show();
+        HistoryUpdate all;
+        all.modelItems = historyItemsOf(model);
+        all.sectionDate = historySectionDate(HistorySortOption::lastCopyTime, false);
+        list.update(std::move(all));
+        QCoreApplication::processEvents();
+    }
+    // The list rebuilt for the model's search now; the number of items it shows.
+    qsizetype showSearch()
+    {
         HistoryUpdate update;
         update.modelItems = historyItemsOf(model);
         update.searchQuery = model.searchQuery();
         update.sectionDate = historySectionDate(HistorySortOption::lastCopyTime, false);
-        shown = update.modelItems.size();
+        const qsizetype shown = update.modelItems.size();
         list.update(std::move(update));
+        return shown;
+    }
+    QString nextQuery()
+    {
+        static const QStringList queries = {u"ka"_qs, u"ver lo"_qs, u"mi"_qs, u"ta"_qs, u"su ne"_qs, u"bel"_qs,
+            u"go"_qs, u"ri"_qs, u"or"_qs, u"ix"_qs, u"ja"_qs, u"ph"_qs, u"dré"_qs, u"Sch"_qs, u"Qu"_qs, u"lo"_qs};
+        return queries.at(n++ % queries.size());
+    }
+
+    AppModel model;
+    History list;
+    int n = 0;
+};
+
+void BM_DebouncedSearch(benchmark::State &state)
+{
+    ShownHistory history(int(state.range(0)));
+    qsizetype shown = 0;
+    for (auto _ : state) {
+        history.model.setSearchQuery(history.nextQuery());
+        shown = history.showSearch();
     }
     state.counters["items shown"] = double(shown);
 }
@@ -136,30 +155,14 @@ BENCHMARK(BM_DebouncedSearch)->Arg(5000)->Arg(100000)->Unit(benchmark::kMillisec
 // hands the query over and the list is rebuilt.
 void BM_DebouncedSearchWorkedOutAhead(benchmark::State &state)
 {
-    AppModel model;
-    model.setItems(historyOf(int(state.range(0))));
-    History list;
-    list.resize(620, 648);
-    list.show();
-    HistoryUpdate all;
-    all.modelItems = historyItemsOf(model);
-    all.sectionDate = historySectionDate(HistorySortOption::lastCopyTime, false);
-    list.update(std::move(all));
-    QCoreApplication::processEvents();
-    static const QStringList queries = {u"ka"_qs, u"ver lo"_qs, u"mi"_qs, u"ta"_qs, u"su ne"_qs, u"bel"_qs, u"go"_qs,
-        u"ri"_qs, u"or"_qs, u"ix"_qs, u"ja"_qs, u"ph"_qs, u"dré"_qs, u"Sch"_qs, u"Qu"_qs, u"lo"_qs};
-    int n = 0;
+    ShownHistory history(int(state.range(0)));
     for (auto _ : state) {
-        const QString query = queries.at(n++ % queries.size());
+        const QString query = history.nextQuery();
         state.PauseTiming();
-        model.prepareSearch(query);
+        history.model.prepareSearch(query);
         state.ResumeTiming();
-        model.setSearchQuery(query);
-        HistoryUpdate update;
-        update.modelItems = historyItemsOf(model);
-        update.searchQuery = model.searchQuery();
-        update.sectionDate = historySectionDate(HistorySortOption::lastCopyTime, false);
-        list.update(std::move(update));
+        history.model.setSearchQuery(query);
+        history.showSearch();
     }
 }
 BENCHMARK(BM_DebouncedSearchWorkedOutAhead)->Arg(5000)->Arg(100000)->Unit(benchmark::kMillisecond);
