@@ -195,8 +195,9 @@ quint16 foldedWholeFront(const ClipboardItem &item, const CaseFoldedText &folded
     // as the front when the whole folds unit for unit (as long as it was); no character folds into fewer units.
     const qsizetype foldedSize
         = folded.units() == CaseFoldedText::Units::latin1 ? folded.latin1Units().size() : folded.utf16Units().size();
-    const qsizetype foldedFront
-        = foldedSize == search.size() ? front : CaseFoldedText::needle(search.sharedPart(0, front).toString()).needleLength();
+    const qsizetype foldedFront = foldedSize == search.size()
+        ? front
+        : CaseFoldedText::needle(search.sharedPart(0, front).toString()).needleLength();
     return foldedFront <= std::numeric_limits<quint16>::max() ? quint16(foldedFront) : 0;
 }
 
