@@ -186,19 +186,20 @@ void History::update(HistoryUpdate update)
     // The same rows as before, some of whose items changed (an edit, a picture or a link's card that came later, a
     // favourite that stays where it was): refreshed in place.
     const bool sameRows = sameRowList(newRows, m_tableRows);
-    std::optional<QList<int>> removed = sameRows ? std::nullopt : removedRowIndexes(m_tableRows, newRows);
+    std::optional<QList<int>> removed
+        = sameRows ? std::nullopt : HistoryTableModel::removedRowIndexes(m_tableRows, newRows);
     if (removed && rangeCount(*removed) > maxRemovedRangeCount)
         removed.reset();
     std::optional<std::pair<int, int>> inserted
-        = removed || sameRows ? std::nullopt : insertedRowRange(m_tableRows, newRows);
+        = removed || sameRows ? std::nullopt : HistoryTableModel::insertedRowRange(m_tableRows, newRows);
     if (!removed && !inserted && !sameRows) {
         // A copy when the history is full: its row put in at the top, the oldest item's taken out at the bottom.
-        if (const auto both = insertedAndRemovedRowRanges(m_tableRows, newRows)) {
+        if (const auto both = HistoryTableModel::insertedAndRemovedRowRanges(m_tableRows, newRows)) {
             inserted = both->first;
             removed = QList<int>();
             for (int row = both->second.first; row <= both->second.second; ++row)
                 removed->append(row);
-        } else if (const auto moved = insertedAndRemovedRowRanges(newRows, m_tableRows)) {
+        } else if (const auto moved = HistoryTableModel::insertedAndRemovedRowRanges(newRows, m_tableRows)) {
             // The other way round: a short run taken out and one run further down put in (a favourite no longer).
             removed = QList<int>();
             for (int row = moved->first.first; row <= moved->first.second; ++row)
@@ -419,80 +420,6 @@ void History::updatePlaceholders()
     const bool searchIsBlank = TextUtilities::isBlank(m_searchQuery);
     m_emptyListView->setVisible(m_items.isEmpty() && searchIsBlank);
     m_emptySearchResultsView->setVisible(m_items.isEmpty() && !searchIsBlank);
-}
-
-std::optional<QList<int>> History::removedRowIndexes(
-    const QList<HistoryTableRow> &oldRows, const QList<HistoryTableRow> &newRows)
-{
-    if (newRows.size() >= oldRows.size())
-        return std::nullopt;
-    QList<int> removed;
-    qsizetype j = 0;
-    for (qsizetype i = 0; i < oldRows.size(); ++i) {
-        if (j < newRows.size() && oldRows.at(i).hasSameIdentity(newRows.at(j)))
-            ++j;
-        else
-            removed.append(int(i));
-    }
-    if (j == newRows.size() && oldRows.size() - removed.size() == newRows.size() && !removed.isEmpty())
-        return removed;
-    return std::nullopt;
-}
-
-std::optional<std::pair<int, int>> History::insertedRowRange(
-    const QList<HistoryTableRow> &oldRows, const QList<HistoryTableRow> &newRows)
-{
-    const qsizetype added = newRows.size() - oldRows.size();
-    if (added <= 0)
-        return std::nullopt;
-    qsizetype first = 0;
-    while (first < oldRows.size() && oldRows.at(first).hasSameIdentity(newRows.at(first)))
-        ++first;
-    for (qsizetype row = first; row < oldRows.size(); ++row) {
-        if (!oldRows.at(row).hasSameIdentity(newRows.at(row + added)))
-            return std::nullopt;
-    }
-    return std::pair<int, int>(int(first), int(first + added - 1));
-}
-
-std::optional<std::pair<std::pair<int, int>, std::pair<int, int>>> History::insertedAndRemovedRowRanges(
-    const QList<HistoryTableRow> &oldRows, const QList<HistoryTableRow> &newRows)
-{
-    const auto same
-        = [&](qsizetype oldRow, qsizetype newRow) { return oldRows.at(oldRow).hasSameIdentity(newRows.at(newRow)); };
-    qsizetype prefix = 0;
-    while (prefix < oldRows.size() && prefix < newRows.size() && same(prefix, prefix))
-        ++prefix;
-    if (prefix == oldRows.size() || prefix == newRows.size())
-        return std::nullopt;
-    // The run put in ends where the old rows go on; it is short (a copy and its day's header, as a rule).
-    constexpr qsizetype longestInsertedRun = 64;
-    qsizetype added = 1;
-    while (added <= longestInsertedRun && prefix + added < newRows.size() && !same(prefix, prefix + added))
-        ++added;
-    if (added > longestInsertedRun || prefix + added == newRows.size())
-        return std::nullopt;
-    qsizetype oldRow = prefix;
-    qsizetype newRow = prefix + added;
-    while (oldRow < oldRows.size() && newRow < newRows.size() && same(oldRow, newRow)) {
-        ++oldRow;
-        ++newRow;
-    }
-    // The run taken out: from there to the old row the new rows go on with, or to the end.
-    qsizetype removedEnd = oldRow;
-    if (newRow < newRows.size()) {
-        while (removedEnd < oldRows.size() && !same(removedEnd, newRow))
-            ++removedEnd;
-    } else {
-        removedEnd = oldRows.size();
-    }
-    if (removedEnd == oldRow || oldRows.size() - removedEnd != newRows.size() - newRow)
-        return std::nullopt;
-    for (qsizetype i = removedEnd, j = newRow; i < oldRows.size(); ++i, ++j) {
-        if (!same(i, j))
-            return std::nullopt;
-    }
-    return std::pair(std::pair(int(prefix), int(prefix + added - 1)), std::pair(int(oldRow), int(removedEnd - 1)));
 }
 
 QList<int> History::firstItemRowIndexes(int n) const

@@ -184,6 +184,80 @@ QHash<int, QByteArray> HistoryTableModel::roleNames() const
     return names;
 }
 
+std::optional<QList<int>> HistoryTableModel::removedRowIndexes(
+    const QList<HistoryTableRow> &oldRows, const QList<HistoryTableRow> &newRows)
+{
+    if (newRows.size() >= oldRows.size())
+        return std::nullopt;
+    QList<int> removed;
+    qsizetype j = 0;
+    for (qsizetype i = 0; i < oldRows.size(); ++i) {
+        if (j < newRows.size() && oldRows.at(i).hasSameIdentity(newRows.at(j)))
+            ++j;
+        else
+            removed.append(int(i));
+    }
+    if (j == newRows.size() && oldRows.size() - removed.size() == newRows.size() && !removed.isEmpty())
+        return removed;
+    return std::nullopt;
+}
+
+std::optional<std::pair<int, int>> HistoryTableModel::insertedRowRange(
+    const QList<HistoryTableRow> &oldRows, const QList<HistoryTableRow> &newRows)
+{
+    const qsizetype added = newRows.size() - oldRows.size();
+    if (added <= 0)
+        return std::nullopt;
+    qsizetype first = 0;
+    while (first < oldRows.size() && oldRows.at(first).hasSameIdentity(newRows.at(first)))
+        ++first;
+    for (qsizetype row = first; row < oldRows.size(); ++row) {
+        if (!oldRows.at(row).hasSameIdentity(newRows.at(row + added)))
+            return std::nullopt;
+    }
+    return std::pair<int, int>(int(first), int(first + added - 1));
+}
+
+std::optional<std::pair<std::pair<int, int>, std::pair<int, int>>> HistoryTableModel::insertedAndRemovedRowRanges(
+    const QList<HistoryTableRow> &oldRows, const QList<HistoryTableRow> &newRows)
+{
+    const auto same
+        = [&](qsizetype oldRow, qsizetype newRow) { return oldRows.at(oldRow).hasSameIdentity(newRows.at(newRow)); };
+    qsizetype prefix = 0;
+    while (prefix < oldRows.size() && prefix < newRows.size() && same(prefix, prefix))
+        ++prefix;
+    if (prefix == oldRows.size() || prefix == newRows.size())
+        return std::nullopt;
+    // The run put in ends where the old rows go on; it is short (a copy and its day's header, as a rule).
+    constexpr qsizetype longestInsertedRun = 64;
+    qsizetype added = 1;
+    while (added <= longestInsertedRun && prefix + added < newRows.size() && !same(prefix, prefix + added))
+        ++added;
+    if (added > longestInsertedRun || prefix + added == newRows.size())
+        return std::nullopt;
+    qsizetype oldRow = prefix;
+    qsizetype newRow = prefix + added;
+    while (oldRow < oldRows.size() && newRow < newRows.size() && same(oldRow, newRow)) {
+        ++oldRow;
+        ++newRow;
+    }
+    // The run taken out: from there to the old row the new rows go on with, or to the end.
+    qsizetype removedEnd = oldRow;
+    if (newRow < newRows.size()) {
+        while (removedEnd < oldRows.size() && !same(removedEnd, newRow))
+            ++removedEnd;
+    } else {
+        removedEnd = oldRows.size();
+    }
+    if (removedEnd == oldRow || oldRows.size() - removedEnd != newRows.size() - newRow)
+        return std::nullopt;
+    for (qsizetype i = removedEnd, j = newRow; i < oldRows.size(); ++i, ++j) {
+        if (!same(i, j))
+            return std::nullopt;
+    }
+    return std::pair(std::pair(int(prefix), int(prefix + added - 1)), std::pair(int(oldRow), int(removedEnd - 1)));
+}
+
 void HistoryTableModel::reset(int rowCount)
 {
     beginResetModel();

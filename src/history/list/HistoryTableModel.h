@@ -70,6 +70,19 @@ public:
     int firstItemRow() const { return m_firstItemRow; }
     int lastItemRow() const { return m_lastItemRow; }
 
+    // Which rows an update took out when the new rows are exactly the old ones with some removed, order kept
+    // (greedy, by identity); nothing when the update did anything else.
+    static std::optional<QList<int>> removedRowIndexes(
+        const QList<HistoryTableRow> &oldRows, const QList<HistoryTableRow> &newRows);
+    // The rows an update put in when the new rows are exactly the old ones with one run of rows inserted, order
+    // kept (by identity), as the first and last new row; nothing when the update did anything else.
+    static std::optional<std::pair<int, int>> insertedRowRange(
+        const QList<HistoryTableRow> &oldRows, const QList<HistoryTableRow> &newRows);
+    // The rows an update put in (new rows) and took out (old rows) when the new rows are exactly the old ones with
+    // one short run put in and one run further down taken out, order kept (by identity): a copy when the history is
+    // full. Nothing when the update did anything else.
+    static std::optional<std::pair<std::pair<int, int>, std::pair<int, int>>> insertedAndRemovedRowRanges(
+        const QList<HistoryTableRow> &oldRows, const QList<HistoryTableRow> &newRows);
     // The table takes a new list of this many rows.
     void reset(int rowCount);
     // Takes out the rows first to last (inclusive) of the current ones; takeOut removes them from the rows held,
