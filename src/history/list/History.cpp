@@ -476,7 +476,7 @@ bool History::measureRow(int row)
 {
     // Each row remembers its height until its item or the width changes, and what the height depends on at any
     // width until its item changes: only a row never measured reads its item.
-    RowHeight &height = m_rowHeights[row];
+    RowHeight height = m_rowHeights.at(row);
     if (height.atTableWidth >= 0 && !height.inputs.isGuess)
         return false;
     const HistoryTableRow::Item *itemRow = m_tableRows.at(row).asItem();
@@ -487,15 +487,15 @@ bool History::measureRow(int row)
     if (!height.inputs.isMeasured() || height.inputs.isGuess)
         height.inputs = m_rowHeightMeasure.inputs(*item, itemRow->itemIndex, m_heightContext);
     height.atTableWidth = float(m_rowHeightMeasure.heightAt(height.inputs, m_tableView->tableWidth()));
+    m_tableModel->setRowHeight(row, height);
     if (height.inputs.awaitsPicture) {
         QList<QUuid> &waiting = m_itemsAwaitingPictures[*HistoryRowHeights::picturePath(*item)];
         if (!waiting.contains(item->id))
             waiting.append(item->id);
     }
     // Outside a layout the row moves the rows below it at once.
-    HistoryRowOffsets &offsets = m_tableModel->m_rowOffsets;
-    if (m_rowTopsAreCurrent && row < offsets.count())
-        offsets.setHeight(row, int(std::ceil(height.atTableWidth)));
+    if (m_rowTopsAreCurrent && row < m_tableModel->rowOffsets().count())
+        m_tableModel->setRowOffsetHeight(row, int(std::ceil(height.atTableWidth)));
     return std::ceil(before) != std::ceil(height.atTableWidth);
 }
 
@@ -509,7 +509,7 @@ void History::pictureSizesMeasured(const QList<QString> &paths)
             const std::optional<int> row = rowIndexOfItem(id);
             if (!row || *row >= m_rowHeights.size() || !m_rowHeights.at(*row).inputs.awaitsPicture)
                 continue;
-            m_rowHeights[*row] = {};
+            m_tableModel->setRowHeight(*row, {});
             m_rowsToLayOut.push_back(*row);
             first = first < 0 ? *row : qMin(first, *row);
             last = qMax(last, *row);
@@ -527,7 +527,7 @@ void History::prepareRowHeights()
     // While a change is reported the layout after it prepares.
     if (m_isReportingRowChange || m_rowHeights.size() != count)
         return;
-    HistoryRowOffsets &offsets = m_tableModel->m_rowOffsets;
+    const HistoryRowOffsets &offsets = m_tableModel->rowOffsets();
     const bool allRows = !m_rowTopsAreCurrent || offsets.count() != count;
     if (!allRows && m_rowsToLayOut.empty())
         return;
@@ -550,7 +550,7 @@ void History::prepareRowHeights()
         rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
         for (const int row : rows) {
             if (row >= 0 && row < count)
-                offsets.setHeight(row, layOutRow(row, offsets.top(row), layout));
+                m_tableModel->setRowOffsetHeight(row, layOutRow(row, offsets.top(row), layout));
         }
         return;
     }
@@ -564,26 +564,29 @@ void History::prepareRowHeights()
         heights[size_t(row)] = layOutRow(int(row), y, layout);
         y += heights[size_t(row)];
     }
-    offsets.assign(std::move(heights));
+    m_tableModel->setRowOffsets(std::move(heights));
     m_rowTopsAreCurrent = true;
 }
 
 int History::layOutRow(int row, int y, const RowLayout &layout)
 {
-    RowHeight &height = m_rowHeights[row];
+    const RowHeight &known = m_rowHeights.at(row);
     // A row whose height at this width is known is not looked at further.
-    if (height.atTableWidth >= 0 && !height.inputs.isGuess)
-        return int(std::ceil(height.atTableWidth));
+    if (known.atTableWidth >= 0 && !known.inputs.isGuess)
+        return int(std::ceil(known.atTableWidth));
     const HistoryTableRow::Item *itemRow = m_tableRows.at(row).asItem();
     const ClipboardItem *item = !itemRow ? nullptr
         : layout.itemsAreCurrent         ? m_items.currentAt(itemRow->itemIndex)
                                          : m_items.at(itemRow->itemIndex, itemRow->id);
     if (!item)
         return int(std::ceil(rowHeight(row)));
+    RowHeight height = known;
     const auto isNear = [&] { return y < layout.nearBottom && y + std::ceil(height.atTableWidth) > layout.nearTop; };
     if (height.inputs.isGuess) {
-        if (height.atTableWidth < 0)
+        if (height.atTableWidth < 0) {
             height.atTableWidth = float(m_rowHeightMeasure.heightAt(height.inputs, layout.width));
+            m_tableModel->setRowHeight(row, height);
+        }
         if (isNear())
             measureRow(row);
     } else if (height.inputs.isMeasured() || layout.measuresAll || !HistoryRowHeights::isCostlyToMeasure(*item)
@@ -592,11 +595,14 @@ int History::layOutRow(int row, int y, const RowLayout &layout)
     } else {
         height.inputs = m_rowHeightMeasure.guessedInputs(*item, itemRow->itemIndex, m_heightContext);
         height.atTableWidth = float(m_rowHeightMeasure.heightAt(height.inputs, layout.width));
+        m_tableModel->setRowHeight(row, height);
         if (isNear())
             measureRow(row);
     }
-    m_hasGuessedRows = m_hasGuessedRows || height.inputs.isGuess;
-    return int(std::ceil(height.atTableWidth));
+    // Measured or guessed, the row's height is the model's now.
+    const RowHeight &laidOut = m_rowHeights.at(row);
+    m_hasGuessedRows = m_hasGuessedRows || laidOut.inputs.isGuess;
+    return int(std::ceil(laidOut.atTableWidth));
 }
 
 void History::measureRows(int first, int last)
@@ -947,8 +953,7 @@ void History::askForLinkPreviewIfNeeded(int row)
 void History::tableWidthDidChange()
 {
     // What the heights depend on stays; only the arithmetic is done again.
-    for (RowHeight &height : m_rowHeights)
-        height.atTableWidth = -1;
+    m_tableModel->forgetRowHeightsAtTableWidth();
     for (RowHeight &height : m_keptRowHeights)
         height.atTableWidth = -1;
     m_rowTopsAreCurrent = false;
@@ -973,7 +978,7 @@ void History::reloadVisibleFileRows()
     if (rows.isEmpty())
         return;
     for (int row : std::as_const(rows)) {
-        m_rowHeights[row] = RowHeight();
+        m_tableModel->setRowHeight(row, RowHeight());
         m_tableModel->rowsChanged(row, row);
     }
     m_rowTopsAreCurrent = false;

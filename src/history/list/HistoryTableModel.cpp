@@ -258,6 +258,12 @@ std::optional<std::pair<std::pair<int, int>, std::pair<int, int>>> HistoryTableM
     return std::pair(std::pair(int(prefix), int(prefix + added - 1)), std::pair(int(oldRow), int(removedEnd - 1)));
 }
 
+void HistoryTableModel::forgetRowHeightsAtTableWidth()
+{
+    for (HistoryRowHeight &height : m_rowHeights)
+        height.atTableWidth = -1;
+}
+
 void HistoryTableModel::reset(int rowCount)
 {
     beginResetModel();

@@ -70,6 +70,13 @@ public:
     int firstItemRow() const { return m_firstItemRow; }
     int lastItemRow() const { return m_lastItemRow; }
 
+    // The heights and offsets the layout works out for the rows held, row by row or all at once.
+    void setRowHeight(int row, const HistoryRowHeight &height) { m_rowHeights[row] = height; }
+    // The table's width changed: every row's height at it is asked again; what the heights depend on stays.
+    void forgetRowHeightsAtTableWidth();
+    void setRowOffsetHeight(int row, int height) { m_rowOffsets.setHeight(row, height); }
+    void setRowOffsets(std::vector<int> heights) { m_rowOffsets.assign(std::move(heights)); }
+
     // Which rows an update took out when the new rows are exactly the old ones with some removed, order kept
     // (greedy, by identity); nothing when the update did anything else.
     static std::optional<QList<int>> removedRowIndexes(
