@@ -158,7 +158,7 @@ struct ListHarness
 
 } // namespace
 
-TEST(History, RemovedRowIndexesFindPureRemovalsOnly)
+TEST(HistoryTableModel, RemovedRowIndexesFindPureRemovalsOnly)
 {
     struct Case
     {
@@ -179,11 +179,11 @@ TEST(History, RemovedRowIndexesFindPureRemovalsOnly)
         {{u"A"_qs, u"B"_qs, u"C"_qs}, {u"C"_qs, u"A"_qs}, std::nullopt},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(History::removedRowIndexes(rows(c.oldRows), rows(c.newRows)), c.removed)
+        EXPECT_EQ(HistoryTableModel::removedRowIndexes(rows(c.oldRows), rows(c.newRows)), c.removed)
             << c.oldRows.join(u' ').toStdString() << " -> " << c.newRows.join(u' ').toStdString();
 }
 
-TEST(History, InsertedRowRangeFindsOneRunOfNewRowsOnly)
+TEST(HistoryTableModel, InsertedRowRangeFindsOneRunOfNewRowsOnly)
 {
     struct Case
     {
@@ -203,11 +203,11 @@ TEST(History, InsertedRowRangeFindsOneRunOfNewRowsOnly)
         {{u"A"_qs, u"B"_qs}, {u"N"_qs, u"B"_qs, u"A"_qs}, std::nullopt},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(History::insertedRowRange(rows(c.oldRows), rows(c.newRows)), c.inserted)
+        EXPECT_EQ(HistoryTableModel::insertedRowRange(rows(c.oldRows), rows(c.newRows)), c.inserted)
             << c.oldRows.join(u' ').toStdString() << " -> " << c.newRows.join(u' ').toStdString();
 }
 
-TEST(History, InsertedAndRemovedRowRangesFindOneRunInAndOneFurtherDownOut)
+TEST(HistoryTableModel, InsertedAndRemovedRowRangesFindOneRunInAndOneFurtherDownOut)
 {
     struct Case
     {
@@ -233,7 +233,7 @@ TEST(History, InsertedAndRemovedRowRangesFindOneRunInAndOneFurtherDownOut)
         {{u"A"_qs, u"B"_qs, u"C"_qs}, {u"B"_qs, u"C"_qs, u"N"_qs}, std::nullopt},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(History::insertedAndRemovedRowRanges(rows(c.oldRows), rows(c.newRows)), c.change)
+        EXPECT_EQ(HistoryTableModel::insertedAndRemovedRowRanges(rows(c.oldRows), rows(c.newRows)), c.change)
             << c.oldRows.join(u' ').toStdString() << " -> " << c.newRows.join(u' ').toStdString();
 }
 

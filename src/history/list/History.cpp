@@ -39,39 +39,6 @@ QString emptySearchResultsTitle()
     return localized(QStringLiteral("No results"));
 }
 
-// Each range of removed rows is reported on its own and costs the views a pass over the rows, so a removal of more
-// runs than this (a search narrowing the list) reloads the list instead.
-constexpr qsizetype maxRemovedRangeCount = 16;
-
-qsizetype rangeCount(const QList<int> &rows)
-{
-    qsizetype count = 0;
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (i == 0 || rows.at(i - 1) != rows.at(i) - 1)
-            ++count;
-    }
-    return count;
-}
-
-// newRows == oldRows, compared in one pass without visiting each row's alternatives: a list of 100,000 rows is
-// compared on every update that neither puts rows in nor takes them out.
-bool sameRowList(const QList<HistoryTableRow> &newRows, const QList<HistoryTableRow> &oldRows)
-{
-    if (newRows.size() != oldRows.size())
-        return false;
-    for (qsizetype row = 0; row < newRows.size(); ++row) {
-        const HistoryTableRow::Item *a = newRows.at(row).asItem();
-        const HistoryTableRow::Item *b = oldRows.at(row).asItem();
-        if (a && b) {
-            if (a->itemIndex != b->itemIndex || !HistoryTableRow::sameID(a->id, b->id))
-                return false;
-        } else if (a || b || newRows.at(row).asSectionHeader()->title != oldRows.at(row).asSectionHeader()->title) {
-            return false;
-        }
-    }
-    return true;
-}
-
 } // namespace
 
 History::History(HistoryDelegate *delegate, QWidget *parent) : QWidget(parent), m_delegate(delegate)
@@ -183,29 +150,8 @@ void History::update(HistoryUpdate update)
         = update.modelItems.isOfModel() ? std::move(update.modelItems) : HistoryItems(std::move(update.items));
     QList<HistoryTableRow> newRows = buildTableRows(
         items, update.pinFavoritesToTop, update.sectionDate, update.calendar.value_or(HistoryCalendar::current()));
-    // The same rows as before, some of whose items changed (an edit, a picture or a link's card that came later, a
-    // favourite that stays where it was): refreshed in place.
-    const bool sameRows = sameRowList(newRows, m_tableRows);
-    std::optional<QList<int>> removed = sameRows ? std::nullopt : removedRowIndexes(m_tableRows, newRows);
-    if (removed && rangeCount(*removed) > maxRemovedRangeCount)
-        removed.reset();
-    std::optional<std::pair<int, int>> inserted
-        = removed || sameRows ? std::nullopt : insertedRowRange(m_tableRows, newRows);
-    if (!removed && !inserted && !sameRows) {
-        // A copy when the history is full: its row put in at the top, the oldest item's taken out at the bottom.
-        if (const auto both = insertedAndRemovedRowRanges(m_tableRows, newRows)) {
-            inserted = both->first;
-            removed = QList<int>();
-            for (int row = both->second.first; row <= both->second.second; ++row)
-                removed->append(row);
-        } else if (const auto moved = insertedAndRemovedRowRanges(newRows, m_tableRows)) {
-            // The other way round: a short run taken out and one run further down put in (a favourite no longer).
-            removed = QList<int>();
-            for (int row = moved->first.first; row <= moved->first.second; ++row)
-                removed->append(row);
-            inserted = moved->second;
-        }
-    }
+    const HistoryTableModel::RowChange change = m_tableModel->rowChangeTo(newRows);
+    const bool movesRows = change.putsInOrTakesOut();
     const std::optional<QUuid> oldFirstItemID = firstItemID();
 
     const QSet<qint64> availableTagIDs = [&] {
@@ -228,62 +174,37 @@ void History::update(HistoryUpdate update)
                 m_keptRowHeights[row] = RowHeight();
         }
     }
-    std::vector<int> notCarried;
-    QList<RowHeight> heights;
-    const bool ofModel = items.isOfModel() && m_items.isOfModel();
-    // Rows of the model's items put in or taken out: the heights are put in and taken out with their rows as the
-    // change is reported, and then forgotten for the items the model says changed and the rows whose quick-paste
-    // number changed.
-    const bool movesHeights = (removed || inserted) && sameHeightContext && ofModel;
-    const NumberedRows numbered = movesHeights ? numberedRowsOfChange(newRows, inserted, removed) : NumberedRows();
-    if (sameRows && sameHeightContext && ofModel) {
-        // The same rows of the model's items: the heights stay where they are, but for the items the model says
-        // changed.
-        heights = std::move(m_rowHeights);
-        if (!update.changedItemIDs.isEmpty())
-            forgetChangedRowHeights(heights, update.changedItemIDs, notCarried);
-    } else if (movesHeights) {
-        // Carried as the change is reported, below.
+    HistoryTableModel::RowsUpdate rows;
+    const bool ofModel = items.isOfModel() && m_tableModel->items().isOfModel();
+    if ((change.sameRows || movesRows) && sameHeightContext && ofModel) {
+        // The same rows of the model's items, or some of them put in or taken out: the rows keep their heights but
+        // for the items the model says changed and the rows whose quick-paste number changed.
     } else if (sameHeightContext) {
-        heights = carriedRowHeights(newRows, items, update.changedItemIDs, notCarried);
+        rows.heights = carriedRowHeights(newRows, items, update.changedItemIDs, rows.rowsWithoutHeights);
         if (ofModel)
             keepRowsOfWiderList(newRows.size());
     } else {
-        heights = QList<RowHeight>(newRows.size());
+        rows.heights = QList<RowHeight>(newRows.size());
+        if (change.sameRows) {
+            for (int row = 0; row < newRows.size(); ++row) {
+                if (newRows.at(row).isItem())
+                    rows.rowsWithoutHeights.push_back(row);
+            }
+        }
     }
 
-    // The rows name their items by index: while the removed rows are reported, the rows left are the old ones and
-    // read the old items.
-    HistoryItems itemsBefore = std::exchange(m_items, std::move(items));
     m_availableTags = std::move(update.availableTags);
     m_availableTagsByID.clear();
     for (const Tag &tag : std::as_const(m_availableTags))
         m_availableTagsByID.insert(tag.id, tag);
     m_searchQuery = std::move(update.searchQuery);
     m_showCommandNumberShortcut = update.showCommandNumberShortcut;
-    m_tableModel->m_showsQuickPasteNumbers = m_showCommandNumberShortcut;
     m_showPreviewForLinks = update.showPreviewForLinks;
-    // A removal is reported range by range, and the rows read between the reports are those of that moment.
-    QList<HistoryTableRow> rowsBefore = removed || inserted ? std::move(m_tableRows) : QList<HistoryTableRow>();
-    // And so are their heights: a height always belongs to the row it stands beside, whichever rows are read.
-    QList<RowHeight> heightsBefore = removed || inserted ? std::move(m_rowHeights) : QList<RowHeight>();
-    heightsBefore.resize(rowsBefore.size());
-    m_tableRows = std::move(newRows);
-    m_rowHeights = std::move(heights);
-    rebuildRowIndex();
     // Rows put in or taken out are put in or taken out of the model's offsets as they are reported, and the next
     // layout works out the heights of the rows that kept none (and of the headers that may have come to the top or
     // left it); the same rows keep their places unless their heights change below. Anything else lays out all.
-    if ((removed || inserted) && sameHeightContext) {
-        m_rowsToLayOut.insert(m_rowsToLayOut.end(), notCarried.begin(), notCarried.end());
-        m_rowsToLayOut.push_back(0);
-        if (inserted) {
-            for (int row = inserted->first; row <= inserted->second + 1; ++row)
-                m_rowsToLayOut.push_back(row);
-        }
-    } else if (!sameRows || !sameHeightContext) {
+    if (!(movesRows && sameHeightContext) && (!change.sameRows || !sameHeightContext))
         m_rowTopsAreCurrent = false;
-    }
 
     m_heightContext.showCommandNumberShortcut = m_showCommandNumberShortcut;
     m_heightContext.showPreviewForLinks = m_showPreviewForLinks;
@@ -292,13 +213,13 @@ void History::update(HistoryUpdate update)
     // Heights and measured lines of items that are gone are of no more use. They are dropped once the caches
     // hold noticeably more than the most items the list has shown (the whole history, when a search or a filter
     // hides some for a while), which bounds them as well without a pass over them on every change.
-    m_largestItemCount = qMax(m_largestItemCount, m_items.size());
+    m_largestItemCount = qMax(m_largestItemCount, items.size());
     const qsizetype bound = m_largestItemCount + m_largestItemCount / 8 + 256;
     if (m_textPreviewLineMetricsCache.size() > bound) {
         QSet<QUuid> ids;
-        ids.reserve(m_items.size());
-        for (qsizetype index = 0; index < m_items.size(); ++index) {
-            if (const ClipboardItem *item = m_items.at(index))
+        ids.reserve(items.size());
+        for (qsizetype index = 0; index < items.size(); ++index) {
+            if (const ClipboardItem *item = items.at(index))
                 ids.insert(item->id);
         }
         m_textPreviewLineMetricsCache.removeIf([&](const auto &entry) { return !ids.contains(entry.key()); });
@@ -306,94 +227,50 @@ void History::update(HistoryUpdate update)
     m_linkPreviewsAskedFor.clear();
 
     // A new first item scrolls the list to it; anything else keeps the scroll position.
-    const std::optional<QUuid> newFirstItemID = firstItemID();
     const int scrollPosition = m_tableView->verticalScrollBar()->value();
+    // A reload keeps the selected rows, as far as they still exist, until the wanted selection is applied.
+    const QList<int> selectedBeforeReload = change.sameRows || movesRows ? QList<int>() : m_tableView->selectedRows();
 
+    rows.rows = std::move(newRows);
+    rows.items = std::move(items);
+    rows.showsQuickPasteNumbers = m_showCommandNumberShortcut;
+    rows.changedItemIDs = std::move(update.changedItemIDs);
+    m_selection.rowsDidChange();
     // The table's selection notifications while the rows change are the list's own.
     std::optional<HistorySelectionController::OwnChange> syncing(std::in_place, m_selectionController);
-    // While the view is told of the change, it may lay out the rows it has then (its selection moving with the
-    // rows asks for their rectangles): those rows are read with their own items and heights, and what is measured
-    // of them then is not kept.
-    m_isReportingRowChange = removed || inserted;
-    if (removed || inserted) {
-        // The rows read are the old ones until each report changes them. Rows taken out are taken out highest range
-        // first, so that the rows below keep their numbers until they are taken out; the rows below rows put in keep
-        // their selection, moved down with them.
-        QList<HistoryTableRow> rowsAfterChange = std::exchange(m_tableRows, std::move(rowsBefore));
-        QList<RowHeight> heightsAfterChange = std::exchange(m_rowHeights, std::move(heightsBefore));
-        HistoryItems itemsAfterChange = std::exchange(m_items, std::move(itemsBefore));
-        const QList<int> rows = removed.value_or(QList<int>());
-        for (qsizetype end = rows.size() - 1; end >= 0;) {
-            qsizetype start = end;
-            while (start > 0 && rows.at(start - 1) == rows.at(start) - 1)
-                --start;
-            const int first = rows.at(start);
-            const int last = rows.at(end);
-            m_tableModel->removeRowRange(first, last, [&] {
-                m_tableRows.remove(first, last - first + 1);
-                m_rowHeights.remove(first, last - first + 1);
-            });
-            end = start - 1;
-        }
-        // The rows left are the new ones by identity; their items, numbers and heights are the new ones from here
-        // on.
-        const auto takeNewRows = [&] {
-            m_tableRows = std::move(rowsAfterChange);
-            m_items = std::move(itemsAfterChange);
-            if (!movesHeights) {
-                m_rowHeights = std::move(heightsAfterChange);
-                return;
-            }
-            // The rows left keep the heights they had; the rows put in have none yet.
-            if (inserted)
-                m_rowHeights.insert(inserted->first, inserted->second - inserted->first + 1, RowHeight());
-            std::vector<int> forgotten;
-            forgetMovedRowHeights(update.changedItemIDs, numbered, forgotten);
-            m_rowsToLayOut.insert(m_rowsToLayOut.end(), forgotten.begin(), forgotten.end());
-        };
-        if (inserted)
-            m_tableModel->insertRowRange(inserted->first, inserted->second, takeNewRows);
-        else
-            takeNewRows();
-        // The first nine item rows carry the quick-paste numbers, which follow the item index.
-        const QList<int> numbered = firstItemRowIndexes(quickPasteRowCount + (inserted ? 1 : 0));
-        if (!numbered.isEmpty())
-            m_tableModel->rowsChanged(numbered.first(), numbered.last());
-    } else if (sameRows) {
-        // The rows whose heights were not kept are those whose items changed (or that were never measured): each
-        // run of them is reported changed, and laid out again.
-        if (!sameHeightContext) {
-            for (int row = 0; row < m_tableRows.size(); ++row) {
-                if (m_tableRows.at(row).isItem())
-                    notCarried.push_back(row);
+    // While the view is told of rows taken out or put in, it may lay out the rows it has then (its selection moving
+    // with the rows asks for their rectangles): those rows are read with their own items and heights, and the next
+    // layout prepares the heights.
+    m_isReportingRowChange = movesRows;
+    const std::vector<int> rowsWithoutHeights = m_tableModel->update(change, std::move(rows));
+    m_isReportingRowChange = false;
+    const std::optional<QUuid> newFirstItemID = firstItemID();
+    if (movesRows) {
+        if (sameHeightContext) {
+            m_rowsToLayOut.insert(m_rowsToLayOut.end(), rowsWithoutHeights.begin(), rowsWithoutHeights.end());
+            m_rowsToLayOut.push_back(0);
+            if (change.inserted) {
+                for (int row = change.inserted->first; row <= change.inserted->second + 1; ++row)
+                    m_rowsToLayOut.push_back(row);
             }
         }
-        for (size_t i = 0; i < notCarried.size();) {
-            size_t j = i;
-            while (j + 1 < notCarried.size() && notCarried[j + 1] <= notCarried[j] + 1)
-                ++j;
-            m_tableModel->rowsChanged(notCarried[i], notCarried[j]);
-            i = j + 1;
-        }
-        if (!notCarried.empty()) {
-            m_rowsToLayOut.insert(m_rowsToLayOut.end(), notCarried.begin(), notCarried.end());
+    } else if (change.sameRows) {
+        // The rows whose heights were not kept (reported changed by the model) are laid out again.
+        if (!rowsWithoutHeights.empty()) {
+            m_rowsToLayOut.insert(m_rowsToLayOut.end(), rowsWithoutHeights.begin(), rowsWithoutHeights.end());
             m_tableView->relayOutRows();
         }
         // What a row paints besides its height may have changed with its item too (the copies handed over by a caller
         // without a model are compared by what the height reads): the visible rows are painted again.
         m_tableView->viewport()->update();
     } else {
-        const QList<int> selected = m_tableView->selectedRows();
-        m_tableModel->reset(int(m_tableRows.size()));
-        // A reload keeps the selected rows, as far as they still exist, until the wanted selection is applied.
         QList<int> kept;
-        for (int row : selected) {
+        for (int row : selectedBeforeReload) {
             if (isSelectableRow(row))
                 kept.append(row);
         }
         m_tableView->selectRows(kept);
     }
-    m_isReportingRowChange = false;
     m_layoutScrollPosition = newFirstItemID == oldFirstItemID ? scrollPosition : 0;
     // A layout the view made while it was told of the change left the rows' heights for this one.
     if (!m_rowTopsAreCurrent || !m_rowsToLayOut.empty())
@@ -417,94 +294,13 @@ void History::update(HistoryUpdate update)
 void History::updatePlaceholders()
 {
     const bool searchIsBlank = TextUtilities::isBlank(m_searchQuery);
-    m_emptyListView->setVisible(m_items.isEmpty() && searchIsBlank);
-    m_emptySearchResultsView->setVisible(m_items.isEmpty() && !searchIsBlank);
-}
-
-std::optional<QList<int>> History::removedRowIndexes(
-    const QList<HistoryTableRow> &oldRows, const QList<HistoryTableRow> &newRows)
-{
-    if (newRows.size() >= oldRows.size())
-        return std::nullopt;
-    QList<int> removed;
-    qsizetype j = 0;
-    for (qsizetype i = 0; i < oldRows.size(); ++i) {
-        if (j < newRows.size() && oldRows.at(i).hasSameIdentity(newRows.at(j)))
-            ++j;
-        else
-            removed.append(int(i));
-    }
-    if (j == newRows.size() && oldRows.size() - removed.size() == newRows.size() && !removed.isEmpty())
-        return removed;
-    return std::nullopt;
-}
-
-std::optional<std::pair<int, int>> History::insertedRowRange(
-    const QList<HistoryTableRow> &oldRows, const QList<HistoryTableRow> &newRows)
-{
-    const qsizetype added = newRows.size() - oldRows.size();
-    if (added <= 0)
-        return std::nullopt;
-    qsizetype first = 0;
-    while (first < oldRows.size() && oldRows.at(first).hasSameIdentity(newRows.at(first)))
-        ++first;
-    for (qsizetype row = first; row < oldRows.size(); ++row) {
-        if (!oldRows.at(row).hasSameIdentity(newRows.at(row + added)))
-            return std::nullopt;
-    }
-    return std::pair<int, int>(int(first), int(first + added - 1));
-}
-
-std::optional<std::pair<std::pair<int, int>, std::pair<int, int>>> History::insertedAndRemovedRowRanges(
-    const QList<HistoryTableRow> &oldRows, const QList<HistoryTableRow> &newRows)
-{
-    const auto same
-        = [&](qsizetype oldRow, qsizetype newRow) { return oldRows.at(oldRow).hasSameIdentity(newRows.at(newRow)); };
-    qsizetype prefix = 0;
-    while (prefix < oldRows.size() && prefix < newRows.size() && same(prefix, prefix))
-        ++prefix;
-    if (prefix == oldRows.size() || prefix == newRows.size())
-        return std::nullopt;
-    // The run put in ends where the old rows go on; it is short (a copy and its day's header, as a rule).
-    constexpr qsizetype longestInsertedRun = 64;
-    qsizetype added = 1;
-    while (added <= longestInsertedRun && prefix + added < newRows.size() && !same(prefix, prefix + added))
-        ++added;
-    if (added > longestInsertedRun || prefix + added == newRows.size())
-        return std::nullopt;
-    qsizetype oldRow = prefix;
-    qsizetype newRow = prefix + added;
-    while (oldRow < oldRows.size() && newRow < newRows.size() && same(oldRow, newRow)) {
-        ++oldRow;
-        ++newRow;
-    }
-    // The run taken out: from there to the old row the new rows go on with, or to the end.
-    qsizetype removedEnd = oldRow;
-    if (newRow < newRows.size()) {
-        while (removedEnd < oldRows.size() && !same(removedEnd, newRow))
-            ++removedEnd;
-    } else {
-        removedEnd = oldRows.size();
-    }
-    if (removedEnd == oldRow || oldRows.size() - removedEnd != newRows.size() - newRow)
-        return std::nullopt;
-    for (qsizetype i = removedEnd, j = newRow; i < oldRows.size(); ++i, ++j) {
-        if (!same(i, j))
-            return std::nullopt;
-    }
-    return std::pair(std::pair(int(prefix), int(prefix + added - 1)), std::pair(int(oldRow), int(removedEnd - 1)));
+    m_emptyListView->setVisible(m_tableModel->items().isEmpty() && searchIsBlank);
+    m_emptySearchResultsView->setVisible(m_tableModel->items().isEmpty() && !searchIsBlank);
 }
 
 QList<int> History::firstItemRowIndexes(int n) const
 {
-    QList<int> rows;
-    if (n < 1)
-        return rows;
-    for (int row = 0; row < m_tableRows.size() && rows.size() < n; ++row) {
-        if (m_tableRows.at(row).isItem())
-            rows.append(row);
-    }
-    return rows;
+    return m_tableModel->firstItemRows(n);
 }
 
 std::optional<HistoryTextPreviewLineMetrics> History::textPreviewLineMetrics(const ClipboardItem &item)
@@ -523,25 +319,25 @@ std::optional<HistoryTextPreviewLineMetrics> History::textPreviewLineMetrics(con
 
 qreal History::rowHeight(int row)
 {
-    if (row < 0 || row >= m_tableRows.size())
+    if (row < 0 || row >= tableRows().size())
         return HistoryRowHeights::defaultRowHeight;
-    const HistoryTableRow::Item *itemRow = m_tableRows.at(row).asItem();
+    const HistoryTableRow::Item *itemRow = tableRows().at(row).asItem();
     if (!itemRow)
         return HistoryRowHeights::sectionHeaderHeight(row);
-    const ClipboardItem *item = m_items.at(itemRow->itemIndex, itemRow->id);
+    const ClipboardItem *item = m_tableModel->items().at(itemRow->itemIndex, itemRow->id);
     if (!item)
         return HistoryRowHeights::defaultRowHeight;
-    if (row >= m_rowHeights.size()) // not laid out yet
+    if (row >= m_tableModel->rowHeights().size()) // not laid out yet
         return m_rowHeightMeasure.heightAt(
             m_rowHeightMeasure.inputs(*item, itemRow->itemIndex, m_heightContext), m_tableView->tableWidth());
     measureRow(row);
-    return m_rowHeights.at(row).atTableWidth;
+    return m_tableModel->rowHeights().at(row).atTableWidth;
 }
 
 qreal History::layoutRowHeight(int row)
 {
-    if (row >= 0 && row < m_rowHeights.size() && m_rowHeights.at(row).atTableWidth >= 0)
-        return m_rowHeights.at(row).atTableWidth;
+    if (row >= 0 && row < m_tableModel->rowHeights().size() && m_tableModel->rowHeights().at(row).atTableWidth >= 0)
+        return m_tableModel->rowHeights().at(row).atTableWidth;
     return rowHeight(row);
 }
 
@@ -549,26 +345,26 @@ bool History::measureRow(int row)
 {
     // Each row remembers its height until its item or the width changes, and what the height depends on at any
     // width until its item changes: only a row never measured reads its item.
-    RowHeight &height = m_rowHeights[row];
+    RowHeight height = m_tableModel->rowHeights().at(row);
     if (height.atTableWidth >= 0 && !height.inputs.isGuess)
         return false;
-    const HistoryTableRow::Item *itemRow = m_tableRows.at(row).asItem();
-    const ClipboardItem *item = itemRow ? m_items.at(itemRow->itemIndex, itemRow->id) : nullptr;
+    const HistoryTableRow::Item *itemRow = tableRows().at(row).asItem();
+    const ClipboardItem *item = itemRow ? m_tableModel->items().at(itemRow->itemIndex, itemRow->id) : nullptr;
     if (!item)
         return false;
     const qreal before = height.atTableWidth;
     if (!height.inputs.isMeasured() || height.inputs.isGuess)
         height.inputs = m_rowHeightMeasure.inputs(*item, itemRow->itemIndex, m_heightContext);
     height.atTableWidth = float(m_rowHeightMeasure.heightAt(height.inputs, m_tableView->tableWidth()));
+    m_tableModel->setRowHeight(row, height);
     if (height.inputs.awaitsPicture) {
         QList<QUuid> &waiting = m_itemsAwaitingPictures[*HistoryRowHeights::picturePath(*item)];
         if (!waiting.contains(item->id))
             waiting.append(item->id);
     }
     // Outside a layout the row moves the rows below it at once.
-    HistoryRowOffsets &offsets = m_tableModel->m_rowOffsets;
-    if (m_rowTopsAreCurrent && row < offsets.count())
-        offsets.setHeight(row, int(std::ceil(height.atTableWidth)));
+    if (m_rowTopsAreCurrent && row < m_tableModel->rowOffsets().count())
+        m_tableModel->setRowOffsetHeight(row, int(std::ceil(height.atTableWidth)));
     return std::ceil(before) != std::ceil(height.atTableWidth);
 }
 
@@ -580,9 +376,10 @@ void History::pictureSizesMeasured(const QList<QString> &paths)
     for (const QString &path : paths) {
         for (const QUuid &id : m_itemsAwaitingPictures.take(path)) {
             const std::optional<int> row = rowIndexOfItem(id);
-            if (!row || *row >= m_rowHeights.size() || !m_rowHeights.at(*row).inputs.awaitsPicture)
+            if (!row || *row >= m_tableModel->rowHeights().size()
+                || !m_tableModel->rowHeights().at(*row).inputs.awaitsPicture)
                 continue;
-            m_rowHeights[*row] = {};
+            m_tableModel->setRowHeight(*row, {});
             m_rowsToLayOut.push_back(*row);
             first = first < 0 ? *row : qMin(first, *row);
             last = qMax(last, *row);
@@ -596,11 +393,11 @@ void History::pictureSizesMeasured(const QList<QString> &paths)
 
 void History::prepareRowHeights()
 {
-    const qsizetype count = m_tableRows.size();
+    const qsizetype count = tableRows().size();
     // While a change is reported the layout after it prepares.
-    if (m_isReportingRowChange || m_rowHeights.size() != count)
+    if (m_isReportingRowChange || m_tableModel->rowHeights().size() != count)
         return;
-    HistoryRowOffsets &offsets = m_tableModel->m_rowOffsets;
+    const HistoryRowOffsets &offsets = m_tableModel->rowOffsets();
     const bool allRows = !m_rowTopsAreCurrent || offsets.count() != count;
     if (!allRows && m_rowsToLayOut.empty())
         return;
@@ -614,7 +411,7 @@ void History::prepareRowHeights()
     layout.nearBottom = visibleTop + 2.0 * screen;
     layout.measuresAll = count <= wholeMeasuredRowCount;
     layout.width = m_tableView->tableWidth();
-    layout.itemsAreCurrent = m_items.areCurrent();
+    layout.itemsAreCurrent = m_tableModel->items().areCurrent();
     if (!allRows) {
         // Only the rows a change put in or whose items changed; the others keep their heights and the offsets move
         // them.
@@ -623,7 +420,7 @@ void History::prepareRowHeights()
         rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
         for (const int row : rows) {
             if (row >= 0 && row < count)
-                offsets.setHeight(row, layOutRow(row, offsets.top(row), layout));
+                m_tableModel->setRowOffsetHeight(row, layOutRow(row, offsets.top(row), layout));
         }
         return;
     }
@@ -637,26 +434,29 @@ void History::prepareRowHeights()
         heights[size_t(row)] = layOutRow(int(row), y, layout);
         y += heights[size_t(row)];
     }
-    offsets.assign(std::move(heights));
+    m_tableModel->setRowOffsets(std::move(heights));
     m_rowTopsAreCurrent = true;
 }
 
 int History::layOutRow(int row, int y, const RowLayout &layout)
 {
-    RowHeight &height = m_rowHeights[row];
+    const RowHeight &known = m_tableModel->rowHeights().at(row);
     // A row whose height at this width is known is not looked at further.
-    if (height.atTableWidth >= 0 && !height.inputs.isGuess)
-        return int(std::ceil(height.atTableWidth));
-    const HistoryTableRow::Item *itemRow = m_tableRows.at(row).asItem();
+    if (known.atTableWidth >= 0 && !known.inputs.isGuess)
+        return int(std::ceil(known.atTableWidth));
+    const HistoryTableRow::Item *itemRow = tableRows().at(row).asItem();
     const ClipboardItem *item = !itemRow ? nullptr
-        : layout.itemsAreCurrent         ? m_items.currentAt(itemRow->itemIndex)
-                                         : m_items.at(itemRow->itemIndex, itemRow->id);
+        : layout.itemsAreCurrent         ? m_tableModel->items().currentAt(itemRow->itemIndex)
+                                         : m_tableModel->items().at(itemRow->itemIndex, itemRow->id);
     if (!item)
         return int(std::ceil(rowHeight(row)));
+    RowHeight height = known;
     const auto isNear = [&] { return y < layout.nearBottom && y + std::ceil(height.atTableWidth) > layout.nearTop; };
     if (height.inputs.isGuess) {
-        if (height.atTableWidth < 0)
+        if (height.atTableWidth < 0) {
             height.atTableWidth = float(m_rowHeightMeasure.heightAt(height.inputs, layout.width));
+            m_tableModel->setRowHeight(row, height);
+        }
         if (isNear())
             measureRow(row);
     } else if (height.inputs.isMeasured() || layout.measuresAll || !HistoryRowHeights::isCostlyToMeasure(*item)
@@ -665,21 +465,24 @@ int History::layOutRow(int row, int y, const RowLayout &layout)
     } else {
         height.inputs = m_rowHeightMeasure.guessedInputs(*item, itemRow->itemIndex, m_heightContext);
         height.atTableWidth = float(m_rowHeightMeasure.heightAt(height.inputs, layout.width));
+        m_tableModel->setRowHeight(row, height);
         if (isNear())
             measureRow(row);
     }
-    m_hasGuessedRows = m_hasGuessedRows || height.inputs.isGuess;
-    return int(std::ceil(height.atTableWidth));
+    // Measured or guessed, the row's height is the model's now.
+    const RowHeight &laidOut = m_tableModel->rowHeights().at(row);
+    m_hasGuessedRows = m_hasGuessedRows || laidOut.inputs.isGuess;
+    return int(std::ceil(laidOut.atTableWidth));
 }
 
 void History::measureRows(int first, int last)
 {
     const HistoryRowOffsets &offsets = m_tableModel->rowOffsets();
-    if (m_isReportingRowChange || !m_hasGuessedRows || !m_rowTopsAreCurrent || m_rowHeights.size() != m_tableRows.size()
-        || offsets.count() != m_tableRows.size())
+    if (m_isReportingRowChange || !m_hasGuessedRows || !m_rowTopsAreCurrent
+        || m_tableModel->rowHeights().size() != tableRows().size() || offsets.count() != tableRows().size())
         return;
     first = qMax(first, 0);
-    last = qMin(last, int(m_tableRows.size()) - 1);
+    last = qMin(last, int(tableRows().size()) - 1);
     // The first visible row stays where it is on the screen while the rows above it change their heights.
     QScrollBar &scrollBar = *m_tableView->verticalScrollBar();
     const int top = scrollBar.value();
@@ -687,7 +490,7 @@ void History::measureRows(int first, int last)
     const int offset = top - offsets.top(anchor);
     bool changed = false;
     for (int row = first; row <= last; ++row) {
-        if (m_rowHeights.at(row).inputs.isGuess)
+        if (m_tableModel->rowHeights().at(row).inputs.isGuess)
             changed = measureRow(row) || changed;
     }
     if (!changed)
@@ -759,7 +562,7 @@ QList<History::RowHeight> History::carriedRowHeights(const QList<HistoryTableRow
 {
     // A row keeps the height its item had when the item and its quick-paste number did not change. Items of the
     // model are the same ones before and after: the model says which changed. Copies are compared.
-    const bool fromModel = newItems.isOfModel() && m_items.isOfModel();
+    const bool fromModel = newItems.isOfModel() && m_tableModel->items().isOfModel();
     QList<RowHeight> heights(newRows.size());
     // An update changes few items as a rule, which are compared rather than looked up for every row.
     const QList<QUuid> fewChangedIDs = changedIDs.size() <= 8 ? changedIDs.values() : QList<QUuid>();
@@ -771,8 +574,8 @@ QList<History::RowHeight> History::carriedRowHeights(const QList<HistoryTableRow
     constexpr qsizetype lookAhead = 16;
     qsizetype nextOldRow = 0;
     const auto nearbyOldRowOf = [&](const QUuid &id) -> std::optional<qsizetype> {
-        for (qsizetype row = nextOldRow; row < m_tableRows.size() && row <= nextOldRow + lookAhead; ++row) {
-            const HistoryTableRow::Item *old = m_tableRows.at(row).asItem();
+        for (qsizetype row = nextOldRow; row < tableRows().size() && row <= nextOldRow + lookAhead; ++row) {
+            const HistoryTableRow::Item *old = tableRows().at(row).asItem();
             if (old && HistoryTableRow::sameID(old->id, id))
                 return row;
         }
@@ -780,9 +583,9 @@ QList<History::RowHeight> History::carriedRowHeights(const QList<HistoryTableRow
     };
     // Whether the row keeps the height of the item's old row.
     const auto carry = [&](qsizetype row, const HistoryTableRow::Item &itemRow, qsizetype oldRow) {
-        if (oldRow >= m_rowHeights.size() || !m_rowHeights.at(oldRow).inputs.isMeasured())
+        if (oldRow >= m_tableModel->rowHeights().size() || !m_tableModel->rowHeights().at(oldRow).inputs.isMeasured())
             return false;
-        const HistoryTableRow::Item *old = m_tableRows.at(oldRow).asItem();
+        const HistoryTableRow::Item *old = tableRows().at(oldRow).asItem();
         const bool numbered = itemRow.itemIndex < quickPasteRowCount;
         const bool wasNumbered = old->itemIndex < quickPasteRowCount;
         if ((numbered || wasNumbered) && (itemRow.itemIndex != old->itemIndex))
@@ -791,12 +594,12 @@ QList<History::RowHeight> History::carriedRowHeights(const QList<HistoryTableRow
             if (isChanged(itemRow.id))
                 return false;
         } else {
-            const ClipboardItem *before = m_items.at(old->itemIndex, old->id);
+            const ClipboardItem *before = m_tableModel->items().at(old->itemIndex, old->id);
             const ClipboardItem *after = newItems.at(itemRow.itemIndex, itemRow.id);
             if (!before || !after || !sameRowContent(*before, *after))
                 return false;
         }
-        heights[row] = m_rowHeights.at(oldRow);
+        heights[row] = m_tableModel->rowHeights().at(oldRow);
         return true;
     };
     // The new rows whose items were not found near their new places.
@@ -836,10 +639,11 @@ QList<History::RowHeight> History::carriedRowHeights(const QList<HistoryTableRow
 
 void History::keepRowsOfWiderList(qsizetype newRowCount)
 {
-    if (newRowCount < m_tableRows.size()) {
-        if (m_tableRows.size() >= m_keptRows.size()) {
-            m_keptRows = std::move(m_tableRows);
-            m_keptRowHeights = std::move(m_rowHeights);
+    if (newRowCount < tableRows().size()) {
+        if (tableRows().size() >= m_keptRows.size()) {
+            // Shared with the model's until the reload replaces them there.
+            m_keptRows = tableRows();
+            m_keptRowHeights = m_tableModel->rowHeights();
         }
     } else if (newRowCount >= m_keptRows.size()) {
         m_keptRows.clear();
@@ -868,81 +672,9 @@ bool History::restoreKeptRowHeight(
     return false;
 }
 
-void History::forgetChangedRowHeights(
-    QList<RowHeight> &heights, const QSet<QUuid> &changedIDs, std::vector<int> &forgotten) const
-{
-    // An update changes few items as a rule, which are compared rather than looked up for every row.
-    const QList<QUuid> fewChangedIDs = changedIDs.size() <= 8 ? changedIDs.values() : QList<QUuid>();
-    for (int row = 0; row < m_tableRows.size() && row < heights.size(); ++row) {
-        const HistoryTableRow::Item *itemRow = m_tableRows.at(row).asItem();
-        if (!itemRow)
-            continue;
-        const bool changed
-            = fewChangedIDs.isEmpty() ? changedIDs.contains(itemRow->id) : fewChangedIDs.contains(itemRow->id);
-        if (changed || !heights.at(row).inputs.isMeasured()) {
-            heights[row] = RowHeight();
-            forgotten.push_back(row);
-        }
-    }
-}
-
-History::NumberedRows History::numberedRowsOfChange(const QList<HistoryTableRow> &newRows,
-    const std::optional<std::pair<int, int>> &inserted, const std::optional<QList<int>> &removed) const
-{
-    // An item's index moves up by at most the item rows put in above it and down by at most those taken out, so the
-    // rows that carry a number before or after the change are among these first rows.
-    NumberedRows numbered;
-    numbered.newIndexLimit = quickPasteRowCount;
-    if (inserted) {
-        for (int row = inserted->first; row <= inserted->second; ++row)
-            numbered.newIndexLimit += newRows.at(row).isItem() ? 1 : 0;
-    }
-    int count = numbered.newIndexLimit;
-    if (removed) {
-        for (const int row : *removed)
-            count += m_tableRows.at(row).isItem() ? 1 : 0;
-    }
-    QHash<QUuid, int> &indexes = numbered.indexesBefore;
-    for (const HistoryTableRow &row : m_tableRows) {
-        const HistoryTableRow::Item *itemRow = row.asItem();
-        if (!itemRow)
-            continue;
-        if (itemRow->itemIndex >= count)
-            break;
-        indexes.insert(itemRow->id, itemRow->itemIndex);
-    }
-    return numbered;
-}
-
-void History::forgetMovedRowHeights(
-    const QSet<QUuid> &changedIDs, const NumberedRows &numbered, std::vector<int> &forgotten)
-{
-    // An update changes few items as a rule, which are compared rather than looked up for every row.
-    const QList<QUuid> fewChangedIDs = changedIDs.size() <= 8 ? changedIDs.values() : QList<QUuid>();
-    for (int row = 0; row < m_tableRows.size() && row < m_rowHeights.size(); ++row) {
-        const HistoryTableRow::Item *itemRow = m_tableRows.at(row).asItem();
-        if (!itemRow)
-            continue;
-        RowHeight &height = m_rowHeights[row];
-        bool forgets = !height.inputs.isMeasured();
-        if (!forgets && itemRow->itemIndex < numbered.newIndexLimit) {
-            // A row keeps its height through a change of its number only while it shows none before and after.
-            const int before = numbered.indexesBefore.value(itemRow->id, -1);
-            forgets = before != itemRow->itemIndex
-                && (before < quickPasteRowCount || itemRow->itemIndex < quickPasteRowCount);
-        }
-        if (!forgets && !changedIDs.isEmpty())
-            forgets = fewChangedIDs.isEmpty() ? changedIDs.contains(itemRow->id) : fewChangedIDs.contains(itemRow->id);
-        if (forgets) {
-            height = RowHeight();
-            forgotten.push_back(row);
-        }
-    }
-}
-
 bool History::isSelectableRow(int row) const
 {
-    return row >= 0 && row < m_tableRows.size() && m_tableRows.at(row).isItem();
+    return row >= 0 && row < tableRows().size() && tableRows().at(row).isItem();
 }
 
 std::optional<QUuid> History::firstItemID() const
@@ -950,7 +682,7 @@ std::optional<QUuid> History::firstItemID() const
     // From the row: the model may have let go of the item itself already.
     if (firstItemRow() < 0)
         return std::nullopt;
-    return m_tableRows.at(firstItemRow()).asItem()->id;
+    return tableRows().at(firstItemRow()).asItem()->id;
 }
 
 const ClipboardItem *History::itemAtRow(int row) const
@@ -961,13 +693,13 @@ const ClipboardItem *History::itemAtRow(int row) const
 HistoryItemRowConfiguration History::itemRowConfiguration(int row) const
 {
     HistoryItemRowConfiguration configuration;
-    if (row < 0 || row >= m_tableRows.size())
+    if (row < 0 || row >= tableRows().size())
         return configuration;
-    const HistoryTableRow::Item *itemRow = m_tableRows.at(row).asItem();
+    const HistoryTableRow::Item *itemRow = tableRows().at(row).asItem();
     if (!itemRow)
         return configuration;
     configuration.quickPasteIndex = m_tableModel->quickPasteNumber(row);
-    if (const ClipboardItem *item = m_items.at(itemRow->itemIndex, itemRow->id)) {
+    if (const ClipboardItem *item = m_tableModel->items().at(itemRow->itemIndex, itemRow->id)) {
         for (const qint64 tagID : item->tags) {
             const auto tag = m_availableTagsByID.constFind(tagID);
             if (tag != m_availableTagsByID.constEnd())
@@ -1020,8 +752,7 @@ void History::askForLinkPreviewIfNeeded(int row)
 void History::tableWidthDidChange()
 {
     // What the heights depend on stays; only the arithmetic is done again.
-    for (RowHeight &height : m_rowHeights)
-        height.atTableWidth = -1;
+    m_tableModel->forgetRowHeightsAtTableWidth();
     for (RowHeight &height : m_keptRowHeights)
         height.atTableWidth = -1;
     m_rowTopsAreCurrent = false;
@@ -1046,7 +777,7 @@ void History::reloadVisibleFileRows()
     if (rows.isEmpty())
         return;
     for (int row : std::as_const(rows)) {
-        m_rowHeights[row] = RowHeight();
+        m_tableModel->setRowHeight(row, RowHeight());
         m_tableModel->rowsChanged(row, row);
     }
     m_rowTopsAreCurrent = false;
@@ -1071,12 +802,6 @@ QList<int> History::rowIndexesOfItems(const QSet<QUuid> &ids) const
 std::optional<int> History::rowIndexOfItem(const QUuid &id) const
 {
     return m_tableModel->rowOfItem(id);
-}
-
-void History::rebuildRowIndex()
-{
-    m_selection.rowsDidChange();
-    m_tableModel->rowsDidChange();
 }
 
 void History::prepareContextMenu(QMenu &menu)
@@ -1112,14 +837,14 @@ void History::prepareContextMenu(QMenu &menu)
 
 void History::scrollRowIntoView(int row)
 {
-    if (row < 0 || row >= m_tableRows.size())
+    if (row < 0 || row >= tableRows().size())
         return;
     // A row far down a long list may have been guessed, and the rows around it with it.
     constexpr int nearbyRowCount = 30;
     measureRows(row - nearbyRowCount, row + nearbyRowCount);
     if (row == firstItemRow()) {
-        for (int header = 0; header < m_tableRows.size(); ++header) {
-            if (m_tableRows.at(header).isSectionHeader()) {
+        for (int header = 0; header < tableRows().size(); ++header) {
+            if (tableRows().at(header).isSectionHeader()) {
                 revealRow(header, true);
                 return;
             }
@@ -1180,7 +905,7 @@ void History::scheduleScrollRowIntoView(int row)
     QPointer<History> self(this);
     QTimer::singleShot(0, this, [self, row] {
         QTimer::singleShot(0, self, [self, row] {
-            if (self && row < self->m_tableRows.size())
+            if (self && row < self->tableRows().size())
                 self->scrollRowIntoView(row);
         });
     });

@@ -55,10 +55,10 @@ struct HistoryUpdate
 
 // The history list: the visible items in day sections, each row as tall as its content needs, with a placeholder
 // when there is nothing to show. It is given everything it shows through update() and reports what the user does
-// to its delegate. An update that only takes rows out removes them in place and refreshes no more than the first
-// nine item rows, one that puts one run of rows in inserts them in place, and one that does both (a copy into a full
-// history) takes out and then puts in; anything else reloads the list. The list
-// keeps its scroll position unless the selection changed or a new first item came in.
+// to its delegate. The rows of an update go to the table's model, which takes them in place: an update that only
+// takes rows out removes them and refreshes no more than the first nine item rows, one that puts one run of rows in
+// inserts them, and one that does both (a copy into a full history) takes out and then puts in; anything else reloads
+// the list. The list keeps its scroll position unless the selection changed or a new first item came in.
 class History final : public QWidget
 {
     Q_OBJECT
@@ -79,24 +79,11 @@ public:
     void relabel();
 
     // The rows of the table now.
-    const QList<HistoryTableRow> &tableRows() const { return m_tableRows; }
+    const QList<HistoryTableRow> &tableRows() const { return m_tableModel->rows(); }
     // The item of an item row; nothing for a header or a row out of range.
     const ClipboardItem *itemAtRow(int row) const;
     const QString &searchQuery() const { return m_searchQuery; }
 
-    // Which rows an update took out when the new rows are exactly the old ones with some removed, order kept
-    // (greedy, by identity); nothing when the update did anything else.
-    static std::optional<QList<int>> removedRowIndexes(
-        const QList<HistoryTableRow> &oldRows, const QList<HistoryTableRow> &newRows);
-    // The rows an update put in when the new rows are exactly the old ones with one run of rows inserted, order
-    // kept (by identity), as the first and last new row; nothing when the update did anything else.
-    static std::optional<std::pair<int, int>> insertedRowRange(
-        const QList<HistoryTableRow> &oldRows, const QList<HistoryTableRow> &newRows);
-    // The rows an update put in (new rows) and took out (old rows) when the new rows are exactly the old ones with
-    // one short run put in and one run further down taken out, order kept (by identity): a copy when the history is
-    // full. Nothing when the update did anything else.
-    static std::optional<std::pair<std::pair<int, int>, std::pair<int, int>>> insertedAndRemovedRowRanges(
-        const QList<HistoryTableRow> &oldRows, const QList<HistoryTableRow> &newRows);
     // The first n item rows, headers skipped.
     QList<int> firstItemRowIndexes(int n) const;
 
@@ -199,7 +186,6 @@ protected:
 private:
     void setUpViews();
     void prepareContextMenu(QMenu &menu);
-    void rebuildRowIndex();
     using RowHeight = HistoryRowHeight;
     // Measures what the heights of a row depends on, unless it is guessed: true when the height changed.
     bool measureRow(int row);
@@ -226,10 +212,6 @@ private:
     // The rows within a screenful of the visible part.
     void measureRowsNearScreen();
     bool knowsTextPreviewLineMetrics(const ClipboardItem &item) const;
-    // Forgets the heights of the rows of the changed items (and of rows never measured), which are added to
-    // `forgotten`; the rows are the same before and after the update.
-    void forgetChangedRowHeights(
-        QList<RowHeight> &heights, const QSet<QUuid> &changedIDs, std::vector<int> &forgotten) const;
     // The heights of the new rows that an update keeps from the old ones; the item rows that keep none are added to
     // `notCarried`.
     // Rows of the model's items whose old rows are not near take their heights from the rows kept of a wider list.
@@ -243,19 +225,6 @@ private:
     // (both move on): true when it did.
     bool restoreKeptRowHeight(
         RowHeight &height, const HistoryTableRow::Item &itemRow, qsizetype &keptRow, qsizetype &budget) const;
-    // The item rows that may carry a quick-paste number before or after a change that puts rows in or takes them
-    // out: their item indexes before by id, and the new item indexes below which they lie after.
-    struct NumberedRows
-    {
-        QHash<QUuid, int> indexesBefore;
-        int newIndexLimit = 0;
-    };
-    NumberedRows numberedRowsOfChange(const QList<HistoryTableRow> &newRows,
-        const std::optional<std::pair<int, int>> &inserted, const std::optional<QList<int>> &removed) const;
-    // After rows were put in or taken out with their heights: forgets the heights of the rows of the changed items,
-    // of those whose quick-paste number changed and of those never measured, which are added to `forgotten`.
-    void forgetMovedRowHeights(
-        const QSet<QUuid> &changedIDs, const NumberedRows &numbered, std::vector<int> &forgotten);
     void updatePlaceholders();
     int firstItemRow() const;
     std::optional<QUuid> firstItemID() const;
@@ -265,21 +234,18 @@ private:
     HistoryDelegate *m_delegate = nullptr;
     FilePreviewCache *m_filePreviewCache = nullptr;
 
-    // The rows, their items and their heights are the model's; the list changes them as it reports each change.
+    // The rows, their items and their heights are the model's, which takes each update's rows and reports the change.
     HistoryTableModel *const m_tableModel = new HistoryTableModel(this);
-    HistoryItems &m_items = m_tableModel->m_items;
     QList<Tag> m_availableTags;
     QHash<qint64, Tag> m_availableTagsByID;
     QString m_searchQuery;
     bool m_showCommandNumberShortcut = true;
     bool m_showPreviewForLinks = true;
-    QList<HistoryTableRow> &m_tableRows = m_tableModel->m_rows;
 
     HistoryRowHeights m_rowHeightMeasure;
     // The most items the list has shown: the caches keep that many, so that narrowing the list by a search and
     // widening it again measures no row twice.
     qsizetype m_largestItemCount = 0;
-    QList<RowHeight> &m_rowHeights = m_tableModel->m_rowHeights; // per row of the table
     // The rows and heights of the widest list shown since a search narrowed it, while their items and what
     // heights read stay (see keepRowsOfWiderList).
     QList<HistoryTableRow> m_keptRows;
@@ -305,12 +271,12 @@ private:
     struct SelectionList final : HistorySelectionControllerList
     {
         explicit SelectionList(History &list) : list(list) { }
-        const QList<HistoryTableRow> &rows() const override { return list.m_tableRows; }
+        const QList<HistoryTableRow> &rows() const override { return list.tableRows(); }
         std::optional<int> rowOfItem(const QUuid &id) const override;
         const QList<int> &selectedRows() const override;
         bool isRowSelected(int row) const override;
         HistoryTableView &table() const override { return *list.m_tableView; }
-        bool hasItems() const override { return !list.m_items.isEmpty(); }
+        bool hasItems() const override { return !list.m_tableModel->items().isEmpty(); }
         QList<int> rowsOfItems(const QSet<QUuid> &ids) const override { return list.rowIndexesOfItems(ids); }
         const ClipboardItem *itemAtRow(int row) const override { return list.itemAtRow(row); }
         int firstItemRow() const override { return list.firstItemRow(); }

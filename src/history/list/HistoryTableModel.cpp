@@ -8,6 +8,39 @@ namespace {
 
 constexpr int quickPasteRowCount = 9;
 
+// Each range of removed rows is reported on its own and costs the views a pass over the rows, so a removal of more
+// runs than this (a search narrowing the list) reloads the list instead.
+constexpr qsizetype maxRemovedRangeCount = 16;
+
+qsizetype rangeCount(const QList<int> &rows)
+{
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (i == 0 || rows.at(i - 1) != rows.at(i) - 1)
+            ++count;
+    }
+    return count;
+}
+
+// newRows == oldRows, compared in one pass without visiting each row's alternatives: a list of 100,000 rows is
+// compared on every update that neither puts rows in nor takes them out.
+bool sameRowList(const QList<HistoryTableRow> &newRows, const QList<HistoryTableRow> &oldRows)
+{
+    if (newRows.size() != oldRows.size())
+        return false;
+    for (qsizetype row = 0; row < newRows.size(); ++row) {
+        const HistoryTableRow::Item *a = newRows.at(row).asItem();
+        const HistoryTableRow::Item *b = oldRows.at(row).asItem();
+        if (a && b) {
+            if (a->itemIndex != b->itemIndex || !HistoryTableRow::sameID(a->id, b->id))
+                return false;
+        } else if (a || b || newRows.at(row).asSectionHeader()->title != oldRows.at(row).asSectionHeader()->title) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 HistoryTableModel::HistoryTableModel(QObject *parent) : QAbstractListModel(parent) { }
@@ -184,19 +217,198 @@ QHash<int, QByteArray> HistoryTableModel::roleNames() const
     return names;
 }
 
-void HistoryTableModel::reset(int rowCount)
+std::optional<QList<int>> HistoryTableModel::removedRowIndexes(
+    const QList<HistoryTableRow> &oldRows, const QList<HistoryTableRow> &newRows)
 {
-    beginResetModel();
-    m_rowCount = rowCount;
-    m_rowOffsets.assign(std::vector<int>(size_t(rowCount), 0));
-    endResetModel();
+    if (newRows.size() >= oldRows.size())
+        return std::nullopt;
+    QList<int> removed;
+    qsizetype j = 0;
+    for (qsizetype i = 0; i < oldRows.size(); ++i) {
+        if (j < newRows.size() && oldRows.at(i).hasSameIdentity(newRows.at(j)))
+            ++j;
+        else
+            removed.append(int(i));
+    }
+    if (j == newRows.size() && oldRows.size() - removed.size() == newRows.size() && !removed.isEmpty())
+        return removed;
+    return std::nullopt;
 }
 
-void HistoryTableModel::removeRowRange(int first, int last, const std::function<void()> &takeOut)
+std::optional<std::pair<int, int>> HistoryTableModel::insertedRowRange(
+    const QList<HistoryTableRow> &oldRows, const QList<HistoryTableRow> &newRows)
+{
+    const qsizetype added = newRows.size() - oldRows.size();
+    if (added <= 0)
+        return std::nullopt;
+    qsizetype first = 0;
+    while (first < oldRows.size() && oldRows.at(first).hasSameIdentity(newRows.at(first)))
+        ++first;
+    for (qsizetype row = first; row < oldRows.size(); ++row) {
+        if (!oldRows.at(row).hasSameIdentity(newRows.at(row + added)))
+            return std::nullopt;
+    }
+    return std::pair<int, int>(int(first), int(first + added - 1));
+}
+
+std::optional<std::pair<std::pair<int, int>, std::pair<int, int>>> HistoryTableModel::insertedAndRemovedRowRanges(
+    const QList<HistoryTableRow> &oldRows, const QList<HistoryTableRow> &newRows)
+{
+    const auto same
+        = [&](qsizetype oldRow, qsizetype newRow) { return oldRows.at(oldRow).hasSameIdentity(newRows.at(newRow)); };
+    qsizetype prefix = 0;
+    while (prefix < oldRows.size() && prefix < newRows.size() && same(prefix, prefix))
+        ++prefix;
+    if (prefix == oldRows.size() || prefix == newRows.size())
+        return std::nullopt;
+    // The run put in ends where the old rows go on; it is short (a copy and its day's header, as a rule).
+    constexpr qsizetype longestInsertedRun = 64;
+    qsizetype added = 1;
+    while (added <= longestInsertedRun && prefix + added < newRows.size() && !same(prefix, prefix + added))
+        ++added;
+    if (added > longestInsertedRun || prefix + added == newRows.size())
+        return std::nullopt;
+    qsizetype oldRow = prefix;
+    qsizetype newRow = prefix + added;
+    while (oldRow < oldRows.size() && newRow < newRows.size() && same(oldRow, newRow)) {
+        ++oldRow;
+        ++newRow;
+    }
+    // The run taken out: from there to the old row the new rows go on with, or to the end.
+    qsizetype removedEnd = oldRow;
+    if (newRow < newRows.size()) {
+        while (removedEnd < oldRows.size() && !same(removedEnd, newRow))
+            ++removedEnd;
+    } else {
+        removedEnd = oldRows.size();
+    }
+    if (removedEnd == oldRow || oldRows.size() - removedEnd != newRows.size() - newRow)
+        return std::nullopt;
+    for (qsizetype i = removedEnd, j = newRow; i < oldRows.size(); ++i, ++j) {
+        if (!same(i, j))
+            return std::nullopt;
+    }
+    return std::pair(std::pair(int(prefix), int(prefix + added - 1)), std::pair(int(oldRow), int(removedEnd - 1)));
+}
+
+void HistoryTableModel::forgetRowHeightsAtTableWidth()
+{
+    for (HistoryRowHeight &height : m_rowHeights)
+        height.atTableWidth = -1;
+}
+
+HistoryTableModel::RowChange HistoryTableModel::rowChangeTo(const QList<HistoryTableRow> &newRows) const
+{
+    RowChange change;
+    // The same rows as before, some of whose items may have changed (an edit, a picture or a link's card that came
+    // later, a favourite that stays where it was).
+    change.sameRows = sameRowList(newRows, m_rows);
+    if (change.sameRows)
+        return change;
+    change.removed = removedRowIndexes(m_rows, newRows);
+    if (change.removed && rangeCount(*change.removed) > maxRemovedRangeCount)
+        change.removed.reset();
+    if (!change.removed)
+        change.inserted = insertedRowRange(m_rows, newRows);
+    if (change.removed || change.inserted)
+        return change;
+    // A copy when the history is full: its row put in at the top, the oldest item's taken out at the bottom.
+    if (const auto both = insertedAndRemovedRowRanges(m_rows, newRows)) {
+        change.inserted = both->first;
+        change.removed = QList<int>();
+        for (int row = both->second.first; row <= both->second.second; ++row)
+            change.removed->append(row);
+    } else if (const auto moved = insertedAndRemovedRowRanges(newRows, m_rows)) {
+        // The other way round: a short run taken out and one run further down put in (a favourite no longer).
+        change.removed = QList<int>();
+        for (int row = moved->first.first; row <= moved->first.second; ++row)
+            change.removed->append(row);
+        change.inserted = moved->second;
+    }
+    return change;
+}
+
+std::vector<int> HistoryTableModel::update(const RowChange &change, RowsUpdate update)
+{
+    std::vector<int> rowsWithoutHeights = std::move(update.rowsWithoutHeights);
+    const bool keepsHeights = !update.heights;
+    m_showsQuickPasteNumbers = update.showsQuickPasteNumbers;
+    if (change.sameRows) {
+        m_rows = std::move(update.rows);
+        m_items = std::move(update.items);
+        if (!keepsHeights)
+            m_rowHeights = std::move(*update.heights);
+        else if (!update.changedItemIDs.isEmpty())
+            forgetChangedRowHeights(update.changedItemIDs, rowsWithoutHeights);
+        rowsDidChange();
+        // The rows whose heights were not kept are those whose items changed (or that were never measured): each
+        // run of them is reported changed.
+        for (size_t i = 0; i < rowsWithoutHeights.size();) {
+            size_t j = i;
+            while (j + 1 < rowsWithoutHeights.size() && rowsWithoutHeights[j + 1] <= rowsWithoutHeights[j] + 1)
+                ++j;
+            rowsChanged(rowsWithoutHeights[i], rowsWithoutHeights[j]);
+            i = j + 1;
+        }
+        return rowsWithoutHeights;
+    }
+    if (!change.putsInOrTakesOut()) {
+        beginResetModel();
+        m_rows = std::move(update.rows);
+        m_items = std::move(update.items);
+        m_rowHeights = keepsHeights ? QList<HistoryRowHeight>(m_rows.size()) : std::move(*update.heights);
+        m_rowCount = int(m_rows.size());
+        m_rowOffsets.assign(std::vector<int>(size_t(m_rowCount), 0));
+        rowsDidChange();
+        endResetModel();
+        return rowsWithoutHeights;
+    }
+
+    // The rows name their items by index: while the removed rows are reported, the rows left are the old ones and
+    // read the old items, beside their own heights.
+    const NumberedRows numbered = keepsHeights ? numberedRowsOfChange(update.rows, change) : NumberedRows();
+    if (m_rowHeights.size() != m_rows.size())
+        m_rowHeights.resize(m_rows.size());
+    const QList<int> removed = change.removed.value_or(QList<int>());
+    for (qsizetype end = removed.size() - 1; end >= 0;) {
+        qsizetype start = end;
+        while (start > 0 && removed.at(start - 1) == removed.at(start) - 1)
+            --start;
+        removeRowRange(removed.at(start), removed.at(end));
+        end = start - 1;
+    }
+    // The rows left are the new ones by identity; their items, numbers and heights are the new ones from here on.
+    const auto takeNewRows = [&] {
+        m_rows = std::move(update.rows);
+        m_items = std::move(update.items);
+        if (!keepsHeights) {
+            m_rowHeights = std::move(*update.heights);
+        } else {
+            // The rows left keep the heights they had; the rows put in have none yet.
+            if (change.inserted)
+                m_rowHeights.insert(
+                    change.inserted->first, change.inserted->second - change.inserted->first + 1, HistoryRowHeight());
+            forgetMovedRowHeights(update.changedItemIDs, numbered, rowsWithoutHeights);
+        }
+        rowsDidChange();
+    };
+    if (change.inserted)
+        insertRowRange(change.inserted->first, change.inserted->second, takeNewRows);
+    else
+        takeNewRows();
+    // The first nine item rows carry the quick-paste numbers, which follow the item index.
+    const QList<int> numberedRows = firstItemRows(quickPasteRowCount + (change.inserted ? 1 : 0));
+    if (!numberedRows.isEmpty())
+        rowsChanged(numberedRows.first(), numberedRows.last());
+    return rowsWithoutHeights;
+}
+
+void HistoryTableModel::removeRowRange(int first, int last)
 {
     beginRemoveRows(QModelIndex(), first, last);
-    if (takeOut)
-        takeOut();
+    m_rows.remove(first, last - first + 1);
+    m_rowHeights.remove(first, last - first + 1);
+    rowsDidChange();
     if (last < m_rowOffsets.count())
         m_rowOffsets.remove(first, last - first + 1);
     m_rowCount -= last - first + 1;
@@ -206,8 +418,7 @@ void HistoryTableModel::removeRowRange(int first, int last, const std::function<
 void HistoryTableModel::insertRowRange(int first, int last, const std::function<void()> &putIn)
 {
     beginInsertRows(QModelIndex(), first, last);
-    if (putIn)
-        putIn();
+    putIn();
     if (first <= m_rowOffsets.count())
         m_rowOffsets.insert(first, last - first + 1, 0);
     m_rowCount += last - first + 1;
@@ -217,4 +428,87 @@ void HistoryTableModel::insertRowRange(int first, int last, const std::function<
 void HistoryTableModel::rowsChanged(int first, int last)
 {
     Q_EMIT dataChanged(index(first), index(last));
+}
+
+QList<int> HistoryTableModel::firstItemRows(int n) const
+{
+    QList<int> rows;
+    if (n < 1)
+        return rows;
+    for (int row = 0; row < m_rows.size() && rows.size() < n; ++row) {
+        if (m_rows.at(row).isItem())
+            rows.append(row);
+    }
+    return rows;
+}
+
+void HistoryTableModel::forgetChangedRowHeights(const QSet<QUuid> &changedIDs, std::vector<int> &forgotten)
+{
+    // An update changes few items as a rule, which are compared rather than looked up for every row.
+    const QList<QUuid> fewChangedIDs = changedIDs.size() <= 8 ? changedIDs.values() : QList<QUuid>();
+    for (int row = 0; row < m_rows.size() && row < m_rowHeights.size(); ++row) {
+        const HistoryTableRow::Item *itemRow = m_rows.at(row).asItem();
+        if (!itemRow)
+            continue;
+        const bool changed
+            = fewChangedIDs.isEmpty() ? changedIDs.contains(itemRow->id) : fewChangedIDs.contains(itemRow->id);
+        if (changed || !m_rowHeights.at(row).inputs.isMeasured()) {
+            m_rowHeights[row] = HistoryRowHeight();
+            forgotten.push_back(row);
+        }
+    }
+}
+
+HistoryTableModel::NumberedRows HistoryTableModel::numberedRowsOfChange(
+    const QList<HistoryTableRow> &newRows, const RowChange &change) const
+{
+    // An item's index moves up by at most the item rows put in above it and down by at most those taken out, so the
+    // rows that carry a number before or after the change are among these first rows.
+    NumberedRows numbered;
+    numbered.newIndexLimit = quickPasteRowCount;
+    if (change.inserted) {
+        for (int row = change.inserted->first; row <= change.inserted->second; ++row)
+            numbered.newIndexLimit += newRows.at(row).isItem() ? 1 : 0;
+    }
+    int count = numbered.newIndexLimit;
+    if (change.removed) {
+        for (const int row : *change.removed)
+            count += m_rows.at(row).isItem() ? 1 : 0;
+    }
+    QHash<QUuid, int> &indexes = numbered.indexesBefore;
+    for (const HistoryTableRow &row : m_rows) {
+        const HistoryTableRow::Item *itemRow = row.asItem();
+        if (!itemRow)
+            continue;
+        if (itemRow->itemIndex >= count)
+            break;
+        indexes.insert(itemRow->id, itemRow->itemIndex);
+    }
+    return numbered;
+}
+
+void HistoryTableModel::forgetMovedRowHeights(
+    const QSet<QUuid> &changedIDs, const NumberedRows &numbered, std::vector<int> &forgotten)
+{
+    // An update changes few items as a rule, which are compared rather than looked up for every row.
+    const QList<QUuid> fewChangedIDs = changedIDs.size() <= 8 ? changedIDs.values() : QList<QUuid>();
+    for (int row = 0; row < m_rows.size() && row < m_rowHeights.size(); ++row) {
+        const HistoryTableRow::Item *itemRow = m_rows.at(row).asItem();
+        if (!itemRow)
+            continue;
+        HistoryRowHeight &height = m_rowHeights[row];
+        bool forgets = !height.inputs.isMeasured();
+        if (!forgets && itemRow->itemIndex < numbered.newIndexLimit) {
+            // A row keeps its height through a change of its number only while it shows none before and after.
+            const int before = numbered.indexesBefore.value(itemRow->id, -1);
+            forgets = before != itemRow->itemIndex
+                && (before < quickPasteRowCount || itemRow->itemIndex < quickPasteRowCount);
+        }
+        if (!forgets && !changedIDs.isEmpty())
+            forgets = fewChangedIDs.isEmpty() ? changedIDs.contains(itemRow->id) : fewChangedIDs.contains(itemRow->id);
+        if (forgets) {
+            height = HistoryRowHeight();
+            forgotten.push_back(row);
+        }
+    }
 }

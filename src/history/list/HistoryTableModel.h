@@ -12,6 +12,8 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 // What a row knows of its height: the height at the table's width (-1 until asked), and what it depends on at any
 // width (guessed while the row was not measured).
@@ -24,8 +26,9 @@ static_assert(sizeof(HistoryRowHeight) <= 28, "one for every row of a long list"
 
 // The rows of the history table: the headers and item rows in display order, the items they name, what each row's
 // height depends on, and what a row answers to Qt's views and assistive technology (its kind, its item's id, its
-// section title, its quick-paste number, its text). The history view changes the rows through the calls below, each
-// reported to the views as the change it is: rows put in, rows taken out, rows whose contents changed, or a reload.
+// section title, its quick-paste number, its text). The history view hands it the rows of each update; the model
+// works out how they differ from the rows it holds and takes them in place, reporting the change to the views as what
+// it is: rows taken out, rows put in, rows whose contents changed, or a reload. A row's height goes with its row.
 class HistoryTableModel final : public QAbstractListModel
 {
     Q_OBJECT
@@ -70,26 +73,91 @@ public:
     int firstItemRow() const { return m_firstItemRow; }
     int lastItemRow() const { return m_lastItemRow; }
 
-    // The table takes a new list of this many rows.
-    void reset(int rowCount);
-    // Takes out the rows first to last (inclusive) of the current ones; takeOut removes them from the rows held,
-    // between the announcement and the report of the removal.
-    void removeRowRange(int first, int last, const std::function<void()> &takeOut = {});
-    // Puts in the rows first to last (inclusive) of the new ones; putIn makes the rows held the new ones, between the
-    // announcement and the report of the insertion.
-    void insertRowRange(int first, int last, const std::function<void()> &putIn);
+    // The heights and offsets the layout works out for the rows held, row by row or all at once.
+    void setRowHeight(int row, const HistoryRowHeight &height) { m_rowHeights[row] = height; }
+    // The table's width changed: every row's height at it is asked again; what the heights depend on stays.
+    void forgetRowHeightsAtTableWidth();
+    void setRowOffsetHeight(int row, int height) { m_rowOffsets.setHeight(row, height); }
+    void setRowOffsets(std::vector<int> heights) { m_rowOffsets.assign(std::move(heights)); }
+
+    // Which rows an update took out when the new rows are exactly the old ones with some removed, order kept
+    // (greedy, by identity); nothing when the update did anything else.
+    static std::optional<QList<int>> removedRowIndexes(
+        const QList<HistoryTableRow> &oldRows, const QList<HistoryTableRow> &newRows);
+    // The rows an update put in when the new rows are exactly the old ones with one run of rows inserted, order
+    // kept (by identity), as the first and last new row; nothing when the update did anything else.
+    static std::optional<std::pair<int, int>> insertedRowRange(
+        const QList<HistoryTableRow> &oldRows, const QList<HistoryTableRow> &newRows);
+    // The rows an update put in (new rows) and took out (old rows) when the new rows are exactly the old ones with
+    // one short run put in and one run further down taken out, order kept (by identity): a copy when the history is
+    // full. Nothing when the update did anything else.
+    static std::optional<std::pair<std::pair<int, int>, std::pair<int, int>>> insertedAndRemovedRowRanges(
+        const QList<HistoryTableRow> &oldRows, const QList<HistoryTableRow> &newRows);
+
+    // How the rows of an update differ from the rows held (by identity, order kept): the same rows; rows taken out
+    // (old rows, ascending), one run put in (new rows), or both; or none of these, which is a reload.
+    struct RowChange
+    {
+        bool sameRows = false;
+        std::optional<QList<int>> removed;
+        std::optional<std::pair<int, int>> inserted;
+        bool putsInOrTakesOut() const { return removed || inserted; }
+    };
+    RowChange rowChangeTo(const QList<HistoryTableRow> &newRows) const;
+
+    // The rows of an update with the items they name, and their heights.
+    struct RowsUpdate
+    {
+        QList<HistoryTableRow> rows;
+        HistoryItems items;
+        bool showsQuickPasteNumbers = true;
+        // The new rows' heights as the caller worked them out, with the item rows among them that have none. Or
+        // nothing: the same rows, or rows put in or taken out, keep their heights, moved with them; the heights of
+        // the changed items' rows, of the rows whose quick-paste number changed and of the rows never measured (when
+        // anything changed) are forgotten.
+        std::optional<QList<HistoryRowHeight>> heights;
+        std::vector<int> rowsWithoutHeights;
+        QSet<QUuid> changedItemIDs;
+    };
+    // Takes the update's rows in as the change between them and the rows held says, and reports it: the same rows
+    // report the rows without heights changed; rows taken out are taken out highest run first, so that the rows below
+    // keep their numbers until they are taken out, and read the items held until the new rows come in with the run
+    // put in (or after the last run taken out), after which the rows that carry a quick-paste number are reported
+    // changed; anything else reloads the table. Gives back the item rows that have no height now, ascending where
+    // the model forgot them.
+    std::vector<int> update(const RowChange &change, RowsUpdate update);
     // The rows' contents changed; their number did not.
     void rowsChanged(int first, int last);
+    // The first n item rows, headers skipped.
+    QList<int> firstItemRows(int n) const;
 
 private:
+    // Takes out the rows first to last (inclusive) of the rows held, with their heights.
+    void removeRowRange(int first, int last);
+    // Puts in the rows first to last (inclusive) of the new ones; putIn makes the rows held the new ones, between
+    // the announcement and the report of the insertion.
+    void insertRowRange(int first, int last, const std::function<void()> &putIn);
+    // The item rows that may carry a quick-paste number before or after a change that puts rows in or takes them
+    // out: their item indexes before by id, and the new item indexes below which they lie after.
+    struct NumberedRows
+    {
+        QHash<QUuid, int> indexesBefore;
+        int newIndexLimit = 0;
+    };
+    NumberedRows numberedRowsOfChange(const QList<HistoryTableRow> &newRows, const RowChange &change) const;
+    // Forgets the heights of the rows of the changed items and of those never measured, which are added to
+    // `forgotten`; the rows are the same before and after the update.
+    void forgetChangedRowHeights(const QSet<QUuid> &changedIDs, std::vector<int> &forgotten);
+    // After rows were put in or taken out with their heights: forgets the heights of the rows of the changed items,
+    // of those whose quick-paste number changed and of those never measured, which are added to `forgotten`.
+    void forgetMovedRowHeights(
+        const QSet<QUuid> &changedIDs, const NumberedRows &numbered, std::vector<int> &forgotten);
     // After the rows held changed: their first and last item rows again, and the index by id dropped.
     void rowsDidChange();
     // The index of the rows by id, when it is worth building; none while a pass over the rows costs less.
     const QHash<QUuid, int> *rowIndex() const;
     bool isItemRow(int row) const { return row < m_rows.size() && m_rows.at(row).isItem(); }
 
-    // Changed by the history view, which owns the model, between the announcements and reports above.
-    friend class History;
     QList<HistoryTableRow> m_rows;
     HistoryItems m_items;
     QList<HistoryRowHeight> m_rowHeights; // per row
