@@ -564,11 +564,7 @@ QList<History::RowHeight> History::carriedRowHeights(const QList<HistoryTableRow
     // model are the same ones before and after: the model says which changed. Copies are compared.
     const bool fromModel = newItems.isOfModel() && m_tableModel->items().isOfModel();
     QList<RowHeight> heights(newRows.size());
-    // An update changes few items as a rule, which are compared rather than looked up for every row.
-    const QList<QUuid> fewChangedIDs = changedIDs.size() <= 8 ? changedIDs.values() : QList<QUuid>();
-    const auto isChanged = [&](const QUuid &id) {
-        return fewChangedIDs.isEmpty() ? changedIDs.contains(id) : fewChangedIDs.contains(id);
-    };
+    const ChangedItemIDs changed(changedIDs);
     // Most rows keep their order across an update: the item of a row is looked for in the old rows a little after
     // the last one found, and only when it is not there by its id, among the old rows or the heights kept by item.
     constexpr qsizetype lookAhead = 16;
@@ -591,7 +587,7 @@ QList<History::RowHeight> History::carriedRowHeights(const QList<HistoryTableRow
         if ((numbered || wasNumbered) && (itemRow.itemIndex != old->itemIndex))
             return false;
         if (fromModel) {
-            if (isChanged(itemRow.id))
+            if (changed.contains(itemRow.id))
                 return false;
         } else {
             const ClipboardItem *before = m_tableModel->items().at(old->itemIndex, old->id);

@@ -4,10 +4,25 @@
 #include "HistoryItemSummary.h"
 
 #include <QList>
+#include <QSet>
 #include <QUuid>
 
 #include <functional>
 #include <vector>
+
+// The items an update changed, asked for row by row over a whole list: a few are compared in turn, which costs less
+// than a lookup in the set. The set must outlive it.
+class ChangedItemIDs
+{
+public:
+    explicit ChangedItemIDs(const QSet<QUuid> &ids) : m_ids(ids), m_few(ids.size() <= 8 ? ids.values() : QList<QUuid>())
+    { }
+    bool contains(const QUuid &id) const { return m_few.isEmpty() ? m_ids.contains(id) : m_few.contains(id); }
+
+private:
+    const QSet<QUuid> &m_ids;
+    QList<QUuid> m_few;
+};
 
 // The items a history list shows, in display order, by index. Its window hands over the model's own items in
 // place, so that the list neither copies nor frees an item on a change; a caller without a model (a test, a

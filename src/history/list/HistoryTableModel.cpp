@@ -444,15 +444,12 @@ QList<int> HistoryTableModel::firstItemRows(int n) const
 
 void HistoryTableModel::forgetChangedRowHeights(const QSet<QUuid> &changedIDs, std::vector<int> &forgotten)
 {
-    // An update changes few items as a rule, which are compared rather than looked up for every row.
-    const QList<QUuid> fewChangedIDs = changedIDs.size() <= 8 ? changedIDs.values() : QList<QUuid>();
+    const ChangedItemIDs changed(changedIDs);
     for (int row = 0; row < m_rows.size() && row < m_rowHeights.size(); ++row) {
         const HistoryTableRow::Item *itemRow = m_rows.at(row).asItem();
         if (!itemRow)
             continue;
-        const bool changed
-            = fewChangedIDs.isEmpty() ? changedIDs.contains(itemRow->id) : fewChangedIDs.contains(itemRow->id);
-        if (changed || !m_rowHeights.at(row).inputs.isMeasured()) {
+        if (changed.contains(itemRow->id) || !m_rowHeights.at(row).inputs.isMeasured()) {
             m_rowHeights[row] = HistoryRowHeight();
             forgotten.push_back(row);
         }
@@ -490,8 +487,7 @@ HistoryTableModel::NumberedRows HistoryTableModel::numberedRowsOfChange(
 void HistoryTableModel::forgetMovedRowHeights(
     const QSet<QUuid> &changedIDs, const NumberedRows &numbered, std::vector<int> &forgotten)
 {
-    // An update changes few items as a rule, which are compared rather than looked up for every row.
-    const QList<QUuid> fewChangedIDs = changedIDs.size() <= 8 ? changedIDs.values() : QList<QUuid>();
+    const ChangedItemIDs changed(changedIDs);
     for (int row = 0; row < m_rows.size() && row < m_rowHeights.size(); ++row) {
         const HistoryTableRow::Item *itemRow = m_rows.at(row).asItem();
         if (!itemRow)
@@ -505,7 +501,7 @@ void HistoryTableModel::forgetMovedRowHeights(
                 && (before < quickPasteRowCount || itemRow->itemIndex < quickPasteRowCount);
         }
         if (!forgets && !changedIDs.isEmpty())
-            forgets = fewChangedIDs.isEmpty() ? changedIDs.contains(itemRow->id) : fewChangedIDs.contains(itemRow->id);
+            forgets = changed.contains(itemRow->id);
         if (forgets) {
             height = HistoryRowHeight();
             forgotten.push_back(row);
