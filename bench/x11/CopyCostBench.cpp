@@ -63,19 +63,6 @@ double mebibytes(qint64 kibibytes)
     return double(kibibytes) / 1024.0;
 }
 
-double median(QList<double> values)
-{
-    if (values.isEmpty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
-
-double maximum(const QList<double> &values)
-{
-    return values.isEmpty() ? 0 : *std::max_element(values.cbegin(), values.cend());
-}
-
 // The program, started on the history in its folders, with its idle figures once it has settled.
 struct Program
 {
@@ -128,6 +115,17 @@ struct CopyFigures
 struct Copier
 {
     std::unique_ptr<XclipOwner> owner;
+
+    // Offers `file` on the clipboard in place of the last copy. The last owner ends by itself once the new one holds
+    // the clipboard; ending it sooner would leave the clipboard without an owner for a moment, which the program
+    // answers by offering its newest item again, a second change within the one copy.
+    void offer(const QString &file, const QString &target)
+    {
+        auto next = std::make_unique<XclipOwner>(file, target);
+        if (owner)
+            owner->waitUntilReplaced();
+        owner = std::move(next);
+    }
     const char *failure = nullptr; // why the last copy gave no figures
 
     // Copies the file under the target and waits until the program has stored it (and recognised it, when asked)
@@ -144,7 +142,7 @@ struct Copier
         const auto before = processorSeconds(pid);
         QElapsedTimer elapsed;
         elapsed.start();
-        owner = std::make_unique<XclipOwner>(file, target);
+        offer(file, target);
         if (!before || !program.running->waitForLog(capturedLine, int(captured + 1), 120000)) {
             failure = "the copy was not stored";
             return std::nullopt;
@@ -321,7 +319,8 @@ void copyText(benchmark::State &state)
 // 1 KB texts into an empty history and into one of 100,000 items.
 void captureAtHistorySize(benchmark::State &state)
 {
-    const auto measure = [&](qsizetype items, QList<double> &stored, QList<double> &processor) -> const char * {
+    const auto measure
+        = [&](qsizetype items, QList<double> &stored, QList<double> &processor, QList<double> &window) -> const char * {
         // Both histories may hold 100,000 items and more.
         StoredHistory::prepareFolders(200000);
         if (items > 0) {
@@ -332,7 +331,7 @@ void captureAtHistorySize(benchmark::State &state)
         if (program->failure)
             return program->failure;
         Copier copier;
-        for (int number = 1; number <= 15; ++number) {
+        for (int number = 1; number <= 25; ++number) {
             const QString file = writeFile(QStringLiteral("copy"), wordsText(1024, number));
             const auto figures = copier.copy(*program, file, QStringLiteral("UTF8_STRING"), capturedText, false);
             QFile::remove(file);
@@ -342,17 +341,18 @@ void captureAtHistorySize(benchmark::State &state)
             }
             stored.append(figures->storedMs);
             processor.append(figures->processorSeconds);
+            window.append(figures->windowThreadMs);
         }
         program->running->terminate();
         return nullptr;
     };
     for (auto _ : state) {
-        QList<double> emptyStored, emptyProcessor, fullStored, fullProcessor;
-        if (const char *failure = measure(0, emptyStored, emptyProcessor)) {
+        QList<double> emptyStored, emptyProcessor, emptyWindow, fullStored, fullProcessor, fullWindow;
+        if (const char *failure = measure(0, emptyStored, emptyProcessor, emptyWindow)) {
             state.SkipWithError(failure);
             return;
         }
-        if (const char *failure = measure(100000, fullStored, fullProcessor)) {
+        if (const char *failure = measure(100000, fullStored, fullProcessor, fullWindow)) {
             state.SkipWithError(failure);
             return;
         }
@@ -363,6 +363,15 @@ void captureAtHistorySize(benchmark::State &state)
         state.counters["empty_cpu_ms"] = median(emptyProcessor) * 1000.0;
         state.counters["full_cpu_ms"] = median(fullProcessor) * 1000.0;
         state.counters["cpu_ratio"] = median(fullProcessor) / qMax(median(emptyProcessor), 1e-3);
+        // The same without the copies that the machine charged for more than their work (ProgramFigures::median).
+        state.counters["empty_cpu_q1_ms"] = lowerQuartile(emptyProcessor) * 1000.0;
+        state.counters["full_cpu_q1_ms"] = lowerQuartile(fullProcessor) * 1000.0;
+        state.counters["cpu_ratio_q1"] = lowerQuartile(fullProcessor) / qMax(lowerQuartile(emptyProcessor), 1e-6);
+        // The window's thread's share of the processor time.
+        state.counters["empty_window_thread_ms"] = median(emptyWindow);
+        state.counters["full_window_thread_ms"] = median(fullWindow);
+        state.counters["empty_window_thread_q1_ms"] = lowerQuartile(emptyWindow);
+        state.counters["full_window_thread_q1_ms"] = lowerQuartile(fullWindow);
     }
 }
 
@@ -505,7 +514,7 @@ void hotKeyDuringCopy(benchmark::State &state)
         std::optional<QString> file;
         if (duringCopy) {
             file = writeFile(QStringLiteral("large"), wordsText(size, ++number));
-            copier.owner = std::make_unique<XclipOwner>(*file, QStringLiteral("UTF8_STRING"));
+            copier.offer(*file, QStringLiteral("UTF8_STRING"));
             // The program is told of the copy and starts reading it.
             pause(150);
         }

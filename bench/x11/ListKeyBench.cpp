@@ -32,12 +32,6 @@ namespace {
 
 const QString windowTitle = QStringLiteral("Clipboard History");
 
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values.at(values.size() / 2);
-}
-
 // A narrow strip of the screen across the list's rows, read through a connection of its own, and the keys pressed
 // through the same connection.
 class ListStrip

@@ -4,6 +4,7 @@
 // (varnisto.startup) gives each phase's moment on the monotonic clock that both processes share; the counters are
 // the milliseconds from starting the process to the end of each phase, medians over the runs.
 
+#include "ProgramFigures.h"
 #include "RunningProgram.h"
 #include "StoredHistory.h"
 
@@ -24,18 +25,14 @@
 
 namespace {
 
+using ProgramFigures::median;
+
 const QString capturedLine = QStringLiteral("captured text item");
 
 qint64 monotonicMicroseconds()
 {
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
 }
 
 void startToFirstCapture(benchmark::State &state)

@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -238,6 +239,27 @@ void pause(int ms)
     loop.exec();
 }
 
+double median(QList<double> values)
+{
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+double lowerQuartile(QList<double> values)
+{
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 4);
+}
+
+double maximum(const QList<double> &values)
+{
+    return values.isEmpty() ? 0 : *std::max_element(values.cbegin(), values.cend());
+}
+
 XclipOwner::XclipOwner(const QString &file, const QString &target)
 {
     // -quiet keeps xclip in the foreground, so that this process is the owner and ends with it.
@@ -247,6 +269,12 @@ XclipOwner::XclipOwner(const QString &file, const QString &target)
         {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
             target, QStringLiteral("-i"), file});
     m_process.waitForStarted();
+}
+
+void XclipOwner::waitUntilReplaced(int timeoutMs)
+{
+    if (m_process.state() != QProcess::NotRunning)
+        m_process.waitForFinished(timeoutMs);
 }
 
 XclipOwner::~XclipOwner()

@@ -76,6 +76,16 @@ std::optional<double> waitUntilQuiet(
 // Runs the event loop for this long.
 void pause(int ms);
 
+// The middle of a set of figures, its lower quartile and its largest; 0 for none.
+//
+// This machine now and then charges a thread many times the processor time of the same work: a fixed loop that
+// touches a few thousand pages after a second's rest takes 1 ms in most rounds and 150-270 ms in others. A copy
+// measured in such a round is charged for it, whichever history the program holds; the lower quartile of a set of
+// copies shows the copy's own work when up to three in four of them were charged so.
+double median(QList<double> values);
+double lowerQuartile(QList<double> values);
+double maximum(const QList<double> &values);
+
 // An xclip that owns the clipboard with the content of a file under a target, until another client takes it or
 // this goes.
 class XclipOwner
@@ -85,6 +95,9 @@ public:
     ~XclipOwner();
     XclipOwner(const XclipOwner &) = delete;
     XclipOwner &operator=(const XclipOwner &) = delete;
+
+    // Waits until xclip has ended, as it does once another program takes the clipboard from it.
+    void waitUntilReplaced(int timeoutMs = 5000);
 
 private:
     QProcess m_process;
