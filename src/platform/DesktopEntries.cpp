@@ -7,6 +7,9 @@
 #include <QSet>
 #include <QStandardPaths>
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 namespace {
 
 // The value with the escapes of desktop entry values resolved.
@@ -161,16 +164,6 @@ QString fileId(const QString &path)
     return id;
 }
 
-// What changes when a folder's files change: its modification time, and (as that time is coarse) the number
-// of its files.
-QString folderStamp(const QString &folder)
-{
-    const QFileInfo info(folder);
-    if (!info.exists())
-        return QString();
-    return info.lastModified().toString(Qt::ISODateWithMs) + u'/' + QString::number(QDir(folder).count());
-}
-
 } // namespace
 
 QString DesktopEntry::localizedName(const QString &interfaceLanguage) const
@@ -294,11 +287,36 @@ QString DesktopEntries::resolvedProgram(const QString &program)
     return canonical;
 }
 
+DesktopEntries::FolderStamp DesktopEntries::FolderStamp::of(const QByteArray &folder)
+{
+    // Asked at each match, that is at each copy: read with a stat and a walk of the names, nothing more.
+    struct stat info;
+    if (::stat(folder.constData(), &info) != 0)
+        return {};
+    FolderStamp stamp;
+    stamp.modifiedNs = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    stamp.changedNs = qint64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+    stamp.inode = quint64(info.st_ino);
+    stamp.entries = 0;
+    if (DIR *dir = ::opendir(folder.constData())) {
+        while (::readdir(dir))
+            ++stamp.entries;
+        ::closedir(dir);
+    }
+    return stamp;
+}
+
+void DesktopEntries::watch(const QString &folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    m_folders.append({path, FolderStamp::of(path)});
+}
+
 void DesktopEntries::refreshIfChanged()
 {
     bool changed = !m_scanned;
-    for (auto it = m_folderStamps.constBegin(); !changed && it != m_folderStamps.constEnd(); ++it)
-        changed = folderStamp(it.key()) != it.value();
+    for (auto it = m_folders.cbegin(); !changed && it != m_folders.cend(); ++it)
+        changed = FolderStamp::of(it->path) != it->stamp;
     if (changed)
         scan();
 }
@@ -307,17 +325,17 @@ void DesktopEntries::scan()
 {
     m_scanned = true;
     m_entries.clear();
-    m_folderStamps.clear();
+    m_folders.clear();
     m_resolvedPrograms.clear();
     QSet<QString> seenIds;
     for (const QString &directory : std::as_const(m_directories)) {
         const QString root = QDir::cleanPath(directory);
         // A folder that does not exist yet is watched too, so that its creation is noticed.
-        m_folderStamps.insert(root, folderStamp(root));
+        watch(root);
         QDirIterator folders(root, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
         while (folders.hasNext()) {
             const QString folder = folders.next();
-            m_folderStamps.insert(folder, folderStamp(folder));
+            watch(folder);
         }
         QDirIterator files(root, {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
         QStringList paths;

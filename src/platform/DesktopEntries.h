@@ -64,13 +64,32 @@ public:
     const QList<DesktopEntry> &entries();
 
 private:
+    // What a folder looked like when it was read: its modification and change times, its inode, and (as the times
+    // can be coarse) the number of its entries. All unset for a folder that does not exist.
+    struct FolderStamp
+    {
+        qint64 modifiedNs = -1;
+        qint64 changedNs = -1;
+        quint64 inode = 0;
+        qint64 entries = -1;
+
+        static FolderStamp of(const QByteArray &folder);
+        bool operator==(const FolderStamp &) const = default;
+    };
+    struct WatchedFolder
+    {
+        QByteArray path; // in the file system's encoding
+        FolderStamp stamp;
+    };
+
+    void watch(const QString &folder);
     void refreshIfChanged();
     void scan();
     QString resolvedProgram(const QString &program);
 
     QStringList m_directories;
     QList<DesktopEntry> m_entries;
-    QHash<QString, QString> m_folderStamps; // every folder read, with what it looked like then
+    QList<WatchedFolder> m_folders; // every folder read, with what it looked like then
     QHash<QString, QString> m_resolvedPrograms;
     bool m_scanned = false;
 };

@@ -127,6 +127,7 @@ void StatusItemController::updateStatusItem()
         m_statusItem.reset();
         m_statusMenu.reset();
         m_iconLook.reset();
+        m_statusMenuLook.reset();
         return;
     }
     if (!m_statusItem) {
@@ -145,14 +146,39 @@ void StatusItemController::updateStatusItem()
         m_iconLook = look;
     }
     const auto notice = m_coordinator.captureNotice();
-    m_statusItem->setToolTip(notice ? QStringLiteral("Varnisto\n") + *notice : QStringLiteral("Varnisto"));
-    fillStatusMenu(*m_statusMenu);
+    const QString toolTip = notice ? QStringLiteral("Varnisto\n") + *notice : QStringLiteral("Varnisto");
+    if (m_statusItem->toolTip() != toolTip)
+        m_statusItem->setToolTip(toolTip);
+    MenuLook shown = menuLook();
+    shown.hasItems = false; // the tray's menu shows nothing of the items
+    if (m_statusMenuLook != shown) {
+        fillStatusMenu(*m_statusMenu);
+        m_statusMenuLook = shown;
+    }
     m_statusItem->show();
 }
 
 void StatusItemController::updateMainMenuItem()
 {
+    const MenuLook look = menuLook();
+    if (m_applicationMenuLook == look)
+        return;
     fillApplicationMenu(m_applicationMenu);
+    m_applicationMenuLook = look;
+}
+
+StatusItemController::MenuLook StatusItemController::menuLook() const
+{
+    const AppPreferences &preferences = m_model.preferences();
+    MenuLook look;
+    look.paused = m_model.isPaused();
+    look.dark = WindowColors::isDark(QApplication::palette());
+    look.hasItems = !m_model.items().isEmpty();
+    look.showHistoryShortcut = preferences.showHistoryShortcut;
+    look.pauseShortcut = preferences.pauseShortcut;
+    look.language = currentInterfaceLanguage();
+    look.localizationRevision = m_model.localizationRevision();
+    return look;
 }
 
 void StatusItemController::refreshMenus()

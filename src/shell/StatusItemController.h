@@ -2,6 +2,8 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
+#include <QUuid>
 
 #include <memory>
 #include <optional>
@@ -71,5 +73,21 @@ private:
     std::unique_ptr<QMenu> m_statusMenu;
     // What the icon shows now (paused, dark): drawn again only when that changes, not at every capture.
     std::optional<std::pair<bool, bool>> m_iconLook;
+    // What the menus show now: filled again only when that changes, not at every capture.
+    struct MenuLook
+    {
+        bool paused = false;
+        bool dark = false;
+        bool hasItems = false;
+        QString showHistoryShortcut;
+        QString pauseShortcut;
+        QString language;
+        QUuid localizationRevision;
+
+        bool operator==(const MenuLook &) const = default;
+    };
+    MenuLook menuLook() const;
+    std::optional<MenuLook> m_statusMenuLook;
+    std::optional<MenuLook> m_applicationMenuLook;
     bool m_refreshScheduled = false;
 };

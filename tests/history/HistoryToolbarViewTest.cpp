@@ -72,7 +72,10 @@ const QList<HistorySourceApplication> applications
 struct ToolbarHarness
 {
     explicit ToolbarHarness(std::optional<RunningApplication> target = std::nullopt)
-        : toolbar([target] { return target; }, {}, &window)
+        : ToolbarHarness(std::function<std::optional<RunningApplication>()>([target] { return target; }))
+    { }
+    explicit ToolbarHarness(std::function<std::optional<RunningApplication>()> pasteTarget)
+        : toolbar(std::move(pasteTarget), {}, &window)
     {
         toolbar.setScheduler(scheduler);
         requests.listenTo(toolbar.requests());
@@ -196,6 +199,22 @@ TEST(HistoryToolbarView, ItemTitlesNameThePasteTargetAndTheCount)
     nameless.toolbar.setState(counted);
     EXPECT_EQ(
         nameless.toolbar.button(nameless.actionID(Action::pasteItems))->toolTip(), u"Paste 2 Items to Active App"_qs);
+}
+
+// Each copy pushes the state again, mostly as it was, and the items are labelled again only for a change; the
+// application a paste goes to can change under an unchanged state, and the paste item follows it.
+TEST(HistoryToolbarView, ThePasteItemFollowsItsTargetWhileTheStateStaysTheSame)
+{
+    std::optional<RunningApplication> target;
+    ToolbarHarness h([&target] { return target; });
+    const QToolButton *paste = h.toolbar.button(h.actionID(Action::pasteItems));
+    EXPECT_EQ(paste->toolTip(), u"Paste to Active App"_qs);
+    target = RunningApplication {u"Terminal"_qs, u"org.example.Terminal"_qs, {}, 0, {}};
+    h.toolbar.setState(h.toolbar.state());
+    EXPECT_EQ(paste->toolTip(), u"Paste to Terminal"_qs);
+    target.reset();
+    h.toolbar.setState(h.toolbar.state());
+    EXPECT_EQ(paste->toolTip(), u"Paste to Active App"_qs);
 }
 
 // With no application to paste into (the window was opened from one of this program's own windows) or one whose

@@ -77,9 +77,12 @@ TEST(StatusItem, MenusFollowThePauseStateAndTheHistory)
     QCoreApplication::processEvents();
     const qint64 pausedIcon = s.controller.statusItem()->icon().cacheKey();
     EXPECT_NE(pausedIcon, runningIcon);
+    const QAction *openBeforeCapture = s.statusAction(QStringLiteral("Open Varnisto"));
     s.h.coordinator->pasteboardMonitorDidCapture(testItem(1), {});
     QCoreApplication::processEvents();
     EXPECT_EQ(s.controller.statusItem()->icon().cacheKey(), pausedIcon);
+    // Nor is the tray's menu, which shows nothing of the items, made again.
+    EXPECT_EQ(s.statusAction(QStringLiteral("Open Varnisto")), openBeforeCapture);
     EXPECT_EQ(entries(*s.controller.statusMenu()).at(6), QStringLiteral("Resume [Ctrl+Alt+P]"));
     EXPECT_EQ(entries(s.applicationMenu).mid(0, 4),
         QStringList({QStringLiteral("Show Clipboard History [Ctrl+Alt+V]"),

@@ -255,7 +255,12 @@ bool HistoryToolbarView::isActionEnabled(ItemCommandID action) const
 
 void HistoryToolbarView::updateActionItems()
 {
-    const std::optional<RunningApplication> target = m_pasteTarget ? m_pasteTarget() : std::nullopt;
+    updateActionItems(m_pasteTarget ? m_pasteTarget() : std::nullopt);
+}
+
+void HistoryToolbarView::updateActionItems(const std::optional<RunningApplication> &target)
+{
+    m_actionItemsTarget = target;
     for (const ItemCommandID action : actions()) {
         QToolButton *item = m_buttons.value(identifier(action));
         const QString title = actionTitle(action, target);
@@ -394,7 +399,11 @@ void HistoryToolbarView::setState(const HistoryToolbarState &state)
     const HistoryToolbarState previous = std::exchange(m_state, state);
     if (!previous.sameVisibility(state))
         updateActionItemsVisibility();
-    updateActionItems();
+    // Each copy sets the state again, mostly unchanged: the items are labelled again only when their state or the
+    // application a paste goes to changed.
+    const std::optional<RunningApplication> target = m_pasteTarget ? m_pasteTarget() : std::nullopt;
+    if (previous != state || !m_actionItemsTarget || *m_actionItemsTarget != target)
+        updateActionItems(target);
     if (previous.isPinned != state.isPinned)
         updatePinItem();
     if (previous.isCopySequenceModeEnabled != state.isCopySequenceModeEnabled)

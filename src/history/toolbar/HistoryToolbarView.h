@@ -104,6 +104,7 @@ public:
     void scheduleSearchContainerWidthUpdate();
     void updateActionItemsVisibility();
     void updateActionItems();
+    void updateActionItems(const std::optional<RunningApplication> &target);
 
     // The order tokens stand in: content types, then applications, then tags, each in its list's order.
     static QList<SearchToken> sortedTokens(
@@ -148,6 +149,8 @@ private:
 
     HistoryToolbarRequests m_requests;
     std::function<std::optional<RunningApplication>()> m_pasteTarget;
+    // The application the action items were last labelled for; unset before they were first labelled.
+    std::optional<std::optional<RunningApplication>> m_actionItemsTarget;
     std::function<QIcon(const HistorySourceApplication &)> m_applicationIcon;
     EventLoopScheduler m_eventLoopScheduler;
     Scheduler *m_scheduler = &m_eventLoopScheduler;
