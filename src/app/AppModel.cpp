@@ -238,7 +238,7 @@ std::optional<ClipboardItem> AppModel::selectedItem() const
             return *selected;
         return std::nullopt;
     }
-    const std::vector<qsizetype> &visible = m_order.order();
+    const std::span<const qsizetype> visible = m_order.order();
     if (visible.empty())
         return std::nullopt;
     return m_items.at(visible.front());
@@ -295,7 +295,7 @@ QList<ClipboardItem> AppModel::visibleAmong(const QList<ClipboardItem> &items) c
     if (items.isEmpty() || !narrowsItems())
         return items;
     // The order the list shows, kept between reads, rather than a search of every text again.
-    const std::vector<qsizetype> &order = m_order.order();
+    const std::span<const qsizetype> order = m_order.order();
     std::vector<char> visible(size_t(m_items.size()), 0);
     for (const qsizetype position : order)
         visible[size_t(position)] = 1;
@@ -338,13 +338,13 @@ QStringList AppModel::tagNames(const QList<qint64> &tagIDs) const
     return result;
 }
 
-QList<ClipboardItem> AppModel::itemsAt(const std::vector<qsizetype> &positions) const
+QList<ClipboardItem> AppModel::itemsAt(std::span<const qsizetype> positions) const
 {
     // The whole list in its own order (no filter, the stored order) is the list itself, shared rather than copied:
     // a window that keeps it holds no second copy of every item.
     if (qsizetype(positions.size()) == m_items.size()) {
         qsizetype expected = 0;
-        if (std::all_of(positions.cbegin(), positions.cend(), [&](qsizetype p) { return p == expected++; }))
+        if (std::all_of(positions.begin(), positions.end(), [&](qsizetype p) { return p == expected++; }))
             return m_items;
     }
     QList<ClipboardItem> result;
@@ -361,7 +361,7 @@ QList<ClipboardItem> AppModel::filteredItems() const
 
 QList<QUuid> AppModel::visibleItemIDs() const
 {
-    const std::vector<qsizetype> &order = m_order.order();
+    const std::span<const qsizetype> order = m_order.order();
     QList<QUuid> ids;
     ids.reserve(qsizetype(order.size()));
     for (const qsizetype position : order)
@@ -388,7 +388,7 @@ std::optional<qsizetype> AppModel::positionOf(const QUuid &id) const
 
 std::vector<const ClipboardItem *> AppModel::visibleItems() const
 {
-    const std::vector<qsizetype> &order = m_order.order();
+    const std::span<const qsizetype> order = m_order.order();
     std::vector<const ClipboardItem *> items;
     items.reserve(order.size());
     for (const qsizetype position : order)
@@ -450,8 +450,7 @@ bool AppModel::searchTextContains(qsizetype position, const CaseFoldedText &quer
     return *found;
 }
 
-std::vector<char> AppModel::searchTextsContain(
-    const std::vector<qsizetype> &positions, const CaseFoldedText &query) const
+std::vector<char> AppModel::searchTextsContain(std::span<const qsizetype> positions, const CaseFoldedText &query) const
 {
     std::vector<char> found;
     // Without a whole-text search, an item that holds the start of its text is searched by it like any other.
@@ -781,7 +780,7 @@ void AppModel::removeItems(QSet<QUuid> ids)
             if (!ids.contains(visibleBefore.at(i)))
                 focus = visibleBefore.at(i);
         }
-    } else if (const std::vector<qsizetype> &visible = m_order.order(); !visible.empty()) {
+    } else if (const std::span<const qsizetype> visible = m_order.order(); !visible.empty()) {
         focus = m_items.at(visible.front()).id;
     }
     selectOnly(focus);

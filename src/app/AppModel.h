@@ -167,7 +167,7 @@ public:
     // `position` is the item's place in items().
     bool searchTextContains(qsizetype position, const CaseFoldedText &query) const;
     // The same for the items at these positions, in one pass: an element for each position.
-    std::vector<char> searchTextsContain(const std::vector<qsizetype> &positions, const CaseFoldedText &query) const;
+    std::vector<char> searchTextsContain(std::span<const qsizetype> positions, const CaseFoldedText &query) const;
     // How many times a whole text that a search needed could not be read (so the start in memory was searched).
     quint64 unreadWholeTexts() const { return m_unreadWholeTexts; }
 
@@ -234,7 +234,7 @@ private:
     bool narrowsItems() const;
     // The selected items among those that pass the tokens and the search text.
     QList<ClipboardItem> visibleAmong(const QList<ClipboardItem> &items) const;
-    QList<ClipboardItem> itemsAt(const std::vector<qsizetype> &positions) const;
+    QList<ClipboardItem> itemsAt(std::span<const qsizetype> positions) const;
     // Positions in `m_items` to drop, ascending; the list and the cache lose them together.
     void removePositions(const std::vector<qsizetype> &positions);
     void removeOnePosition(qsizetype position);

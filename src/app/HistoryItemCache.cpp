@@ -335,7 +335,7 @@ void HistoryItemCache::compactSearchTexts()
 // The items positions[from, to) hold their texts one right after the other in the arena, in `Unit`s: they are
 // searched as one text, and a match is the item's where it lies, when it ends within the item.
 template<typename Unit>
-void HistoryItemCache::findInRun(const std::vector<qsizetype> &positions, size_t from, size_t to,
+void HistoryItemCache::findInRun(std::span<const qsizetype> positions, size_t from, size_t to,
     const CaseFoldedText &needle, std::vector<char> &found) const
 {
     const auto start = [&](size_t k) { return static_cast<const Unit *>(m_search[positions[k]].data); };
@@ -356,7 +356,7 @@ void HistoryItemCache::findInRun(const std::vector<qsizetype> &positions, size_t
     }
 }
 
-void HistoryItemCache::findInSearchTexts(const QList<ClipboardItem> &items, const std::vector<qsizetype> &positions,
+void HistoryItemCache::findInSearchTexts(const QList<ClipboardItem> &items, std::span<const qsizetype> positions,
     const CaseFoldedText &needle, const std::function<bool(qsizetype)> &bounded, std::vector<char> &found)
 {
     found.assign(positions.size(), 0);

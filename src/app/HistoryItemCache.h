@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 // What the model works out from each loaded item for searching, filtering, sorting and duplicate detection,
@@ -44,7 +45,7 @@ public:
     bool wholeSearchTextSurelyContains(qsizetype position, const ClipboardItem &item, const CaseFoldedText &needle);
     // The same for the items at these positions of `items` (the model's list), in one pass: found[k] tells of
     // positions[k]. An item that holds only the start of its text is answered by `bounded` instead, where given.
-    void findInSearchTexts(const QList<ClipboardItem> &items, const std::vector<qsizetype> &positions,
+    void findInSearchTexts(const QList<ClipboardItem> &items, std::span<const qsizetype> positions,
         const CaseFoldedText &needle, const std::function<bool(qsizetype position)> &bounded, std::vector<char> &found);
     // Whether the item's content key is `key`, whose hash is `keyHash`. Only the key's hash and length are kept, so
     // that a key as long as the item's text is not held a second time; a match is confirmed with the key itself.
@@ -129,7 +130,7 @@ private:
     static bool inArena(const SearchSlot &slot) { return slot.ready && slot.units != SearchUnits::own; }
     static qsizetype arenaBytes(const SearchSlot &slot);
     template<typename Unit>
-    void findInRun(const std::vector<qsizetype> &positions, size_t from, size_t to, const CaseFoldedText &needle,
+    void findInRun(std::span<const qsizetype> positions, size_t from, size_t to, const CaseFoldedText &needle,
         std::vector<char> &found) const;
 
     // A deque, so that the entry of a new capture goes to the front without moving those of a long history.

@@ -156,10 +156,11 @@ void HistoryVisibleOrder::place(qsizetype position)
         return;
     settlePositions();
     ++m_revision;
-    std::vector<qsizetype> &order = m_visibleOrder->positions;
+    FrontRoomVector<qsizetype> &order = m_visibleOrder->positions;
     if (const auto found = std::find(order.begin(), order.end(), position); found != order.end()) {
-        m_visibleOrder->summaries.erase(size_t(found - order.begin()));
-        order.erase(found);
+        const size_t index = size_t(found - order.begin());
+        m_visibleOrder->summaries.erase(index);
+        order.erase(index);
     }
     insertIfVisible(position);
 }
@@ -170,17 +171,22 @@ void HistoryVisibleOrder::insertIfVisible(qsizetype position)
     // equal ones of lower positions (as the stable sort puts them).
     if (!isVisible(visibility(), position))
         return;
-    std::vector<qsizetype> &order = m_visibleOrder->positions;
+    FrontRoomVector<qsizetype> &order = m_visibleOrder->positions;
     const HistoryOrder historyOrder = currentOrder();
     const HistorySortKey key = sortKey(position);
-    const auto at = std::partition_point(order.begin(), order.end(), [&](qsizetype stored) {
+    const auto goesBefore = [&](qsizetype stored) {
         const qsizetype other = stored + m_positionShift;
         const HistorySortKey otherKey = sortKey(other);
         return historyOrder.sortsBefore(otherKey, key)
             || (!historyOrder.sortsBefore(key, otherKey) && other < position);
-    });
-    m_visibleOrder->summaries.insert(size_t(at - order.begin()), summaryOf(key));
-    order.insert(at, position - m_positionShift);
+    };
+    // A capture mostly goes first: that is asked of the first alone, not of items all over a long history.
+    const auto at = order.empty() || !goesBefore(order[0])
+        ? order.begin()
+        : std::partition_point(order.begin() + 1, order.end(), goesBefore);
+    const size_t index = size_t(at - order.begin());
+    m_visibleOrder->summaries.insert(index, summaryOf(key));
+    order.insert(index, position - m_positionShift);
 }
 
 void HistoryVisibleOrder::settlePositions() const
@@ -244,7 +250,7 @@ HistorySortKey HistoryVisibleOrder::sortKey(const ClipboardItem &item)
     return key;
 }
 
-const std::vector<qsizetype> &HistoryVisibleOrder::order() const
+std::span<const qsizetype> HistoryVisibleOrder::order() const
 {
     // Kept until the tokens, the search text, the sort, the preferences or the whole list change, and kept in step
     // with a capture, an update, a removal and a trim: a window that opens or reloads reads it several times over,
@@ -255,7 +261,7 @@ const std::vector<qsizetype> &HistoryVisibleOrder::order() const
         m_visibleOrder = sortedOrder();
         ++m_revision;
     }
-    return m_visibleOrder->positions;
+    return m_visibleOrder->positions.view();
 }
 
 const HistoryItemSummaries &HistoryVisibleOrder::summaries() const
@@ -311,7 +317,7 @@ HistoryVisibleOrder::SummarizedOrder HistoryVisibleOrder::sortedOrder() const
         sorted.summaries.push_back(summaryOf(keys[size_t(k)]));
         k = positions[size_t(k)];
     }
-    sorted.positions = std::move(order);
+    sorted.positions = FrontRoomVector<qsizetype>(std::move(order));
     return sorted;
 }
 
@@ -320,7 +326,7 @@ HistoryVisibleOrder::SummarizedOrder HistoryVisibleOrder::searched(
 {
     if (v.query.isEmpty())
         return order;
-    const std::vector<char> found = m_model.searchTextsContain(order.positions, v.query);
+    const std::vector<char> found = m_model.searchTextsContain(order.positions.view(), v.query);
     SummarizedOrder kept;
     for (size_t k = 0; k < order.positions.size(); ++k) {
         if (found[k]) {
@@ -393,7 +399,7 @@ template<typename Keeps> void HistoryVisibleOrder::keepVisible(Keeps keeps)
 {
     settlePositions();
     ++m_revision;
-    std::vector<qsizetype> &order = m_visibleOrder->positions;
+    FrontRoomVector<qsizetype> &order = m_visibleOrder->positions;
     HistoryItemSummaries &summaries = m_visibleOrder->summaries;
     size_t kept = 0;
     for (size_t k = 0; k < order.size(); ++k) {
@@ -403,7 +409,7 @@ template<typename Keeps> void HistoryVisibleOrder::keepVisible(Keeps keeps)
             ++kept;
         }
     }
-    order.resize(kept);
+    order.truncate(kept);
     summaries.truncate(kept);
 }
 

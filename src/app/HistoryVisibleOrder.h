@@ -6,6 +6,7 @@
 #include "HistoryOrder.h"
 
 #include <optional>
+#include <span>
 #include <vector>
 
 class AppModel;
@@ -22,7 +23,7 @@ public:
     // The positions in the model's list of the items the list shows, in the history order. Kept until the tokens,
     // the search text, the sort, the preferences or the whole list change; the reference is good until the next
     // change.
-    const std::vector<qsizetype> &order() const;
+    std::span<const qsizetype> order() const;
     // What the list's rows read of the items of order(), in the same order, kept in step with it. The reference is
     // good while revision() stays what it was.
     const HistoryItemSummaries &summaries() const;
@@ -57,7 +58,7 @@ private:
     // An order and the summaries of its items, side by side.
     struct SummarizedOrder
     {
-        std::vector<qsizetype> positions;
+        FrontRoomVector<qsizetype> positions;
         HistoryItemSummaries summaries;
     };
     Visibility visibility() const;
