@@ -398,11 +398,9 @@ std::vector<const ClipboardItem *> AppModel::visibleItems() const
 
 const ClipboardItem *AppModel::firstVisibleItem(const std::function<bool(const ClipboardItem &)> &passes) const
 {
-    for (const qsizetype position : m_order.order()) {
-        if (passes(m_items.at(position)))
-            return &m_items.at(position);
-    }
-    return nullptr;
+    const std::optional<qsizetype> first
+        = m_order.firstPositionWhere([&](qsizetype position) { return passes(m_items.at(position)); });
+    return first ? &m_items.at(*first) : nullptr;
 }
 
 const ClipboardItem *AppModel::item(const QUuid &id) const

@@ -189,6 +189,17 @@ void HistoryVisibleOrder::insertIfVisible(qsizetype position)
     order.insert(index, position - m_positionShift);
 }
 
+std::optional<qsizetype> HistoryVisibleOrder::firstPositionWhere(const std::function<bool(qsizetype)> &passes) const
+{
+    if (!m_visibleOrder)
+        order();
+    for (const qsizetype stored : m_visibleOrder->positions) {
+        if (passes(stored + m_positionShift))
+            return stored + m_positionShift;
+    }
+    return std::nullopt;
+}
+
 void HistoryVisibleOrder::settlePositions() const
 {
     if (m_positionShift != 0 && m_visibleOrder) {

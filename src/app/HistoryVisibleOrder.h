@@ -5,6 +5,7 @@
 #include "HistoryItemSummary.h"
 #include "HistoryOrder.h"
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -24,6 +25,9 @@ public:
     // the search text, the sort, the preferences or the whole list change; the reference is good until the next
     // change.
     std::span<const qsizetype> order() const;
+    // The first position of order() that passes, read without settling the others' places: a capture into a long
+    // history asks it for the next item to paste, and it mostly looks at one.
+    std::optional<qsizetype> firstPositionWhere(const std::function<bool(qsizetype)> &passes) const;
     // What the list's rows read of the items of order(), in the same order, kept in step with it. The reference is
     // good while revision() stays what it was.
     const HistoryItemSummaries &summaries() const;

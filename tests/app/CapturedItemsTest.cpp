@@ -32,6 +32,23 @@ TEST(CapturedItems, ACopyReachesTheFrontOfTheModel)
     EXPECT_TRUE(h.sounds.isLoaded(SoundEffect::copy));
 }
 
+// The next item to paste is asked of the list after each capture, while the places of the items the capture moved down
+// are still to be settled: it is the capture, after the pinned favourite.
+TEST(CapturedItems, AfterEachCaptureTheNextItemToPasteIsTheCapture)
+{
+    CoordinatorHarness h;
+    h.storeOnboardedPreferences([](AppPreferences &p) { p.textRetentionDays = -1; });
+    ClipboardItem pinned = testItem(2);
+    pinned.isFavorite = true;
+    h.storeItems({pinned, testItem(1)});
+    h.coordinator->start();
+    for (const int number : {3, 4, 5}) {
+        h.coordinator->pasteboardMonitorDidCapture(testItem(number), {});
+        EXPECT_EQ(h.probe().pasteNextItemID(), testId(number));
+    }
+    EXPECT_EQ(numbersOf(h.model.visibleItemIDs()), QList<int>({2, 5, 4, 3, 1}));
+}
+
 TEST(CapturedItems, TheCaptureReplacesItsEarlierEntriesAndTheModelKeepsItsLimit)
 {
     CoordinatorHarness h;
