@@ -239,20 +239,27 @@ void pause(int ms)
     loop.exec();
 }
 
-double median(QList<double> values)
+namespace {
+
+// The figure a `1 / parts` of the way up the sorted figures.
+double partWayUp(QList<double> values, qsizetype parts)
 {
     if (values.isEmpty())
         return 0;
     std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
+    return values.at(values.size() / parts);
+}
+
+} // namespace
+
+double median(QList<double> values)
+{
+    return partWayUp(std::move(values), 2);
 }
 
 double lowerQuartile(QList<double> values)
 {
-    if (values.isEmpty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 4);
+    return partWayUp(std::move(values), 4);
 }
 
 double maximum(const QList<double> &values)
