@@ -1,7 +1,9 @@
 // The real program's history window with 5,000 and with 100,000 stored items: Down pressed on its list through
 // XTest, as a keyboard presses it, timed from the key to the window's picture changing on the display (a strip down
 // the list, read by a client of its own, where the selection's highlight moves), and Up likewise to go back. Each
-// press waits for the program to be quiet first. Counters: the medians of Down and of Up, and the slowest Down.
+// press waits for the program to be quiet first. Counters: the medians of Down and of Up, the slowest Down, and the
+// lower quartile of Down beside its median (this machine now and then charges a press many times its work for
+// memory it touches after a rest).
 // Then a word typed into the search field: from its last key to the narrowed list painted, less the search's
 // specified wait of half a second (the list is read lower down, below where the field's suggestions open), and the
 // field emptied again with Backspaces.
@@ -22,7 +24,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstring>
 #include <iostream>
 
@@ -149,7 +150,8 @@ void downKeyToPaintedList(benchmark::State &state)
         state.SetIterationTime(*down / 1000.0);
     }
     state.counters["down_ms"] = median(downs);
-    state.counters["down_max_ms"] = *std::max_element(downs.cbegin(), downs.cend());
+    state.counters["down_q1_ms"] = lowerQuartile(downs);
+    state.counters["down_max_ms"] = maximum(downs);
     state.counters["up_ms"] = median(ups);
 
     // The search: a word that about seven in ten of the stored texts hold.
@@ -159,7 +161,7 @@ void downKeyToPaintedList(benchmark::State &state)
     strip.setArea(
         QRect(geometry->left() + geometry->width() / 2, geometry->top() + 170, 16, qMax(geometry->height() - 200, 60)));
     QList<double> searches;
-    for (int round = 0; round < 7; ++round) {
+    for (int round = 0; round < 11; ++round) {
         waitUntilQuiet(program.processId(), 300);
         const QByteArray before = strip.picture();
         QElapsedTimer elapsed;
@@ -183,7 +185,8 @@ void downKeyToPaintedList(benchmark::State &state)
             strip.press(XK_BackSpace);
     }
     state.counters["search_after_wait_ms"] = median(searches);
-    state.counters["search_after_wait_max_ms"] = *std::max_element(searches.cbegin(), searches.cend());
+    state.counters["search_after_wait_q1_ms"] = lowerQuartile(searches);
+    state.counters["search_after_wait_max_ms"] = maximum(searches);
     program.terminate();
 }
 

@@ -403,6 +403,27 @@ const ClipboardItem *AppModel::firstVisibleItem(const std::function<bool(const C
     return first ? &m_items.at(*first) : nullptr;
 }
 
+bool AppModel::isVisibleItem(const QUuid &id) const
+{
+    const std::optional<qsizetype> position = positionOf(id);
+    if (!position)
+        return false;
+    if (!narrowsItems())
+        return true;
+    const std::span<const qsizetype> order = m_order.order();
+    if (m_hasRepeatedIDs) // visible when any of the items that hold the id is
+        return std::any_of(order.begin(), order.end(), [&](qsizetype p) { return m_items.at(p).id == id; });
+    return std::find(order.begin(), order.end(), *position) != order.end();
+}
+
+std::optional<QUuid> AppModel::visibleItemIDAt(qsizetype index) const
+{
+    const std::span<const qsizetype> order = m_order.order();
+    if (index < 0 || size_t(index) >= order.size())
+        return std::nullopt;
+    return m_items.at(order[size_t(index)]).id;
+}
+
 const ClipboardItem *AppModel::item(const QUuid &id) const
 {
     const std::optional<qsizetype> position = positionOf(id);

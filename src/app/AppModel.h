@@ -149,6 +149,10 @@ public:
     // The first of the items filteredItems() lists that passes the test, without reading those after it; none when
     // none passes. Valid while itemsRevision() stays what it was.
     const ClipboardItem *firstVisibleItem(const std::function<bool(const ClipboardItem &)> &passes) const;
+    // Whether filteredItems() lists an item with this id, read from the order the list shows without copying it.
+    bool isVisibleItem(const QUuid &id) const;
+    // The id of the item at this place of filteredItems() (from 0); none past its end.
+    std::optional<QUuid> visibleItemIDAt(qsizetype index) const;
     // Changes with every change of the loaded items.
     quint64 itemsRevision() const { return m_itemsRevision; }
     // The history order: favourites first when pinned, then the sort option (or copy sequences) in its

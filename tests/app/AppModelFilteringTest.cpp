@@ -374,6 +374,17 @@ TEST(HistoryFiltering, MatchesThePlainComputation)
         std::stable_sort(expected.begin(), expected.end(),
             [&](const ClipboardItem &a, const ClipboardItem &b) { return model.sortsBefore(a, b); });
         ASSERT_EQ(numbersOf(model.filteredItems()), numbersOf(expected)) << "round " << round;
+        // The window's reads of one item or one place agree with the list.
+        for (const ClipboardItem &item : model.items()) {
+            const bool listed = std::any_of(
+                expected.cbegin(), expected.cend(), [&](const ClipboardItem &shown) { return shown.id == item.id; });
+            ASSERT_EQ(model.isVisibleItem(item.id), listed) << "round " << round;
+        }
+        for (qsizetype k = 0; k <= expected.size(); ++k) {
+            ASSERT_EQ(model.visibleItemIDAt(k),
+                k < expected.size() ? std::optional(expected.at(k).id) : std::optional<QUuid>())
+                << "round " << round;
+        }
     }
 }
 

@@ -420,7 +420,7 @@ void HistoryContentViewController::resetSearch()
 void HistoryContentViewController::keepSelectionOrSelectFirstVisibleItem(bool pushToList)
 {
     const std::optional<QUuid> selected = m_model.selectedItemID();
-    if (!selected || !m_model.visibleItemIDs().contains(*selected)) {
+    if (!selected || !m_model.isVisibleItem(*selected)) {
         selectFirstVisibleItem(pushToList);
         return;
     }
@@ -434,8 +434,7 @@ void HistoryContentViewController::keepSelectionOrSelectFirstVisibleItem(bool pu
 
 void HistoryContentViewController::selectFirstVisibleItem(bool pushToList)
 {
-    const QList<QUuid> visible = m_model.visibleItemIDs();
-    writeSingleSelection(visible.isEmpty() ? std::nullopt : std::optional(visible.first()));
+    writeSingleSelection(m_model.visibleItemIDAt(0));
     if (pushToList) {
         pushSelectionToList();
         updateToolbarState();
@@ -839,12 +838,12 @@ void HistoryContentViewController::closeHistoryOrClearSearch()
 
 void HistoryContentViewController::performNumberKeyAction(int number)
 {
-    const QList<QUuid> visible = m_model.visibleItemIDs();
-    if (number < 1 || number > visible.size())
+    const std::optional<QUuid> id = m_model.visibleItemIDAt(number - 1);
+    if (number < 1 || !id)
         return;
     const bool copies = HistoryItemActionPreference::resolved(m_model.preferences().numberKeyAction)
         == HistoryItemActionPreference::copy;
-    m_runner.run({copies ? ItemCommandID::copy : ItemCommandID::paste, {visible.at(number - 1)}});
+    m_runner.run({copies ? ItemCommandID::copy : ItemCommandID::paste, {*id}});
 }
 
 std::optional<ItemCommandRequest> HistoryContentViewController::itemShortcutRequest(ShortcutField field) const
