@@ -130,6 +130,19 @@ Result<QList<ClipboardItem>> SQLiteHistoryItemRows::loadRecentItems(qint64 limit
     statement->bindInt64(1, limit);
     QList<ClipboardItem> items;
     QSet<QUuid> seen;
+    // The items share their applications' names, of which a history holds few, as they are read. Were each item
+    // to hold its own until the model shares them, the two blocks of every name, freed then, would leave holes all
+    // through a long history's heap, which every later allocation would search.
+    QHash<QString, SharedOptional<QString>> names;
+    const auto share = [&](SharedOptional<QString> &name) {
+        if (!name)
+            return;
+        SharedOptional<QString> &held = names[*name];
+        if (!held)
+            held = name;
+        else
+            name = held;
+    };
     auto read = statement->forEachRow([&] {
         const auto payload = statement->blob(0);
         if (!payload)
@@ -139,6 +152,8 @@ Result<QList<ClipboardItem>> SQLiteHistoryItemRows::loadRecentItems(qint64 limit
         if (!item || seen.contains(item->id))
             return;
         seen.insert(item->id);
+        share(item->sourceAppName);
+        share(item->sourceBundleIdentifier);
         items.append(std::move(item).value());
     });
     if (!read)

@@ -280,6 +280,32 @@ TEST_F(HistoryStoreTest, StoredItemsComeBackNewestFirstWithTheirCopyTimeAndOther
     EXPECT_EQ(row.at(0).at(3).toString(), QStringLiteral("Editor"));
 }
 
+// A long history holds few applications: the items read share each name rather than hold a copy apiece.
+TEST_F(HistoryStoreTest, ItemsReadTogetherShareTheirApplicationsNames)
+{
+    SQLiteHistoryStore store(m_directory.path());
+    QList<ClipboardItem> items;
+    for (int i = 0; i < 4; ++i) {
+        ClipboardItem item = makeTextItem(QStringLiteral("item %1").arg(i), testNow().addSecs(i), ClipboardKind::text,
+            i == 1 ? QStringLiteral("Terminal") : QStringLiteral("Editor"));
+        item.sourceBundleIdentifier = i == 1 ? u"org.example.terminal"_qs : u"org.example.editor"_qs;
+        items.append(item);
+    }
+    ASSERT_TRUE(store.upsertItems(items).hasValue());
+
+    const auto loaded = store.loadRecentItems(10); // newest first: 3, 2, 1, 0
+    ASSERT_TRUE(loaded.hasValue());
+    ASSERT_EQ(loaded->size(), 4);
+    EXPECT_EQ(loaded->at(2).sourceAppName, u"Terminal"_qs);
+    EXPECT_EQ(loaded->at(0).sourceAppName, u"Editor"_qs);
+    for (const qsizetype other : {1, 3}) {
+        EXPECT_TRUE(loaded->at(0).sourceAppName.sharesValueWith(loaded->at(other).sourceAppName)) << other;
+        EXPECT_TRUE(loaded->at(0).sourceBundleIdentifier.sharesValueWith(loaded->at(other).sourceBundleIdentifier))
+            << other;
+    }
+    EXPECT_FALSE(loaded->at(0).sourceAppName.sharesValueWith(loaded->at(2).sourceAppName));
+}
+
 TEST_F(HistoryStoreTest, LoadLimitCountsAndANonPositiveLimitMeansTheDefault)
 {
     SQLiteHistoryStore store(m_directory.path());
