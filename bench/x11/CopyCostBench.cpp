@@ -10,7 +10,8 @@
 //   longest stretch of work without a break meanwhile (read every quarter millisecond; a thread that another
 //   process takes the processor from shows shorter stretches): how long the copy could keep the window from
 //   answering a key.
-// - Capture/1KB: a 1 KB text copied into an empty history and into one of 100,000 items, in one run.
+// - Capture/1KB: a 1 KB text copied into an empty history and into one of 100,000 items, in one run; also the
+//   window thread's share of the first copy after each start.
 // - Window/HotKey: the time from the hot key to the history window's first paint, and from Escape until it is gone,
 //   when idle and while a copy of 20 or 60 MB is being read. A paint is seen on the screen itself: rows of the
 //   window's place that change from the desktop under it. Where an opening's time goes, from the scheduler's
@@ -372,6 +373,9 @@ void captureAtHistorySize(benchmark::State &state)
         state.counters["full_window_thread_ms"] = median(fullWindow);
         state.counters["empty_window_thread_q1_ms"] = lowerQuartile(emptyWindow);
         state.counters["full_window_thread_q1_ms"] = lowerQuartile(fullWindow);
+        // The first copy after the start, which finds what the history's later copies reuse not yet worked out.
+        state.counters["empty_first_window_thread_ms"] = emptyWindow.first();
+        state.counters["full_first_window_thread_ms"] = fullWindow.first();
     }
 }
 

@@ -226,6 +226,7 @@ void AppCoordinator::loadHistory()
         return;
     }
     m_model.setItems(std::move(*items)); // the model's list alone, so that holding it compactly copies nothing
+    m_model.workOutIndexes();
     m_itemCommands->removeUnusedFilePreviews();
 
     PasteCommands::selectSingleItem(

@@ -369,17 +369,41 @@ QList<QUuid> AppModel::visibleItemIDs() const
     return ids;
 }
 
+void AppModel::indexPositions() const
+{
+    if (m_positionsValid)
+        return;
+    m_positionByID.clear();
+    m_positionByID.reserve(m_items.size());
+    m_positionBase = 0;
+    for (qsizetype i = m_items.size() - 1; i >= 0; --i)
+        m_positionByID.insert(m_items.at(i).id, i); // the first of two equal ids is inserted last and wins
+    m_hasRepeatedIDs = m_positionByID.size() != m_items.size();
+    m_positionsValid = true;
+}
+
+void AppModel::indexContentKeys() const
+{
+    if (m_contentKeysValid)
+        return;
+    m_idsByContentKey.clear();
+    m_idsByContentKey.reserve(m_items.size());
+    for (qsizetype i = 0; i < m_items.size(); ++i)
+        m_idsByContentKey.insert(m_cache.contentKeyHashOf(i, m_items.at(i)), m_items.at(i).id);
+    m_contentKeysValid = true;
+}
+
+void AppModel::workOutIndexes() const
+{
+    indexPositions();
+    indexContentKeys();
+    countSourceApplications();
+    (void)m_order.order();
+}
+
 std::optional<qsizetype> AppModel::positionOf(const QUuid &id) const
 {
-    if (!m_positionsValid) {
-        m_positionByID.clear();
-        m_positionByID.reserve(m_items.size());
-        m_positionBase = 0;
-        for (qsizetype i = m_items.size() - 1; i >= 0; --i)
-            m_positionByID.insert(m_items.at(i).id, i); // the first of two equal ids is inserted last and wins
-        m_hasRepeatedIDs = m_positionByID.size() != m_items.size();
-        m_positionsValid = true;
-    }
+    indexPositions();
     const auto found = m_positionByID.constFind(id);
     if (found == m_positionByID.cend())
         return std::nullopt;
@@ -611,13 +635,7 @@ std::vector<qsizetype> AppModel::positionsReplacedBy(const ClipboardItem &item, 
     }
     if (same)
         positions.push_back(*same);
-    if (!m_contentKeysValid) {
-        m_idsByContentKey.clear();
-        m_idsByContentKey.reserve(m_items.size());
-        for (qsizetype i = 0; i < m_items.size(); ++i)
-            m_idsByContentKey.insert(m_cache.contentKeyHashOf(i, m_items.at(i)), m_items.at(i).id);
-        m_contentKeysValid = true;
-    }
+    indexContentKeys();
     for (auto it = m_idsByContentKey.constFind(keyHash); it != m_idsByContentKey.cend() && it.key() == keyHash; ++it) {
         const std::optional<qsizetype> position = positionOf(it.value());
         if (!position || position == same)

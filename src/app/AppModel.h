@@ -153,6 +153,10 @@ public:
     bool isVisibleItem(const QUuid &id) const;
     // The id of the item at this place of filteredItems() (from 0); none past its end.
     std::optional<QUuid> visibleItemIDAt(qsizetype index) const;
+    // Works out now what the model otherwise works out when first asked after the list was replaced: the indexes of
+    // the ids, the content keys and the source applications, and the visible order. With a long history that is a
+    // moment's work, which the first copy after the start would otherwise do while the user waits for it.
+    void workOutIndexes() const;
     // Changes with every change of the loaded items.
     quint64 itemsRevision() const { return m_itemsRevision; }
     // The history order: favourites first when pinned, then the sort option (or copy sequences) in its
@@ -249,6 +253,9 @@ private:
     // The position of the first item with this id, through the index of the ids, which is built again after the
     // list has changed other than by a capture or a trim.
     std::optional<qsizetype> positionOf(const QUuid &id) const;
+    // Build the index of the ids and that of the content keys when they are not built.
+    void indexPositions() const;
+    void indexContentKeys() const;
     void reportChangedItems(const QSet<QUuid> &ids);
     // The indexes of content keys and source applications gain the item at this position (`newest`: a capture at
     // the front) or lose it before it leaves the list; each index that is not built yet is left alone.
