@@ -220,7 +220,8 @@ void AppCoordinator::loadHistory()
     }
     m_model.setTags(*tags);
 
-    auto items = m_historyStore.loadRecentItems(m_model.preferences().historyItemLimit());
+    auto items
+        = m_historyStore.loadRecentItems(m_model.preferences().historyItemLimit(), HistoryStore::Texts::heldForMemory);
     if (!items) {
         m_model.setLastError(items.error().description());
         return;

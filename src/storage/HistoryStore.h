@@ -100,9 +100,12 @@ public:
 
     virtual ~HistoryStore() = default;
 
+    // How the items read hold a long text: whole, or by its start as the history in memory holds it
+    // (ClipboardItem::boundedForMemory()), cut as each item is read, so that the whole texts are never held at once.
+    enum class Texts { whole, heldForMemory };
     // The newest items first, at most `limit` of them (a limit of 0 or less means the default). Rows that
     // cannot be read back are left out.
-    virtual Result<QList<ClipboardItem>> loadRecentItems(qint64 limit) = 0;
+    virtual Result<QList<ClipboardItem>> loadRecentItems(qint64 limit, Texts texts = Texts::whole) = 0;
     // Every tag, by name without regard to letter case.
     virtual Result<QList<Tag>> loadTags() = 0;
     // Merges a capture into the newest stored item of the same kind and content key, or stores it as new.

@@ -115,7 +115,7 @@ Result<QList<ClipboardItem>> SQLiteHistoryItemRows::storedItemsWithFreshSearchTe
 
 // --- Reading ------------------------------------------------------------------------------------------------
 
-Result<QList<ClipboardItem>> SQLiteHistoryItemRows::loadRecentItems(qint64 limit)
+Result<QList<ClipboardItem>> SQLiteHistoryItemRows::loadRecentItems(qint64 limit, HistoryStore::Texts texts)
 {
     using R = Result<QList<ClipboardItem>>;
     Locker locker(&m_connection.lock());
@@ -130,9 +130,10 @@ Result<QList<ClipboardItem>> SQLiteHistoryItemRows::loadRecentItems(qint64 limit
     statement->bindInt64(1, limit);
     QList<ClipboardItem> items;
     QSet<QUuid> seen;
-    // The items share their applications' names, of which a history holds few, as they are read. Were each item
-    // to hold its own until the model shares them, the two blocks of every name, freed then, would leave holes all
-    // through a long history's heap, which every later allocation would search.
+    // The items share their applications' names, of which a history holds few, as they are read, and a text cut to
+    // its start is cut here. Were each item to hold its own name and whole text until the model shares or cuts
+    // them, the blocks freed then would leave holes all through a long history's heap, which every later allocation
+    // would search.
     QHash<QString, SharedOptional<QString>> names;
     const auto share = [&](SharedOptional<QString> &name) {
         if (!name)
@@ -152,6 +153,8 @@ Result<QList<ClipboardItem>> SQLiteHistoryItemRows::loadRecentItems(qint64 limit
         if (!item || seen.contains(item->id))
             return;
         seen.insert(item->id);
+        if (texts == HistoryStore::Texts::heldForMemory && item->isTooLongToHoldWhole())
+            item = item->boundedForMemory();
         share(item->sourceAppName);
         share(item->sourceBundleIdentifier);
         items.append(std::move(item).value());

@@ -26,7 +26,7 @@ public:
     explicit SQLiteHistoryItemRows(SQLiteHistoryConnection &connection) : m_connection(connection) { }
     Q_DISABLE_COPY_MOVE(SQLiteHistoryItemRows)
 
-    Result<QList<ClipboardItem>> loadRecentItems(qint64 limit);
+    Result<QList<ClipboardItem>> loadRecentItems(qint64 limit, HistoryStore::Texts texts);
     Result<QList<QUuid>> loadItemIDs();
     Result<QList<ClipboardItem>> loadItems(const QList<QUuid> &ids);
     Result<ClipboardItem> insertOrMerge(const ClipboardItem &item, bool copySequenceModeEnabled);

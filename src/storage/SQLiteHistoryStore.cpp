@@ -360,9 +360,9 @@ bool SQLiteHistoryStore::canWrite() const
     return ::faccessat(AT_FDCWD, file.constData(), W_OK, AT_EACCESS) == 0 || errno == ENOENT;
 }
 
-Result<QList<ClipboardItem>> SQLiteHistoryStore::loadRecentItems(qint64 limit)
+Result<QList<ClipboardItem>> SQLiteHistoryStore::loadRecentItems(qint64 limit, Texts texts)
 {
-    return guarded(Access::reads, [&] { return m_items->loadRecentItems(limit); });
+    return guarded(Access::reads, [&] { return m_items->loadRecentItems(limit, texts); });
 }
 
 Result<QList<Tag>> SQLiteHistoryStore::loadTags()

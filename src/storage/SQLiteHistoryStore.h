@@ -79,7 +79,7 @@ public:
 
     const QString &databasePath() const { return m_databasePath; }
 
-    Result<QList<ClipboardItem>> loadRecentItems(qint64 limit) override;
+    Result<QList<ClipboardItem>> loadRecentItems(qint64 limit, Texts texts = Texts::whole) override;
     Result<QList<Tag>> loadTags() override;
     Result<ClipboardItem> insertOrMerge(const ClipboardItem &item, bool copySequenceModeEnabled) override;
     // A new text is written from its UTF-8 as it is.

@@ -280,7 +280,10 @@ public:
         return HistoryStoreError(HistoryStoreError::stepFailed, QStringLiteral("disk I/O error"));
     }
 
-    Result<QList<ClipboardItem>> loadRecentItems(qint64 limit) override { return m_store.loadRecentItems(limit); }
+    Result<QList<ClipboardItem>> loadRecentItems(qint64 limit, Texts texts = Texts::whole) override
+    {
+        return m_store.loadRecentItems(limit, texts);
+    }
     Result<QList<Tag>> loadTags() override { return m_store.loadTags(); }
     std::optional<HistoryStoreNotice> takeNotice() override { return m_store.takeNotice(); }
     Result<ClipboardItem> insertOrMerge(const ClipboardItem &item, bool sequence) override

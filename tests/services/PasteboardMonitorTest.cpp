@@ -98,7 +98,10 @@ public:
     QThread *insertThread = nullptr; // where the last insert ran
     bool failPrunes = false;
 
-    Result<QList<ClipboardItem>> loadRecentItems(qint64 limit) override { return m_store.loadRecentItems(limit); }
+    Result<QList<ClipboardItem>> loadRecentItems(qint64 limit, Texts texts = Texts::whole) override
+    {
+        return m_store.loadRecentItems(limit, texts);
+    }
     Result<QList<Tag>> loadTags() override { return m_store.loadTags(); }
     Result<ClipboardItem> insertOrMerge(const ClipboardItem &item, bool copySequenceModeEnabled) override
     {

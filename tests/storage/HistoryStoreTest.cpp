@@ -306,6 +306,27 @@ TEST_F(HistoryStoreTest, ItemsReadTogetherShareTheirApplicationsNames)
     EXPECT_FALSE(loaded->at(0).sourceAppName.sharesValueWith(loaded->at(2).sourceAppName));
 }
 
+TEST_F(HistoryStoreTest, ALongTextIsReadWholeOrByTheStartThatTheHistoryInMemoryHolds)
+{
+    SQLiteHistoryStore store(m_directory.path());
+    const ClipboardItem longText = makeTextItem(QString(ClipboardItem::textBoundAbove + 10, u'a'), testNow());
+    const ClipboardItem shortText = makeTextItem(QStringLiteral("short"), testNow().addSecs(1));
+    ASSERT_TRUE(store.upsertItems({longText, shortText}).hasValue());
+
+    const auto whole = store.loadRecentItems(10);
+    ASSERT_TRUE(whole.hasValue());
+    ASSERT_EQ(whole->size(), 2);
+    EXPECT_FALSE(whole->at(1).textBound.has_value());
+    EXPECT_EQ(whole->at(1).text->size(), longText.text->size());
+
+    const auto held = store.loadRecentItems(10, HistoryStore::Texts::heldForMemory);
+    ASSERT_TRUE(held.hasValue());
+    ASSERT_EQ(held->size(), 2);
+    EXPECT_EQ(held->at(0), whole->at(0));
+    EXPECT_EQ(held->at(1), whole->at(1).boundedForMemory());
+    EXPECT_LT(held->at(1).text->size(), longText.text->size());
+}
+
 TEST_F(HistoryStoreTest, LoadLimitCountsAndANonPositiveLimitMeansTheDefault)
 {
     SQLiteHistoryStore store(m_directory.path());
