@@ -39,44 +39,18 @@ AppModel::AppModel(std::shared_ptr<const SourceApplicationLocator> locator, QObj
     , m_order(*this, m_cache)
 { }
 
-// Every item comes in held as compactly as the model can: a very long text only by its start
-// (ClipboardItem::boundedForMemory; the store has the whole), and the names of source applications, which many items
-// repeat, as one string each.
-bool AppModel::isHeldCompactly(const ClipboardItem &item) const
-{
-    if (item.isTooLongToHoldWhole())
-        return false;
-    const auto shared = [this](const auto &name) {
-        if (!name)
-            return true;
-        return m_sharedNames.value(*name).sharesValueWith(name);
-    };
-    return shared(item.sourceAppName) && shared(item.sourceBundleIdentifier);
-}
-
+// Every item comes in held as compactly as the model can (CompactHolding).
 void AppModel::holdCompactly(ClipboardItem &item) const
 {
-    if (item.isTooLongToHoldWhole())
-        item = item.boundedForMemory();
-    const auto shared = [this](auto &name) {
-        if (!name)
-            return;
-        SharedOptional<QString> &held = m_sharedNames[*name];
-        if (!held)
-            held = name;
-        else if (!held.sharesValueWith(name))
-            name = held;
-    };
-    shared(item.sourceAppName);
-    shared(item.sourceBundleIdentifier);
+    m_holding.hold(item);
 }
 
 void AppModel::holdCompactly(QList<ClipboardItem> &items) const
 {
     // A list that is held compactly already is not copied (writing to a shared list would copy it whole).
     for (qsizetype i = 0; i < items.size(); ++i) {
-        if (!isHeldCompactly(items.at(i)))
-            holdCompactly(items[i]);
+        if (!m_holding.holds(items.at(i)))
+            m_holding.hold(items[i]);
     }
 }
 

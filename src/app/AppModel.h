@@ -2,6 +2,7 @@
 
 #include "AppPreferences.h"
 #include "ClipboardItem.h"
+#include "CompactHolding.h"
 #include "HistoryFilterContentType.h"
 #include "HistoryItemCache.h"
 #include "HistoryOrder.h"
@@ -237,7 +238,6 @@ private:
     // What comes into the list: a very long text cut to its start, application names shared.
     void holdCompactly(ClipboardItem &item) const;
     void holdCompactly(QList<ClipboardItem> &items) const;
-    bool isHeldCompactly(const ClipboardItem &item) const;
     // Whether a token or the search text narrows the list at all.
     bool narrowsItems() const;
     // The selected items among those that pass the tokens and the search text.
@@ -314,7 +314,7 @@ private:
     mutable QHash<QString, std::optional<QString>> m_pathsByName;
     WholeTextSearch m_wholeTextSearch;
     // The source application names and desktop-entry ids of the items, each held once, by all the items that name it.
-    mutable QHash<QString, SharedOptional<QString>> m_sharedNames;
+    mutable CompactHolding m_holding;
     // The answers of the whole-text search for the items that hold only the start of their text, kept while the
     // item and the query stay the same: the list reads visibility again on every change of the items.
     struct WholeTextMatch

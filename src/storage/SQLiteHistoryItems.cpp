@@ -2,6 +2,7 @@
 
 #include "SQLiteHistoryItems.h"
 
+#include "CompactHolding.h"
 #include "SQLiteHistorySchema.h"
 #include "SQLiteHistoryStoreParts.h"
 #include "SQLiteHistoryTags.h"
@@ -130,20 +131,10 @@ Result<QList<ClipboardItem>> SQLiteHistoryItemRows::loadRecentItems(qint64 limit
     statement->bindInt64(1, limit);
     QList<ClipboardItem> items;
     QSet<QUuid> seen;
-    // The items share their applications' names, of which a history holds few, as they are read, and a text cut to
-    // its start is cut here. Were each item to hold its own name and whole text until the model shares or cuts
-    // them, the blocks freed then would leave holes all through a long history's heap, which every later allocation
-    // would search.
-    QHash<QString, SharedOptional<QString>> names;
-    const auto share = [&](SharedOptional<QString> &name) {
-        if (!name)
-            return;
-        SharedOptional<QString> &held = names[*name];
-        if (!held)
-            held = name;
-        else
-            name = held;
-    };
+    // The items are held compactly as they are read (their names shared, and their texts cut where asked). Were each
+    // item to hold its own names and whole text until the model shares or cuts them, the blocks freed then would
+    // leave holes all through a long history's heap, which every later allocation would search.
+    CompactHolding holding;
     auto read = statement->forEachRow([&] {
         const auto payload = statement->blob(0);
         if (!payload)
@@ -153,10 +144,10 @@ Result<QList<ClipboardItem>> SQLiteHistoryItemRows::loadRecentItems(qint64 limit
         if (!item || seen.contains(item->id))
             return;
         seen.insert(item->id);
-        if (texts == HistoryStore::Texts::heldForMemory && item->isTooLongToHoldWhole())
-            item = item->boundedForMemory();
-        share(item->sourceAppName);
-        share(item->sourceBundleIdentifier);
+        if (texts == HistoryStore::Texts::heldForMemory)
+            holding.hold(*item);
+        else
+            holding.shareNames(*item);
         items.append(std::move(item).value());
     });
     if (!read)
