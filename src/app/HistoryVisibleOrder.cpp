@@ -172,21 +172,39 @@ void HistoryVisibleOrder::insertIfVisible(qsizetype position)
     if (!isVisible(visibility(), position))
         return;
     FrontRoomVector<qsizetype> &order = m_visibleOrder->positions;
-    const HistoryOrder historyOrder = currentOrder();
-    const HistorySortKey key = sortKey(position);
-    const auto goesBefore = [&](qsizetype stored) {
-        const qsizetype other = stored + m_positionShift;
-        const HistorySortKey otherKey = sortKey(other);
-        return historyOrder.sortsBefore(otherKey, key)
-            || (!historyOrder.sortsBefore(key, otherKey) && other < position);
-    };
+    const auto goesBefore = goesBeforeElementAt(position);
     // A capture mostly goes first: that is asked of the first alone, not of items all over a long history.
     const auto at = order.empty() || !goesBefore(order[0])
         ? order.begin()
         : std::partition_point(order.begin() + 1, order.end(), goesBefore);
     const size_t index = size_t(at - order.begin());
-    m_visibleOrder->summaries.insert(index, summaryOf(key));
+    m_visibleOrder->summaries.insert(index, summaryOf(sortKey(position)));
     order.insert(index, position - m_positionShift);
+}
+
+std::function<bool(qsizetype)> HistoryVisibleOrder::goesBeforeElementAt(qsizetype position) const
+{
+    // After the equal ones of lower positions, as the stable sort puts them.
+    return [this, historyOrder = currentOrder(), key = sortKey(position), position](qsizetype stored) {
+        const qsizetype other = stored + m_positionShift;
+        const HistorySortKey otherKey = sortKey(other);
+        return historyOrder.sortsBefore(otherKey, key)
+            || (!historyOrder.sortsBefore(key, otherKey) && other < position);
+    };
+}
+
+std::optional<size_t> HistoryVisibleOrder::indexOf(qsizetype position) const
+{
+    const FrontRoomVector<qsizetype> &order = m_visibleOrder->positions;
+    if (order.empty())
+        return std::nullopt;
+    const size_t last = order.size() - 1;
+    if (order[last] + m_positionShift == position)
+        return last;
+    const auto at = std::partition_point(order.begin(), order.end(), goesBeforeElementAt(position));
+    if (at != order.end() && *at + m_positionShift == position)
+        return size_t(at - order.begin());
+    return std::nullopt;
 }
 
 std::optional<qsizetype> HistoryVisibleOrder::firstPositionWhere(const std::function<bool(qsizetype)> &passes) const
@@ -322,13 +340,15 @@ HistoryVisibleOrder::SummarizedOrder HistoryVisibleOrder::sortedOrder() const
     for (size_t k = 0; k < order.size(); ++k)
         order[k] = qsizetype(k);
     currentOrder().sort(order, keys);
+    // Made with room for the captures that go first, which would otherwise copy a long history's whole order on the
+    // first capture.
     SummarizedOrder sorted;
-    sorted.summaries.reserve(order.size());
-    for (qsizetype &k : order) {
+    sorted.positions.reserveWithRoomAhead(order.size());
+    sorted.summaries.reserveWithRoomAhead(order.size());
+    for (const qsizetype k : order) {
+        sorted.positions.push_back(positions[size_t(k)]);
         sorted.summaries.push_back(summaryOf(keys[size_t(k)]));
-        k = positions[size_t(k)];
     }
-    sorted.positions = FrontRoomVector<qsizetype>(std::move(order));
     return sorted;
 }
 
@@ -446,6 +466,19 @@ void HistoryVisibleOrder::prependedOne()
 
 void HistoryVisibleOrder::truncated(qsizetype count)
 {
-    if (m_visibleOrder)
-        keepVisible([&](qsizetype position) { return position < count; });
+    if (!m_visibleOrder)
+        return;
+    // A history at its limit loses its oldest item with every capture. Each element that goes is looked for where the
+    // history order puts it (mostly last), and the whole order is read only when one is not found there: an item the
+    // order does not hold, or holds elsewhere.
+    ++m_revision;
+    for (qsizetype position = m_model.items().size() - 1; position >= count; --position) {
+        const std::optional<size_t> index = indexOf(position);
+        if (!index) {
+            keepVisible([&](qsizetype p) { return p < count; });
+            return;
+        }
+        m_visibleOrder->positions.erase(*index);
+        m_visibleOrder->summaries.erase(*index);
+    }
 }

@@ -52,7 +52,7 @@ public:
     void prepareSearch(const QString &query);
     // A new element went to the front of the list: the others move down one, and the new one takes its place.
     void prependedOne();
-    // The list was cut to its first `count` elements.
+    // The list is cut to its first `count` elements: told while the model still holds the others.
     void truncated(qsizetype count);
     // The element at this position changed: it goes where it now belongs, or out when it is not visible.
     void place(qsizetype position);
@@ -78,6 +78,10 @@ private:
     SummarizedOrder sortedOrder() const;
     // Puts the element at the position, which the order does not hold, where it belongs when it is visible.
     void insertIfVisible(qsizetype position);
+    // Whether an element of the order, as stored, goes before the item at this position of the model's list.
+    std::function<bool(qsizetype)> goesBeforeElementAt(qsizetype position) const;
+    // Where the order holds the item at this position, when it holds it where the history order puts it.
+    std::optional<size_t> indexOf(qsizetype position) const;
     // Adds the shift still owed to the visible order's stored positions.
     void settlePositions() const;
     // Keeps the visible order's elements that pass, with their summaries.

@@ -1,5 +1,7 @@
 #include "CompactHolding.h"
 
+#include "FrontRoomVector.h"
+
 bool CompactHolding::holds(const ClipboardItem &item) const
 {
     if (item.isTooLongToHoldWhole())
@@ -29,4 +31,17 @@ void CompactHolding::shareNames(ClipboardItem &item)
     };
     share(item.sourceAppName);
     share(item.sourceBundleIdentifier);
+}
+
+QList<ClipboardItem> CompactHolding::listWithRoomAhead(QList<ClipboardItem> items)
+{
+    const qsizetype room = qsizetype(roomAheadFor(size_t(items.size())));
+    QList<ClipboardItem> held;
+    held.reserve(room + items.size());
+    held.resize(room);
+    for (ClipboardItem &item : items)
+        held.append(std::move(item));
+    // Items taken from the front leave their place as room ahead of the others.
+    held.remove(0, room);
+    return held;
 }

@@ -4,6 +4,7 @@
 #include "SharedOptional.h"
 
 #include <QHash>
+#include <QList>
 #include <QString>
 
 // Items held as compactly as the history in memory holds them: a very long text only by its start
@@ -18,6 +19,11 @@ public:
     void hold(ClipboardItem &item);
     // The names alone, for an item whose text is kept whole.
     void shareNames(ClipboardItem &item);
+
+    // A history read whole, with no room behind its last item, where nothing is added, but with room ahead of its
+    // first for the captures that go first: without it the first capture after a start would copy a long history's
+    // whole list.
+    static QList<ClipboardItem> listWithRoomAhead(QList<ClipboardItem> items);
 
 private:
     QHash<QString, SharedOptional<QString>> m_names;

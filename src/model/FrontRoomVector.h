@@ -5,15 +5,19 @@
 #include <span>
 #include <vector>
 
+// The room kept ahead of a list of `count` elements that captures put first: a sixteenth more, so that copying all of
+// them again is paid for by as many captures.
+constexpr size_t roomAheadFor(size_t count)
+{
+    return count / 16 + 16;
+}
+
 // Elements in order, kept with room ahead of the first. One put in the front half moves the elements before it
 // towards that room, so that putting one first into a long list (a capture into a long history) moves none of the
 // others; one taken out moves the shorter side too.
 template<typename T> class FrontRoomVector
 {
 public:
-    FrontRoomVector() = default;
-    explicit FrontRoomVector(std::vector<T> elements) : m_elements(std::move(elements)) { }
-
     size_t size() const { return m_elements.size() - m_first; }
     bool empty() const { return size() == 0; }
     const T &operator[](size_t index) const { return m_elements[m_first + index]; }
@@ -25,6 +29,18 @@ public:
     std::span<const T> view() const { return {begin(), size()}; }
 
     void reserve(size_t count) { m_elements.reserve(m_first + count); }
+    // For a vector about to be filled with `count` elements from the back: with the room ahead in place, the first
+    // element put first does not copy them all.
+    void reserveWithRoomAhead(size_t count)
+    {
+        if (!empty())
+            return;
+        const size_t room = roomAheadFor(count);
+        m_elements.clear();
+        m_elements.reserve(room + count);
+        m_elements.resize(room);
+        m_first = room;
+    }
     void push_back(const T &element) { m_elements.push_back(element); }
     // Keeps the first `count` (no more than there are).
     void truncate(size_t count) { m_elements.resize(m_first + std::min(count, size())); }
@@ -54,10 +70,9 @@ public:
     }
 
 private:
-    // Room for a sixteenth more ahead of the first: copying all of them again is paid for by as many captures.
     void makeRoomAhead()
     {
-        const size_t room = size() / 16 + 16;
+        const size_t room = roomAheadFor(size());
         std::vector<T> grown;
         grown.reserve(room + size());
         grown.resize(room);

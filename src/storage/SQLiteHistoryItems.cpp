@@ -152,11 +152,10 @@ Result<QList<ClipboardItem>> SQLiteHistoryItemRows::loadRecentItems(qint64 limit
     });
     if (!read)
         return R::failure(read.error());
-    // A history is read whole once in a while (at start, after an import); the list keeps no room to grow and the
-    // connection none of the pages it read.
-    items.squeeze();
+    // A history is read whole once in a while (at start, after an import); the connection keeps none of the pages it
+    // read.
     sqlite3_db_release_memory(m_connection.handle());
-    return items;
+    return CompactHolding::listWithRoomAhead(std::move(items));
 }
 
 Result<QList<QUuid>> SQLiteHistoryItemRows::loadItemIDs()

@@ -323,6 +323,40 @@ TEST(HistoryFiltering, MatchesThePlainComputation)
     AppModel model;
     model.setItems(items);
 
+    // The list shown, and the window's reads of it, against the plain computation.
+    const auto expectMatches = [&](const char *step, int round) {
+        QList<ClipboardItem> expected;
+        const QString query = model.searchQuery().trimmed();
+        for (const ClipboardItem &item : model.items()) {
+            const Types &types = model.selectedHistoryFilterContentTypes();
+            if (!types.isEmpty() && item.kind != ClipboardKind::text && item.kind != ClipboardKind::richText
+                && item.kind != ClipboardKind::link)
+                continue;
+            if (!model.selectedHistoryFilterTagIDs().isEmpty()
+                && !model.selectedHistoryFilterTagIDs().contains(item.tags.value(0)))
+                continue;
+            if (!query.isEmpty()
+                && !TextUtilities::fullCaseFolded(item.searchText.toString())
+                        .contains(TextUtilities::fullCaseFolded(query)))
+                continue;
+            expected.append(item);
+        }
+        std::stable_sort(expected.begin(), expected.end(),
+            [&](const ClipboardItem &a, const ClipboardItem &b) { return model.sortsBefore(a, b); });
+        ASSERT_EQ(numbersOf(model.filteredItems()), numbersOf(expected)) << step << " " << round;
+        // The window's reads of one item or one place agree with the list.
+        for (const ClipboardItem &item : model.items()) {
+            const bool listed = std::any_of(
+                expected.cbegin(), expected.cend(), [&](const ClipboardItem &shown) { return shown.id == item.id; });
+            ASSERT_EQ(model.isVisibleItem(item.id), listed) << step << " " << round;
+        }
+        for (qsizetype k = 0; k <= expected.size(); ++k) {
+            ASSERT_EQ(model.visibleItemIDAt(k),
+                k < expected.size() ? std::optional(expected.at(k).id) : std::optional<QUuid>())
+                << step << " " << round;
+        }
+    };
+
     for (int round = 0; round < 200; ++round) {
         // Change the history now and then: same ids, new contents.
         if (round % 10 == 5) {
@@ -345,6 +379,13 @@ TEST(HistoryFiltering, MatchesThePlainComputation)
             }
             items = model.items();
         }
+        // Now and then captures into a history at its limit, which loses its oldest items, while the list is shown.
+        if (round % 3 == 1) {
+            for (int k = 0; k < 2; ++k)
+                model.upsertItem(randomItem(1000 + 2 * round + k));
+            model.trimItems(model.items().size() - 1 - random.bounded(3));
+            expectMatches("captures before round", round);
+        }
         AppPreferences preferences;
         preferences.pinFavoritesToTop = random.bounded(2);
         model.setPreferences(preferences);
@@ -355,36 +396,7 @@ TEST(HistoryFiltering, MatchesThePlainComputation)
         model.setSelectedHistoryFilterTagIDs(random.bounded(3) ? QSet<qint64>() : QSet<qint64> {1, 2});
         model.setSearchQuery(random.bounded(4) ? words.at(random.bounded(words.size())).toUpper() : QString());
 
-        QList<ClipboardItem> expected;
-        const QString query = model.searchQuery().trimmed();
-        for (const ClipboardItem &item : model.items()) {
-            const Types &types = model.selectedHistoryFilterContentTypes();
-            if (!types.isEmpty() && item.kind != ClipboardKind::text && item.kind != ClipboardKind::richText
-                && item.kind != ClipboardKind::link)
-                continue;
-            if (!model.selectedHistoryFilterTagIDs().isEmpty()
-                && !model.selectedHistoryFilterTagIDs().contains(item.tags.value(0)))
-                continue;
-            if (!query.isEmpty()
-                && !TextUtilities::fullCaseFolded(item.searchText.toString())
-                        .contains(TextUtilities::fullCaseFolded(query)))
-                continue;
-            expected.append(item);
-        }
-        std::stable_sort(expected.begin(), expected.end(),
-            [&](const ClipboardItem &a, const ClipboardItem &b) { return model.sortsBefore(a, b); });
-        ASSERT_EQ(numbersOf(model.filteredItems()), numbersOf(expected)) << "round " << round;
-        // The window's reads of one item or one place agree with the list.
-        for (const ClipboardItem &item : model.items()) {
-            const bool listed = std::any_of(
-                expected.cbegin(), expected.cend(), [&](const ClipboardItem &shown) { return shown.id == item.id; });
-            ASSERT_EQ(model.isVisibleItem(item.id), listed) << "round " << round;
-        }
-        for (qsizetype k = 0; k <= expected.size(); ++k) {
-            ASSERT_EQ(model.visibleItemIDAt(k),
-                k < expected.size() ? std::optional(expected.at(k).id) : std::optional<QUuid>())
-                << "round " << round;
-        }
+        expectMatches("round", round);
     }
 }
 

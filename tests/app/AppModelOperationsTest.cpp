@@ -1,4 +1,5 @@
 #include "AppModelTestSupport.h"
+#include "CompactHolding.h"
 
 namespace {
 
@@ -193,6 +194,70 @@ TEST(ModelOperations, TrimKeepsTheFront)
     model.trimItems(-3);
     EXPECT_EQ(model.items().size(), 5000);
     EXPECT_EQ(testNumber(model.items().first().id), 5001);
+}
+
+// A history kept at its limit loses its oldest item with every capture. The list shown loses it too, whether it is
+// last in the list, placed elsewhere by the sort, or not shown at all.
+TEST(ModelOperations, ACaptureIntoAHistoryAtItsLimitShowsAllButTheOldest)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(AppModel &)> prepare;
+        QList<int> shown; // after 7 is captured into 6 .. 1 and the history cut back to six
+    };
+    const Case cases[] = {
+        {"newest first", [](AppModel &) {}, {7, 6, 5, 4, 3, 2}},
+        {"oldest first", [](AppModel &m) { m.setHistorySortReversed(true); }, {2, 3, 4, 5, 6, 7}},
+        {"the oldest a favourite pinned to the top",
+            [](AppModel &m) {
+                ClipboardItem oldest = m.items().last();
+                oldest.isFavorite = true;
+                m.updateItem(oldest);
+            },
+            {7, 6, 5, 4, 3, 2}},
+        {"the oldest not found",
+            [](AppModel &m) {
+                m.updateItem(testItem(1, QStringLiteral("other")));
+                m.setSearchQuery(QStringLiteral("item"));
+            },
+            {7, 6, 5, 4, 3, 2}},
+        {"a search that finds the oldest", [](AppModel &m) { m.setSearchQuery(QStringLiteral("1")); }, {}},
+    };
+    for (const Case &c : cases) {
+        AppModel model;
+        AppPreferences preferences;
+        preferences.pinFavoritesToTop = true;
+        model.setPreferences(preferences);
+        model.setItems(testItems(6));
+        c.prepare(model);
+        (void)model.filteredItems(); // the list is shown
+        model.upsertItem(testItem(7));
+        model.trimItems(6);
+        EXPECT_EQ(numbersOf(model.filteredItems()), c.shown) << c.name;
+        model.upsertItem(testItem(8));
+        model.trimItems(6);
+        QList<int> shown = c.shown;
+        shown.removeAll(2);
+        shown.insert(c.shown.value(0) == 2 ? shown.size() : 0, 8);
+        if (c.shown.isEmpty())
+            shown.clear();
+        EXPECT_EQ(numbersOf(model.filteredItems()), shown) << c.name << ", a second capture";
+    }
+}
+
+// The first capture after a start moves none of the loaded items, nor the shown order of them.
+TEST(ModelOperations, AFirstCaptureIntoALoadedHistoryMovesNothingLoaded)
+{
+    AppModel model;
+    model.setItems(CompactHolding::listWithRoomAhead(testItems(100)));
+    (void)model.filteredItems(); // the list is shown
+    const ClipboardItem *first = model.items().constData();
+    const HistoryItemSummary *firstShown = model.visibleItemSummaries().begin();
+    model.upsertItem(testItem(101));
+    EXPECT_EQ(model.items().constData() + 1, first);
+    EXPECT_EQ(model.visibleItemSummaries().begin() + 1, firstShown);
+    EXPECT_EQ(numbersOf(model.filteredItems()).mid(0, 3), (QList<int> {101, 100, 99}));
 }
 
 TEST(ModelOperations, BatchedUpdates)

@@ -327,6 +327,23 @@ TEST_F(HistoryStoreTest, ALongTextIsReadWholeOrByTheStartThatTheHistoryInMemoryH
     EXPECT_LT(held->at(1).text->size(), longText.text->size());
 }
 
+// Captures go first: the first one after a start must not copy a long history's whole list.
+TEST_F(HistoryStoreTest, AHistoryReadWholeTakesACaptureFirstWithoutBeingCopied)
+{
+    SQLiteHistoryStore store(m_directory.path());
+    QList<ClipboardItem> stored;
+    for (int i = 0; i < 100; ++i)
+        stored.append(makeTextItem(QStringLiteral("item %1").arg(i), testNow().addSecs(i)));
+    ASSERT_TRUE(store.upsertItems(stored).hasValue());
+    auto loaded = store.loadRecentItems(1000, HistoryStore::Texts::heldForMemory);
+    ASSERT_TRUE(loaded.hasValue());
+    QList<ClipboardItem> items = std::move(*loaded);
+    const ClipboardItem *first = items.constData();
+    items.prepend(makeTextItem(QStringLiteral("captured"), testNow().addSecs(200)));
+    EXPECT_EQ(items.constData() + 1, first);
+    EXPECT_EQ(items.size(), 101);
+}
+
 TEST_F(HistoryStoreTest, LoadLimitCountsAndANonPositiveLimitMeansTheDefault)
 {
     SQLiteHistoryStore store(m_directory.path());
