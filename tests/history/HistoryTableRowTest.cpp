@@ -139,6 +139,10 @@ TEST(HistoryTableRows, DaysBeginAtLocalMidnight)
         {"midnight belongs to its day", berlinWinter, today,
             {local(today, QTime(0, 0)), local(today.addDays(-1), QTime(23, 59, 59))},
             {u"# Today"_qs, u"0 0"_qs, u"# Yesterday"_qs, u"1 1"_qs}},
+        // The same moments, placed in another zone just before, change their day with the zone.
+        {"a zone an hour ahead of UTC", berlinWinter, QDate(2025, 3, 1),
+            {QDateTime(QDate(2025, 3, 1), QTime(6, 0), Qt::UTC), QDateTime(QDate(2025, 3, 1), QTime(3, 0), Qt::UTC)},
+            {u"# Today"_qs, u"0 0"_qs, u"1 1"_qs}},
         {"the calendar's zone decides, not UTC", newYork, QDate(2025, 3, 1),
             {QDateTime(QDate(2025, 3, 1), QTime(6, 0), Qt::UTC), QDateTime(QDate(2025, 3, 1), QTime(3, 0), Qt::UTC)},
             {u"# Today"_qs, u"0 0"_qs, u"# Yesterday"_qs, u"1 1"_qs}},

@@ -8,7 +8,9 @@
 #include <unicode/udat.h>
 #include <unicode/udatpg.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 HistoryTableRowIdentity HistoryTableRow::identity() const
 {
@@ -138,28 +140,64 @@ QString historyDayTitle(QDate date, const QString &languageCode)
 namespace {
 
 // The days of a calendar, remembering the instants that the last day spans so that the many items of one day are
-// placed without a time-zone conversion each.
+// placed without a time-zone conversion each. The list is built again with each change of the history, and a long
+// history spans many days: the days placed are kept for the next build on this thread, while the zone stays.
 class DayFinder
 {
 public:
-    explicit DayFinder(const QTimeZone &zone) : m_zone(zone) { }
-
-    QDate dayOf(const QDateTime &moment)
+    explicit DayFinder(const QTimeZone &zone) : m_zone(zone)
     {
-        const qint64 msecs = moment.toMSecsSinceEpoch();
-        if (msecs >= m_start && msecs < m_end)
-            return m_day;
-        return dayStarting(moment.toTimeZone(m_zone).date(), msecs);
+        if (known().zone != m_zone)
+            known() = {m_zone, {}};
     }
+
+    QDate dayOf(const QDateTime &moment) { return dayOf(moment.toMSecsSinceEpoch()); }
     // The same for a valid moment given in milliseconds since 1970.
     QDate dayOf(qint64 msecs)
     {
         if (msecs >= m_start && msecs < m_end)
             return m_day;
-        return dayStarting(QDateTime::fromMSecsSinceEpoch(msecs, m_zone).date(), msecs);
+        std::vector<Span> &spans = known().spans;
+        const auto after = std::upper_bound(
+            spans.cbegin(), spans.cend(), msecs, [](qint64 moment, const Span &span) { return moment < span.start; });
+        if (after != spans.cbegin() && msecs < std::prev(after)->end) {
+            const Span &span = *std::prev(after);
+            m_day = span.day;
+            m_start = span.start;
+            m_end = span.end;
+            return m_day;
+        }
+        dayStarting(QDateTime::fromMSecsSinceEpoch(msecs, m_zone).date(), msecs);
+        if (m_start < m_end) {
+            // As many days as a long history spans, and no more.
+            constexpr size_t mostDaysKept = 8192;
+            if (spans.size() >= mostDaysKept)
+                spans.clear();
+            spans.insert(std::upper_bound(spans.cbegin(), spans.cend(), msecs,
+                             [](qint64 moment, const Span &span) { return moment < span.start; }),
+                {m_start, m_end, m_day});
+        }
+        return m_day;
     }
 
 private:
+    struct Span
+    {
+        qint64 start = 0;
+        qint64 end = 0;
+        QDate day;
+    };
+    struct KnownDays
+    {
+        QTimeZone zone;
+        std::vector<Span> spans; // in order, none overlapping
+    };
+    static KnownDays &known()
+    {
+        thread_local KnownDays days;
+        return days;
+    }
+
     // Remembers the day of the moment and the instants it spans.
     QDate dayStarting(QDate day, qint64 msecs)
     {
