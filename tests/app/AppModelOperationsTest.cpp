@@ -204,7 +204,7 @@ TEST(ModelOperations, ACaptureIntoAHistoryAtItsLimitShowsAllButTheOldest)
     {
         const char *name;
         std::function<void(AppModel &)> prepare;
-        QList<int> shown; // after 7 is captured into 6 .. 1 and the history cut back to six
+        std::vector<int> shown; // after 7 is captured into 6 .. 1 and the history cut back to six
     };
     const Case cases[] = {
         {"newest first", [](AppModel &) {}, {7, 6, 5, 4, 3, 2}},
@@ -234,15 +234,20 @@ TEST(ModelOperations, ACaptureIntoAHistoryAtItsLimitShowsAllButTheOldest)
         (void)model.filteredItems(); // the list is shown
         model.upsertItem(testItem(7));
         model.trimItems(6);
-        EXPECT_EQ(numbersOf(model.filteredItems()), c.shown) << c.name;
+        // Compared as vectors: Qt's comparison of two empty lists passes no data to memcmp.
+        const auto shownNow = [&] {
+            const QList<int> numbers = numbersOf(model.filteredItems());
+            return std::vector<int>(numbers.cbegin(), numbers.cend());
+        };
+        EXPECT_EQ(shownNow(), c.shown) << c.name;
         model.upsertItem(testItem(8));
         model.trimItems(6);
-        QList<int> shown = c.shown;
-        shown.removeAll(2);
-        shown.insert(c.shown.value(0) == 2 ? shown.size() : 0, 8);
-        if (c.shown.isEmpty())
-            shown.clear();
-        EXPECT_EQ(numbersOf(model.filteredItems()), shown) << c.name << ", a second capture";
+        // 2 goes, and 8 comes in where 7 came in.
+        std::vector<int> shown = c.shown;
+        std::erase(shown, 2);
+        if (!shown.empty())
+            shown.insert(c.shown.front() == 2 ? shown.end() : shown.begin(), 8);
+        EXPECT_EQ(shownNow(), shown) << c.name << ", a second capture";
     }
 }
 
