@@ -172,20 +172,22 @@ void HistoryVisibleOrder::insertIfVisible(qsizetype position)
     if (!isVisible(visibility(), position))
         return;
     FrontRoomVector<qsizetype> &order = m_visibleOrder->positions;
-    const auto goesBefore = goesBeforeElementAt(position);
+    const HistorySortKey key = sortKey(position);
+    const auto goesBefore = goesBeforeElementAt(position, key);
     // A capture mostly goes first: that is asked of the first alone, not of items all over a long history.
     const auto at = order.empty() || !goesBefore(order[0])
         ? order.begin()
         : std::partition_point(order.begin() + 1, order.end(), goesBefore);
     const size_t index = size_t(at - order.begin());
-    m_visibleOrder->summaries.insert(index, summaryOf(sortKey(position)));
+    m_visibleOrder->summaries.insert(index, summaryOf(key));
     order.insert(index, position - m_positionShift);
 }
 
-std::function<bool(qsizetype)> HistoryVisibleOrder::goesBeforeElementAt(qsizetype position) const
+std::function<bool(qsizetype)> HistoryVisibleOrder::goesBeforeElementAt(
+    qsizetype position, const HistorySortKey &key) const
 {
     // After the equal ones of lower positions, as the stable sort puts them.
-    return [this, historyOrder = currentOrder(), key = sortKey(position), position](qsizetype stored) {
+    return [this, historyOrder = currentOrder(), key, position](qsizetype stored) {
         const qsizetype other = stored + m_positionShift;
         const HistorySortKey otherKey = sortKey(other);
         return historyOrder.sortsBefore(otherKey, key)
@@ -201,7 +203,7 @@ std::optional<size_t> HistoryVisibleOrder::indexOf(qsizetype position) const
     const size_t last = order.size() - 1;
     if (order[last] + m_positionShift == position)
         return last;
-    const auto at = std::partition_point(order.begin(), order.end(), goesBeforeElementAt(position));
+    const auto at = std::partition_point(order.begin(), order.end(), goesBeforeElementAt(position, sortKey(position)));
     if (at != order.end() && *at + m_positionShift == position)
         return size_t(at - order.begin());
     return std::nullopt;
@@ -469,9 +471,14 @@ void HistoryVisibleOrder::truncated(qsizetype count)
     if (!m_visibleOrder)
         return;
     // A history at its limit loses its oldest item with every capture. Each element that goes is looked for where the
-    // history order puts it (mostly last), and the whole order is read only when one is not found there: an item the
-    // order does not hold, or holds elsewhere.
+    // history order puts it (mostly last), and the whole order is read only when one is not found there (an item the
+    // order does not hold, or holds elsewhere) or when many go at once (a lower limit), which one pass takes out.
     ++m_revision;
+    constexpr qsizetype fewGoing = 16;
+    if (m_model.items().size() - count > fewGoing) {
+        keepVisible([&](qsizetype p) { return p < count; });
+        return;
+    }
     for (qsizetype position = m_model.items().size() - 1; position >= count; --position) {
         const std::optional<size_t> index = indexOf(position);
         if (!index) {

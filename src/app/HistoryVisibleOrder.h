@@ -78,8 +78,9 @@ private:
     SummarizedOrder sortedOrder() const;
     // Puts the element at the position, which the order does not hold, where it belongs when it is visible.
     void insertIfVisible(qsizetype position);
-    // Whether an element of the order, as stored, goes before the item at this position of the model's list.
-    std::function<bool(qsizetype)> goesBeforeElementAt(qsizetype position) const;
+    // Whether an element of the order, as stored, goes before the item at this position of the model's list, whose
+    // sort key is given.
+    std::function<bool(qsizetype)> goesBeforeElementAt(qsizetype position, const HistorySortKey &key) const;
     // Where the order holds the item at this position, when it holds it where the history order puts it.
     std::optional<size_t> indexOf(qsizetype position) const;
     // Adds the shift still owed to the visible order's stored positions.

@@ -383,7 +383,8 @@ TEST(HistoryFiltering, MatchesThePlainComputation)
         if (round % 3 == 1) {
             for (int k = 0; k < 2; ++k)
                 model.upsertItem(randomItem(1000 + 2 * round + k));
-            model.trimItems(model.items().size() - 1 - random.bounded(3));
+            // Now and then a lower limit, which takes many at once.
+            model.trimItems(model.items().size() - 1 - random.bounded(3) - (round % 30 == 16 ? 20 : 0));
             expectMatches("captures before round", round);
         }
         AppPreferences preferences;

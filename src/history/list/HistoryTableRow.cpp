@@ -158,9 +158,9 @@ public:
         if (msecs >= m_start && msecs < m_end)
             return m_day;
         std::vector<Span> &spans = known().spans;
-        const auto after = std::upper_bound(
-            spans.cbegin(), spans.cend(), msecs, [](qint64 moment, const Span &span) { return moment < span.start; });
-        if (after != spans.cbegin() && msecs < std::prev(after)->end) {
+        auto after = std::upper_bound(
+            spans.begin(), spans.end(), msecs, [](qint64 moment, const Span &span) { return moment < span.start; });
+        if (after != spans.begin() && msecs < std::prev(after)->end) {
             const Span &span = *std::prev(after);
             m_day = span.day;
             m_start = span.start;
@@ -171,11 +171,12 @@ public:
         if (m_start < m_end) {
             // As many days as a long history spans, and no more.
             constexpr size_t mostDaysKept = 8192;
-            if (spans.size() >= mostDaysKept)
+            if (spans.size() >= mostDaysKept) {
                 spans.clear();
-            spans.insert(std::upper_bound(spans.cbegin(), spans.cend(), msecs,
-                             [](qint64 moment, const Span &span) { return moment < span.start; }),
-                {m_start, m_end, m_day});
+                after = spans.begin();
+            }
+            // No day kept starts between this one's start and the moment: this one goes where the moment would.
+            spans.insert(after, {m_start, m_end, m_day});
         }
         return m_day;
     }
