@@ -2,6 +2,7 @@
 
 #include "AppModel.h"
 #include "Clock.h"
+#include "Coding.h"
 #include "CommandFeedback.h"
 #include "HistoryWrites.h"
 #include "PasteService.h"
@@ -106,7 +107,7 @@ void CopyCommands::mergeSelectedItems(const QList<ClipboardItem> &items)
 
     const QDateTime now = m_clock.now();
     ClipboardItem merged;
-    merged.id = QUuid::createUuid();
+    merged.id = Coding::timeOrderedUuid();
     merged.kind = ClipboardKind::text;
     merged.text = *text;
     if (const auto source = m_pasteTarget.application()) {

@@ -3,6 +3,7 @@
 #include "AlertPresenter.h"
 #include "AppModel.h"
 #include "Clock.h"
+#include "Coding.h"
 #include "CommandFeedback.h"
 #include "FilePreviewCache.h"
 #include "HistoryStore.h"
@@ -179,7 +180,7 @@ void ItemCommands::splitItem(const ClipboardItem &item)
 ClipboardItem ItemCommands::newTextItem(const QString &text, const ClipboardItem &source, const QDateTime &now) const
 {
     ClipboardItem made;
-    made.id = QUuid::createUuid();
+    made.id = Coding::timeOrderedUuid();
     made.kind = ClipboardKind::detect(text, m_model.preferences().treatDigitNumbersAsColor);
     made.text = text;
     made.sourceAppName = source.sourceAppName;

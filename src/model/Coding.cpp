@@ -1,7 +1,9 @@
 #include "Coding.h"
 
 #include <QJsonArray>
+#include <QRandomGenerator>
 
+#include <algorithm>
 #include <limits>
 
 namespace Coding {
@@ -70,6 +72,22 @@ std::optional<QUuid> uuidFromString(QStringView text)
     const QUuid uuid = QUuid::fromString(text);
     if (uuid.isNull() && text != QLatin1String("00000000-0000-0000-0000-000000000000"))
         return std::nullopt;
+    return uuid;
+}
+
+QUuid timeOrderedUuid(qint64 msecsSinceEpoch)
+{
+    const quint64 milliseconds = quint64(std::max<qint64>(msecsSinceEpoch, 0)) & 0xffff'ffff'ffffULL;
+    QRandomGenerator *random = QRandomGenerator::global();
+    const quint32 randomHigh = random->generate();
+    const quint64 randomLow = random->generate64();
+    QUuid uuid;
+    uuid.data1 = quint32(milliseconds >> 16);
+    uuid.data2 = quint16(milliseconds & 0xffff);
+    uuid.data3 = quint16(0x7000 | (randomHigh & 0x0fff));
+    uuid.data4[0] = uchar(0x80 | ((randomLow >> 56) & 0x3f)); // the RFC 4122 variant
+    for (int i = 1; i < 8; ++i)
+        uuid.data4[i] = uchar(randomLow >> (8 * (7 - i)));
     return uuid;
 }
 

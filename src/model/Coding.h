@@ -24,6 +24,10 @@ QDateTime wholeSeconds(const QDateTime &date);
 QString uuidString(const QUuid &uuid);
 // Accepts the 36-character form in either case; anything else (braces included) is refused.
 std::optional<QUuid> uuidFromString(QStringView text);
+// A new random UUID whose first 48 bits are the milliseconds since the epoch (the version 7 layout), so that
+// ids made later sort after earlier ones, in their text as in QUuid's order. The history's id index then takes
+// each new item at its end, where the last one went, instead of at a random page of a long history.
+QUuid timeOrderedUuid(qint64 msecsSinceEpoch = QDateTime::currentMSecsSinceEpoch());
 
 QString base64String(const QByteArray &data);
 // Standard alphabet with padding; any other character or a bad length is refused.

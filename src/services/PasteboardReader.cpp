@@ -219,7 +219,7 @@ std::optional<PasteboardCapture> PasteboardReader::readItem(
 ClipboardItem PasteboardReader::newItem(ClipboardKind kind, const std::optional<RunningApplication> &source) const
 {
     ClipboardItem item;
-    item.id = QUuid::createUuid();
+    item.id = Coding::timeOrderedUuid();
     item.kind = kind;
     if (source && !source->name.isEmpty())
         item.sourceAppName = source->name;

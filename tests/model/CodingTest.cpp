@@ -35,6 +35,26 @@ TEST(Coding, UuidTextIsUpperCase)
     EXPECT_FALSE(Coding::uuidFromString(u"6f1b9a0e-3c2d-4e5f-8a7b-1c2d3e4f5a6g"));
 }
 
+TEST(Coding, TimeOrderedUuidsSortByTheirTimeInTextAndValue)
+{
+    const qint64 moment = 1'796'000'000'000; // November 2026
+    const QUuid first = Coding::timeOrderedUuid(moment);
+    EXPECT_EQ(first.variant(), QUuid::DCE);
+    EXPECT_TRUE(Coding::uuidString(first).startsWith(QStringLiteral("01A229F1-2800-7")))
+        << qPrintable(Coding::uuidString(first));
+    EXPECT_EQ(Coding::uuidFromString(Coding::uuidString(first)), first);
+
+    QUuid previous = first;
+    for (const qint64 later : {moment + 1, moment + 256, moment + 65'536, moment + 86'400'000}) {
+        const QUuid next = Coding::timeOrderedUuid(later);
+        EXPECT_LT(previous, next) << later;
+        EXPECT_LT(Coding::uuidString(previous), Coding::uuidString(next)) << later;
+        previous = next;
+    }
+    // Within one millisecond the ids are still distinct.
+    EXPECT_NE(Coding::timeOrderedUuid(moment), Coding::timeOrderedUuid(moment));
+}
+
 TEST(Coding, Base64StrictAndLenient)
 {
     EXPECT_EQ(Coding::base64String("hello"), QStringLiteral("aGVsbG8="));

@@ -1,12 +1,12 @@
 #include "StoredHistory.h"
 
 #include "ClipboardItem.h"
+#include "Coding.h"
 #include "PreferencesStore.h"
 #include "SQLiteHistoryStore.h"
 
 #include <QDir>
 #include <QRandomGenerator>
-#include <QSettings>
 #include <QStandardPaths>
 
 namespace {
@@ -37,7 +37,7 @@ QString wordsText(QRandomGenerator &random, qsizetype length, QChar separator = 
 ClipboardItem textItem(const QString &text, const QDateTime &copiedAt)
 {
     ClipboardItem item;
-    item.id = QUuid::createUuid();
+    item.id = Coding::timeOrderedUuid(copiedAt.toMSecsSinceEpoch());
     item.kind = ClipboardKind::text;
     item.text = text;
     item.sourceAppName = QStringLiteral("Editor");
