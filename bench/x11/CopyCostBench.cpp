@@ -10,8 +10,9 @@
 //   longest stretch of work without a break meanwhile (read every quarter millisecond; a thread that another
 //   process takes the processor from shows shorter stretches): how long the copy could keep the window from
 //   answering a key.
-// - Capture/1KB: a 1 KB text copied into an empty history and into one of 100,000 items, in one run; also the
-//   window thread's share of the first copy after each start.
+// - Capture/1KB: a 1 KB text copied into an empty history and into one of 100,000 items by two programs running
+//   side by side, each in its own home, both taking every copy at the same moment (full_extra_cpu_ms is the middle
+//   of the differences, copy by copy); also the window thread's share of the first copy after each start.
 // - Window/HotKey: the time from the hot key to the history window's first paint, and from Escape until it is gone,
 //   when idle and while a copy of 20 or 60 MB is being read. A paint is seen on the screen itself: rows of the
 //   window's place that change from the desktop under it. Where an opening's time goes, from the scheduler's
@@ -29,14 +30,17 @@
 #include "StoredHistory.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <X11/Xlib.h>
@@ -183,6 +187,58 @@ struct Copier
         }
         return figures;
     }
+    // Copies the file under the target once for all the programs, which run side by side on this display and each
+    // take it into their own history, and waits until each has stored it and all have been quiet for a second.
+    // Every program's figures cover the same stretch of time, so that a slower spell of the machine falls on all
+    // of them alike.
+    std::optional<QList<CopyFigures>> copyToEach(
+        const QList<Program *> &programs, const QString &file, const QString &target, const QString &capturedLine)
+    {
+        QList<RunningProgram *> running;
+        QList<qsizetype> counts;
+        QList<double> before;
+        std::vector<std::unique_ptr<ThreadWatch>> windowThreads;
+        for (Program *program : programs) {
+            const auto seconds = processorSeconds(program->pid());
+            if (!seconds) {
+                failure = "a program ended before the copy";
+                return std::nullopt;
+            }
+            running.append(program->running.get());
+            counts.append(program->running->log().count(capturedLine) + 1);
+            windowThreads.push_back(std::make_unique<ThreadWatch>(program->pid(), program->pid()));
+            before.append(*seconds);
+        }
+        QElapsedTimer elapsed;
+        elapsed.start();
+        offer(file, target);
+        const QList<std::optional<double>> stored
+            = RunningProgram::waitForLogs(running, capturedLine, counts, elapsed, 120000);
+        if (std::any_of(stored.cbegin(), stored.cend(), [](const auto &ms) { return !ms; })) {
+            failure = "the copy was not stored";
+            return std::nullopt;
+        }
+        for (Program *program : programs) {
+            if (!waitUntilQuiet(program->pid())) {
+                failure = "a program did not become quiet after the copy";
+                return std::nullopt;
+            }
+        }
+        QList<CopyFigures> figures;
+        for (qsizetype i = 0; i < programs.size(); ++i) {
+            const auto after = processorSeconds(programs.at(i)->pid());
+            if (!after) {
+                failure = "a program ended after the copy";
+                return std::nullopt;
+            }
+            CopyFigures copy;
+            copy.storedMs = *stored.at(i);
+            copy.processorSeconds = *after - before.at(i);
+            copy.windowThreadMs = windowThreads.at(std::size_t(i))->stop().processorMs;
+            figures.append(copy);
+        }
+        return figures;
+    }
 };
 
 QByteArray png(const QImage &image)
@@ -317,46 +373,78 @@ void copyText(benchmark::State &state)
         false, size);
 }
 
-// 1 KB texts into an empty history and into one of 100,000 items.
+// Points this process's folders, and those of the programs it starts from now on, at a home of their own under
+// `root`.
+void useHome(const QString &root)
+{
+    const std::pair<const char *, const char *> folders[] = {{"XDG_DATA_HOME", "data"}, {"XDG_CONFIG_HOME", "config"},
+        {"XDG_CACHE_HOME", "cache"}, {"XDG_RUNTIME_DIR", "runtime"}};
+    for (const auto &[variable, folder] : folders) {
+        const QString path = root + QLatin1Char('/') + QLatin1String(folder);
+        QDir().mkpath(path);
+        qputenv(variable, QFile::encodeName(path));
+    }
+    QFile::setPermissions(root + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// 1 KB texts into an empty history and into one of 100,000 items: two programs side by side on this display, each
+// with its own home, both taking every copy, so that both histories are measured under the same load.
 void captureAtHistorySize(benchmark::State &state)
 {
-    const auto measure
-        = [&](qsizetype items, QList<double> &stored, QList<double> &processor, QList<double> &window) -> const char * {
+    const char *variables[] = {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"};
+    QList<QByteArray> ownHome;
+    for (const char *variable : variables)
+        ownHome.append(qgetenv(variable));
+    const auto backHome = qScopeGuard([&] {
+        for (std::size_t i = 0; i < std::size(variables); ++i)
+            qputenv(variables[i], ownHome.at(qsizetype(i)));
+    });
+    const QString root = QFileInfo(QFile::decodeName(ownHome.first())).path();
+    const auto startIn = [&](const QString &home, qsizetype items) -> std::unique_ptr<Program> {
+        useHome(root + QLatin1Char('/') + home);
         // Both histories may hold 100,000 items and more.
         StoredHistory::prepareFolders(200000);
-        if (items > 0) {
-            if (const auto error = StoredHistory::storeOrdinaryItems(items))
-                return "could not fill the history";
+        if (items > 0 && StoredHistory::storeOrdinaryItems(items)) {
+            auto program = std::make_unique<Program>();
+            program->failure = "could not fill the history";
+            return program;
         }
-        auto program = start(items);
-        if (program->failure)
-            return program->failure;
+        return start(items);
+    };
+    for (auto _ : state) {
+        const auto empty = startIn(QStringLiteral("empty"), 0);
+        const auto full = startIn(QStringLiteral("full"), 100000);
+        for (const char *failure : {empty->failure, full->failure}) {
+            if (failure) {
+                state.SkipWithError(failure);
+                return;
+            }
+        }
+        // Each waited for its start alone; the empty one has been idle meanwhile.
+        waitUntilQuiet(empty->pid());
+        QList<double> emptyStored, emptyProcessor, emptyWindow, fullStored, fullProcessor, fullWindow;
         Copier copier;
         for (int number = 1; number <= 25; ++number) {
             const QString file = writeFile(QStringLiteral("copy"), wordsText(1024, number));
-            const auto figures = copier.copy(*program, file, QStringLiteral("UTF8_STRING"), capturedText, false);
+            const auto figures
+                = copier.copyToEach({empty.get(), full.get()}, file, QStringLiteral("UTF8_STRING"), capturedText);
             QFile::remove(file);
             if (!figures) {
-                std::cerr << "Varnisto's output:\n" << program->running->log().toStdString() << std::endl;
-                return copier.failure;
+                std::cerr << "Varnisto's output, empty history:\n"
+                          << empty->running->log().toStdString() << "\nVarnisto's output, full history:\n"
+                          << full->running->log().toStdString() << std::endl;
+                state.SkipWithError(copier.failure);
+                return;
             }
-            stored.append(figures->storedMs);
-            processor.append(figures->processorSeconds);
-            window.append(figures->windowThreadMs);
+            emptyStored.append(figures->at(0).storedMs);
+            emptyProcessor.append(figures->at(0).processorSeconds);
+            emptyWindow.append(figures->at(0).windowThreadMs);
+            fullStored.append(figures->at(1).storedMs);
+            fullProcessor.append(figures->at(1).processorSeconds);
+            fullWindow.append(figures->at(1).windowThreadMs);
         }
-        program->running->terminate();
-        return nullptr;
-    };
-    for (auto _ : state) {
-        QList<double> emptyStored, emptyProcessor, emptyWindow, fullStored, fullProcessor, fullWindow;
-        if (const char *failure = measure(0, emptyStored, emptyProcessor, emptyWindow)) {
-            state.SkipWithError(failure);
-            return;
-        }
-        if (const char *failure = measure(100000, fullStored, fullProcessor, fullWindow)) {
-            state.SkipWithError(failure);
-            return;
-        }
+        empty->running->terminate();
+        full->running->terminate();
         state.SetIterationTime(median(fullStored) / 1000.0);
         state.counters["empty_stored_ms"] = median(emptyStored);
         state.counters["full_stored_ms"] = median(fullStored);
@@ -368,6 +456,12 @@ void captureAtHistorySize(benchmark::State &state)
         state.counters["empty_cpu_q1_ms"] = lowerQuartile(emptyProcessor) * 1000.0;
         state.counters["full_cpu_q1_ms"] = lowerQuartile(fullProcessor) * 1000.0;
         state.counters["cpu_ratio_q1"] = lowerQuartile(fullProcessor) / qMax(lowerQuartile(emptyProcessor), 1e-6);
+        // What the full history costs more than the empty one for the same copy, made at the same moment: a slower
+        // spell of the machine charges both programs alike and drops out of the difference.
+        QList<double> extra;
+        for (qsizetype i = 0; i < fullProcessor.size(); ++i)
+            extra.append(fullProcessor.at(i) - emptyProcessor.at(i));
+        state.counters["full_extra_cpu_ms"] = median(extra) * 1000.0;
         // The window's thread's share of the processor time.
         state.counters["empty_window_thread_ms"] = median(emptyWindow);
         state.counters["full_window_thread_ms"] = median(fullWindow);

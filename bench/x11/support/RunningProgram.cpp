@@ -79,6 +79,36 @@ bool RunningProgram::waitForLog(const QString &text, int count, int timeoutMs)
     return m_log.count(text) >= count;
 }
 
+QList<std::optional<double>> RunningProgram::waitForLogs(const QList<RunningProgram *> &programs, const QString &text,
+    const QList<qsizetype> &counts, const QElapsedTimer &since, int timeoutMs)
+{
+    QList<std::optional<double>> arrived(programs.size());
+    QEventLoop loop;
+    const auto look = [&] {
+        bool all = true;
+        for (qsizetype i = 0; i < programs.size(); ++i) {
+            if (!arrived.at(i) && programs.at(i)->m_log.count(text) >= counts.at(i))
+                arrived[i] = double(since.nsecsElapsed()) / 1e6;
+            all = all && arrived.at(i);
+        }
+        if (all)
+            loop.quit();
+        return all;
+    };
+    if (look())
+        return arrived;
+    QList<QMetaObject::Connection> connections;
+    for (RunningProgram *program : programs) {
+        connections.append(QObject::connect(&program->m_process, &QProcess::readyReadStandardError, &loop, look));
+        connections.append(QObject::connect(&program->m_process, &QProcess::finished, &loop, &QEventLoop::quit));
+    }
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    for (const QMetaObject::Connection &connection : connections)
+        QObject::disconnect(connection);
+    return arrived;
+}
+
 bool RunningProgram::waitForHistory(qsizetype itemCount, int timeoutMs)
 {
     const QString started = QStringLiteral("started with %1 items").arg(itemCount);

@@ -6,6 +6,8 @@
 
 #include "DesktopQueries.h"
 
+#include <QElapsedTimer>
+#include <QList>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -30,6 +32,11 @@ public:
     bool waitForStarted();
     // Waits until the program has written `text` to its error output `count` times, or the time is up.
     bool waitForLog(const QString &text, int count = 1, int timeoutMs = 60000);
+    // Waits until each of the programs has written `text` as many times as its count in `counts`, or the time is
+    // up; answers for each the milliseconds from `since` until its line came (the programs wait side by side, each
+    // timed as its line comes), nothing for one whose line did not come.
+    static QList<std::optional<double>> waitForLogs(const QList<RunningProgram *> &programs, const QString &text,
+        const QList<qsizetype> &counts, const QElapsedTimer &since, int timeoutMs);
     // Waits until the program has its history of `itemCount` items loaded: at its start, or (when opening the
     // history takes longer) once it is open beside the running program.
     bool waitForHistory(qsizetype itemCount, int timeoutMs);

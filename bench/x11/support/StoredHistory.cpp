@@ -70,9 +70,10 @@ QString supportDirectory()
 void prepareFolders(qint64 itemLimit)
 {
     QDir(supportDirectory()).removeRecursively();
-    const QString settingsFile = QSettings(
-        QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Varnisto"), QStringLiteral("Varnisto"))
-                                     .fileName();
+    // The program's settings file (QSettings' native one, "Varnisto/Varnisto.conf"), found afresh each time: QSettings
+    // keeps the folder it found first, and a bench may point the folders elsewhere between two programs.
+    const QString settingsFile = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/Varnisto/Varnisto.conf");
     QFile::remove(settingsFile);
     AppPreferences preferences;
     preferences.hasCompletedOnboarding = true;
