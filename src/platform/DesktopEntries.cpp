@@ -4,8 +4,12 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QSet>
 #include <QStandardPaths>
+#include <QThreadPool>
+
+#include <algorithm>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -204,6 +208,11 @@ QStringList DesktopEntries::standardDirectories()
 
 DesktopEntries::DesktopEntries(QStringList directories) : m_directories(std::move(directories)) { }
 
+void DesktopEntries::readAhead(const QStringList &directories)
+{
+    QThreadPool::globalInstance()->start([directories] { DesktopEntries(directories).entries(); });
+}
+
 const QList<DesktopEntry> &DesktopEntries::entries()
 {
     refreshIfChanged();
@@ -324,9 +333,23 @@ void DesktopEntries::refreshIfChanged()
 void DesktopEntries::scan()
 {
     m_scanned = true;
+    m_resolvedPrograms.clear();
+    // The last reading of each set of folders in the process. A reading in progress holds the lock: another
+    // instance asking meanwhile waits for it instead of reading the same files again.
+    static QMutex mutex;
+    static QHash<QString, Reading> readings;
+    const QString key = m_directories.join(QChar(0));
+    const QMutexLocker locker(&mutex);
+    const auto shared = readings.constFind(key);
+    if (shared != readings.cend()
+        && std::all_of(shared->folders.cbegin(), shared->folders.cend(),
+            [](const WatchedFolder &folder) { return FolderStamp::of(folder.path) == folder.stamp; })) {
+        m_folders = shared->folders;
+        m_entries = shared->entries;
+        return;
+    }
     m_entries.clear();
     m_folders.clear();
-    m_resolvedPrograms.clear();
     QSet<QString> seenIds;
     for (const QString &directory : std::as_const(m_directories)) {
         const QString root = QDir::cleanPath(directory);
@@ -354,4 +377,5 @@ void DesktopEntries::scan()
                 m_entries.append(*entry);
         }
     }
+    readings.insert(key, {m_folders, m_entries});
 }

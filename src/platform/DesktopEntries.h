@@ -45,6 +45,11 @@ public:
 
     explicit DesktopEntries(QStringList directories = standardDirectories());
 
+    // Reads the entries of these folders on a worker thread, for whichever DesktopEntries of the process asks
+    // first: the folders' reading is shared by all of them while the folders stay as they were, so that the
+    // window's thread does not read every entry at the first copy.
+    static void readAhead(const QStringList &directories = standardDirectories());
+
     // One entry file, whatever folder it is in; nothing when it cannot be read, is hidden or is no application.
     static std::optional<DesktopEntry> read(const QString &path);
     // The arguments of an Exec line: separated by spaces, double quotes around an argument with its own escapes.
@@ -80,6 +85,13 @@ private:
     {
         QByteArray path; // in the file system's encoding
         FolderStamp stamp;
+    };
+
+    // The folders and entries of one reading, shared by every DesktopEntries over the same folders.
+    struct Reading
+    {
+        QList<WatchedFolder> folders;
+        QList<DesktopEntry> entries;
     };
 
     void watch(const QString &folder);

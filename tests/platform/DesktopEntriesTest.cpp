@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -95,6 +96,33 @@ TEST_F(DesktopEntriesTest, EarlierFoldersWinAndHiddenEntriesHideLaterOnes)
     write(QStringLiteral("system"), QStringLiteral("late.desktop"),
         "[Desktop Entry]\nType=Application\nName=Late\nExec=late\n");
     EXPECT_TRUE(entries.entry(QStringLiteral("late")));
+}
+
+// The entries are read once for the process, ahead on a worker, and every instance over the same folders takes that
+// reading until a folder changes.
+TEST_F(DesktopEntriesTest, InstancesShareOneReadingUntilAFolderChanges)
+{
+    write(QStringLiteral("apps"), QStringLiteral("editor.desktop"),
+        "[Desktop Entry]\nType=Application\nName=Editor\nExec=editor\n");
+    const QStringList folders = {folder(QStringLiteral("apps"))};
+    DesktopEntries::readAhead(folders);
+    QThreadPool::globalInstance()->waitForDone();
+
+    // Rewriting a file in place leaves its folder as it was: the reading made ahead still stands.
+    write(QStringLiteral("apps"), QStringLiteral("editor.desktop"),
+        "[Desktop Entry]\nType=Application\nName=Renamed Editor\nExec=editor\n");
+    DesktopEntries first(folders);
+    ASSERT_TRUE(first.entry(QStringLiteral("editor")));
+    EXPECT_EQ(first.entry(QStringLiteral("editor"))->name, QStringLiteral("Editor"));
+
+    // A new entry changes the folder: an instance made now reads it all again, and the first one follows.
+    write(QStringLiteral("apps"), QStringLiteral("late.desktop"),
+        "[Desktop Entry]\nType=Application\nName=Late\nExec=late\n");
+    DesktopEntries second(folders);
+    EXPECT_TRUE(second.entry(QStringLiteral("late")));
+    EXPECT_EQ(second.entry(QStringLiteral("editor"))->name, QStringLiteral("Renamed Editor"));
+    EXPECT_TRUE(first.entry(QStringLiteral("late")));
+    EXPECT_EQ(first.entry(QStringLiteral("editor"))->name, QStringLiteral("Renamed Editor"));
 }
 
 // An application named by the user, as the history records it: any language's Name, exactly, of a visible

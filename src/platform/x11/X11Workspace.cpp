@@ -55,6 +55,8 @@ X11Workspace::X11Workspace(QObject *parent) : X11Workspace(DesktopEntries::stand
 X11Workspace::X11Workspace(const QStringList &applicationDirectories, QObject *parent)
     : Workspace(parent), m_entries(applicationDirectories)
 {
+    // The source application of the first copy is named from these entries.
+    DesktopEntries::readAhead(applicationDirectories);
     auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
     if (!connection)
