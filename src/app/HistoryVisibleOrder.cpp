@@ -331,7 +331,12 @@ HistoryVisibleOrder::SummarizedOrder HistoryVisibleOrder::sortedOrder() const
         // The search only takes items out of the order the tokens and the sort give, which the stable sort of
         // what it leaves would keep.
         // The tokens are those it was made with, which it passes.
-        return searched(visibility(), *m_unsearchedOrder);
+        const Visibility v = visibility();
+        // Without a search text again, the order kept while the user typed is shown as it is: taken, not copied,
+        // until the next search keeps it again.
+        if (v.query.isEmpty())
+            return *std::exchange(m_unsearchedOrder, std::nullopt);
+        return searched(v, *m_unsearchedOrder);
     }
     const std::vector<qsizetype> positions = visiblePositions();
     std::vector<HistorySortKey> keys;

@@ -96,7 +96,7 @@ private:
     // each moved every item down one position.
     mutable qsizetype m_positionShift = 0;
     // The visible order before the search text was set, while the items stay those of m_unsearchedOrderRevision.
-    std::optional<SummarizedOrder> m_unsearchedOrder;
+    mutable std::optional<SummarizedOrder> m_unsearchedOrder; // taken back as the order when the search text goes
     quint64 m_unsearchedOrderRevision = 0;
     // The visible order of the last search, which a search for a text that holds its text narrows (typing on),
     // while the items stay the same and every whole text that search needed could be read.
