@@ -217,6 +217,32 @@ TEST(HistoryToolbarView, ThePasteItemFollowsItsTargetWhileTheStateStaysTheSame)
     EXPECT_EQ(paste->toolTip(), u"Paste to Active App"_qs);
 }
 
+// While the window is hidden, copies go on setting the state: the toolbar follows it without asking where a paste
+// would go (a look at the X server and the focused window's process each time), and asks once when it shows.
+TEST(HistoryToolbarView, AHiddenToolbarAsksForThePasteTargetOnlyWhenItShows)
+{
+    std::optional<RunningApplication> target;
+    int asked = 0;
+    ToolbarHarness h([&] {
+        ++asked;
+        return target;
+    });
+    const QToolButton *paste = h.toolbar.button(h.actionID(Action::pasteItems));
+    h.window.hide();
+    asked = 0;
+    target = RunningApplication {u"Terminal"_qs, u"org.example.Terminal"_qs, {}, 0, {}};
+    HistoryToolbarState state = h.toolbar.state();
+    for (const int count : {2, 3, 3}) {
+        state.pasteItemCount = count;
+        h.toolbar.setState(state);
+    }
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(paste->toolTip(), u"Paste 3 Items to Active App"_qs) << "the state is followed while hidden";
+    h.window.show();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(paste->toolTip(), u"Paste 3 Items to Terminal"_qs);
+}
+
 // With no application to paste into (the window was opened from one of this program's own windows) or one whose
 // icon the theme lacks, the paste item shows the generic application icon, not an empty outline.
 TEST(HistoryToolbarView, ThePasteItemShowsTheGenericApplicationIconWithoutATarget)

@@ -400,10 +400,17 @@ void HistoryToolbarView::setState(const HistoryToolbarState &state)
     if (!previous.sameVisibility(state))
         updateActionItemsVisibility();
     // Each copy sets the state again, mostly unchanged: the items are labelled again only when their state or the
-    // application a paste goes to changed.
-    const std::optional<RunningApplication> target = m_pasteTarget ? m_pasteTarget() : std::nullopt;
-    if (previous != state || !m_actionItemsTarget || *m_actionItemsTarget != target)
+    // application a paste goes to changed. A hidden toolbar does not ask for that application (the X server and the
+    // process behind the focused window, at every copy): its items keep the one they name, which is asked for
+    // again when the toolbar shows.
+    if (!isVisible()) {
+        if (previous != state)
+            updateActionItems(m_actionItemsTarget.value_or(std::nullopt));
+        m_actionItemsTarget.reset();
+    } else if (const std::optional<RunningApplication> target = m_pasteTarget ? m_pasteTarget() : std::nullopt;
+               previous != state || !m_actionItemsTarget || *m_actionItemsTarget != target) {
         updateActionItems(target);
+    }
     if (previous.isPinned != state.isPinned)
         updatePinItem();
     if (previous.isCopySequenceModeEnabled != state.isCopySequenceModeEnabled)
@@ -897,6 +904,8 @@ void HistoryToolbarView::changeEvent(QEvent *event)
 void HistoryToolbarView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    if (!m_actionItemsTarget)
+        updateActionItems();
     // The window's own events: the suggestions go when it loses the focus or hides, and follow it when it moves.
     QWidget *window = this->window();
     if (window != this && window != m_observedWindow) {

@@ -149,7 +149,8 @@ private:
 
     HistoryToolbarRequests m_requests;
     std::function<std::optional<RunningApplication>()> m_pasteTarget;
-    // The application the action items were last labelled for; unset before they were first labelled.
+    // The application the action items were last labelled for; unset before they were first labelled, and once a
+    // state came while hidden (the toolbar asks again when it shows).
     std::optional<std::optional<RunningApplication>> m_actionItemsTarget;
     std::function<QIcon(const HistorySourceApplication &)> m_applicationIcon;
     EventLoopScheduler m_eventLoopScheduler;
