@@ -10,6 +10,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <ctime>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -296,9 +297,9 @@ QString DesktopEntries::resolvedProgram(const QString &program)
     return canonical;
 }
 
-DesktopEntries::FolderStamp DesktopEntries::FolderStamp::of(const QByteArray &folder)
+DesktopEntries::FolderStamp DesktopEntries::FolderStamp::of(const QByteArray &folder, bool countNames)
 {
-    // Asked at each match, that is at each copy: read with a stat and a walk of the names, nothing more.
+    // Asked at each match, that is at each copy: a stat, nothing more, for a folder that has not changed lately.
     struct stat info;
     if (::stat(folder.constData(), &info) != 0)
         return {};
@@ -306,6 +307,8 @@ DesktopEntries::FolderStamp DesktopEntries::FolderStamp::of(const QByteArray &fo
     stamp.modifiedNs = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
     stamp.changedNs = qint64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
     stamp.inode = quint64(info.st_ino);
+    if (!countNames && stamp.isSettled())
+        return stamp;
     stamp.entries = 0;
     if (DIR *dir = ::opendir(folder.constData())) {
         while (::readdir(dir))
@@ -313,6 +316,28 @@ DesktopEntries::FolderStamp DesktopEntries::FolderStamp::of(const QByteArray &fo
         ::closedir(dir);
     }
     return stamp;
+}
+
+bool DesktopEntries::FolderStamp::isSettled() const
+{
+    // A change within the same tick of the file system's clock as the one before leaves the folder's times as they
+    // were: until a few seconds have passed, only the count of its names tells such a change.
+    constexpr qint64 settledNs = 2'000'000'000;
+    timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const qint64 nowNs = qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+    return nowNs - std::max(modifiedNs, changedNs) > settledNs;
+}
+
+bool DesktopEntries::FolderStamp::holds(const QByteArray &folder, FolderStamp &stamp)
+{
+    const bool counted = stamp.entries >= 0;
+    const FolderStamp now = of(folder, counted);
+    if (now != stamp)
+        return false;
+    if (counted && now.isSettled())
+        stamp.entries = -1;
+    return true;
 }
 
 void DesktopEntries::watch(const QString &folder)
@@ -324,8 +349,8 @@ void DesktopEntries::watch(const QString &folder)
 void DesktopEntries::refreshIfChanged()
 {
     bool changed = !m_scanned;
-    for (auto it = m_folders.cbegin(); !changed && it != m_folders.cend(); ++it)
-        changed = FolderStamp::of(it->path) != it->stamp;
+    for (auto it = m_folders.begin(); !changed && it != m_folders.end(); ++it)
+        changed = !FolderStamp::holds(it->path, it->stamp);
     if (changed)
         scan();
 }
@@ -340,10 +365,10 @@ void DesktopEntries::scan()
     static QHash<QString, Reading> readings;
     const QString key = m_directories.join(QChar(0));
     const QMutexLocker locker(&mutex);
-    const auto shared = readings.constFind(key);
-    if (shared != readings.cend()
-        && std::all_of(shared->folders.cbegin(), shared->folders.cend(),
-            [](const WatchedFolder &folder) { return FolderStamp::of(folder.path) == folder.stamp; })) {
+    const auto shared = readings.find(key);
+    if (shared != readings.end()
+        && std::all_of(shared->folders.begin(), shared->folders.end(),
+            [](WatchedFolder &folder) { return FolderStamp::holds(folder.path, folder.stamp); })) {
         m_folders = shared->folders;
         m_entries = shared->entries;
         return;

@@ -78,7 +78,13 @@ private:
         quint64 inode = 0;
         qint64 entries = -1;
 
-        static FolderStamp of(const QByteArray &folder);
+        // The names are counted while the folder is not settled, or when `countNames` asks for them.
+        static FolderStamp of(const QByteArray &folder, bool countNames = false);
+        // Whether the folder is still as `stamp` says. A stamp that counted names stops counting them once the
+        // folder is settled.
+        static bool holds(const QByteArray &folder, FolderStamp &stamp);
+        // Whether the folder last changed long enough ago for any later change to move its times on.
+        bool isSettled() const;
         bool operator==(const FolderStamp &) const = default;
     };
     struct WatchedFolder

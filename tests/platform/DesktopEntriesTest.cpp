@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
@@ -123,6 +124,24 @@ TEST_F(DesktopEntriesTest, InstancesShareOneReadingUntilAFolderChanges)
     EXPECT_EQ(second.entry(QStringLiteral("editor"))->name, QStringLiteral("Renamed Editor"));
     EXPECT_TRUE(first.entry(QStringLiteral("late")));
     EXPECT_EQ(first.entry(QStringLiteral("editor"))->name, QStringLiteral("Renamed Editor"));
+}
+
+// A folder that has not changed for a while is looked at by its times alone (not by a walk of its names at each
+// copy); an entry added to it then is still found at once, and so is a second one right after.
+TEST_F(DesktopEntriesTest, ASettledFolderIsWatchedByItsTimesAndEveryChangeIsStillSeen)
+{
+    write(QStringLiteral("apps"), QStringLiteral("editor.desktop"),
+        "[Desktop Entry]\nType=Application\nName=Editor\nExec=editor\n");
+    DesktopEntries entries({folder(QStringLiteral("apps"))});
+    ASSERT_TRUE(entries.entry(QStringLiteral("editor")));
+    QThread::msleep(2200);
+    ASSERT_TRUE(entries.entry(QStringLiteral("editor"))); // the folder is settled now
+
+    for (const QString &name : {QStringLiteral("first"), QStringLiteral("second")}) {
+        write(QStringLiteral("apps"), name + QStringLiteral(".desktop"),
+            "[Desktop Entry]\nType=Application\nName=" + name.toUtf8() + "\nExec=" + name.toUtf8() + "\n");
+        EXPECT_TRUE(entries.entry(name)) << qPrintable(name);
+    }
 }
 
 // An application named by the user, as the history records it: any language's Name, exactly, of a visible
