@@ -512,6 +512,10 @@ Result<HistoryRemoval> SQLiteHistoryItemRows::pruneItems(const RetentionPolicy &
 
     HistoryRemoval removal;
     auto marks = m_pruneMarks;
+    // Each form of the query is compiled once for all the kinds: a prune runs at every capture, and compiling
+    // costs more than reading the few rows that expired since the last one.
+    std::optional<SQLiteHistoryStatement> sinceMark;
+    std::optional<SQLiteHistoryStatement> everything;
     for (const ClipboardKind::Value kind : ClipboardKind::allCases) {
         const auto cutoff = policy.cutoff(kind);
         if (!cutoff)
@@ -520,14 +524,20 @@ Result<HistoryRemoval> SQLiteHistoryItemRows::pruneItems(const RetentionPolicy &
         const auto &mark = m_pruneMarks[kind];
         if (mark && before <= *mark)
             continue; // everything older was looked at already and is kept
-        // "+kind" keeps SQLite on the copy-time index, so only the rows that expired since the last prune are
-        // read, not every row of the kind.
-        auto query = mark ? m_connection.prepare("SELECT id, payload, copiedAt, searchText FROM clips "
-                                                 "WHERE +kind = ? AND copiedAt >= ? AND copiedAt < ?;")
-                          : m_connection.prepare("SELECT id, payload, copiedAt, searchText FROM clips "
-                                                 "WHERE +kind = ? AND copiedAt < ?;");
-        if (!query)
-            return R::failure(query.error());
+        auto &query = mark ? sinceMark : everything;
+        if (query) {
+            query->reset();
+        } else {
+            // "+kind" keeps SQLite on the copy-time index, so only the rows that expired since the last prune are
+            // read, not every row of the kind.
+            auto prepared = mark ? m_connection.prepare("SELECT id, payload, copiedAt, searchText FROM clips "
+                                                        "WHERE +kind = ? AND copiedAt >= ? AND copiedAt < ?;")
+                                 : m_connection.prepare("SELECT id, payload, copiedAt, searchText FROM clips "
+                                                        "WHERE +kind = ? AND copiedAt < ?;");
+            if (!prepared)
+                return R::failure(prepared.error());
+            query.emplace(std::move(prepared).value());
+        }
         if (auto bound = query->bindText(1, ClipboardKind(kind).rawValue()); !bound)
             return R::failure(bound.error());
         if (mark) {
@@ -546,6 +556,8 @@ Result<HistoryRemoval> SQLiteHistoryItemRows::pruneItems(const RetentionPolicy &
         }
         marks[kind] = nextMark;
     }
+    sinceMark = std::nullopt;
+    everything = std::nullopt;
     if (auto deleted = deleteItems(removal.itemIDs); !deleted)
         return R::failure(deleted.error());
     m_pruneMarks = marks;

@@ -626,6 +626,17 @@ TEST_F(HistoryStoreTest, PruningRemovesOnlyExpiredItemsOfEachKindAndReportsThem)
     const auto again = store.pruneItems(policy);
     ASSERT_TRUE(again.hasValue());
     EXPECT_TRUE(again->itemIDs.isEmpty());
+
+    // Two days on, what expired since is found in each kind, by the same query asked again kind after kind.
+    policy.now = now.addDays(2);
+    const auto later = store.pruneItems(policy);
+    ASSERT_TRUE(later.hasValue());
+    EXPECT_EQ(QSet<QUuid>(later->itemIDs.cbegin(), later->itemIDs.cend()), QSet<QUuid>({atCutoff.id, freshLink.id}));
+    remaining = idsOf(loadAll(store));
+    remaining.sort();
+    expected = idsOf({favorite, tagged, oldImage});
+    expected.sort();
+    EXPECT_EQ(remaining, expected);
 }
 
 TEST_F(HistoryStoreTest, ItemsThatBecomeExpirableAfterAPruneGoWithTheNextOne)
