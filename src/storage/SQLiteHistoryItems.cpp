@@ -23,18 +23,38 @@ Result<void> SQLiteHistoryItemRows::writeItems(const QList<ClipboardItem> &items
     if (!statement)
         return Result<void>::failure(statement.error());
     for (const ClipboardItem &item : items) {
-        const QByteArray payload = encodePayload(item);
-        statement->reset();
-        if (auto bound = bindRow(*statement, item, payload); !bound)
-            return bound;
-        if (auto bound = statement->bindText(6, item.searchText); !bound)
-            return bound;
-        if (auto bound = statement->bindKey(7, storedKey(item.kind, item.contentKey())); !bound)
-            return bound;
-        if (auto done = statement->run(); !done)
-            return done;
-        noteWritten(item);
+        if (auto written = writeRow(*statement, item, storedKey(item.kind, item.contentKey())); !written)
+            return written;
     }
+    return {};
+}
+
+Result<void> SQLiteHistoryItemRows::writeItem(const ClipboardItem &item, const StoredKey &key)
+{
+    if (item.isTextBounded())
+        return Result<void>::failure(HistoryStoreError::bindFailed);
+    if (auto opened = m_connection.open(); !opened)
+        return opened;
+    auto statement = prepareRowWrite();
+    if (!statement)
+        return Result<void>::failure(statement.error());
+    return writeRow(*statement, item, key);
+}
+
+Result<void> SQLiteHistoryItemRows::writeRow(
+    SQLiteHistoryStatement &statement, const ClipboardItem &item, const StoredKey &key)
+{
+    const QByteArray payload = encodePayload(item);
+    statement.reset();
+    if (auto bound = bindRow(statement, item, payload); !bound)
+        return bound;
+    if (auto bound = statement.bindText(6, item.searchText); !bound)
+        return bound;
+    if (auto bound = statement.bindKey(7, key); !bound)
+        return bound;
+    if (auto done = statement.run(); !done)
+        return done;
+    noteWritten(item);
     return {};
 }
 
@@ -290,11 +310,14 @@ Result<ClipboardItem> SQLiteHistoryItemRows::insertOrMerge(const ClipboardItem &
 {
     using R = Result<ClipboardItem>;
     Locker locker(&m_connection.lock());
-    auto existing = findLatestItem(item.kind, item.contentKey());
+    // The key's digest (of a long key) is taken once, for the search and the write.
+    const QString contentKey = item.contentKey();
+    const StoredKey key = storedKey(item.kind, contentKey);
+    auto existing = findLatestItem(item.kind, key, [&contentKey] { return contentKey; });
     if (!existing)
         return R::failure(existing.error());
     if (!*existing) {
-        if (auto written = upsert(item); !written)
+        if (auto written = writeItem(item, key); !written)
             return R::failure(written.error());
         return item;
     }

@@ -60,6 +60,10 @@ private:
     // The capture merged into the stored item of the same content, and written.
     Result<ClipboardItem> mergeInto(const ClipboardItem &old, const ClipboardItem &item, bool copySequenceModeEnabled);
     Result<SQLiteHistoryStatement> prepareRowWrite();
+    // Writes one item whose stored key the caller has already.
+    Result<void> writeItem(const ClipboardItem &item, const SQLiteHistoryParts::StoredKey &key);
+    Result<void> writeRow(
+        SQLiteHistoryStatement &statement, const ClipboardItem &item, const SQLiteHistoryParts::StoredKey &key);
     // Binds every column of a row write but the search text (6) and the key (7).
     static Result<void> bindRow(
         SQLiteHistoryStatement &statement, const ClipboardItem &item, const QByteArray &payload);
