@@ -105,8 +105,13 @@ PasteboardMonitor::~PasteboardMonitor()
         m_store.interrupt();
         m_captureWorker.waitForDone();
     }
-    if (m_writeInFlight && !m_waitingWrites.empty())
-        m_waitingWrites.pop_front();
+    // The write that ran on the worker is done, unless it found the database busy: then it waits as the others do.
+    if (m_writeInFlight && !m_waitingWrites.empty()) {
+        if (m_inFlightWriteStillWaits)
+            m_waitingWrites.front() = std::move(*m_inFlightWriteStillWaits);
+        else
+            m_waitingWrites.pop_front();
+    }
     std::optional<HistoryStoreError> busy;
     WriteEffects ignored;
     while (!m_waitingWrites.empty()
@@ -521,6 +526,8 @@ void PasteboardMonitor::pumpWrites()
         [this, write = m_waitingWrites.front(), current = m_preferences]() mutable {
             Attempted attempted;
             attempted.outcome = attempt(write, current, attempted.effects);
+            if (attempted.outcome == WriteOutcome::busy)
+                m_inFlightWriteStillWaits = write;
             attempted.write = std::move(write);
             return attempted;
         },
@@ -532,6 +539,7 @@ void PasteboardMonitor::pumpWrites()
 void PasteboardMonitor::writeFinished(WriteOutcome outcome, Write write, WriteEffects effects)
 {
     m_writeInFlight = false;
+    m_inFlightWriteStillWaits.reset();
     if (outcome == WriteOutcome::busy) {
         // Kept with what the attempt did so far, to be tried again.
         m_waitingWrites.front() = std::move(write);

@@ -310,6 +310,9 @@ private:
     std::deque<Write> m_waitingWrites; // the first one is the one running, if a write runs
     bool m_databaseBusy = false;
     bool m_writeInFlight = false; // the first waiting write runs on the worker
+    // Set on the worker when the write that runs there finds the database busy, as it stands after the attempt: a
+    // closing that cannot wait for the attempt's report still knows that the write waits.
+    std::optional<Write> m_inFlightWriteStillWaits;
     QTimer m_writeRetryTimer;
     int m_writeRetryIntervalMs = firstWriteRetryIntervalMs;
 

@@ -27,6 +27,11 @@ public:
     {
         return qsizetype(monitor.m_waitingWrites.size());
     }
+    // Whether a write that found the database busy is being tried again on the worker.
+    static bool isRetryingWrite(const PasteboardMonitor &monitor)
+    {
+        return monitor.m_databaseBusy && monitor.m_writeInFlight;
+    }
     // Whether recognitions are queued or running on the worker.
     static bool isRecognizing(const PasteboardMonitor &monitor) { return monitor.m_recognitionsInFlight > 0; }
     // Whether a step of the capture road is running on the capture worker.

@@ -1490,6 +1490,24 @@ TEST_F(PasteboardMonitorTest, CapturesWaitInOrderWhileAnotherProgramHoldsTheData
     }
 }
 
+// A quit just as a retry of a waiting capture has found the database busy again on the worker, before the window's
+// thread hears of it: the capture still gets its last chance, as one that waits does.
+TEST_F(PasteboardMonitorTest, AQuitWhileAWaitingCaptureIsTriedAgainStillKeepsIt)
+{
+    auto worker = std::make_unique<PasteboardMonitor>(store, pasteboard, workspace, recognizer, support.path(), clock);
+    worker->updatePreferences(preferences);
+    {
+        AnotherProgramsLock lock(databasePath(), "BEGIN EXCLUSIVE");
+        copyText(QStringLiteral("copied while another program writes"));
+        worker->checkPasteboard();
+        ASSERT_TRUE(waitUntil([&] { return ServicesProbe::isRetryingWrite(*worker); }, 5000));
+        // The retry waits out the store's busy time and finds the lock still held; its report is not taken.
+        QThread::msleep(4 * SQLiteHistoryStore::busyTimeoutMilliseconds);
+    }
+    worker.reset();
+    EXPECT_EQ(storedTexts(), QStringList {"copied while another program writes"});
+}
+
 TEST_F(PasteboardMonitorTest, AMergeWaitsForTheDatabaseAndLeavesALaterCopyOnTheClipboard)
 {
     seed(QStringLiteral("alpha"), 0.01);
