@@ -62,14 +62,15 @@ void AppDelegate::applicationDidFinishLaunching()
     traceStartup("launching");
     m_coordinator.start();
     m_statusItems.updateMainMenuItem();
+    // The application menu follows every change from the start: the windows take its key equivalents, and one that
+    // still named an old hot key would answer to it.
+    m_statusItems.observeModel();
     traceStartup("application menu");
-    // The tray icon comes with the history window, after the first capture has had its turn; so do the menus'
-    // updates, which would otherwise be the first thing the event loop does.
+    // The tray icon comes with the history window, after the first capture has had its turn.
     QTimer::singleShot(AppCoordinator::laterStartDelayMs, this, [this] {
         if (m_terminated)
             return;
         m_statusItems.updateStatusItem();
-        m_statusItems.observeModel();
         traceStartup("status item");
     });
     followAutomaticUpdateChecks();

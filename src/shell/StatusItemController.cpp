@@ -123,6 +123,7 @@ void StatusItemController::fillApplicationMenu(QMenu &menu)
 
 void StatusItemController::updateStatusItem()
 {
+    m_statusItemStarted = true;
     if (!m_model.preferences().showMenuBarIcon) {
         m_statusItem.reset();
         m_statusMenu.reset();
@@ -184,7 +185,8 @@ StatusItemController::MenuLook StatusItemController::menuLook() const
 void StatusItemController::refreshMenus()
 {
     m_refreshScheduled = false;
-    updateStatusItem();
+    if (m_statusItemStarted)
+        updateStatusItem();
     updateMainMenuItem();
 }
 

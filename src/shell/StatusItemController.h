@@ -33,13 +33,15 @@ public:
         AppModel &model, AppCoordinator &coordinator, QMenu &applicationMenu, QObject *parent = nullptr);
     ~StatusItemController() override;
 
-    // Creates, updates or removes the tray icon as showMenuBarIcon says.
+    // Creates, updates or removes the tray icon as showMenuBarIcon says. From the first call on, the refreshes keep
+    // the tray icon too.
     void updateStatusItem();
     // Fills the application menu.
     void updateMainMenuItem();
-    // updateStatusItem, then updateMainMenuItem.
+    // updateStatusItem (once the tray icon has come), then updateMainMenuItem.
     void refreshMenus();
-    // Rebuilds both menus, once per turn of the event loop, after each change of what they show.
+    // Rebuilds the menus, once per turn of the event loop, after each change of what they show: the application
+    // menu from the start, whose key equivalents the windows take; the tray's once it has come.
     void observeModel();
 
     void fillStatusMenu(QMenu &menu);
@@ -69,6 +71,7 @@ private:
     AppModel &m_model;
     AppCoordinator &m_coordinator;
     QMenu &m_applicationMenu;
+    bool m_statusItemStarted = false;
     std::unique_ptr<QSystemTrayIcon> m_statusItem;
     std::unique_ptr<QMenu> m_statusMenu;
     // What the icon shows now (paused, dark): drawn again only when that changes, not at every capture.

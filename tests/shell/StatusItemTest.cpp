@@ -111,6 +111,27 @@ TEST(StatusItem, ShortcutsLanguageAndTheIconFollowThePreferences)
     EXPECT_EQ(entries(*s.controller.statusMenu()).first(), QStringLiteral("Varnisto öffnen [Ctrl+Alt+V]"));
 }
 
+// Before the tray icon comes, the application menu already follows the preferences: the windows take its key
+// equivalents, and an old hot key left on it would still open the history.
+TEST(StatusItem, TheApplicationMenuFollowsANewHotKeyBeforeTheTrayIconComes)
+{
+    CoordinatorHarness h;
+    h.storeOnboardedPreferences();
+    h.startWithHistoryWindow();
+    QMenu applicationMenu;
+    StatusItemController controller(h.model, *h.coordinator, applicationMenu);
+    controller.updateMainMenuItem();
+    controller.observeModel();
+    h.changePreferences([](AppPreferences &p) { p.showHistoryShortcut = QStringLiteral("cmd+option+h"); });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(entries(applicationMenu).first(), QStringLiteral("Show Clipboard History [Ctrl+Alt+H]"));
+    EXPECT_EQ(controller.statusItem(), nullptr) << "the tray icon waits for its time";
+
+    controller.updateStatusItem();
+    ASSERT_NE(controller.statusMenu(), nullptr);
+    EXPECT_EQ(entries(*controller.statusMenu()).first(), QStringLiteral("Open Varnisto [Ctrl+Alt+H]"));
+}
+
 TEST(StatusItem, MenuCommandsReachTheCoordinator)
 {
     StatusHarness s;
