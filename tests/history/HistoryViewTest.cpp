@@ -991,8 +991,9 @@ TEST(History, ATaggedRowPaintsItsChipsInTheTagsColours)
     // A 12-pixel dot is some eighty pixels of its colour inside its smoothed edge.
     EXPECT_GT(blue.count, 40);
     EXPECT_GT(red.count, 40);
-    if (blue.count && red.count)
+    if (blue.count && red.count) {
         EXPECT_LT(blue.xs / blue.count, red.xs / red.count) << "the item's order";
+    }
     EXPECT_EQ(find(plainRow, QColor(0x3B, 0x85, 0xED)).count, 0);
     EXPECT_EQ(find(plainRow, QColor(0xED, 0x26, 0x26)).count, 0);
 }

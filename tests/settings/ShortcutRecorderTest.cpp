@@ -25,7 +25,7 @@ TEST(ShortcutRecorder, TheKeyTextKeepsItsSizeWhenFocusedAndHovered)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     const QLabel *label = recorder->findChild<QLabel *>();
     ASSERT_TRUE(label);
-    for (const QString shortcut : {u"cmd+option+v"_qs, u"shift+cmd+v"_qs, u"cmd+k"_qs, u"control+option+shift+v"_qs}) {
+    for (const QString &shortcut : {u"cmd+option+v"_qs, u"shift+cmd+v"_qs, u"cmd+k"_qs, u"control+option+shift+v"_qs}) {
         const std::string trace = shortcut.toStdString();
         recorder->setDefaultShortcut(u"cmd+f"_qs); // changed: the revert button shows
         recorder->setShortcut(shortcut);

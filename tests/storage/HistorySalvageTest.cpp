@@ -172,8 +172,9 @@ void expectSalvaged(const QTemporaryDir &folder, const QByteArray &damaged, cons
     EXPECT_EQ(QSet<QString>(expectedIDs).subtract(keptIDs).size(), 0) << "expected items lost";
     EXPECT_EQ(QSet<QString>(keptIDs).subtract(expectedIDs).size(), 0) << "items that should be gone";
     for (const QString &id : expectedIDs) {
-        if (kept.contains(id))
+        if (kept.contains(id)) {
             EXPECT_TRUE(kept.value(id) == reference.value(id)) << qPrintable(id);
+        }
     }
 
     const auto notice = store.takeNotice();

@@ -178,8 +178,9 @@ TEST_F(HistoryStoreTest, DamagedFileIsKeptAsideAndEveryReadableRowGoesOn)
                 .arg(path, keptPath)))
             << qPrintable(notice->message);
         EXPECT_TRUE(notice->message.endsWith(QStringLiteral(" items that could still be read from it.")));
-        if (c.allRowsReadable)
+        if (c.allRowsReadable) {
             EXPECT_TRUE(notice->message.contains(QStringLiteral(" 300 items ")));
+        }
         EXPECT_FALSE(store.takeNotice().has_value()) << "told once";
 
         // The new file takes writes and keeps the tags; the damaged one is never written to.

@@ -193,8 +193,9 @@ TEST_F(CaptureWhileBusyTest, CopiesMadeWhileALargeCopyIsReadAndStoredAreKept)
     texts.removeIf([](const QString &stored) { return stored.startsWith(QStringLiteral("Line 0 ")); });
     EXPECT_EQ(texts, plain);
     for (const QString &stored : storedTexts()) {
-        if (stored.startsWith(QStringLiteral("Line 0 ")))
+        if (stored.startsWith(QStringLiteral("Line 0 "))) {
             EXPECT_EQ(stored.size(), text.size());
+        }
     }
     varnisto.terminate();
     EXPECT_TRUE(varnisto.waitForFinished());
@@ -407,8 +408,9 @@ TEST_P(LongOpeningTest, AQuitAtAnyMomentOfTheOpeningEndsAtOnceAndLeavesAHistoryT
         // The copy waited for the opening; a migration that was stopped leaves the older form, which takes it. (A
         // salvage that was stopped leaves nothing to take it: the damaged file is not written to.)
         const bool kept = storedTexts().contains(QStringLiteral("copied before the quit"));
-        if ((how == LongOpening::migration && quitAfterMs >= 400) || salvaged)
+        if ((how == LongOpening::migration && quitAfterMs >= 400) || salvaged) {
             EXPECT_TRUE(kept);
+        }
         EXPECT_EQ(storedCount(), items + (kept ? 1 : 0));
     }
     EXPECT_GE(stoppedMidway, 2);

@@ -209,9 +209,10 @@ TEST_P(HistoryCapturedRows, EveryRowKeepsItsContentsHeightWhileCopiesArrive)
             const ClipboardItem *first = list.itemAtRow(1);
             return first && first->id == delegate.model().items().first().id;
         })) << n;
-        if (copies.at(n).getsLinkPreview)
+        if (copies.at(n).getsLinkPreview) {
             ASSERT_TRUE(
                 waitUntil([&] { return delegate.model().items().first().linkPreviewDetails.has_value(); }, 10000));
+        }
         // Pictures are decoded and pages are looked at meanwhile; the rows settle and stay so.
         QString faults;
         waitUntil([&] { return (faults = faultsOfRows(list)).isEmpty(); }, 1500);

@@ -124,8 +124,9 @@ TEST(HistoryEditSelection, TheEditedItemStaysSelectedForTheNextShortcut)
                     || list.itemAtRow(list.firstItemRowIndexes(1).value(0))->id == second.id);
         });
         EXPECT_TRUE(editedIsSelected()) << int(option);
-        if (option == HistorySortOption::size)
+        if (option == HistorySortOption::size) {
             EXPECT_EQ(list.itemAtRow(list.firstItemRowIndexes(1).value(0))->id, second.id);
+        }
 
         // Escape clears the search; the edited item stays selected, in view, among all the items.
         ASSERT_TRUE(key(QStringLiteral("Escape")));

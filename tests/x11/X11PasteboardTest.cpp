@@ -609,8 +609,9 @@ TEST_F(X11PasteboardTest, ALargeCopyRestsWhileTheWindowHoldsBackgroundWorkBackAn
             onceOwner.ownClipboard({{"UTF8_STRING", text}});
         ASSERT_TRUE(waitUntil([&] { return hold.waits() > 0 && pasteboard.changeCount() > before; }));
         EXPECT_FALSE(pasteboard.isContentReady());
-        if (partsOwner)
+        if (partsOwner) {
             EXPECT_LT(partsOwner->bytesSent(), text.size());
+        }
 
         hold.letGo(std::chrono::milliseconds(0));
         ASSERT_TRUE(waitForContent(pasteboard, before));
@@ -618,8 +619,9 @@ TEST_F(X11PasteboardTest, ALargeCopyRestsWhileTheWindowHoldsBackgroundWorkBackAn
         ASSERT_TRUE(read);
         EXPECT_EQ(read->size(), text.size());
         EXPECT_TRUE(*read == text);
-        if (partsOwner)
+        if (partsOwner) {
             EXPECT_TRUE(waitUntil([&] { return partsOwner->finishedTransfers() == 1; }));
+        }
     }
 }
 
