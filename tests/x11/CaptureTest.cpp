@@ -168,10 +168,19 @@ public:
     BackgroundCopier(QStringList texts, int heldMs)
     {
         m_thread = std::thread([this, texts = std::move(texts), heldMs] {
+            // Each copy is on the clipboard for its time, counted from when its xclip owns it: on a busy machine an
+            // xclip that started late would otherwise lose the clipboard to the next one at once.
+            xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+            const xcb_atom_t clipboard = clipboardAtom(connection);
             for (const QString &text : texts) {
+                const xcb_window_t before = clipboardOwner(connection, clipboard);
                 m_owners.push_back(spawnXclip(text.toUtf8()));
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+                while (clipboardOwner(connection, clipboard) == before && std::chrono::steady_clock::now() < deadline)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
                 std::this_thread::sleep_for(std::chrono::milliseconds(heldMs));
             }
+            xcb_disconnect(connection);
         });
     }
     ~BackgroundCopier()
@@ -186,6 +195,18 @@ public:
     }
 
 private:
+    static xcb_atom_t clipboardAtom(xcb_connection_t *connection)
+    {
+        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> reply(
+            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, 9, "CLIPBOARD"), nullptr), &free);
+        return reply ? reply->atom : XCB_NONE;
+    }
+    static xcb_window_t clipboardOwner(xcb_connection_t *connection, xcb_atom_t clipboard)
+    {
+        std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&free)> reply(
+            xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, clipboard), nullptr), &free);
+        return reply ? reply->owner : XCB_NONE;
+    }
     static pid_t spawnXclip(const QByteArray &text)
     {
         int input[2];
