@@ -27,6 +27,8 @@ public:
         const std::function<HistoryStore::Result<void>()> &body, bool keepOnFailure)
         = 0;
     virtual sqlite3 *handle() const = 0;
+    // Counts the openings of the file: a number that stays the same for as long as the same handle is open.
+    virtual quint64 handleNumber() const = 0;
     virtual QRecursiveMutex &lock() = 0;
     // The failure SQLite reports for the last statement.
     virtual HistoryStoreError sqliteFailure(HistoryStoreError::Value value) const = 0;

@@ -7,6 +7,8 @@
 #include "SQLiteHistoryStoreParts.h"
 #include "SQLiteHistoryTags.h"
 
+#include <QVarLengthArray>
+
 using namespace SQLiteHistoryRows;
 using namespace SQLiteHistoryParts;
 
@@ -243,10 +245,16 @@ Result<std::optional<ClipboardItem>> SQLiteHistoryItemRows::findLatestItem(
     if (auto opened = m_connection.open(); !opened)
         return R::failure(opened.error());
     // Until the history is in the current form, a long key may still stand in a row as its text.
-    auto version = SQLiteHistorySchema::userVersion(m_connection);
-    if (!version)
-        return R::failure(version.error());
-    const bool eitherForm = key.isDigest && *version < 2;
+    bool eitherForm = false;
+    if (key.isDigest && m_digestKeysOnHandle != m_connection.handleNumber()) {
+        auto version = SQLiteHistorySchema::userVersion(m_connection);
+        if (!version)
+            return R::failure(version.error());
+        eitherForm = *version < 2;
+        // A version read inside a transaction may yet be rolled back.
+        if (!eitherForm && sqlite3_get_autocommit(m_connection.handle()))
+            m_digestKeysOnHandle = m_connection.handleNumber();
+    }
     auto statement = m_connection.prepare(eitherForm
             ? "SELECT payload, copiedAt, searchText FROM clips WHERE kind = ?1 AND (contentKey = ?2 "
               "OR contentKey = ?3) "
@@ -535,52 +543,78 @@ Result<HistoryRemoval> SQLiteHistoryItemRows::pruneItems(const RetentionPolicy &
 
     HistoryRemoval removal;
     auto marks = m_pruneMarks;
-    // Each form of the query is compiled once for all the kinds: a prune runs at every capture, and compiling
-    // costs more than reading the few rows that expired since the last one.
-    std::optional<SQLiteHistoryStatement> sinceMark;
-    std::optional<SQLiteHistoryStatement> everything;
-    for (const ClipboardKind::Value kind : ClipboardKind::allCases) {
-        const auto cutoff = policy.cutoff(kind);
-        if (!cutoff)
-            continue;
-        const double before = secondsSince1970(*cutoff);
-        const auto &mark = m_pruneMarks[kind];
-        if (mark && before <= *mark)
-            continue; // everything older was looked at already and is kept
-        auto &query = mark ? sinceMark : everything;
-        if (query) {
-            query->reset();
-        } else {
-            // "+kind" keeps SQLite on the copy-time index, so only the rows that expired since the last prune are
-            // read, not every row of the kind.
-            auto prepared = mark ? m_connection.prepare("SELECT id, payload, copiedAt, searchText FROM clips "
-                                                        "WHERE +kind = ? AND copiedAt >= ? AND copiedAt < ?;")
-                                 : m_connection.prepare("SELECT id, payload, copiedAt, searchText FROM clips "
-                                                        "WHERE +kind = ? AND copiedAt < ?;");
-            if (!prepared)
-                return R::failure(prepared.error());
-            query.emplace(std::move(prepared).value());
-        }
-        if (auto bound = query->bindText(1, ClipboardKind(kind).rawValue()); !bound)
-            return R::failure(bound.error());
-        if (mark) {
-            query->bindDouble(2, *mark);
-            query->bindDouble(3, before);
-        } else {
-            query->bindDouble(2, before);
-        }
-        double nextMark = before;
-        auto removable = removableItems(*query, &policy, &nextMark);
-        if (!removable)
-            return R::failure(removable.error());
-        for (const RemovableItem &item : *removable) {
-            removal.itemIDs.append(item.id);
-            removal.assetPaths.append(item.assetPaths);
-        }
-        marks[kind] = nextMark;
+    // The kinds are read in one transaction: a statement on its own takes the file's locks and gives them back.
+    const bool ownsTransaction = sqlite3_get_autocommit(m_connection.handle()) != 0;
+    if (ownsTransaction) {
+        if (auto begun = m_connection.exec("BEGIN DEFERRED TRANSACTION;"); !begun)
+            return R::failure(begun.error());
     }
-    sinceMark = std::nullopt;
-    everything = std::nullopt;
+    const auto read = [&]() -> Result<void> {
+        // Each form of the query is compiled once for all the kinds: a prune runs at every capture, and compiling
+        // costs more than reading the few rows that expired since the last one.
+        std::optional<SQLiteHistoryStatement> sinceMark;
+        std::optional<SQLiteHistoryStatement> everything;
+        // The kinds mostly share one period, and a date in local time is costly to work out.
+        QVarLengthArray<std::pair<int, std::optional<QDateTime>>, ClipboardKind::allCases.size()> cutoffs;
+        for (const ClipboardKind::Value kind : ClipboardKind::allCases) {
+            const int days = policy.retentionDays(kind);
+            auto known = std::find_if(
+                cutoffs.begin(), cutoffs.end(), [days](const auto &cutoff) { return cutoff.first == days; });
+            if (known == cutoffs.end()) {
+                cutoffs.append({days, policy.cutoff(kind)});
+                known = cutoffs.end() - 1;
+            }
+            const std::optional<QDateTime> &cutoff = known->second;
+            if (!cutoff)
+                continue;
+            const double before = secondsSince1970(*cutoff);
+            const auto &mark = m_pruneMarks[kind];
+            if (mark && before <= *mark)
+                continue; // everything older was looked at already and is kept
+            auto &query = mark ? sinceMark : everything;
+            if (query) {
+                query->reset();
+            } else {
+                // "+kind" keeps SQLite on the copy-time index, so only the rows that expired since the last prune are
+                // read, not every row of the kind.
+                auto prepared = mark ? m_connection.prepare("SELECT id, payload, copiedAt, searchText FROM clips "
+                                                            "WHERE +kind = ? AND copiedAt >= ? AND copiedAt < ?;")
+                                     : m_connection.prepare("SELECT id, payload, copiedAt, searchText FROM clips "
+                                                            "WHERE +kind = ? AND copiedAt < ?;");
+                if (!prepared)
+                    return Result<void>::failure(prepared.error());
+                query.emplace(std::move(prepared).value());
+            }
+            if (auto bound = query->bindText(1, ClipboardKind(kind).rawValue()); !bound)
+                return Result<void>::failure(bound.error());
+            if (mark) {
+                query->bindDouble(2, *mark);
+                query->bindDouble(3, before);
+            } else {
+                query->bindDouble(2, before);
+            }
+            double nextMark = before;
+            auto removable = removableItems(*query, &policy, &nextMark);
+            if (!removable)
+                return Result<void>::failure(removable.error());
+            for (const RemovableItem &item : *removable) {
+                removal.itemIDs.append(item.id);
+                removal.assetPaths.append(item.assetPaths);
+            }
+            marks[kind] = nextMark;
+        }
+        return {};
+    }();
+    // Only read, so ending it cannot lose anything; the deletions take the write lock on their own.
+    if (ownsTransaction) {
+        if (auto ended = m_connection.exec("COMMIT;"); !ended) {
+            (void)m_connection.exec("ROLLBACK;");
+            if (read)
+                return R::failure(ended.error());
+        }
+    }
+    if (!read)
+        return R::failure(read.error());
     if (auto deleted = deleteItems(removal.itemIDs); !deleted)
         return R::failure(deleted.error());
     m_pruneMarks = marks;

@@ -78,4 +78,7 @@ private:
 
     SQLiteHistoryConnection &m_connection;
     std::array<std::optional<double>, ClipboardKind::allCases.size()> m_pruneMarks;
+    // The handle on which every long key was seen to be held as its digest: the history's form only moves
+    // forward, so its version need not be read again at every capture until the file is opened afresh.
+    quint64 m_digestKeysOnHandle = 0;
 };

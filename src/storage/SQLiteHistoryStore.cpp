@@ -117,6 +117,8 @@ void SQLiteHistoryStore::setHandle(sqlite3 *db)
 {
     const std::lock_guard handle(m_handleLock);
     m_db = db;
+    if (db)
+        ++m_handleNumber;
 }
 
 void SQLiteHistoryStore::closeHandle()

@@ -140,6 +140,7 @@ private:
     Result<void> execute(const char *sql, const QString &text) override;
     Result<void> inTransaction(const std::function<Result<void>()> &body, bool keepOnFailure) override;
     sqlite3 *handle() const override { return m_db; }
+    quint64 handleNumber() const override { return m_handleNumber; }
     QRecursiveMutex &lock() override { return m_lock; }
     HistoryStoreError sqliteFailure(HistoryStoreError::Value value) const override;
     bool isInterrupted() const override { return m_interrupted.load(); }
@@ -166,6 +167,7 @@ private:
     const WriteGate m_mayWrite;
     QRecursiveMutex m_lock;
     sqlite3 *m_db = nullptr;
+    quint64 m_handleNumber = 0;
     bool m_prepareSchemaOnOpen = false;
     bool m_journalModeSettled = false; // in write-ahead-log mode, or it cannot be had for this file
     bool m_readOnly = false; // opened for reading only: the history cannot be written to
