@@ -124,8 +124,11 @@ TEST_F(OwnCopySourceTest, CopiesTheProgramMakesAreRecordedAsItsOwn)
     QLineEdit field;
     field.setText(QStringLiteral("typed in the preview"));
     ASSERT_TRUE(bringToFront(field));
-    // The window manager names the new active window a moment after the focus moved (no window in between).
-    ASSERT_TRUE(waitUntil([&] { return workspace.frontApplication().has_value(); }));
+    // The window manager names the new active window a moment after the focus moved; on a busy machine another
+    // window (without an application) can be named for a moment in between.
+    ASSERT_TRUE(waitUntil([&] {
+        return workspace.frontApplication().value_or(RunningApplication()).name == QStringLiteral("Terminal");
+    }));
     ASSERT_EQ(workspace.frontApplication().value_or(RunningApplication()).name, QStringLiteral("Terminal"));
     field.selectAll();
     expectSource(nextCapture([] {
