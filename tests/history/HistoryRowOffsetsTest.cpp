@@ -54,6 +54,19 @@ TEST(HistoryRowOffsets, AgreeWithPlainSumsThroughEveryChange)
         offsets.setHeight(changed, heights[size_t(changed)]);
         ASSERT_EQ(differences(offsets, heights), "") << count << " rows, a height changed";
 
+        // The last rows taken out while the sums are current (they are cut short, not summed again), then a
+        // height above them changed.
+        const int trailing = std::min(2, int(heights.size()) - 1);
+        if (trailing > 0) {
+            ASSERT_EQ(differences(offsets, heights), "");
+            heights.resize(heights.size() - size_t(trailing));
+            offsets.remove(offsets.count() - trailing, trailing);
+            ASSERT_EQ(differences(offsets, heights), "") << count << " rows, the last taken out";
+            heights.back() = someHeight();
+            offsets.setHeight(offsets.count() - 1, heights.back());
+            ASSERT_EQ(differences(offsets, heights), "") << count << " rows, the last taken out, a height changed";
+        }
+
         // Rows put in at the top and taken out at the bottom, as a copy into a full history does, then given
         // their heights; with a height set before the sums are asked again.
         heights.insert(heights.begin(), 2, 0);

@@ -122,6 +122,20 @@ TEST(HistoryTableRows, FavoriteAmongOthersKeepsTheDay)
             u"g 4"_qs, u"# Today"_qs, u"d 5"_qs}));
 }
 
+TEST(HistoryTableRows, EveryItemOnADayOfItsOwn)
+{
+    // Twice as many rows as items, more than a list is first made for: every row is there, in order.
+    QList<ClipboardItem> items;
+    QStringList expected;
+    for (int n = 0; n < 300; ++n) {
+        const QDate day = today.addDays(-2 - n);
+        items.append(itemAt(QString::number(n), local(day, QTime(12, 0))));
+        expected.append(u"# "_qs + historyDayTitle(day, u"en"_qs));
+        expected.append(QString::number(n) + u' ' + QString::number(n));
+    }
+    EXPECT_EQ(build(items, true, byCopyTime), expected);
+}
+
 TEST(HistoryTableRows, DaysBeginAtLocalMidnight)
 {
     struct Case

@@ -63,26 +63,42 @@ void HistoryRowOffsets::insert(int row, int count, int height)
 void HistoryRowOffsets::remove(int row, int count)
 {
     m_heights.erase(m_heights.begin() + row, m_heights.begin() + row + count);
-    m_treeIsCurrent = false;
+    // The last rows taken out (the oldest item's, when a copy fills the history) leave the sums of the rows above
+    // as they are: the tree is cut short, not summed again.
+    if (!m_treeIsCurrent || size_t(row) != m_heights.size()) {
+        m_treeIsCurrent = false;
+        return;
+    }
+    m_tree.resize(m_heights.size() + 1);
+    m_total = 0;
+    for (size_t i = m_heights.size(); i > 0; i &= i - 1)
+        m_total += m_tree[i];
+    updateHighestStep();
 }
 
 void HistoryRowOffsets::rebuildTree() const
 {
     m_treeIsCurrent = true;
-    // In one pass: each node adds itself to its parent once it is complete.
+    // The running sums first, then each node the difference of two of them, from the last node down so that the
+    // sums a node reads are still whole: two plain passes, with no node waiting on the one before.
     const size_t n = m_heights.size();
-    m_tree.assign(n + 1, 0);
-    m_total = 0;
+    m_tree.resize(n + 1);
+    m_tree[0] = 0;
+    int sum = 0;
     for (size_t i = 1; i <= n; ++i) {
-        m_tree[i] += m_heights[i - 1];
-        m_total += m_heights[i - 1];
-        const size_t parent = i + (i & (~i + 1));
-        if (parent <= n)
-            m_tree[parent] += m_tree[i];
+        sum += m_heights[i - 1];
+        m_tree[i] = sum;
     }
-    m_highestStep = 1;
-    while (m_highestStep * 2 <= int(n))
+    m_total = sum;
+    for (size_t i = n; i > 0; --i)
+        m_tree[i] -= m_tree[i & (i - 1)];
+    updateHighestStep();
+}
+
+void HistoryRowOffsets::updateHighestStep() const
+{
+    const int n = count();
+    m_highestStep = n == 0 ? 0 : 1;
+    while (m_highestStep > 0 && m_highestStep * 2 <= n)
         m_highestStep *= 2;
-    if (n == 0)
-        m_highestStep = 0;
 }

@@ -28,13 +28,14 @@ public:
     // Puts `count` rows of the height in before the row. Rows put in or taken out are summed again at the next
     // question, once for several changes.
     void insert(int row, int count, int height);
-    // Takes out `count` rows from the row on.
+    // Takes out `count` rows from the row on; taking out the last rows costs a few steps.
     void remove(int row, int count);
     // The heap the offsets hold, in bytes.
     std::size_t bytes() const { return (m_heights.capacity() + m_tree.capacity()) * sizeof(int); }
 
 private:
     void rebuildTree() const;
+    void updateHighestStep() const;
     void ensureTree() const
     {
         if (!m_treeIsCurrent)

@@ -116,7 +116,8 @@ const QHash<QUuid, int> *HistoryTableModel::rowIndex() const
     if (!m_rowOfItemIsCurrent && ++m_rowLookupsSinceChange > 8) {
         m_rowOfItem.clear();
         m_rowOfItem.reserve(m_rows.size());
-        for (int row = 0; row < m_rows.size(); ++row) {
+        // From the bottom up, so that the index agrees with a search from the top.
+        for (int row = int(m_rows.size()) - 1; row >= 0; --row) {
             if (const HistoryTableRow::Item *itemRow = m_rows.at(row).asItem())
                 m_rowOfItem.insert(itemRow->id, row);
         }
@@ -144,8 +145,11 @@ QList<int> HistoryTableModel::rowsOfItems(const QSet<QUuid> &ids) const
     const QUuid *only = ids.size() == 1 ? &*ids.cbegin() : nullptr;
     for (int row = 0; row < m_rows.size(); ++row) {
         const HistoryTableRow::Item *itemRow = m_rows.at(row).asItem();
-        if (itemRow && (only ? HistoryTableRow::sameID(itemRow->id, *only) : ids.contains(itemRow->id)))
+        if (itemRow && (only ? HistoryTableRow::sameID(itemRow->id, *only) : ids.contains(itemRow->id))) {
             rows.append(row);
+            if (only)
+                break;
+        }
     }
     // The row of that id is asked for next, as a rule.
     if (only)
@@ -162,8 +166,7 @@ std::optional<int> HistoryTableModel::rowOfItem(const QUuid &id) const
     if (m_lastLookup && HistoryTableRow::sameID(m_lastLookup->id, id) && m_lastLookup->rows == m_rows.constData()
         && m_lastLookup->rowCount == m_rows.size())
         return m_lastLookup->row < 0 ? std::nullopt : std::optional<int>(m_lastLookup->row);
-    // The last row of the id, as the index has it.
-    for (int row = int(m_rows.size()) - 1; row >= 0; --row) {
+    for (int row = 0; row < m_rows.size(); ++row) {
         if (const HistoryTableRow::Item *itemRow = m_rows.at(row).asItem();
             itemRow && HistoryTableRow::sameID(itemRow->id, id))
             return row;
@@ -488,11 +491,16 @@ void HistoryTableModel::forgetMovedRowHeights(
     const QSet<QUuid> &changedIDs, const NumberedRows &numbered, std::vector<int> &forgotten)
 {
     const ChangedItemIDs changed(changedIDs);
-    for (int row = 0; row < m_rows.size() && row < m_rowHeights.size(); ++row) {
-        const HistoryTableRow::Item *itemRow = m_rows.at(row).asItem();
+    const bool anyChanged = !changedIDs.isEmpty();
+    // A pass over every row of the list on each copy: the rows and heights are read in place.
+    const int rowCount = int(qMin(m_rows.size(), m_rowHeights.size()));
+    const HistoryTableRow *rows = m_rows.constData();
+    HistoryRowHeight *heights = m_rowHeights.data();
+    for (int row = 0; row < rowCount; ++row) {
+        const HistoryTableRow::Item *itemRow = rows[row].asItem();
         if (!itemRow)
             continue;
-        HistoryRowHeight &height = m_rowHeights[row];
+        HistoryRowHeight &height = heights[row];
         bool forgets = !height.inputs.isMeasured();
         if (!forgets && itemRow->itemIndex < numbered.newIndexLimit) {
             // A row keeps its height through a change of its number only while it shows none before and after.
@@ -500,7 +508,7 @@ void HistoryTableModel::forgetMovedRowHeights(
             forgets = before != itemRow->itemIndex
                 && (before < quickPasteRowCount || itemRow->itemIndex < quickPasteRowCount);
         }
-        if (!forgets && !changedIDs.isEmpty())
+        if (!forgets && anyChanged)
             forgets = changed.contains(itemRow->id);
         if (forgets) {
             height = HistoryRowHeight();

@@ -66,7 +66,8 @@ public:
     bool showsQuickPasteNumbers() const { return m_showsQuickPasteNumbers; }
     // The text that reads the row to assistive technology: a header's title, an item's first line.
     QString accessibleText(int row) const;
-    // The rows of the items, ascending; the row of an item (the last, should one item have two).
+    // The rows of the items, ascending; the row of an item. An item has one row: a search for one id stops at the
+    // first row of it, which lies near the top for the items an update asks for (the selection, a new copy).
     QList<int> rowsOfItems(const QSet<QUuid> &ids) const;
     std::optional<int> rowOfItem(const QUuid &id) const;
     // The first and the last item row; -1 when there is none.

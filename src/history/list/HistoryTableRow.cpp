@@ -42,15 +42,14 @@ const HistoryTableRow::SectionHeader *HistoryTableRow::header() const
     return &sharedHeader()->header;
 }
 
-void HistoryTableRow::retain() const
+void HistoryTableRow::retainHeader() const
 {
-    if (isSectionHeader())
-        const_cast<SharedHeader *>(sharedHeader())->references.ref();
+    const_cast<SharedHeader *>(sharedHeader())->references.ref();
 }
 
-void HistoryTableRow::release() const
+void HistoryTableRow::releaseHeader() const
 {
-    if (isSectionHeader() && !const_cast<SharedHeader *>(sharedHeader())->references.deref())
+    if (!const_cast<SharedHeader *>(sharedHeader())->references.deref())
         delete sharedHeader();
 }
 
@@ -157,6 +156,12 @@ public:
     {
         if (msecs >= m_start && msecs < m_end)
             return m_day;
+        return dayOfAnother(msecs);
+    }
+
+private:
+    Q_NEVER_INLINE QDate dayOfAnother(qint64 msecs)
+    {
         std::vector<Span> &spans = known().spans;
         auto after = std::upper_bound(
             spans.begin(), spans.end(), msecs, [](qint64 moment, const Span &span) { return moment < span.start; });
@@ -181,7 +186,6 @@ public:
         return m_day;
     }
 
-private:
     struct Span
     {
         qint64 start = 0;
@@ -229,7 +233,7 @@ public:
         , m_yesterday(calendar.today.addDays(-1))
         , m_days(calendar.timeZone)
     {
-        m_rows.reserve(itemCount + itemCount / 16 + 16); // headers: a day holds many items, as a rule
+        grow(itemCount + itemCount / 16 + 16); // headers: a day holds many items, as a rule
     }
 
     // The rows of the next item; `dayOf(finder, day)` sets its section's day from the finder, false without one.
@@ -237,10 +241,10 @@ public:
     {
         if (m_pinFavoritesToTop && isFavorite) {
             if (!m_emittedFavorites) {
-                m_rows.append(HistoryTableRow::sectionHeader(localized(QStringLiteral("Favorites"))));
+                put(HistoryTableRow::sectionHeader(localized(QStringLiteral("Favorites"))));
                 m_emittedFavorites = true;
             }
-            m_rows.append(HistoryTableRow::item(id, itemIndex));
+            put(HistoryTableRow::item(id, itemIndex));
             return;
         }
         QDate day;
@@ -254,15 +258,38 @@ public:
                 title = localized(QStringLiteral("Yesterday"));
             else
                 title = historyDayTitle(day, m_languageCode);
-            m_rows.append(HistoryTableRow::sectionHeader(std::move(title)));
+            put(HistoryTableRow::sectionHeader(std::move(title)));
         }
-        m_rows.append(HistoryTableRow::item(id, itemIndex));
+        put(HistoryTableRow::item(id, itemIndex));
     }
 
-    QList<HistoryTableRow> take() { return std::move(m_rows); }
+    QList<HistoryTableRow> take()
+    {
+        m_rows.remove(m_count, m_rows.size() - m_count);
+        return std::move(m_rows);
+    }
 
 private:
+    // The list is made at its likely length, of rows that hold nothing, and the rows are put in place: a list of a
+    // long history is built in a plain loop, not an append each.
+    void grow(qsizetype size)
+    {
+        m_rows.insert(m_rows.size(), size - m_rows.size(), HistoryTableRow::item(QUuid(), 0));
+        m_end = m_rows.data() + m_rows.size();
+        m_next = m_rows.data() + m_count;
+    }
+    void put(HistoryTableRow row)
+    {
+        if (m_next == m_end)
+            grow(m_rows.size() * 2);
+        *m_next++ = std::move(row);
+        ++m_count;
+    }
+
     QList<HistoryTableRow> m_rows;
+    HistoryTableRow *m_next = nullptr;
+    HistoryTableRow *m_end = nullptr;
+    qsizetype m_count = 0;
     bool m_pinFavoritesToTop;
     QString m_languageCode;
     QDate m_today;

@@ -62,7 +62,11 @@ public:
     static HistoryTableRow sectionHeader(QString title);
     static HistoryTableRow item(const QUuid &id, int itemIndex) { return HistoryTableRow(Item {id, itemIndex}); }
 
-    HistoryTableRow(const HistoryTableRow &other) : m_item(other.m_item) { retain(); }
+    HistoryTableRow(const HistoryTableRow &other) : m_item(other.m_item)
+    {
+        if (isSectionHeader())
+            retainHeader();
+    }
     HistoryTableRow(HistoryTableRow &&other) noexcept : m_item(std::exchange(other.m_item, Item {})) { }
     HistoryTableRow &operator=(const HistoryTableRow &other)
     {
@@ -75,7 +79,12 @@ public:
         std::swap(m_item, other.m_item);
         return *this;
     }
-    ~HistoryTableRow() { release(); }
+    // An item row holds nothing to let go of: a list of them is dropped in one quick pass.
+    ~HistoryTableRow()
+    {
+        if (isSectionHeader())
+            releaseHeader();
+    }
 
     bool isSectionHeader() const { return m_item.itemIndex < 0; }
     bool isItem() const { return m_item.itemIndex >= 0; }
@@ -111,8 +120,8 @@ private:
             quintptr(id.data1) | quintptr(id.data2) << 32 | quintptr(id.data3) << 48);
     }
     const SectionHeader *header() const;
-    void retain() const;
-    void release() const;
+    void retainHeader() const;
+    void releaseHeader() const;
 
     Item m_item;
 };
