@@ -388,9 +388,12 @@ void useHome(const QString &root)
 }
 
 // 1 KB texts into an empty history and into one of 100,000 items: two programs side by side on this display, each
-// with its own home, both taking every copy, so that both histories are measured under the same load.
+// with its own home, both taking every copy, so that both histories are measured under the same load. With
+// `state.range(0)` 1 the full history's window is open, its list taking each copy as it comes (one window only can
+// be open on a display: the empty history's stays hidden, and its hot key is left to the full one).
 void captureAtHistorySize(benchmark::State &state)
 {
+    const bool windowOpen = state.range(0) == 1;
     const char *variables[] = {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"};
     QList<QByteArray> ownHome;
     for (const char *variable : variables)
@@ -403,7 +406,7 @@ void captureAtHistorySize(benchmark::State &state)
     const auto startIn = [&](const QString &home, qsizetype items) -> std::unique_ptr<Program> {
         useHome(root + QLatin1Char('/') + home);
         // Both histories may hold 100,000 items and more.
-        StoredHistory::prepareFolders(200000);
+        StoredHistory::prepareFolders(200000, !windowOpen || items > 0);
         if (items > 0 && StoredHistory::storeOrdinaryItems(items)) {
             auto program = std::make_unique<Program>();
             program->failure = "could not fill the history";
@@ -419,6 +422,13 @@ void captureAtHistorySize(benchmark::State &state)
                 state.SkipWithError(failure);
                 return;
             }
+        }
+        if (windowOpen) {
+            if (!full->running->openHistoryWindow(QStringLiteral("Clipboard History"), 60000)) {
+                state.SkipWithError("the history window did not open");
+                return;
+            }
+            waitUntilQuiet(full->pid());
         }
         // Each waited for its start alone; the empty one has been idle meanwhile.
         waitUntilQuiet(empty->pid());
@@ -723,6 +733,9 @@ BENCHMARK(copyText)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(captureAtHistorySize)
     ->Name("Capture/1KBAt100000ItemsAgainstEmpty")
+    ->ArgName("window_open")
+    ->Arg(0)
+    ->Arg(1)
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

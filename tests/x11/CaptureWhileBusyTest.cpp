@@ -318,7 +318,9 @@ class LongOpeningTest : public CaptureWhileBusyTest, public ::testing::WithParam
 // made meanwhile are kept once it is open, in the order they were made.
 TEST_P(LongOpeningTest, CopiesMadeWhileTheHistoryIsOpenedAreKept)
 {
-    constexpr int items = 40000;
+    // The copies are 0.6 s apart, so that they are not merged into one: the opening must last longer than that on a
+    // fast machine too, and a salvage goes quicker than a migration of as many rows.
+    const int items = GetParam() == LongOpening::salvage ? 100000 : 40000;
     makeHistoryThatTakesLongToOpen(GetParam(), items);
     RunningVarnisto varnisto;
     ASSERT_TRUE(varnisto.waitForStarted());

@@ -67,7 +67,7 @@ QString supportDirectory()
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Varnisto2");
 }
 
-void prepareFolders(qint64 itemLimit)
+void prepareFolders(qint64 itemLimit, bool showsOnHotKey)
 {
     QDir(supportDirectory()).removeRecursively();
     // The program's settings file (QSettings' native one, "Varnisto/Varnisto.conf"), found afresh each time: QSettings
@@ -80,6 +80,8 @@ void prepareFolders(qint64 itemLimit)
     preferences.soundEffectsEnabled = false;
     if (itemLimit > 0)
         preferences.maxHistoryItems = itemLimit;
+    if (!showsOnHotKey)
+        preferences.showHistoryShortcut.clear();
     PreferencesStore(settingsFile).save(preferences);
 }
 

@@ -79,19 +79,17 @@ void HistoryRowOffsets::remove(int row, int count)
 void HistoryRowOffsets::rebuildTree() const
 {
     m_treeIsCurrent = true;
-    // The running sums first, then each node the difference of two of them, from the last node down so that the
-    // sums a node reads are still whole: two plain passes, with no node waiting on the one before.
+    // In one pass: each node adds itself to its parent once it is complete.
     const size_t n = m_heights.size();
-    m_tree.resize(n + 1);
-    m_tree[0] = 0;
-    int sum = 0;
+    m_tree.assign(n + 1, 0);
+    m_total = 0;
     for (size_t i = 1; i <= n; ++i) {
-        sum += m_heights[i - 1];
-        m_tree[i] = sum;
+        m_tree[i] += m_heights[i - 1];
+        m_total += m_heights[i - 1];
+        const size_t parent = i + (i & (~i + 1));
+        if (parent <= n)
+            m_tree[parent] += m_tree[i];
     }
-    m_total = sum;
-    for (size_t i = n; i > 0; --i)
-        m_tree[i] -= m_tree[i & (i - 1)];
     updateHighestStep();
 }
 

@@ -274,6 +274,8 @@ private:
     // long history is built in a plain loop, not an append each.
     void grow(qsizetype size)
     {
+        // Reserved first, to the row: putting in many rows would otherwise round the room up to a power of two.
+        m_rows.reserve(size);
         m_rows.insert(m_rows.size(), size - m_rows.size(), HistoryTableRow::item(QUuid(), 0));
         m_end = m_rows.data() + m_rows.size();
         m_next = m_rows.data() + m_count;
