@@ -414,6 +414,48 @@ TEST(TextHistoryItemRowPainter, GreysMarksAlsoInsideMatches)
     EXPECT_TRUE(TextHistoryItemRowPainter::previewRanges(preview, u"  "_qs, palette).size() == 3);
 }
 
+// The painter keeps an item's lines as laid out for its row: each change of what they depend on paints what a painter
+// that never saw the item paints.
+TEST(TextHistoryItemRowPainter, PaintsEachChangeAsAFreshPainterDoes)
+{
+    const auto paintedBy = [](const HistoryItemRowPainter &painter, const ClipboardItem &item,
+                               const HistoryItemRowConfiguration &configuration, const QPalette &palette, int width) {
+        QImage canvas(width, 90, QImage::Format_RGB32);
+        canvas.fill(palette.color(QPalette::Base));
+        QPainter on(&canvas);
+        painter.paint(on, QRectF(0, 0, width, 90), item, configuration, palette);
+        return canvas;
+    };
+    const HistoryItemRowPainter &kept = HistoryItemRowPainter::forReuseIdentifier(u"TextHistoryItemRow"_qs);
+    ClipboardItem item = itemOf(ClipboardKind::text);
+    item.text = u"The quick brown fox jumps over the lazy dog while the clipboard keeps every word of it, even when "
+                "the line runs on far past what a single row of the list can show at its width"_qs;
+    HistoryItemRowConfiguration configuration = configurationOf();
+    QPalette palette = lightPalette();
+    int width = 480;
+    QImage before;
+    const auto check = [&](const char *change) {
+        const TextHistoryItemRowPainter fresh;
+        const QImage painted = paintedBy(kept, item, configuration, palette, width);
+        EXPECT_EQ(painted, paintedBy(fresh, item, configuration, palette, width)) << change;
+        EXPECT_NE(painted, before) << change << " shows";
+        before = painted;
+    };
+    check("the first paint");
+    configuration.searchQuery = u"clipboard"_qs;
+    check("a search");
+    item.text = u"The quick brown fox jumps over the lazy dog: the clipboard keeps every word."_qs;
+    check("an edit");
+    configuration.tableWidth = width = 300;
+    check("a narrower list");
+    configuration.isSelected = true;
+    check("a selection");
+    palette.setColor(QPalette::Base, QColor(30, 30, 30));
+    palette.setColor(QPalette::Window, QColor(40, 40, 40));
+    palette.setColor(QPalette::Text, QColor(230, 230, 230));
+    check("a dark palette");
+}
+
 // Pictures are decoded at the size they are shown, and what the file system said is not asked again at each paint.
 TEST(HistoryRowPictures, DecodesAtTheShownSizeAndRemembersFileFacts)
 {

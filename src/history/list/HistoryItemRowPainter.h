@@ -99,7 +99,8 @@ struct HistoryItemRowPaintContext
 
 // Paints the rows of one kind. The rows are painted, not built from widgets: a painter lays out the row from the
 // row metrics, so that what it draws fits the height computed for the row. One painter serves every row of its
-// kind; it keeps nothing of the row it painted last.
+// kind; what it keeps of the rows it painted (a text's preview and its laid-out lines) is checked against the row
+// each time.
 class HistoryItemRowPainter
 {
 public:

@@ -55,25 +55,35 @@ QList<std::pair<HistoryTextRange, QColor>> TextHistoryItemRowPainter::previewRan
     return ranges;
 }
 
-void TextHistoryItemRowPainter::paintContent(QPainter &painter, const HistoryItemRowPaintContext &context) const
+const TextHistoryItemRowPainter::LaidOutPreview &TextHistoryItemRowPainter::laidOut(const ClipboardItem &item,
+    const Preview &shown, qreal width, int lines, const QString &query, const QPalette &palette) const
 {
-    const Preview &shown = preview(context.item);
-    const QRectF &body = context.layout.body;
-    const qreal width = HistoryRowMetrics::textPreviewWidth(context.item, context.configuration.quickPasteIndex,
-        int(context.configuration.tags.size()), context.tableWidth());
-    // As many lines as the height was computed for: the body holds exactly that many.
-    const int lines = qBound(
-        1, int(std::floor((body.height() + 0.5) / m_metrics.textLineHeight())), HistoryRowMetrics::maximumPreviewLines);
-
     const QFont &font = m_metrics.textFont();
-    const QColor color = HistoryRowColors::label(context.palette, context.emphasized());
+    const QRgb matchColor = HistoryRowColors::searchMatch(palette).rgba();
+    const QRgb markColor
+        = (WindowColors::isDark(palette) ? HistoryRowColors::darkGray() : HistoryRowColors::lightGray()).rgba();
+    if (const LaidOutPreview *found = m_laidOut.object(item.id); found && found->fingerprint == shown.fingerprint
+        && found->width == width && found->lines == lines && found->query == query && found->matchColor == matchColor
+        && found->markColor == markColor && found->lineHeight == m_metrics.textLineHeight() && found->font == font)
+        return *found;
+
+    auto *made = new LaidOutPreview;
+    made->fingerprint = shown.fingerprint;
+    made->width = width;
+    made->lines = lines;
+    made->query = query;
+    made->matchColor = matchColor;
+    made->markColor = markColor;
+    made->font = font;
+    made->lineHeight = m_metrics.textLineHeight();
+
     // Three lines never hold more characters than this: the rest of a long preview is not laid out.
     const qsizetype reach = qMin<qsizetype>(shown.text.size(), qsizetype(width) + 64);
     const QString laidOutText = shown.text.left(reach);
-    const QList<std::pair<HistoryTextRange, QColor>> ranges
-        = previewRanges(laidOutText, context.configuration.searchQuery, context.palette);
+    const QList<std::pair<HistoryTextRange, QColor>> ranges = previewRanges(laidOutText, query, palette);
 
-    QTextLayout layout(laidOutText, font);
+    made->layout = std::make_unique<QTextLayout>(laidOutText, font);
+    QTextLayout &layout = *made->layout;
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
@@ -87,43 +97,78 @@ void TextHistoryItemRowPainter::paintContent(QPainter &painter, const HistoryIte
     }
     layout.setFormats(formats);
     layout.beginLayout();
-    QList<QTextLine> laidOut;
-    while (laidOut.size() < lines) {
+    while (layout.lineCount() < lines) {
         QTextLine line = layout.createLine();
         if (!line.isValid())
             break;
         line.setLineWidth(width);
-        line.setPosition(QPointF(0, laidOut.size() * m_metrics.textLineHeight()));
-        laidOut.append(line);
+        line.setPosition(QPointF(0, (layout.lineCount() - 1) * m_metrics.textLineHeight()));
     }
     layout.endLayout();
 
-    painter.setClipRect(QRectF(body.left(), body.top(), width, body.height()), Qt::IntersectClip);
-    painter.setPen(color);
-    const QFontMetricsF metrics(font);
-    for (qsizetype i = 0; i < laidOut.size(); ++i) {
-        const QTextLine &line = laidOut.at(i);
-        const bool isLast = i == laidOut.size() - 1;
-        const qsizetype start = line.textStart();
-        const bool hasMore = start + line.textLength() < shown.text.size();
-        if (!(isLast && hasMore)) {
-            line.draw(&painter, body.topLeft());
-            continue;
+    made->wholeLines = layout.lineCount();
+    if (layout.lineCount() > 0) {
+        const QTextLine last = layout.lineAt(layout.lineCount() - 1);
+        const qsizetype start = last.textStart();
+        if (start + last.textLength() < shown.text.size()) {
+            // The last line runs on: it is cut with an ellipsis, keeping its colours.
+            made->wholeLines = layout.lineCount() - 1;
+            // No glyph of the font is narrower than two pixels: what is past this never shows.
+            const QString rest
+                = shown.text.mid(start, qMin<qsizetype>(shown.text.size() - start, qsizetype(width / 2) + 16));
+            const QFontMetricsF metrics(font);
+            const QString elided = metrics.elidedText(rest, Qt::ElideRight, width);
+            QList<QTextLayout::FormatRange> lineFormats;
+            for (const auto &[range, rangeColor] : ranges) {
+                const qsizetype from = qMax(range.start, start) - start;
+                const qsizetype to = qMin(range.start + range.length, start + elided.size() - 1) - start;
+                if (to > from) {
+                    QTextLayout::FormatRange format;
+                    format.start = int(from);
+                    format.length = int(to - from);
+                    format.format.setForeground(rangeColor);
+                    lineFormats.append(format);
+                }
+            }
+            made->cutLine = std::make_unique<QTextLayout>(elided, font);
+            QTextLayout &cut = *made->cutLine;
+            QTextOption noWrap;
+            noWrap.setWrapMode(QTextOption::NoWrap);
+            cut.setTextOption(noWrap);
+            cut.setFormats(lineFormats);
+            cut.beginLayout();
+            QTextLine line = cut.createLine();
+            if (line.isValid())
+                line.setPosition(QPointF(0, 0));
+            cut.endLayout();
+            // A line in one colour has its baseline the font's ascent below its top, as text drawn in one run
+            // has, whatever fonts it falls back on; a coloured one is drawn from its top.
+            const qreal ascent = line.isValid() && lineFormats.isEmpty() ? line.ascent() : metrics.ascent();
+            made->cutLinePosition = QPointF(0, last.y() + metrics.ascent() - ascent);
         }
-        // The last line runs on: it is cut with an ellipsis, keeping its colours.
-        // No glyph of the font is narrower than two pixels: what is past this never shows.
-        const QString rest
-            = shown.text.mid(start, qMin<qsizetype>(shown.text.size() - start, qsizetype(width / 2) + 16));
-        const QString elided = metrics.elidedText(rest, Qt::ElideRight, width);
-        QList<std::pair<HistoryTextRange, QColor>> lineRanges;
-        for (const auto &[range, rangeColor] : ranges) {
-            const qsizetype from = qMax(range.start, start) - start;
-            const qsizetype to = qMin(range.start + range.length, start + elided.size() - 1) - start;
-            if (to > from)
-                lineRanges.append({{from, to - from}, rangeColor});
-        }
-        paintTextWithRanges(painter, QPointF(body.left(), body.top() + line.y()), elided, font, color, lineRanges);
     }
+    m_laidOut.insert(item.id, made);
+    return *made;
+}
+
+void TextHistoryItemRowPainter::paintContent(QPainter &painter, const HistoryItemRowPaintContext &context) const
+{
+    const Preview &shown = preview(context.item);
+    const QRectF &body = context.layout.body;
+    const qreal width = HistoryRowMetrics::textPreviewWidth(context.item, context.configuration.quickPasteIndex,
+        int(context.configuration.tags.size()), context.tableWidth());
+    // As many lines as the height was computed for: the body holds exactly that many.
+    const int lines = qBound(
+        1, int(std::floor((body.height() + 0.5) / m_metrics.textLineHeight())), HistoryRowMetrics::maximumPreviewLines);
+    const LaidOutPreview &preview
+        = laidOut(context.item, shown, width, lines, context.configuration.searchQuery, context.palette);
+
+    painter.setClipRect(QRectF(body.left(), body.top(), width, body.height()), Qt::IntersectClip);
+    painter.setPen(HistoryRowColors::label(context.palette, context.emphasized()));
+    for (int i = 0; i < preview.wholeLines; ++i)
+        preview.layout->lineAt(i).draw(&painter, body.topLeft());
+    if (preview.cutLine)
+        preview.cutLine->draw(&painter, body.topLeft() + preview.cutLinePosition);
 }
 
 void EmailHistoryItemRowPainter::paintContent(QPainter &painter, const HistoryItemRowPaintContext &context) const
