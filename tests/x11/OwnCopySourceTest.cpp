@@ -1,4 +1,5 @@
 #include "Clock.h"
+#include "DesktopQueries.h"
 #include "ForeignXClient.h"
 #include "KeyboardTestSupport.h"
 #include "MemoryKeyPoster.h"
@@ -124,8 +125,9 @@ TEST_F(OwnCopySourceTest, CopiesTheProgramMakesAreRecordedAsItsOwn)
     QLineEdit field;
     field.setText(QStringLiteral("typed in the preview"));
     ASSERT_TRUE(bringToFront(field));
-    // The window manager names the new active window a moment after the focus moved; on a busy machine another
-    // window (without an application) can be named for a moment in between.
+    // The window manager names the new active window a moment after the focus moved, and none in between: the
+    // terminal is the front application again once our window is the one named.
+    ASSERT_TRUE(waitUntil([&] { return activeWindow() == QString::number(field.winId()); }));
     ASSERT_TRUE(waitUntil([&] {
         return workspace.frontApplication().value_or(RunningApplication()).name == QStringLiteral("Terminal");
     }));

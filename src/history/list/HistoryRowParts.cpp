@@ -261,6 +261,13 @@ void paintTextWithRanges(QPainter &painter, const QPointF &topLeft, const QStrin
         format.format.setForeground(rangeColor);
         formats.append(format);
     }
+    layOutOneLine(layout, formats);
+    painter.setPen(color);
+    layout.draw(&painter, topLeft);
+}
+
+void layOutOneLine(QTextLayout &layout, const QList<QTextLayout::FormatRange> &formats)
+{
     layout.setFormats(formats);
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
@@ -270,8 +277,6 @@ void paintTextWithRanges(QPainter &painter, const QPointF &topLeft, const QStrin
     if (line.isValid())
         line.setPosition(QPointF(0, 0));
     layout.endLayout();
-    painter.setPen(color);
-    layout.draw(&painter, topLeft);
 }
 
 namespace TagChip {

@@ -9,6 +9,7 @@
 #include <QRectF>
 #include <QString>
 #include <QStringView>
+#include <QTextLayout>
 
 class QPainter;
 
@@ -73,6 +74,9 @@ struct HistoryLabel
 
     void paint(QPainter &painter, const QRectF &rect) const;
 };
+
+// The text laid out on one line from (0, 0), without wrapping, in the font, with the formats.
+void layOutOneLine(QTextLayout &layout, const QList<QTextLayout::FormatRange> &formats);
 
 // Draws text laid out from the given start with coloured runs; ranges are of the whole text.
 void paintTextWithRanges(QPainter &painter, const QPointF &topLeft, const QString &text, const QFont &font,

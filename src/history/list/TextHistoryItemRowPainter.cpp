@@ -131,16 +131,8 @@ const TextHistoryItemRowPainter::LaidOutPreview &TextHistoryItemRowPainter::laid
                 }
             }
             made->cutLine = std::make_unique<QTextLayout>(elided, font);
-            QTextLayout &cut = *made->cutLine;
-            QTextOption noWrap;
-            noWrap.setWrapMode(QTextOption::NoWrap);
-            cut.setTextOption(noWrap);
-            cut.setFormats(lineFormats);
-            cut.beginLayout();
-            QTextLine line = cut.createLine();
-            if (line.isValid())
-                line.setPosition(QPointF(0, 0));
-            cut.endLayout();
+            layOutOneLine(*made->cutLine, lineFormats);
+            const QTextLine line = made->cutLine->lineCount() > 0 ? made->cutLine->lineAt(0) : QTextLine();
             // A line in one colour has its baseline the font's ascent below its top, as text drawn in one run
             // has, whatever fonts it falls back on; a coloured one is drawn from its top.
             const qreal ascent = line.isValid() && lineFormats.isEmpty() ? line.ascent() : metrics.ascent();
