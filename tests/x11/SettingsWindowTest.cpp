@@ -419,8 +419,10 @@ TEST(SettingsWindow, CopiesInAnIgnoredApplicationAreNotCaptured)
     ASSERT_TRUE(waitUntil([&] { return PreferencesStore(settingsFile()).load().ignoredAppsText == entry; }));
     ASSERT_TRUE(key(QStringLiteral("alt+F4")));
 
-    // After: nothing the application copies is recorded.
+    // After: nothing the application copies is recorded. The program knows the application in front once the window
+    // manager names its window active, a moment after the focus moved (and none in between).
     ASSERT_TRUE(bringToFront(application));
+    ASSERT_TRUE(waitUntil([&] { return activeWindow() == QString::number(application.winId()); }));
     first.reset();
     XclipCopy secret("the password");
     EXPECT_FALSE(varnisto.waitForLog(QStringLiteral("captured text item"), 2, 2000));
