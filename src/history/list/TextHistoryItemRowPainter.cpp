@@ -59,23 +59,14 @@ const TextHistoryItemRowPainter::LaidOutPreview &TextHistoryItemRowPainter::laid
     const Preview &shown, qreal width, int lines, const QString &query, const QPalette &palette) const
 {
     const QFont &font = m_metrics.textFont();
-    const QRgb matchColor = HistoryRowColors::searchMatch(palette).rgba();
-    const QRgb markColor
-        = (WindowColors::isDark(palette) ? HistoryRowColors::darkGray() : HistoryRowColors::lightGray()).rgba();
-    if (const LaidOutPreview *found = m_laidOut.object(item.id); found && found->fingerprint == shown.fingerprint
-        && found->width == width && found->lines == lines && found->query == query && found->matchColor == matchColor
-        && found->markColor == markColor && found->lineHeight == m_metrics.textLineHeight() && found->font == font)
+    LaidOutFor laidOutFor {shown.fingerprint, width, lines, query, HistoryRowColors::searchMatch(palette).rgba(),
+        (WindowColors::isDark(palette) ? HistoryRowColors::darkGray() : HistoryRowColors::lightGray()).rgba(), font,
+        m_metrics.textLineHeight()};
+    if (const LaidOutPreview *found = m_laidOut.object(item.id); found && found->laidOutFor == laidOutFor)
         return *found;
 
     auto *made = new LaidOutPreview;
-    made->fingerprint = shown.fingerprint;
-    made->width = width;
-    made->lines = lines;
-    made->query = query;
-    made->matchColor = matchColor;
-    made->markColor = markColor;
-    made->font = font;
-    made->lineHeight = m_metrics.textLineHeight();
+    made->laidOutFor = std::move(laidOutFor);
 
     // Three lines never hold more characters than this: the rest of a long preview is not laid out.
     const qsizetype reach = qMin<qsizetype>(shown.text.size(), qsizetype(width) + 64);

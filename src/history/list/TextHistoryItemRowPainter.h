@@ -37,7 +37,7 @@ private:
     // A preview's lines as laid out for a row, with what they were laid out for. The rows on screen are painted
     // again on every change of the list (a copy moves them all down): they are drawn from here without being shaped
     // again.
-    struct LaidOutPreview
+    struct LaidOutFor
     {
         size_t fingerprint = 0;
         qreal width = 0;
@@ -48,6 +48,11 @@ private:
         QFont font;
         qreal lineHeight = 0;
 
+        bool operator==(const LaidOutFor &) const = default;
+    };
+    struct LaidOutPreview
+    {
+        LaidOutFor laidOutFor;
         std::unique_ptr<QTextLayout> layout;
         int wholeLines = 0; // the first lines of `layout`, drawn as they are
         std::unique_ptr<QTextLayout> cutLine; // the last line shown, cut with an ellipsis, when the text runs on
