@@ -115,8 +115,14 @@ void AppModel::setSearchQuery(const QString &query)
 void AppModel::setPreferences(const AppPreferences &preferences)
 {
     Q_EMIT aboutToChange();
-    Q_EMIT visibleOrderWillChange();
-    m_order.forget();
+    // Most preferences (a window's frame saved as it hides, a sound, a retention) leave the list's order as it is:
+    // sorting a long history again for them would cost the next hot key its whole time.
+    const bool orderChanges = preferences.pinFavoritesToTop != m_preferences.pinFavoritesToTop
+        || preferences.copySequenceModeEnabled != m_preferences.copySequenceModeEnabled;
+    if (orderChanges) {
+        Q_EMIT visibleOrderWillChange();
+        m_order.forget();
+    }
     m_preferences = preferences;
     Q_EMIT preferencesChanged(m_preferences);
 }

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QImage>
 #include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -193,6 +194,33 @@ TEST(HistoryFiltering, SortOptionsDirectionAndPinning)
         EXPECT_EQ(numbersOf(model.filteredItems()), c.order)
             << qPrintable(c.option.rawValue()) << " reversed " << c.reversed << " pinned " << c.pinned;
     }
+}
+
+// A preference that has nothing to do with the order (a window's frame saved as it hides) keeps the sorted order:
+// the next hot key then sorts nothing again. Pinning favourites still orders the list anew.
+TEST(HistoryFiltering, OnlyOrderingPreferencesSortAgain)
+{
+    QList<ClipboardItem> items = testItems(4);
+    items[2].isFavorite = true;
+    AppModel model;
+    model.setItems(items);
+    model.setHistorySortOption(HistorySortOption::size);
+    const QList<int> sorted = numbersOf(model.filteredItems());
+
+    QSignalSpy willChange(&model, &AppModel::visibleOrderWillChange);
+    AppPreferences preferences = model.preferences();
+    preferences.historyWindowX = 10;
+    preferences.historyWindowY = 20;
+    preferences.historyWindowWidth = 620;
+    preferences.historyWindowHeight = 700;
+    preferences.playSoundOnCopy = !preferences.playSoundOnCopy;
+    model.setPreferences(preferences);
+    EXPECT_EQ(willChange.count(), 0);
+    EXPECT_EQ(numbersOf(model.filteredItems()), sorted);
+
+    preferences.pinFavoritesToTop = !preferences.pinFavoritesToTop;
+    model.setPreferences(preferences);
+    EXPECT_EQ(willChange.count(), 1);
 }
 
 // Ties fall to the later copy, then to the id text, whatever the option and direction.
