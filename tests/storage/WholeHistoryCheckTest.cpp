@@ -1,0 +1,194 @@
+#include "HistoryStoreTestSupport.h"
+#include "SQLiteHistoryStore.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+// Damage where a start does not read: a history of 20,000 items, of which a start reads the newest 5,000 through the
+// copy-time index and looks up the rest by content, and a leaf in the middle of one of its indexes overwritten. The
+// store runs on such a file without meeting the damage; the check of the whole file, run beside it, finds it.
+
+namespace {
+
+constexpr int itemCount = 20'000;
+
+struct History
+{
+    QTemporaryDir folder;
+    QString path;
+    qint64 pageSize = 0;
+};
+
+const History &sharedHistory()
+{
+    static History *history = [] {
+        auto *h = new History;
+        h->path = h->folder.filePath(QStringLiteral("History.sqlite"));
+        SQLiteHistoryStore store(h->folder.path());
+        QList<ClipboardItem> items;
+        for (int i = 0; i < itemCount; ++i)
+            items.append(makeTextItem(
+                QStringLiteral("item %1 with a few words ").arg(i).repeated(1 + i % 9), testNow().addSecs(i)));
+        EXPECT_TRUE(store.upsertItems(items).hasValue());
+        h->pageSize = RawDatabase(h->path).value(QStringLiteral("PRAGMA page_size")).toLongLong();
+        return h;
+    }();
+    return *history;
+}
+
+// A copy of the shared history with the middle leaf of the index overwritten.
+QString damagedCopy(const QTemporaryDir &folder, const QString &index)
+{
+    const QString path = folder.filePath(QStringLiteral("History.sqlite"));
+    EXPECT_TRUE(QFile::copy(sharedHistory().path, path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    if (index.isEmpty())
+        return path;
+    qint64 leaf = 0;
+    {
+        RawDatabase raw(path);
+        const auto leaves = raw.rows(
+            QStringLiteral("SELECT pageno FROM dbstat WHERE name = ? AND pagetype = 'leaf' ORDER BY path"), {index});
+        EXPECT_GT(leaves.size(), 20);
+        leaf = leaves.value(leaves.size() / 2).value(0).toLongLong();
+    }
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+    file.seek((leaf - 1) * sharedHistory().pageSize);
+    file.write(QByteArray(sharedHistory().pageSize, '\xa5'));
+    return path;
+}
+
+// What SQLite's integrity check says of the file: "ok" when its pages hold together.
+QString integrityOf(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *statement = nullptr;
+    QString answer = QStringLiteral("unreadable");
+    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check;", -1, &statement, nullptr) == SQLITE_OK
+        && sqlite3_step(statement) == SQLITE_ROW)
+        answer = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return answer;
+}
+
+QStringList filesIn(const QTemporaryDir &folder, const QString &pattern)
+{
+    return QDir(folder.path()).entryList({pattern}, QDir::Files);
+}
+
+HistoryStore::WholeCheck checkOnAnotherThread(SQLiteHistoryStore &store)
+{
+    HistoryStore::WholeCheck outcome = HistoryStore::WholeCheck::checked;
+    std::thread check([&] { outcome = store.checkWholeHistory(); });
+    check.join();
+    return outcome;
+}
+
+} // namespace
+
+// The store starts on the damaged file, shows the newest items and stores copies without a word; the check finds the
+// damage, salvages every item (the copy too) into a file that holds together, and tells it once. An intact history
+// is read whole and left alone.
+TEST(WholeHistoryCheckTest, DamageWhereTheStartDoesNotReadIsFoundSalvagedAndTold)
+{
+    for (const QString index : {QStringLiteral("idx_clips_copiedAt"), QStringLiteral("idx_clips_kind"), QString()}) {
+        SCOPED_TRACE(qPrintable(index.isEmpty() ? QStringLiteral("intact") : index));
+        QTemporaryDir folder;
+        const QString path = damagedCopy(folder, index);
+        SQLiteHistoryStore store(folder.path(), {}, {}, SQLiteHistoryStore::Opening::onRequest);
+        store.prepare();
+        const auto loaded = store.loadRecentItems(HistoryStore::defaultRecentItemLimit);
+        ASSERT_TRUE(loaded.hasValue()) << qPrintable(loaded.error().description());
+        EXPECT_EQ(loaded->size(), HistoryStore::defaultRecentItemLimit);
+        const ClipboardItem copy = makeTextItem(QStringLiteral("copied after the start"), testNow().addDays(1));
+        ASSERT_TRUE(store.insertOrMerge(copy, false).hasValue());
+        EXPECT_FALSE(store.takeNotice().has_value());
+        EXPECT_EQ(integrityOf(path) == QLatin1String("ok"), index.isEmpty());
+
+        const auto outcome = checkOnAnotherThread(store);
+        if (index.isEmpty()) {
+            EXPECT_EQ(outcome, HistoryStore::WholeCheck::checked);
+            EXPECT_FALSE(store.takeNotice().has_value());
+            EXPECT_TRUE(filesIn(folder, QStringLiteral("*.damaged-*")).isEmpty());
+            continue;
+        }
+        ASSERT_EQ(outcome, HistoryStore::WholeCheck::salvaged);
+        const auto notice = store.takeNotice();
+        ASSERT_TRUE(notice.has_value());
+        EXPECT_EQ(notice->kind, HistoryStoreNotice::Kind::recoveredFromDamage);
+        EXPECT_TRUE(notice->message.contains(QStringLiteral(" %1 items ").arg(itemCount + 1)))
+            << qPrintable(notice->message);
+        EXPECT_FALSE(store.takeNotice().has_value()) << "told once";
+        EXPECT_FALSE(filesIn(folder, QStringLiteral("History.sqlite.damaged-*")).isEmpty());
+        EXPECT_EQ(integrityOf(path), QStringLiteral("ok"));
+        const auto all = store.loadRecentItems(100000);
+        ASSERT_TRUE(all.hasValue());
+        EXPECT_EQ(all->size(), itemCount + 1);
+        EXPECT_EQ(all->first().id, copy.id);
+        EXPECT_EQ(checkOnAnotherThread(store), HistoryStore::WholeCheck::checked);
+    }
+}
+
+// The check gives way to every other operation: one that runs while the check begins, or one that comes while the
+// salvage is being built (a copy), ends it with nothing changed, and the next check salvages, the copy with the rest.
+// A stop ends it the same way, and no check runs after it.
+TEST(WholeHistoryCheckTest, TheCheckGivesWayToOtherOperationsAndEndsWhenStopped)
+{
+    {
+        SCOPED_TRACE("an operation under way");
+        QTemporaryDir folder;
+        damagedCopy(folder, QStringLiteral("idx_clips_copiedAt"));
+        SQLiteHistoryStore store(folder.path());
+        std::optional<HistoryStore::WholeCheck> outcome;
+        const auto tags = store.ensureTags({{QStringLiteral("Work"), QStringLiteral("#112233")}},
+            [&](qint64) { outcome = checkOnAnotherThread(store); });
+        ASSERT_TRUE(tags.hasValue());
+        EXPECT_EQ(outcome, HistoryStore::WholeCheck::cutShort);
+        EXPECT_TRUE(filesIn(folder, QStringLiteral("History.sqlite.*")).isEmpty());
+        EXPECT_EQ(checkOnAnotherThread(store), HistoryStore::WholeCheck::salvaged);
+    }
+
+    enum class Interruption { copy, stop };
+    for (const Interruption interruption : {Interruption::copy, Interruption::stop}) {
+        SCOPED_TRACE(interruption == Interruption::copy ? "a copy" : "a stop");
+        QTemporaryDir folder;
+        const QString path = damagedCopy(folder, QStringLiteral("idx_clips_copiedAt"));
+        SQLiteHistoryStore store(folder.path());
+        HistoryStore::WholeCheck outcome = HistoryStore::WholeCheck::checked;
+        std::thread check([&] { outcome = store.checkWholeHistory(); });
+        // The check has found the damage and builds the salvaged file.
+        const bool building = waitUntil([&] { return QFile::exists(path + QStringLiteral(".recovering")); }, 30000);
+        const ClipboardItem copy = makeTextItem(QStringLiteral("copied during the check"), testNow().addDays(1));
+        if (interruption == Interruption::copy)
+            EXPECT_TRUE(store.insertOrMerge(copy, false).hasValue());
+        else
+            store.stopChecking();
+        check.join();
+        ASSERT_TRUE(building);
+        EXPECT_EQ(outcome, HistoryStore::WholeCheck::cutShort);
+        EXPECT_TRUE(filesIn(folder, QStringLiteral("History.sqlite.*")).isEmpty()) << "nothing left behind";
+        EXPECT_FALSE(store.takeNotice().has_value());
+        EXPECT_NE(integrityOf(path), QStringLiteral("ok"));
+
+        if (interruption == Interruption::stop) {
+            EXPECT_EQ(checkOnAnotherThread(store), HistoryStore::WholeCheck::cutShort);
+            EXPECT_TRUE(filesIn(folder, QStringLiteral("History.sqlite.*")).isEmpty());
+            continue;
+        }
+        EXPECT_EQ(checkOnAnotherThread(store), HistoryStore::WholeCheck::salvaged);
+        EXPECT_TRUE(store.takeNotice().has_value());
+        const auto all = store.loadRecentItems(100000);
+        ASSERT_TRUE(all.hasValue());
+        EXPECT_EQ(all->size(), itemCount + 1);
+        EXPECT_EQ(all->first().id, copy.id);
+    }
+}
