@@ -185,13 +185,15 @@ qint64 highestRowID(sqlite3 *db, const char *table)
 {
     qint64 highest = 0;
     const QByteArray direct = QByteArray("SELECT max(rowid) FROM ") + table + ';';
-    const QByteArray indexes = QByteArray("SELECT name FROM pragma_index_list('") + table + "');";
     QList<QByteArray> queries = {direct};
     sqlite3_stmt *list = nullptr;
-    if (sqlite3_prepare_v2(db, indexes.constData(), -1, &list, nullptr) == SQLITE_OK) {
+    if (sqlite3_prepare_v2(db, "SELECT name FROM pragma_index_list(?1);", -1, &list, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(list, 1, table, -1, SQLITE_STATIC);
         while (sqlite3_step(list) == SQLITE_ROW) {
+            // The index's name as the damaged file holds it, quoted as an identifier.
             if (const auto *name = reinterpret_cast<const char *>(sqlite3_column_text(list, 0)))
-                queries.append(QByteArray("SELECT rowid FROM ") + table + " INDEXED BY \"" + name + "\";");
+                queries.append(QByteArray("SELECT rowid FROM ") + table + " INDEXED BY \""
+                    + QByteArray(name).replace('"', "\"\"") + "\";");
         }
     }
     sqlite3_finalize(list);
@@ -208,12 +210,14 @@ qint64 highestRowID(sqlite3 *db, const char *table)
 
 bool tableHasColumn(sqlite3 *db, const char *table, const char *column)
 {
-    const QByteArray sql
-        = QByteArray("SELECT 1 FROM pragma_table_info('") + table + "') WHERE name = '" + column + "';";
     sqlite3_stmt *statement = nullptr;
     bool found = false;
-    if (sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr) == SQLITE_OK)
+    if (sqlite3_prepare_v2(db, "SELECT 1 FROM pragma_table_info(?1) WHERE name = ?2;", -1, &statement, nullptr)
+        == SQLITE_OK) {
+        sqlite3_bind_text(statement, 1, table, -1, SQLITE_STATIC);
+        sqlite3_bind_text(statement, 2, column, -1, SQLITE_STATIC);
         found = sqlite3_step(statement) == SQLITE_ROW;
+    }
     sqlite3_finalize(statement);
     return found;
 }
@@ -371,12 +375,15 @@ qint64 copyReadableRows(
         && sqlite3_step(sequence) == SQLITE_ROW)
         highestTagID = qMax(highestTagID, qint64(sqlite3_column_int64(sequence, 0)));
     sqlite3_finalize(sequence);
-    if (highestTagID > 0) {
-        const QByteArray sql
-            = "DELETE FROM sqlite_sequence WHERE name = 'tags'; INSERT INTO sqlite_sequence (name, seq) "
-              "VALUES ('tags', "
-            + QByteArray::number(highestTagID) + ");";
-        execOn(fresh, sql.constData());
+    if (highestTagID > 0 && execOn(fresh, "DELETE FROM sqlite_sequence WHERE name = 'tags';")) {
+        sqlite3_stmt *next = nullptr;
+        if (sqlite3_prepare_v2(
+                fresh, "INSERT INTO sqlite_sequence (name, seq) VALUES ('tags', ?1);", -1, &next, nullptr)
+            == SQLITE_OK) {
+            sqlite3_bind_int64(next, 1, highestTagID);
+            sqlite3_step(next);
+        }
+        sqlite3_finalize(next);
     }
 
     // The schema version, as SQLite reads it or as the header still holds it; where neither can, the new file starts
