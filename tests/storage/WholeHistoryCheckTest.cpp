@@ -138,6 +138,23 @@ TEST(WholeHistoryCheckTest, DamageWhereTheStartDoesNotReadIsFoundSalvagedAndTold
     }
 }
 
+// A history brought from the older form (its rows rewritten, its file compacted) holds together: the check reads it
+// whole and leaves it alone.
+TEST(WholeHistoryCheckTest, AHistoryBroughtFromTheOlderFormIsLeftAlone)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("History.sqlite"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(STORAGE_FIXTURES "/history-v1/History.sqlite"), path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    SQLiteHistoryStore store(folder.path());
+    ASSERT_FALSE(store.loadRecentItems(100000).valueOr({}).isEmpty());
+    EXPECT_EQ(
+        RawDatabase(path).value(QStringLiteral("PRAGMA user_version")).toLongLong(), SQLiteHistoryStore::schemaVersion);
+    EXPECT_EQ(checkOnAnotherThread(store), HistoryStore::WholeCheck::checked);
+    EXPECT_FALSE(store.takeNotice().has_value());
+    EXPECT_TRUE(filesIn(folder, QStringLiteral("History.sqlite.*")).isEmpty());
+}
+
 // The check gives way to every other operation: one that runs while the check begins, or one that comes while the
 // salvage is being built (a copy), ends it with nothing changed, and the next check salvages, the copy with the rest.
 // A stop ends it the same way, and no check runs after it.
