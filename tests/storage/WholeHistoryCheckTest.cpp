@@ -11,8 +11,9 @@
 #include <thread>
 
 // Damage where a start does not read: a history of 20,000 items, of which a start reads the newest 5,000 through the
-// copy-time index and looks up the rest by content, and a leaf in the middle of one of its indexes overwritten. The
-// store runs on such a file without meeting the damage; the check of the whole file, run beside it, finds it.
+// copy-time index and looks up the rest by content, with a leaf in the middle of one of its indexes overwritten, or a
+// leaf of its table overwritten with another (its rows are read as rows, though they are out of place). The store
+// runs on such a file without meeting the damage; the check of the whole file, run beside it, finds it.
 
 namespace {
 
@@ -42,27 +43,48 @@ const History &sharedHistory()
     return *history;
 }
 
-// A copy of the shared history with the middle leaf of the index overwritten.
-QString damagedCopy(const QTemporaryDir &folder, const QString &index)
+// How a copy of the shared history is damaged: the middle leaf of the tree named overwritten with bytes that are no
+// page, or with a copy of a leaf further on (a page that reads as a page, with rows that belong elsewhere).
+struct Damage
+{
+    QString tree; // none: intact
+    bool withAnotherLeaf = false;
+};
+
+// A copy of the shared history, damaged as asked; the number of items whose rows the damage took.
+qsizetype placeDamagedCopy(const QTemporaryDir &folder, const Damage &damage)
 {
     const QString path = folder.filePath(QStringLiteral("History.sqlite"));
     EXPECT_TRUE(QFile::copy(sharedHistory().path, path));
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    if (index.isEmpty())
-        return path;
-    qint64 leaf = 0;
+    if (damage.tree.isEmpty())
+        return 0;
+    QList<QVariantList> leaves;
     {
         RawDatabase raw(path);
-        const auto leaves = raw.rows(
-            QStringLiteral("SELECT pageno FROM dbstat WHERE name = ? AND pagetype = 'leaf' ORDER BY path"), {index});
+        leaves = raw.rows(
+            QStringLiteral("SELECT pageno, ncell FROM dbstat WHERE name = ? AND pagetype = 'leaf' ORDER BY path"),
+            {damage.tree});
         EXPECT_GT(leaves.size(), 20);
-        leaf = leaves.value(leaves.size() / 2).value(0).toLongLong();
     }
+    const qint64 pageSize = sharedHistory().pageSize;
+    const qint64 leaf = leaves.value(leaves.size() / 2).value(0).toLongLong();
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::ReadWrite));
-    file.seek((leaf - 1) * sharedHistory().pageSize);
-    file.write(QByteArray(sharedHistory().pageSize, '\xa5'));
-    return path;
+    QByteArray bytes(pageSize, '\xa5');
+    if (damage.withAnotherLeaf) {
+        file.seek((leaves.value(leaves.size() / 2 + 7).value(0).toLongLong() - 1) * pageSize);
+        bytes = file.read(pageSize);
+    }
+    file.seek((leaf - 1) * pageSize);
+    file.write(bytes);
+    return damage.tree == QLatin1String("clips") ? leaves.value(leaves.size() / 2).value(1).toLongLong() : 0;
+}
+
+QString damagedCopy(const QTemporaryDir &folder, const QString &index)
+{
+    placeDamagedCopy(folder, {index});
+    return folder.filePath(QStringLiteral("History.sqlite"));
 }
 
 // What SQLite's integrity check says of the file: "ok" when its pages hold together.
@@ -100,10 +122,14 @@ HistoryStore::WholeCheck checkOnAnotherThread(SQLiteHistoryStore &store)
 // is read whole and left alone.
 TEST(WholeHistoryCheckTest, DamageWhereTheStartDoesNotReadIsFoundSalvagedAndTold)
 {
-    for (const QString index : {QStringLiteral("idx_clips_copiedAt"), QStringLiteral("idx_clips_kind"), QString()}) {
-        SCOPED_TRACE(qPrintable(index.isEmpty() ? QStringLiteral("intact") : index));
+    const Damage cases[] = {{QStringLiteral("clips"), true}, {QStringLiteral("idx_clips_copiedAt")},
+        {QStringLiteral("idx_clips_kind")}, {}};
+    for (const Damage &damage : cases) {
+        SCOPED_TRACE(qPrintable(damage.tree.isEmpty() ? QStringLiteral("intact") : damage.tree));
+        const bool intact = damage.tree.isEmpty();
         QTemporaryDir folder;
-        const QString path = damagedCopy(folder, index);
+        const qsizetype lost = placeDamagedCopy(folder, damage);
+        const QString path = folder.filePath(QStringLiteral("History.sqlite"));
         SQLiteHistoryStore store(folder.path(), {}, {}, SQLiteHistoryStore::Opening::onRequest);
         store.prepare();
         const auto loaded = store.loadRecentItems(HistoryStore::defaultRecentItemLimit);
@@ -112,10 +138,10 @@ TEST(WholeHistoryCheckTest, DamageWhereTheStartDoesNotReadIsFoundSalvagedAndTold
         const ClipboardItem copy = makeTextItem(QStringLiteral("copied after the start"), testNow().addDays(1));
         ASSERT_TRUE(store.insertOrMerge(copy, false).hasValue());
         EXPECT_FALSE(store.takeNotice().has_value());
-        EXPECT_EQ(integrityOf(path) == QLatin1String("ok"), index.isEmpty());
+        EXPECT_EQ(integrityOf(path) == QLatin1String("ok"), intact);
 
         const auto outcome = checkOnAnotherThread(store);
-        if (index.isEmpty()) {
+        if (intact) {
             EXPECT_EQ(outcome, HistoryStore::WholeCheck::checked);
             EXPECT_FALSE(store.takeNotice().has_value());
             EXPECT_TRUE(filesIn(folder, QStringLiteral("*.damaged-*")).isEmpty());
@@ -125,14 +151,14 @@ TEST(WholeHistoryCheckTest, DamageWhereTheStartDoesNotReadIsFoundSalvagedAndTold
         const auto notice = store.takeNotice();
         ASSERT_TRUE(notice.has_value());
         EXPECT_EQ(notice->kind, HistoryStoreNotice::Kind::recoveredFromDamage);
-        EXPECT_TRUE(notice->message.contains(QStringLiteral(" %1 items ").arg(itemCount + 1)))
+        EXPECT_TRUE(notice->message.contains(QStringLiteral(" %1 items ").arg(itemCount + 1 - lost)))
             << qPrintable(notice->message);
         EXPECT_FALSE(store.takeNotice().has_value()) << "told once";
         EXPECT_FALSE(filesIn(folder, QStringLiteral("History.sqlite.damaged-*")).isEmpty());
         EXPECT_EQ(integrityOf(path), QStringLiteral("ok"));
         const auto all = store.loadRecentItems(100000);
         ASSERT_TRUE(all.hasValue());
-        EXPECT_EQ(all->size(), itemCount + 1);
+        EXPECT_EQ(all->size(), itemCount + 1 - lost);
         EXPECT_EQ(all->first().id, copy.id);
         EXPECT_EQ(checkOnAnotherThread(store), HistoryStore::WholeCheck::checked);
     }
