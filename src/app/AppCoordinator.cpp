@@ -6,6 +6,7 @@
 #include "CopyCommands.h"
 #include "FileCommands.h"
 #include "GlobalShortcutService.h"
+#include "HistoryCheck.h"
 #include "HistorySortOption.h"
 #include "HistoryWrites.h"
 #include "ImageAssetCleanup.h"
@@ -67,6 +68,11 @@ AppCoordinator::AppCoordinator(Dependencies dependencies, QObject *parent)
           dependencies.fileDialogs, m_supportFolder.path(), [this] { loadHistory(); }))
     , m_fileCommands(std::make_unique<FileCommands>(m_model, dependencies.fileDialogs, dependencies.launcher,
           dependencies.defaultApplications, dependencies.alerts))
+    , m_historyCheck(std::make_unique<HistoryCheck>(m_historyStore, [this] {
+        // Damage that the check found was salvaged: the history shown is the salvaged one, and the user is told.
+        loadHistory();
+        reportHistoryStoreNotice();
+    }))
 {
     // The model holds very long texts only in part: a search and everything that hands a text on read the whole
     // from the store.
@@ -87,6 +93,7 @@ AppCoordinator::~AppCoordinator()
     // preparation of the history.
     m_archive.reset();
     stopPreparingHistory();
+    m_historyCheck->stop();
 }
 
 // --- Start-up and termination ----------------------------------------------------------------------------------------
@@ -179,6 +186,7 @@ void AppCoordinator::takeUpHistory()
     removeUnreferencedImages();
     clearHistoryIfRebooted();
     traceStartup("history checked");
+    m_historyCheck->begin();
 }
 
 bool AppCoordinator::migrateShortcutDefaults(AppPreferences &preferences)
@@ -340,6 +348,7 @@ void AppCoordinator::prepareForTermination()
 {
     qCInfo(lcApp) << "preparing for termination";
     stopPreparingHistory();
+    m_historyCheck->stop();
     if (m_historyWindow)
         m_historyWindow->saveWindowFrame();
     applyPreferences();
@@ -692,6 +701,7 @@ void AppCoordinator::pasteboardMonitorDidCapture(const ClipboardItem &item, cons
         m_model.upsertItem(item);
         m_model.trimItems(m_model.preferences().maxHistoryItems);
     }
+    m_historyCheck->noteActivity();
     playSound(SoundEffect::copy);
     if (m_model.refusedCopyLimit()) {
         m_model.setRefusedCopyLimit(std::nullopt);

@@ -39,6 +39,7 @@ class FileCommands;
 class FileDialogPresenter;
 class FilePreviewCache;
 class GlobalShortcutService;
+class HistoryCheck;
 class HistoryStore;
 class HistoryWrites;
 class ItemCommands;
@@ -311,7 +312,8 @@ private:
     void loadHistory();
     // Opens the history on a thread of its own; true when it was open within historyPreparationWaitMs.
     bool prepareHistory();
-    // The history is open: it is loaded and checked (its notices, unused images, the reboot check).
+    // The history is open: it is loaded and checked (its notices, unused images, the reboot check); the check of
+    // the whole file follows once the program is idle.
     void takeUpHistory();
     // The preparation thread ended after the start went on.
     void historyPrepared();
@@ -373,4 +375,6 @@ private:
     std::unique_ptr<LinkPreviewRequests> m_linkPreviews;
     std::unique_ptr<HistoryArchiveCommands> m_archive;
     std::unique_ptr<FileCommands> m_fileCommands;
+    // Once the history is open and the program idle, the whole of it is read for damage.
+    std::unique_ptr<HistoryCheck> m_historyCheck;
 };

@@ -170,4 +170,19 @@ public:
     // as soon as it can with a failure, nothing of it kept (a write is undone whole), and every later one fails at
     // once. Nothing for a store whose operations are quick.
     virtual void interrupt() { }
+
+    // What a check of the whole history came to.
+    enum class WholeCheck {
+        checked, // read whole: nothing to salvage, or nothing that this copy of the program may salvage
+        salvaged, // damaged, and salvaged as a damaged history is (takeNotice() tells it): the history is to be loaded
+                  // again
+        cutShort, // another operation came, or the check was stopped: it is to be tried again later
+    };
+    // Meant for a worker thread, once the history is open and the program idle: reads the whole history for damage
+    // that no operation has met (in what a start does not read), and salvages what it finds. It gives way to every
+    // other operation: one that comes meanwhile, on any other thread, ends it at once, and so does stopChecking().
+    // Nothing for a store that has no such damage to fear.
+    virtual WholeCheck checkWholeHistory() { return WholeCheck::checked; }
+    // From any thread: a check under way ends as soon as it can, and none begins after it (the program is going).
+    virtual void stopChecking() { }
 };

@@ -1,8 +1,11 @@
-// The store's recovery: a history opened for reading only, and a damaged one put aside and salvaged.
+// The store's recovery: a history opened for reading only, a damaged one put aside and salvaged, and the check of the
+// whole file that finds damage where no operation has read.
 
 #include "SQLiteHistoryStore.h"
 
 #include "SQLiteHistoryStoreParts.h"
+
+#include <QScopeGuard>
 
 using namespace SQLiteHistoryRows;
 using namespace SQLiteHistoryParts;
@@ -72,7 +75,7 @@ void SQLiteHistoryStore::adoptFinishedRecovery()
         QFile::rename(recovered, m_databasePath);
 }
 
-bool SQLiteHistoryStore::recoverDamagedDatabase()
+bool SQLiteHistoryStore::recoverDamagedDatabase(const std::function<bool()> &stopped)
 {
     // Only a copy of the program that may write the history salvages it (another copy may hold its lock); it is
     // tried again once this one may.
@@ -80,15 +83,15 @@ bool SQLiteHistoryStore::recoverDamagedDatabase()
         return false;
     if (std::exchange(m_recoveryTried, true))
         return false;
+    // The damaged file is read through connections of the salvage's own; nothing writes through this one meanwhile
+    // (the lock is held), and it is closed once the new file is complete.
+    const auto copied = SQLiteHistorySalvage::buildRecoveredFile(m_databasePath, stopped);
+    if (!copied)
+        return false;
     sqlite3 *damaged = m_db;
     setHandle(nullptr);
     SQLiteHistorySalvage::closeWithoutCheckpoint(damaged);
     m_journalModeSettled = false;
-
-    const auto copied
-        = SQLiteHistorySalvage::buildRecoveredFile(m_databasePath, [this] { return preparationStopped(); });
-    if (!copied)
-        return false;
 
     // The damaged file goes aside with its log, so that it can still be opened as it was; nothing removes it.
     const QString kept = SQLiteHistorySalvage::damagedFilePath(m_databasePath);
@@ -102,6 +105,7 @@ bool SQLiteHistoryStore::recoverDamagedDatabase()
             QFile::rename(companion, kept + QLatin1String(suffix));
     }
     adoptFinishedRecovery();
+    ++m_salvages;
     m_notice = HistoryStoreNotice {HistoryStoreNotice::Kind::recoveredFromDamage,
         localized(QStringLiteral("The history file %1$@ is damaged. Varnisto kept it as %2$@ and goes on with the "
                                  "%3$lld items that could still be read from it."),
@@ -110,6 +114,146 @@ bool SQLiteHistoryStore::recoverDamagedDatabase()
     const bool opened = open().hasValue();
     m_prepareSchemaOnOpen = schemaOnOpen;
     return opened;
+}
+
+// --- The check of the whole file ----------------------------------------------------------------------------
+
+SQLiteHistoryStore::GiveWay::GiveWay(SQLiteHistoryStore &store)
+    : m_store(store), m_counted(store.m_checkingThread.load() != QThread::currentThreadId())
+{
+    if (!m_counted)
+        return;
+    ++m_store.m_operationsOfOthers;
+    m_store.interruptCheck();
+}
+
+SQLiteHistoryStore::GiveWay::~GiveWay()
+{
+    if (m_counted)
+        --m_store.m_operationsOfOthers;
+}
+
+bool SQLiteHistoryStore::checkMustStop() const
+{
+    return m_stopChecking.load() || m_interrupted.load() || m_operationsOfOthers.load() > 0;
+}
+
+void SQLiteHistoryStore::interruptCheck()
+{
+    const std::lock_guard handle(m_handleLock);
+    if (!m_checkHandle)
+        return;
+    m_checkGaveWay = true;
+    sqlite3_interrupt(m_checkHandle);
+}
+
+void SQLiteHistoryStore::stopChecking()
+{
+    m_stopChecking = true;
+    interruptCheck();
+}
+
+HistoryStore::WholeCheck SQLiteHistoryStore::checkWholeHistory()
+{
+    if (!isPrepared())
+        return WholeCheck::cutShort;
+    m_checkingThread = QThread::currentThreadId();
+    const auto ended = qScopeGuard([this] { m_checkingThread = nullptr; });
+    if (checkMustStop())
+        return WholeCheck::cutShort;
+    quint64 salvagesBefore = 0;
+    {
+        Locker locker(&m_lock);
+        // A history that this copy may not write is not salvaged by it: there is nothing for the check to do.
+        if (m_readOnly || !QFileInfo::exists(m_databasePath))
+            return WholeCheck::checked;
+        salvagesBefore = m_salvages;
+    }
+    const Damage damage = findDamage();
+    if (damage == Damage::unknown)
+        return WholeCheck::cutShort;
+    if (damage == Damage::none)
+        return WholeCheck::checked;
+
+    Locker locker(&m_lock);
+    // An operation may have met the damage meanwhile, and salvaged the history then.
+    if (m_salvages != salvagesBefore)
+        return WholeCheck::salvaged;
+    if (checkMustStop())
+        return WholeCheck::cutShort;
+    const bool triedBefore = m_recoveryTried;
+    ++m_operationDepth;
+    const bool salvaged = recoverDamagedDatabase([this] { return checkMustStop(); });
+    --m_operationDepth;
+    if (salvaged)
+        return WholeCheck::salvaged;
+    if (!triedBefore && checkMustStop()) {
+        // Stopped on the way, nothing changed: the salvage is tried again with the next check.
+        m_recoveryTried = false;
+        return WholeCheck::cutShort;
+    }
+    return WholeCheck::checked;
+}
+
+SQLiteHistoryStore::Damage SQLiteHistoryStore::findDamage()
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(m_databasePath).constData(), &db, SQLITE_OPEN_READONLY, nullptr)
+        != SQLITE_OK) {
+        sqlite3_close(db);
+        return Damage::unknown;
+    }
+    m_checkGaveWay = false;
+    {
+        const std::lock_guard handle(m_handleLock);
+        m_checkHandle = db;
+    }
+    // An operation that began before the connection could be interrupted stops the check here; one that begins
+    // later interrupts it. Between the steps of statements the progress handler asks as well.
+    sqlite3_progress_handler(
+        db, 1000,
+        [](void *store) {
+            auto *self = static_cast<SQLiteHistoryStore *>(store);
+            if (!self->checkMustStop())
+                return 0;
+            self->m_checkGaveWay = true;
+            return 1;
+        },
+        this);
+    Damage damage = Damage::unknown;
+    if (!checkMustStop()) {
+        sqlite3_stmt *statement = nullptr;
+        int rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check;", -1, &statement, nullptr);
+        QStringList problems;
+        if (rc == SQLITE_OK) {
+            while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, 0));
+                problems.append(text ? QString::fromUtf8(text) : QString());
+            }
+        }
+        sqlite3_finalize(statement);
+        const int primary = rc & 0xff;
+        if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB)
+            damage = Damage::found;
+        else if (rc == SQLITE_DONE)
+            damage = problems == QStringList {QStringLiteral("ok")} ? Damage::none : Damage::found;
+        // A check that was interrupted inside its reading of the pages may answer with what it had read so far, which
+        // says nothing either way.
+        if (m_checkGaveWay.load() || checkMustStop())
+            damage = Damage::unknown;
+        if (damage == Damage::found) {
+            const QString what = problems.isEmpty() ? QString::fromUtf8(sqlite3_errmsg(db))
+                                                    : problems.mid(0, 5).join(QLatin1Char(' '));
+            qCWarning(lcStorage).noquote() << "the check of the whole history found it damaged:"
+                                           << QString(what).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        }
+    }
+    {
+        const std::lock_guard handle(m_handleLock);
+        m_checkHandle = nullptr;
+    }
+    SQLiteHistorySalvage::closeWithoutCheckpoint(db);
+    return damage;
 }
 
 // --- Operations ---------------------------------------------------------------------------------------------

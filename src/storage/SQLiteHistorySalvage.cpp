@@ -1,5 +1,7 @@
 #include "SQLiteHistorySalvage.h"
 
+#include "Coding.h"
+#include "LegacyClipboardItem.h"
 #include "SQLiteHistoryRows.h"
 #include "SQLiteLeafScanner.h"
 
@@ -99,7 +101,8 @@ std::optional<SalvagedClip> salvagedClip(const SQLiteLeafScanner::Row &row)
         return std::nullopt;
     const auto isText = [&v](int i) { return v.at(i).type == Type::text; };
     const auto isTextOrNull = [&v](int i) { return v.at(i).type == Type::text || v.at(i).type == Type::null; };
-    if (!isText(0) || v.at(0).bytes.size() != 36 || QUuid::fromString(QLatin1StringView(v.at(0).bytes)).isNull())
+    // The all-zero id is an id like any other (an imported archive may carry it).
+    if (!isText(0) || !Coding::uuidFromString(QString::fromLatin1(v.at(0).bytes)))
         return std::nullopt;
     if (!isText(1) || !ClipboardKind::fromRawValue(QString::fromUtf8(v.at(1).bytes)))
         return std::nullopt;
@@ -108,7 +111,8 @@ std::optional<SalvagedClip> salvagedClip(const SQLiteLeafScanner::Row &row)
         return std::nullopt;
     if (v.at(3).type != Type::integer || !isTextOrNull(4) || !isText(5))
         return std::nullopt;
-    // The payload is the item's JSON object; the key is a text, or the digest that stands for a long one.
+    // The payload is the item's JSON object (whether it decodes is asked later); the key is a text, or the digest
+    // that stands for a long one.
     const auto isPayload = [&v](int i) { return v.at(i).type == Type::blob && v.at(i).bytes.startsWith('{'); };
     const auto isKey = [&v, &isTextOrNull](int i) { return isTextOrNull(i) || v.at(i).type == Type::blob; };
     int payload = -1;
@@ -140,6 +144,25 @@ std::optional<SalvagedClip> salvagedClip(const SQLiteLeafScanner::Row &row)
     return clip;
 }
 
+// The item that the history shows for a row once it is opened: the payload decoded as the loads decode it, or one of
+// the older form whose tag names the opening turns into tags (it is shown from then on). Nothing for a payload that
+// does not decode: such a row would only lie in the new file unseen.
+std::optional<ClipboardItem> shownItem(const QByteArray &payload, const SearchTextColumn &searchText)
+{
+    if (auto item = decodePayload(payload, searchText))
+        return *std::move(item);
+    QString fault;
+    const QJsonObject object = parseObject(payload, fault);
+    if (!fault.isEmpty())
+        return std::nullopt;
+    const auto legacy = LegacyClipboardItem::fromJson(object);
+    if (!legacy || legacy->tags.isEmpty())
+        return std::nullopt;
+    ClipboardItem item;
+    item.id = legacy->id;
+    return item;
+}
+
 // A row of `tags`: the id is the row id (so the record holds NULL for it), then the name and the colour.
 struct SalvagedTag
 {
@@ -162,13 +185,15 @@ qint64 highestRowID(sqlite3 *db, const char *table)
 {
     qint64 highest = 0;
     const QByteArray direct = QByteArray("SELECT max(rowid) FROM ") + table + ';';
-    const QByteArray indexes = QByteArray("SELECT name FROM pragma_index_list('") + table + "');";
     QList<QByteArray> queries = {direct};
     sqlite3_stmt *list = nullptr;
-    if (sqlite3_prepare_v2(db, indexes.constData(), -1, &list, nullptr) == SQLITE_OK) {
+    if (sqlite3_prepare_v2(db, "SELECT name FROM pragma_index_list(?1);", -1, &list, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(list, 1, table, -1, SQLITE_STATIC);
         while (sqlite3_step(list) == SQLITE_ROW) {
+            // The index's name as the damaged file holds it, quoted as an identifier.
             if (const auto *name = reinterpret_cast<const char *>(sqlite3_column_text(list, 0)))
-                queries.append(QByteArray("SELECT rowid FROM ") + table + " INDEXED BY \"" + name + "\";");
+                queries.append(QByteArray("SELECT rowid FROM ") + table + " INDEXED BY \""
+                    + QByteArray(name).replace('"', "\"\"") + "\";");
         }
     }
     sqlite3_finalize(list);
@@ -185,12 +210,14 @@ qint64 highestRowID(sqlite3 *db, const char *table)
 
 bool tableHasColumn(sqlite3 *db, const char *table, const char *column)
 {
-    const QByteArray sql
-        = QByteArray("SELECT 1 FROM pragma_table_info('") + table + "') WHERE name = '" + column + "';";
     sqlite3_stmt *statement = nullptr;
     bool found = false;
-    if (sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr) == SQLITE_OK)
+    if (sqlite3_prepare_v2(db, "SELECT 1 FROM pragma_table_info(?1) WHERE name = ?2;", -1, &statement, nullptr)
+        == SQLITE_OK) {
+        sqlite3_bind_text(statement, 1, table, -1, SQLITE_STATIC);
+        sqlite3_bind_text(statement, 2, column, -1, SQLITE_STATIC);
         found = sqlite3_step(statement) == SQLITE_ROW;
+    }
     sqlite3_finalize(statement);
     return found;
 }
@@ -200,16 +227,24 @@ qint64 copyReadableRows(
 {
     // First through SQLite, which reads every row that its b-trees still lead to; then straight from the file's
     // table leaves, which finds the rows below a damaged interior page, a damaged schema page or a damaged header.
-    // A row that SQLite read is taken as SQLite read it.
+    // A row that SQLite read is taken as SQLite read it. Only rows whose item the history shows are copied, each item
+    // once (as a load shows it once), so that the number told is the number of items the new history shows.
     qint64 highestTagID = 0;
-    const auto noteTagsOf
-        = [&highestTagID](const QByteArray &payload, const std::function<std::optional<QString>()> &searchText) {
-              // A tag id that an item carries is never handed out again, even when the tag itself was lost.
-              if (const auto item = decodePayload(payload, searchText)) {
-                  for (const qint64 tag : item->tags)
-                      highestTagID = qMax(highestTagID, tag);
-              }
-          };
+    QHash<QUuid, QByteArray> rowOfItem; // the id column of the row copied for each item
+    // The item a row shows, when it shows one that no other copied row shows; nothing otherwise.
+    const auto newItem = [&](const QByteArray &rowID, const QByteArray &payload,
+                             const SearchTextColumn &searchText) -> std::optional<QUuid> {
+        const auto item = shownItem(payload, searchText);
+        if (!item)
+            return std::nullopt;
+        // A tag id that an item carries is never handed out again, even when the tag itself was lost.
+        for (const qint64 tag : item->tags)
+            highestTagID = qMax(highestTagID, tag);
+        const auto copied = rowOfItem.constFind(item->id);
+        if (copied != rowOfItem.cend() && *copied != rowID)
+            return std::nullopt;
+        return item->id;
+    };
 
     SQLiteLeafScanner scanner(databasePath, stopped);
 
@@ -238,28 +273,33 @@ qint64 copyReadableRows(
           "VALUES (?, ?, ?, ?, ?, ?, ?, ?);";
     sqlite3_stmt *insertItem = nullptr;
     sqlite3_prepare_v2(fresh, insertSQL, -1, &insertItem, nullptr);
-    qint64 copied = 0;
     QSet<qint64> rowsRead;
     QSet<QByteArray> idsRead;
     readEveryReadableRow(damaged, select.constData(), highestRowID(damaged, "clips"),
         scanner.rowIDs(QStringLiteral("clips")), stopped, [&](sqlite3_stmt *row) {
             rowsRead.insert(sqlite3_column_int64(row, 0));
-            if (const auto *id = reinterpret_cast<const char *>(sqlite3_column_text(row, 1)))
-                idsRead.insert(QByteArray(id, sqlite3_column_bytes(row, 1)));
+            const auto *id = reinterpret_cast<const char *>(sqlite3_column_text(row, 1));
+            if (!id)
+                return;
+            const QByteArray rowID(id, sqlite3_column_bytes(row, 1));
+            idsRead.insert(rowID);
+            const auto *payload = static_cast<const char *>(sqlite3_column_blob(row, 8));
+            if (!payload)
+                return;
+            const auto item
+                = newItem(rowID, QByteArray(payload, sqlite3_column_bytes(row, 8)), [row]() -> std::optional<HeldText> {
+                      const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(row, 6));
+                      if (!text)
+                          return std::nullopt;
+                      return HeldText::fromUtf8(QByteArrayView(text, sqlite3_column_bytes(row, 6)));
+                  });
+            if (!item)
+                return;
             sqlite3_reset(insertItem);
             for (int column = 1; column <= 8; ++column)
                 sqlite3_bind_value(insertItem, column, sqlite3_column_value(row, column));
             if (sqlite3_step(insertItem) == SQLITE_DONE && sqlite3_changes(fresh) > 0)
-                ++copied;
-            const auto *payload = static_cast<const char *>(sqlite3_column_blob(row, 8));
-            if (!payload)
-                return;
-            noteTagsOf(QByteArray(payload, sqlite3_column_bytes(row, 8)), [row]() -> std::optional<QString> {
-                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(row, 6));
-                if (!text)
-                    return std::nullopt;
-                return QString::fromUtf8(text, sqlite3_column_bytes(row, 6));
-            });
+                rowOfItem.insert(*item, rowID);
         });
 
     // The same item found on two leaves (a page that a damaged free list no longer names): the later row id, which
@@ -269,7 +309,7 @@ qint64 copyReadableRows(
         "INSERT OR REPLACE INTO clips (id, kind, copiedAt, favorite, sourceApp, searchText, contentKey, payload) "
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?);",
         -1, &replaceItem, nullptr);
-    QHash<QByteArray, qint64> scannedRowOfID;
+    QHash<QByteArray, std::pair<qint64, QUuid>> scannedRowOfID; // the row id and the item of each copied id
     scanner.forEachRow([&](const SQLiteLeafScanner::Row &row) {
         if (stopped())
             return false;
@@ -290,7 +330,11 @@ qint64 copyReadableRows(
         if (!clip || rowsRead.contains(row.rowID) || idsRead.contains(clip->id))
             return true;
         const auto earlier = scannedRowOfID.constFind(clip->id);
-        if (earlier != scannedRowOfID.cend() && *earlier >= row.rowID)
+        if (earlier != scannedRowOfID.cend() && earlier->first >= row.rowID)
+            return true;
+        const auto item = newItem(clip->id, clip->payload,
+            [&clip]() -> std::optional<HeldText> { return HeldText::fromUtf8(QByteArrayView(clip->searchText)); });
+        if (!item)
             return true;
         sqlite3_stmt *statement = earlier == scannedRowOfID.cend() ? insertItem : replaceItem;
         sqlite3_reset(statement);
@@ -314,10 +358,11 @@ qint64 copyReadableRows(
         sqlite3_bind_blob(statement, 8, clip->payload.constData(), int(clip->payload.size()), SQLITE_TRANSIENT);
         if (sqlite3_step(statement) != SQLITE_DONE || sqlite3_changes(fresh) == 0)
             return true;
-        if (earlier == scannedRowOfID.cend())
-            ++copied;
-        scannedRowOfID.insert(clip->id, row.rowID);
-        noteTagsOf(clip->payload, [&clip]() -> std::optional<QString> { return QString::fromUtf8(clip->searchText); });
+        // The row it replaces showed an item of its own, which goes with it.
+        if (earlier != scannedRowOfID.cend() && earlier->second != *item)
+            rowOfItem.remove(earlier->second);
+        rowOfItem.insert(*item, clip->id);
+        scannedRowOfID.insert(clip->id, {row.rowID, *item});
         return true;
     });
     sqlite3_finalize(replaceItem);
@@ -330,12 +375,15 @@ qint64 copyReadableRows(
         && sqlite3_step(sequence) == SQLITE_ROW)
         highestTagID = qMax(highestTagID, qint64(sqlite3_column_int64(sequence, 0)));
     sqlite3_finalize(sequence);
-    if (highestTagID > 0) {
-        const QByteArray sql
-            = "DELETE FROM sqlite_sequence WHERE name = 'tags'; INSERT INTO sqlite_sequence (name, seq) "
-              "VALUES ('tags', "
-            + QByteArray::number(highestTagID) + ");";
-        execOn(fresh, sql.constData());
+    if (highestTagID > 0 && execOn(fresh, "DELETE FROM sqlite_sequence WHERE name = 'tags';")) {
+        sqlite3_stmt *next = nullptr;
+        if (sqlite3_prepare_v2(
+                fresh, "INSERT INTO sqlite_sequence (name, seq) VALUES ('tags', ?1);", -1, &next, nullptr)
+            == SQLITE_OK) {
+            sqlite3_bind_int64(next, 1, highestTagID);
+            sqlite3_step(next);
+        }
+        sqlite3_finalize(next);
     }
 
     // The schema version, as SQLite reads it or as the header still holds it; where neither can, the new file starts
@@ -352,7 +400,7 @@ qint64 copyReadableRows(
         const QByteArray sql = "PRAGMA user_version = " + QByteArray::number(*userVersion) + ";";
         execOn(fresh, sql.constData());
     }
-    return copied;
+    return rowOfItem.size();
 }
 
 } // namespace

@@ -73,7 +73,7 @@ void SQLiteHistoryStore::prepare()
     // A preparation that was stopped is not taken up again by a later opening of the file in this run.
     m_prepareSchemaOnOpen = !preparationStopped();
     if (!prepared && !preparationStopped() && needsSalvage(prepared.error()))
-        recoverDamagedDatabase();
+        recoverDamagedDatabase([this] { return preparationStopped(); });
     if (preparationStopped())
         qCInfo(lcStorage) << "opening the history was stopped; the next start takes it up again";
     m_preparingThread = nullptr;
@@ -132,6 +132,7 @@ void SQLiteHistoryStore::interrupt()
 {
     m_interrupted = true;
     interruptRunningStatement();
+    interruptCheck();
 }
 
 void SQLiteHistoryStore::interruptRunningStatement()
@@ -323,6 +324,7 @@ template<typename Operation>
 auto SQLiteHistoryStore::guarded(Access access, Operation operation) -> decltype(operation())
 {
     using R = decltype(operation());
+    const GiveWay giveWay(*this);
     // Nobody waits while the history is being opened: the operation is refused as busy, and may be tried again.
     if (m_preparation.load() != Preparation::done && m_preparingThread.load() != QThread::currentThreadId())
         return R::failure(HistoryStoreError(
@@ -336,7 +338,8 @@ auto SQLiteHistoryStore::guarded(Access access, Operation operation) -> decltype
     ++m_operationDepth;
     R result = operation();
     --m_operationDepth;
-    if (outermost && !result && needsSalvage(result.error()) && recoverDamagedDatabase()) {
+    if (outermost && !result && needsSalvage(result.error())
+        && recoverDamagedDatabase([this] { return preparationStopped(); })) {
         ++m_operationDepth;
         result = operation();
         --m_operationDepth;
@@ -348,6 +351,7 @@ std::optional<HistoryStoreNotice> SQLiteHistoryStore::takeNotice()
 {
     if (!isPrepared())
         return std::nullopt;
+    const GiveWay giveWay(*this);
     Locker locker(&m_lock);
     return std::exchange(m_notice, std::nullopt);
 }

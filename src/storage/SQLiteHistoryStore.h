@@ -37,9 +37,9 @@ class SQLiteHistoryTags;
 // HistoryStoreError::readOnly, until the folder can be written to again.
 //
 // A damaged file (SQLite finds its pages inconsistent) is never written to again: the first operation that meets
-// the damage keeps it aside as "History.sqlite.damaged-<UTC time>", which nothing removes, builds a new
-// "History.sqlite" from every row that can still be read from it, and goes on there. Both are told once through
-// takeNotice().
+// the damage, or the check of the whole file once the program is idle (checkWholeHistory()), keeps it aside as
+// "History.sqlite.damaged-<UTC time>", which nothing removes, builds a new "History.sqlite" from every row that can
+// still be read from it, and goes on there. Both are told once through takeNotice().
 //
 // The store is the connection: it opens the file, runs statements and transactions, and runs each HistoryStore
 // operation under its lock with the read-only and damage handling around; opening for reading only and salvaging a
@@ -107,6 +107,10 @@ public:
     void prepare() override;
     void stopPreparing() override;
     void interrupt() override;
+    // Reads the file through a read-only connection of its own (PRAGMA integrity_check), which takes no lock from
+    // the store's: the operations of other threads go on meanwhile, and the first of them interrupts it.
+    WholeCheck checkWholeHistory() override;
+    void stopChecking() override;
 
 private:
     enum class Access { reads, writes };
@@ -122,8 +126,9 @@ private:
     // meanwhile is opened afresh for writing.
     Result<void> checkWritable();
     // Keeps the damaged file aside and goes on with a new file made of what can be read from it. Once per store;
-    // true when the store then works on the new file.
-    bool recoverDamagedDatabase();
+    // true when the store then works on the new file. Until the new file is complete the store stays on the damaged
+    // one, which is where it stays when `stopped` answers true on the way.
+    bool recoverDamagedDatabase(const std::function<bool()> &stopped);
     // A recovery cut short after its new file was complete: that file becomes the history.
     void adoptFinishedRecovery();
 
@@ -150,6 +155,33 @@ private:
     // Switches the file to the write-ahead log; a file that another connection holds is switched at a later
     // operation. `wait` allows the busy wait.
     void useWriteAheadLog(bool wait);
+
+    // The check of the whole file, and the operations it gives way to.
+    enum class Damage { none, found, unknown };
+    // Whether the file's pages hold together, read through the check's own connection; unknown when the check was
+    // cut short or could not read the file just now.
+    Damage findDamage();
+    // Whether a check under way is to end: another operation is running or waiting, or the program is going.
+    bool checkMustStop() const;
+    void interruptCheck();
+    // Held by each operation for as long as it runs: a check on another thread gives way to it.
+    class GiveWay
+    {
+    public:
+        explicit GiveWay(SQLiteHistoryStore &store);
+        ~GiveWay();
+        Q_DISABLE_COPY_MOVE(GiveWay)
+
+    private:
+        SQLiteHistoryStore &m_store;
+        const bool m_counted;
+    };
+    std::atomic<bool> m_stopChecking {false};
+    std::atomic<Qt::HANDLE> m_checkingThread {nullptr}; // the thread that runs the check, while it runs
+    std::atomic<int> m_operationsOfOthers {0}; // operations of other threads than the check's, running or waiting
+    std::atomic<bool> m_checkGaveWay {false};
+    sqlite3 *m_checkHandle = nullptr; // the check's connection while it reads, under m_handleLock
+    quint64 m_salvages = 0; // damaged files put aside, under m_lock
 
     enum class Preparation { pending, running, done };
     std::atomic<Preparation> m_preparation {Preparation::pending};

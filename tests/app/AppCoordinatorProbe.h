@@ -2,6 +2,7 @@
 
 #include "AppCoordinator.h"
 #include "HistoryArchiveCommands.h"
+#include "HistoryCheck.h"
 #include "LinkPreviewRequests.h"
 #include "PasteCommands.h"
 
@@ -27,6 +28,8 @@ public:
     int runningLinkPreviewFetchCount() const { return m_coordinator.m_linkPreviews->runningFetchCount(); }
     // As if an archive export or import ran.
     void setHistoryArchiveOperationRunning(bool running) { m_coordinator.m_archive->m_running = running; }
+    // The check of the whole history, which waits for an idle spell.
+    HistoryCheck &historyCheck() { return *m_coordinator.m_historyCheck; }
 
 private:
     AppCoordinator &m_coordinator;

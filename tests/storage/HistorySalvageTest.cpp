@@ -5,6 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QTemporaryDir>
@@ -189,6 +192,11 @@ void expectSalvaged(const QTemporaryDir &folder, const QByteArray &damaged, cons
     ASSERT_EQ(aside.size(), 1);
     EXPECT_TRUE(notice->message.contains(folder.filePath(aside.first()))) << qPrintable(notice->message);
     EXPECT_TRUE(contents(folder.filePath(aside.first())) == damaged);
+    // Nothing lies in the new file that the history does not show.
+    EXPECT_EQ(RawDatabase(folder.filePath(QStringLiteral("History.sqlite")))
+                  .value(QStringLiteral("SELECT count(*) FROM clips"))
+                  .toLongLong(),
+        expectedIDs.size());
 
     const auto tags = store.loadTags();
     ASSERT_TRUE(tags.hasValue());
@@ -256,6 +264,87 @@ TEST(HistorySalvageTest, EveryRowOffTheDamagedPagesIsKept)
                 }
             }
         }
+        expectSalvaged(folder, contents(path), expected, reference);
+    }
+}
+
+// Only the rows that the history shows are copied and counted: a row whose payload does not decode is left behind,
+// and every row it shows is kept, among them an item whose id is all zeros (an imported archive may carry it) and a
+// row of the older form, whose tag names the opening turns into tags. The same whether SQLite still reads the rows
+// (a damaged leaf) or they are read from the leaves alone (a damaged root).
+TEST(HistorySalvageTest, OnlyTheRowsTheHistoryShowsAreCopiedAndCounted)
+{
+    QTemporaryDir source;
+    const QString sourcePath = copyOfHistory(source);
+    ClipboardItem zero = makeTextItem(QStringLiteral("an item whose id is all zeros"), testNow().addDays(2));
+    zero.id = QUuid();
+    ASSERT_TRUE(SQLiteHistoryStore(source.path()).upsert(zero).hasValue());
+    const QUuid legacy = QUuid::createUuid();
+    const QList<QByteArray> undecodable = {QByteArray("{\"id\":"), QByteArray("{}"), QByteArray("[1, 2]"),
+        QByteArray("{\"kind\":\"text\",\"searchTextInRow\":true}"), QByteArray("\x01\x02")};
+    QSet<QString> unreadableIDs;
+    {
+        RawDatabase raw(sourcePath);
+        const auto ids = raw.rows(QStringLiteral("SELECT id FROM clips ORDER BY rowid"));
+        for (int i = 0; i < undecodable.size(); ++i) {
+            const QString id = ids.at(40 + 97 * i).at(0).toString();
+            unreadableIDs.insert(id);
+            raw.rows(QStringLiteral("UPDATE clips SET payload = ? WHERE id = ?"), {undecodable.at(i), id});
+        }
+        const QJsonObject old {{QStringLiteral("id"), Coding::uuidString(legacy)},
+            {QStringLiteral("kind"), QStringLiteral("text")}, {QStringLiteral("text"), QStringLiteral("older form")},
+            {QStringLiteral("filePaths"), QJsonArray()}, {QStringLiteral("copiedAt"), Coding::iso8601String(testNow())},
+            {QStringLiteral("byteSize"), 10}, {QStringLiteral("isFavorite"), false},
+            {QStringLiteral("tags"), QJsonArray {QStringLiteral("Work")}}, {QStringLiteral("copyCount"), 1}};
+        raw.rows(QStringLiteral("INSERT INTO clips (id, kind, copiedAt, favorite, sourceApp, searchText, contentKey, "
+                                "payload) VALUES (?, 'text', 0, 0, NULL, 'older form', 'older form', ?)"),
+            {Coding::uuidString(legacy), QJsonDocument(old).toJson(QJsonDocument::Compact)});
+    }
+    // What the history shows of the file while it is whole.
+    QHash<QString, ClipboardItem> reference;
+    {
+        QTemporaryDir whole;
+        ASSERT_TRUE(QFile::copy(sourcePath, whole.filePath(QStringLiteral("History.sqlite"))));
+        reference = byID(SQLiteHistoryStore(whole.path()).loadRecentItems(100000).valueOr({}));
+    }
+    ASSERT_EQ(reference.size(), itemCount + 2 - undecodable.size());
+    ASSERT_TRUE(reference.contains(Coding::uuidString(zero.id)));
+    ASSERT_TRUE(reference.contains(Coding::uuidString(legacy)));
+
+    const Layout layout = layoutOf(sourcePath);
+    // A leaf in the middle that holds none of the rows looked at here.
+    qsizetype middle = layout.leaves.size() / 2;
+    const auto holdsOneOfThem = [&](quint32 leaf) {
+        for (const QString &id : layout.idsOnLeaf.value(leaf)) {
+            if (unreadableIDs.contains(id) || id == Coding::uuidString(zero.id) || id == Coding::uuidString(legacy))
+                return true;
+        }
+        return false;
+    };
+    while (holdsOneOfThem(layout.leaves.at(middle)))
+        ++middle;
+    const quint32 leaf = layout.leaves.at(middle);
+    struct Case
+    {
+        const char *what;
+        quint32 page;
+        QStringList lost;
+    };
+    const Case cases[] = {
+        {"a leaf of clips", leaf, layout.idsOnLeaf.value(leaf)},
+        {"the root page of clips", layout.root, {}},
+    };
+    quint32 seed = 21;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("History.sqlite"));
+        ASSERT_TRUE(QFile::copy(sourcePath, path));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        overwrite(path, {{(c.page - 1) * layout.pageSize, layout.pageSize}}, seed++);
+        QSet<QString> expected(reference.keyBegin(), reference.keyEnd());
+        for (const QString &id : c.lost)
+            expected.remove(id);
         expectSalvaged(folder, contents(path), expected, reference);
     }
 }

@@ -172,15 +172,14 @@ TEST_F(HistoryStoreTest, DamagedFileIsKeptAsideAndEveryReadableRowGoesOn)
         const auto notice = store.takeNotice();
         ASSERT_TRUE(notice.has_value());
         EXPECT_EQ(notice->kind, HistoryStoreNotice::Kind::recoveredFromDamage);
-        // Rows whose payload lies on a damaged page are copied as they are, and loads pass them over.
+        // The number told is the number of items shown: a row whose payload lies on a damaged page is not copied.
         EXPECT_TRUE(notice->message.startsWith(
             QStringLiteral("The history file %1 is damaged. Varnisto kept it as %2 and goes on with the ")
                 .arg(path, keptPath)))
             << qPrintable(notice->message);
         EXPECT_TRUE(notice->message.endsWith(QStringLiteral(" items that could still be read from it.")));
-        if (c.allRowsReadable) {
-            EXPECT_TRUE(notice->message.contains(QStringLiteral(" 300 items ")));
-        }
+        EXPECT_TRUE(notice->message.contains(QStringLiteral(" %1 items ").arg(loaded->size())))
+            << qPrintable(notice->message);
         EXPECT_FALSE(store.takeNotice().has_value()) << "told once";
 
         // The new file takes writes and keeps the tags; the damaged one is never written to.
