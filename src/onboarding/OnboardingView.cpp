@@ -191,9 +191,52 @@ protected:
     }
 };
 
-QPushButton *footerButton(QWidget *parent)
+// A button whose keyboard focus is plain to see on the light and the dark look alike: a ring of the highlight colour
+// over its edge, where the style draws a line of one pixel, and on a button filled with the highlight a line of its
+// text's colour inside the ring. Tab reaches it; Return presses it when it has the focus, as in a dialog.
+class OnboardingButton final : public QPushButton
 {
-    auto *button = new QPushButton(parent);
+public:
+    using QPushButton::QPushButton;
+
+    bool isProminent() const { return m_prominent; }
+    void setProminent(bool prominent) { m_prominent = prominent; }
+
+    // The title keeps clear of the focus ring: a large button's room on either side.
+    QSize sizeHint() const override
+    {
+        QSize hint = QPushButton::sizeHint();
+        hint.setWidth(qMax(hint.width(), fontMetrics().horizontalAdvance(text()) + 2 * textPadding));
+        return hint;
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+    static constexpr int textPadding = 14;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QPushButton::paintEvent(event);
+        if (!hasFocus())
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 3, 3);
+        if (m_prominent) {
+            painter.setPen(QPen(palette().color(QPalette::ButtonText), 1));
+            painter.drawRoundedRect(QRectF(rect()).adjusted(3.5, 3.5, -3.5, -3.5), 2, 2);
+        }
+    }
+
+private:
+    bool m_prominent = false;
+};
+
+OnboardingButton *footerButton(QWidget *parent)
+{
+    auto *button = new OnboardingButton(parent);
     // Tab reaches it; a click presses it without taking the focus from where the keyboard left it.
     button->setFocusPolicy(Qt::TabFocus);
     // Return presses the focused button, as in a dialog.
@@ -204,8 +247,9 @@ QPushButton *footerButton(QWidget *parent)
     return button;
 }
 
-void setProminent(QPushButton &button, bool prominent)
+void setProminent(OnboardingButton &button, bool prominent)
 {
+    button.setProminent(prominent);
     QPalette palette = button.parentWidget() ? button.parentWidget()->palette() : QApplication::palette();
     if (prominent) {
         // The highlight as it comes is too light behind white text on some palettes; the button darkens it. With the
@@ -788,7 +832,7 @@ QWidget *OnboardingView::buildKeyInputIndicator()
         message->setWordWrap(true);
         message->setMaximumWidth(460);
         column->addWidget(message, 0, Qt::AlignHCenter);
-        auto *checkAgain = new QPushButton(localized(QStringLiteral("Check Again")), indicator);
+        auto *checkAgain = new OnboardingButton(localized(QStringLiteral("Check Again")), indicator);
         checkAgain->setObjectName(QStringLiteral("onboardingCheckAgain"));
         checkAgain->setFocusPolicy(Qt::TabFocus);
         checkAgain->setAutoDefault(true);
@@ -836,7 +880,7 @@ void OnboardingView::updateFooter()
     m_back->setVisible(OnboardingSteps::showsBackButton(m_step));
     m_backKey->setEnabled(OnboardingSteps::showsBackButton(m_step));
     m_primary->setText(OnboardingSteps::primaryButtonTitle(m_step));
-    setProminent(*m_primary, OnboardingSteps::primaryButtonIsProminent(m_step));
+    setProminent(static_cast<OnboardingButton &>(*m_primary), OnboardingSteps::primaryButtonIsProminent(m_step));
     m_progress->setCurrentStep(m_step);
     m_progress->retranslate();
 }

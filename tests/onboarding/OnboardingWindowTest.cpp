@@ -514,6 +514,13 @@ TEST(OnboardingWindow, EveryStepFitsInEveryLanguage)
                                   << TextFit::shownText(*widget).toStdString() << "\": " << problem->toStdString();
             }
             EXPECT_GE(texts, 3);
+            // The footer's titles keep clear of the focus ring drawn over the buttons' edges.
+            for (const char *name : {"onboardingBack", "onboardingPrimary"}) {
+                const QPushButton &button = start.button(name);
+                if (button.isVisibleTo(&window))
+                    EXPECT_GE(button.width() - QFontMetrics(button.font()).horizontalAdvance(button.text()), 2 * 10)
+                        << name;
+            }
             if (step != OnboardingStep::finish)
                 view.advance();
         }
