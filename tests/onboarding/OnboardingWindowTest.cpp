@@ -10,6 +10,7 @@
 #include "TextFit.h"
 #include "WindowColors.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
@@ -256,7 +257,8 @@ TEST(OnboardingWindow, TheKeyboardAloneWalksItToTheHistory)
     QCoreApplication::processEvents();
 }
 
-// Escape closes the window as its close button does: onboarding stays to do, and nothing is saved as done.
+// The language list, open, keeps its keys: the arrows move in it, Escape closes it. Then Escape closes the window
+// as its close button does: onboarding stays to do, and nothing is saved as done.
 TEST(OnboardingWindow, EscapeClosesItLikeTheCloseButton)
 {
     FirstStart start;
@@ -264,6 +266,19 @@ TEST(OnboardingWindow, EscapeClosesItLikeTheCloseButton)
     window.activateWindow();
     ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &window; }));
     start.press(Qt::Key_Tab);
+    ASSERT_EQ(start.focusName(), QStringLiteral("onboardingLanguage"));
+    auto *picker = start.shown<QComboBox>(QStringLiteral("onboardingLanguage")).value(0);
+    ASSERT_NE(picker, nullptr);
+    start.press(Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return picker->view()->isVisible(); }));
+    for (const int key : {Qt::Key_Right, Qt::Key_Down, Qt::Key_Escape})
+        QTest::keyClick(picker->view(), Qt::Key(key));
+    EXPECT_TRUE(waitUntil([&] { return !picker->view()->isVisible(); }));
+    EXPECT_EQ(start.window()->view().currentStep(), OnboardingStep::intro);
+    EXPECT_EQ(start.h.model.preferences().language, QStringLiteral("en"));
+    ASSERT_NE(AppCoordinatorProbe(*start.coordinator).onboardingWindow(), nullptr);
+    EXPECT_TRUE(window.isVisible());
+
     ASSERT_EQ(start.focusName(), QStringLiteral("onboardingLanguage"));
     start.press(Qt::Key_Escape);
     EXPECT_EQ(AppCoordinatorProbe(*start.coordinator).onboardingWindow(), nullptr);
