@@ -83,8 +83,8 @@ void fitToWidth(QLabel &label, int width)
     label.setFont(font);
 }
 
-// The height of a text's first lines as a word-wrapping label draws them, with the fonts its characters are drawn
-// in (a line of Japanese in a Latin font is as high as the font that has its characters makes it).
+// The height of a text's first lines as a word-wrapping label draws them, measured with the fonts that draw its
+// characters: under a Latin default font, a line of Japanese is as high as the fallback font that has its glyphs.
 int firstLinesHeight(const QString &text, const QFont &font, int width, int lines)
 {
     QString shown = text;
@@ -199,7 +199,6 @@ class OnboardingButton final : public QPushButton
 public:
     using QPushButton::QPushButton;
 
-    bool isProminent() const { return m_prominent; }
     void setProminent(bool prominent) { m_prominent = prominent; }
 
     // The title keeps clear of the focus ring: a large button's room on either side.
@@ -253,8 +252,8 @@ void setProminent(OnboardingButton &button, bool prominent)
     QPalette palette = button.parentWidget() ? button.parentWidget()->palette() : QApplication::palette();
     if (prominent) {
         // The highlight as it comes is too light behind white text on some palettes; the button darkens it. With the
-        // focus the style lays some of the highlight over the fill (a fifth in Fusion), and the text stays readable
-        // on that as well.
+        // focus the style lays some of the highlight over the fill (Fusion about a fifth), and the text stays
+        // readable on that as well.
         const QColor highlight = palette.color(QPalette::Highlight).toRgb();
         const QColor text = palette.color(QPalette::HighlightedText);
         const auto focused = [&highlight](const QColor &fill) {
