@@ -5,11 +5,19 @@
 #       Xvfb display with openbox (scripts/with-x11) under the xcb platform.
 #   varnisto_add_benchmark(NAME <name> SOURCES <files...> LIBRARIES <targets...> [X11])
 #       A Google Benchmark program, labelled "bench": `make bench` runs these, `make test` does not.
+#   varnisto_add_font_tests(TARGET <test program> [FILTER <GoogleTest filter>] [X11])
+#       Runs (the filtered tests of) a test program once more under each font of VARNISTO_TEST_FONTS as the default
+#       sans-serif font (scripts/with-font), as <program>_font_<family without spaces>, labelled "fonts". For tests
+#       that lay out text: they must hold with whatever font a desktop gives.
 #
 # Every program gets fresh, private XDG data and config folders, so nothing touches the user's own.
 
 set(VARNISTO_WITH_X11 "${PROJECT_SOURCE_DIR}/scripts/with-x11")
 set(VARNISTO_WITH_TEMP_HOME "${PROJECT_SOURCE_DIR}/scripts/with-temp-home")
+set(VARNISTO_WITH_FONT "${PROJECT_SOURCE_DIR}/scripts/with-font")
+# The default sans-serif fonts of ordinary Debian desktops (fonts-dejavu-core, fonts-noto-core, fonts-wqy-microhei in
+# scripts/packages.txt).
+set(VARNISTO_TEST_FONTS "DejaVu Sans" "Noto Sans" "WenQuanYi Micro Hei")
 
 function(_varnisto_register name x11 timeout labels)
     if(x11)
@@ -38,4 +46,30 @@ function(varnisto_add_benchmark)
     add_executable(${B_NAME} ${B_SOURCES})
     target_link_libraries(${B_NAME} PRIVATE ${B_LIBRARIES} varnisto_bench_main benchmark::benchmark)
     _varnisto_register(${B_NAME} "${B_X11}" 1800 "bench")
+endfunction()
+
+function(varnisto_add_font_tests)
+    cmake_parse_arguments(F "X11" "TARGET;FILTER" "" ${ARGN})
+    if(NOT TARGET ${F_TARGET})
+        return()
+    endif()
+    set(arguments)
+    if(F_FILTER)
+        set(arguments "--gtest_filter=${F_FILTER}")
+    endif()
+    foreach(family IN LISTS VARNISTO_TEST_FONTS)
+        string(REPLACE " " "" slug "${family}")
+        set(name ${F_TARGET}_font_${slug})
+        if(F_X11)
+            add_test(NAME ${name} COMMAND ${VARNISTO_WITH_TEMP_HOME} ${VARNISTO_WITH_X11} ${VARNISTO_WITH_FONT}
+                                          "${family}" $<TARGET_FILE:${F_TARGET}> ${arguments})
+            set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "unit;fonts;x11"
+                                                     TIMEOUT 600)
+        else()
+            add_test(NAME ${name} COMMAND ${VARNISTO_WITH_TEMP_HOME} ${VARNISTO_WITH_FONT} "${family}"
+                                          $<TARGET_FILE:${F_TARGET}> ${arguments})
+            set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "unit;fonts"
+                                                     TIMEOUT 300)
+        endif()
+    endforeach()
 endfunction()

@@ -7,7 +7,9 @@
 #include "Symbols.h"
 #include "WindowColors.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QComboBox>
 #include <QEasingCurve>
@@ -15,12 +17,14 @@
 #include <QHBoxLayout>
 #include <QHash>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTextLayout>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <QWindow>
@@ -77,6 +81,31 @@ void fitToWidth(QLabel &label, int width)
     while (font.pixelSize() > 20 && QFontMetrics(font).horizontalAdvance(label.text()) > width)
         font.setPixelSize(font.pixelSize() - 1);
     label.setFont(font);
+}
+
+// The height of a text's first lines as a word-wrapping label draws them, measured with the fonts that draw its
+// characters: under a Latin default font, a line of Japanese is as high as the fallback font that has its glyphs.
+int firstLinesHeight(const QString &text, const QFont &font, int width, int lines)
+{
+    QString shown = text;
+    shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(shown, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int end = 0;
+    for (int line = 0; line < lines; ++line) {
+        QTextLine next = layout.createLine();
+        if (!next.isValid())
+            break;
+        next.setLineWidth(width);
+        end = next.textStart() + next.textLength();
+    }
+    layout.endLayout();
+    return QFontMetrics(font)
+        .boundingRect(QRect(0, 0, width, 1 << 16), Qt::AlignHCenter | Qt::TextWordWrap, text.left(end))
+        .height();
 }
 
 void setTextColor(QWidget &widget, const QColor &color)
@@ -162,29 +191,171 @@ protected:
     }
 };
 
-QPushButton *footerButton(QWidget *parent)
+// A button whose keyboard focus is plain to see on the light and the dark look alike: a ring of the highlight colour
+// over its edge, where the style draws a line of one pixel, and on a button filled with the highlight a line of its
+// text's colour inside the ring. Tab reaches it; Return presses it when it has the focus, as in a dialog.
+class OnboardingButton final : public QPushButton
 {
-    auto *button = new QPushButton(parent);
-    button->setFocusPolicy(Qt::NoFocus);
+public:
+    using QPushButton::QPushButton;
+
+    void setProminent(bool prominent) { m_prominent = prominent; }
+
+    // The title keeps clear of the focus ring: a large button's room on either side.
+    QSize sizeHint() const override
+    {
+        QSize hint = QPushButton::sizeHint();
+        hint.setWidth(qMax(hint.width(), fontMetrics().horizontalAdvance(text()) + 2 * textPadding));
+        return hint;
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+    static constexpr int textPadding = 14;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QPushButton::paintEvent(event);
+        if (!hasFocus())
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 3, 3);
+        if (m_prominent) {
+            painter.setPen(QPen(palette().color(QPalette::ButtonText), 1));
+            painter.drawRoundedRect(QRectF(rect()).adjusted(3.5, 3.5, -3.5, -3.5), 2, 2);
+        }
+    }
+
+private:
+    bool m_prominent = false;
+};
+
+OnboardingButton *footerButton(QWidget *parent)
+{
+    auto *button = new OnboardingButton(parent);
+    // Tab reaches it; a click presses it without taking the focus from where the keyboard left it.
+    button->setFocusPolicy(Qt::TabFocus);
+    // Return presses the focused button, as in a dialog.
+    button->setAutoDefault(true);
     button->setMinimumHeight(32);
     button->setMinimumWidth(96);
     button->setFont(pixelFont(button->font(), 14, QFont::Normal));
     return button;
 }
 
-void setProminent(QPushButton &button, bool prominent)
+void setProminent(OnboardingButton &button, bool prominent)
 {
+    button.setProminent(prominent);
     QPalette palette = button.parentWidget() ? button.parentWidget()->palette() : QApplication::palette();
     if (prominent) {
-        // The highlight as it comes is too light behind white text on some palettes; the button darkens it.
-        palette.setColor(QPalette::Button,
-            WindowColors::readableFill(palette.color(QPalette::Highlight), palette.color(QPalette::HighlightedText)));
-        palette.setColor(QPalette::ButtonText, palette.color(QPalette::HighlightedText));
+        // The highlight as it comes is too light behind white text on some palettes; the button darkens it. With the
+        // focus the style lays some of the highlight over the fill (Fusion about a fifth), and the text stays
+        // readable on that as well.
+        const QColor highlight = palette.color(QPalette::Highlight).toRgb();
+        const QColor text = palette.color(QPalette::HighlightedText);
+        const auto focused = [&highlight](const QColor &fill) {
+            constexpr qreal share = 0.25;
+            return QColor::fromRgbF(fill.redF() + (highlight.redF() - fill.redF()) * share,
+                fill.greenF() + (highlight.greenF() - fill.greenF()) * share,
+                fill.blueF() + (highlight.blueF() - fill.blueF()) * share);
+        };
+        QColor fill = WindowColors::readableFill(highlight, text).toRgb();
+        for (int step = 0; step < 40 && WindowColors::contrastRatio(focused(fill).lighter(150), text) < 4.5; ++step)
+            fill = fill.darker(105);
+        palette.setColor(QPalette::Button, fill);
+        palette.setColor(QPalette::ButtonText, text);
     }
     button.setPalette(palette);
     QFont font = button.font();
     font.setWeight(prominent ? QFont::DemiBold : QFont::Normal);
     button.setFont(font);
+}
+
+// The progress row as one element with the walk's position as its value.
+class ProgressAccessible final : public QAccessibleWidget
+{
+public:
+    explicit ProgressAccessible(OnboardingProgress *progress)
+        : QAccessibleWidget(progress, QAccessible::ProgressBar) { }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Value)
+            return static_cast<const OnboardingProgress *>(widget())->valueText();
+        return QAccessibleWidget::text(kind);
+    }
+    int childCount() const override { return 0; }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+};
+
+// A combo box named by its own accessible name, with its entry as value; its list is its one child and its action
+// opens the list.
+class NamedComboBoxAccessible final : public QAccessibleWidget
+{
+public:
+    explicit NamedComboBoxAccessible(QComboBox *box) : QAccessibleWidget(box, QAccessible::ComboBox) { }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Value)
+            return box()->currentText();
+        if (kind == QAccessible::Name && box()->accessibleName().isEmpty())
+            return box()->currentText();
+        return QAccessibleWidget::text(kind);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.hasPopup = true;
+        state.expandable = true;
+        state.expanded = box()->view()->isVisible();
+        state.collapsed = !state.expanded;
+        return state;
+    }
+    int childCount() const override { return 1; }
+    QAccessibleInterface *child(int index) const override
+    {
+        return index == 0 ? QAccessible::queryAccessibleInterface(box()->view()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return child && child->object() == box()->view() ? 0 : -1;
+    }
+    QStringList actionNames() const override { return {showMenuAction(), pressAction()}; }
+    void doAction(const QString &action) override
+    {
+        if (action == showMenuAction() || action == pressAction()) {
+            if (box()->view()->isVisible())
+                box()->hidePopup();
+            else
+                box()->showPopup();
+        }
+    }
+
+private:
+    QComboBox *box() const { return static_cast<QComboBox *>(widget()); }
+};
+
+QAccessibleInterface *onboardingAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String(OnboardingProgress::staticMetaObject.className()))
+        return new ProgressAccessible(static_cast<OnboardingProgress *>(object));
+    if (className == QLatin1String(OnboardingLanguagePicker::staticMetaObject.className()))
+        return new NamedComboBoxAccessible(static_cast<OnboardingLanguagePicker *>(object));
+    return nullptr;
+}
+
+void installOnboardingAccessibility()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(&onboardingAccessible);
+        return true;
+    }();
+    Q_UNUSED(installed);
 }
 
 } // namespace
@@ -193,8 +364,9 @@ void setProminent(QPushButton &button, bool prominent)
 
 OnboardingProgress::OnboardingProgress(QWidget *parent) : QWidget(parent), m_animation(new QVariantAnimation(this))
 {
+    installOnboardingAccessibility();
     setObjectName(QStringLiteral("onboardingProgress"));
-    setAccessibleName(localized(QStringLiteral("Onboarding progress")));
+    retranslate();
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_animation->setStartValue(0.0);
@@ -217,6 +389,22 @@ void OnboardingProgress::setCurrentStep(OnboardingStep step)
     if (isVisible())
         m_animation->start();
     update();
+    retranslate();
+    QAccessibleValueChangeEvent event(this, valueText());
+    QAccessible::updateAccessibility(&event);
+}
+
+QString OnboardingProgress::valueText() const
+{
+    const auto &steps = OnboardingSteps::all();
+    return localized(
+        QStringLiteral("Step %1$lld of %2$lld"), {qlonglong(steps.indexOf(m_current) + 1), qlonglong(steps.size())});
+}
+
+void OnboardingProgress::retranslate()
+{
+    setAccessibleName(localized(QStringLiteral("Onboarding progress")));
+    setAccessibleDescription(valueText());
 }
 
 QSize OnboardingProgress::sizeHint() const
@@ -333,8 +521,16 @@ OnboardingView::OnboardingView(
 
     connect(m_back, &QPushButton::clicked, this, &OnboardingView::goBack);
     connect(m_primary, &QPushButton::clicked, this, &OnboardingView::advance);
+    // The primary button is the default one (Return presses it, see keyPressEvent) and starts with the focus.
+    m_primary->setFocus();
+    // The arrows walk the steps wherever the focus is in the window; an open list keeps its own.
     m_backKey = new QShortcut(QKeySequence(Qt::Key_Left), this);
     connect(m_backKey, &QShortcut::activated, this, &OnboardingView::goBack);
+    m_nextKey = new QShortcut(QKeySequence(Qt::Key_Right), this);
+    connect(m_nextKey, &QShortcut::activated, this, [this] {
+        if (OnboardingSteps::next(m_step))
+            advance();
+    });
 
     connect(&m_model, &AppModel::localizationRevisionChanged, this, &OnboardingView::scheduleRebuild);
     connect(&m_model, &AppModel::preferencesChanged, this, &OnboardingView::scheduleRebuild);
@@ -393,6 +589,29 @@ void OnboardingView::showEvent(QShowEvent *event)
     rebuild();
 }
 
+void OnboardingView::keyPressEvent(QKeyEvent *event)
+{
+    // Keys that no control took: Return and Enter press the default button, Escape closes the window.
+    if (event->modifiers() & ~Qt::KeypadModifier) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (m_primary->isVisible() && m_primary->isEnabled())
+            m_primary->click();
+        event->accept();
+        return;
+    case Qt::Key_Escape:
+        window()->close();
+        event->accept();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
 void OnboardingView::mousePressEvent(QMouseEvent *event)
 {
     // The window moves when its background is dragged.
@@ -436,6 +655,8 @@ void OnboardingView::scheduleRebuild()
 void OnboardingView::rebuild()
 {
     m_rebuildPending = false;
+    // Focus inside the step that goes moves to the primary button, not to whatever follows in the window.
+    const bool focusInStep = m_stepContent && m_stepContent->isAncestorOf(QApplication::focusWidget());
     if (m_stepContent) {
         m_contentLayout->removeWidget(m_stepContent);
         m_stepContent->hide();
@@ -479,6 +700,22 @@ void OnboardingView::rebuild()
     m_contentLayout->addWidget(content);
     content->show();
     updateFooter();
+    orderFocus();
+    if (focusInStep)
+        m_primary->setFocus(Qt::OtherFocusReason);
+}
+
+void OnboardingView::orderFocus()
+{
+    QList<QWidget *> chain;
+    for (QWidget *widget : m_stepContent->findChildren<QWidget *>()) {
+        if (widget->focusPolicy() & Qt::TabFocus)
+            chain.append(widget);
+    }
+    chain.append(m_back);
+    chain.append(m_primary);
+    for (qsizetype index = 1; index < chain.size(); ++index)
+        QWidget::setTabOrder(chain.at(index - 1), chain.at(index));
 }
 
 QWidget *OnboardingView::buildIntro()
@@ -503,7 +740,7 @@ QWidget *OnboardingView::buildIntro()
     setTextColor(*subtitle, secondaryColor(palette()));
     column->addWidget(subtitle);
 
-    auto *picker = new QComboBox(page);
+    auto *picker = new OnboardingLanguagePicker(page);
     picker->setObjectName(QStringLiteral("onboardingLanguage"));
     picker->setAccessibleName(localized(QStringLiteral("Language")));
     picker->setFixedWidth(180);
@@ -546,7 +783,7 @@ QWidget *OnboardingView::buildStepLayout(OnboardingStep step, const QString &sym
     subtitle->setWordWrap(true);
     // At most 520 points wide and three lines high; a wrapped label takes the width it is given, not its text's.
     subtitle->setFixedWidth(520);
-    subtitle->setFixedHeight(qMin(subtitle->heightForWidth(520), subtitle->fontMetrics().lineSpacing() * 3 + 2));
+    subtitle->setFixedHeight(firstLinesHeight(subtitle->text(), subtitle->font(), 520, 3));
     setTextColor(*subtitle, secondaryColor(palette()));
     texts->addWidget(subtitle, 0, Qt::AlignHCenter);
     column->addLayout(texts);
@@ -594,9 +831,11 @@ QWidget *OnboardingView::buildKeyInputIndicator()
         message->setWordWrap(true);
         message->setMaximumWidth(460);
         column->addWidget(message, 0, Qt::AlignHCenter);
-        auto *checkAgain = new QPushButton(localized(QStringLiteral("Check Again")), indicator);
+        auto *checkAgain = new OnboardingButton(localized(QStringLiteral("Check Again")), indicator);
         checkAgain->setObjectName(QStringLiteral("onboardingCheckAgain"));
-        checkAgain->setFocusPolicy(Qt::NoFocus);
+        checkAgain->setFocusPolicy(Qt::TabFocus);
+        checkAgain->setAutoDefault(true);
+        checkAgain->setAccessibleDescription(message->text());
         checkAgain->setMinimumHeight(32);
         setProminent(*checkAgain, true);
         connect(checkAgain, &QPushButton::clicked, this, &OnboardingView::recheckKeyInput);
@@ -634,10 +873,13 @@ QWidget *OnboardingView::buildOrganizeLabels()
 void OnboardingView::updateFooter()
 {
     m_back->setText(localized(QStringLiteral("Back")));
+    // Back leaves with the first step; its focus goes to the primary button rather than into the step.
+    if (!OnboardingSteps::showsBackButton(m_step) && m_back->hasFocus())
+        m_primary->setFocus(Qt::OtherFocusReason);
     m_back->setVisible(OnboardingSteps::showsBackButton(m_step));
     m_backKey->setEnabled(OnboardingSteps::showsBackButton(m_step));
     m_primary->setText(OnboardingSteps::primaryButtonTitle(m_step));
-    setProminent(*m_primary, OnboardingSteps::primaryButtonIsProminent(m_step));
-    m_progress->setAccessibleName(localized(QStringLiteral("Onboarding progress")));
+    setProminent(static_cast<OnboardingButton &>(*m_primary), OnboardingSteps::primaryButtonIsProminent(m_step));
     m_progress->setCurrentStep(m_step);
+    m_progress->retranslate();
 }

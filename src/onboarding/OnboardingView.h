@@ -2,6 +2,7 @@
 
 #include "OnboardingSteps.h"
 
+#include <QComboBox>
 #include <QPointer>
 #include <QWidget>
 
@@ -9,14 +10,14 @@
 
 class AppCoordinator;
 class AppModel;
-class QComboBox;
 class QPushButton;
 class QShortcut;
 class QVBoxLayout;
 class QVariantAnimation;
 
 // The row of capsules under the steps: one per step, the current one wide. A change of step slides the widths over
-// with a short spring. Assistive technologies see one element, "Onboarding progress", without children.
+// with a short spring. Assistive technologies see one element, "Onboarding progress", without children, whose value
+// (and description) is where the walk stands: "Step 2 of 6".
 class OnboardingProgress final : public QWidget
 {
     Q_OBJECT
@@ -26,6 +27,10 @@ public:
 
     void setCurrentStep(OnboardingStep step);
     OnboardingStep currentStep() const { return m_current; }
+    // "Step 2 of 6", in the interface language.
+    QString valueText() const;
+    // Looks the name and the value up again in the interface language.
+    void retranslate();
     QSize sizeHint() const override;
 
     // The capsules' widths in step order, as drawn at this moment of the animation.
@@ -38,6 +43,16 @@ private:
     OnboardingStep m_previous = OnboardingStep::intro;
     OnboardingStep m_current = OnboardingStep::intro;
     QVariantAnimation *m_animation = nullptr;
+};
+
+// The welcome step's language picker. A screen reader hears it named by what it chooses ("Language") and its entry as
+// its value, where a plain combo box is named by its entry alone.
+class OnboardingLanguagePicker final : public QComboBox
+{
+    Q_OBJECT
+
+public:
+    using QComboBox::QComboBox;
 };
 
 // One keyboard key drawn as a rounded cap with its name on it.
@@ -61,6 +76,9 @@ private:
 
 // The content of the onboarding window: the current step above a footer with Back, the progress capsules and the
 // primary button (Continue, and Open History on the last step, which completes onboarding through the coordinator).
+// It is walked with the keyboard alone: Tab goes through the step's controls, Back and the primary button; Return
+// and Enter press the focused button, or else the primary one; Right goes on and Left goes back; Escape closes the
+// window as its close button does, which leaves onboarding for the next start.
 // The welcome step's language picker switches the whole program to the chosen language at once. The step about
 // pasting asks `canPostKeys` whether this display takes synthetic key input, again each time the program becomes
 // active.
@@ -86,6 +104,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void changeEvent(QEvent *event) override;
 
@@ -100,6 +119,8 @@ private:
     QWidget *buildKeyInputIndicator();
     QWidget *buildOrganizeLabels();
     void updateFooter();
+    // The step's controls, then Back and the primary button, in the order Tab walks them.
+    void orderFocus();
 
     AppModel &m_model;
     AppCoordinator &m_coordinator;
@@ -114,6 +135,7 @@ private:
     QPointer<QWidget> m_stepContent;
     QPushButton *m_back = nullptr;
     QShortcut *m_backKey = nullptr;
+    QShortcut *m_nextKey = nullptr;
     QPushButton *m_primary = nullptr;
     OnboardingProgress *m_progress = nullptr;
 };

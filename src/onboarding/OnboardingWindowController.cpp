@@ -7,14 +7,15 @@
 
 #include <QEvent>
 #include <QIcon>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QVBoxLayout>
 #include <QWidget>
 
 OnboardingWindowController::OnboardingWindowController(AppModel &model, AppCoordinator &coordinator,
     std::function<bool()> canPostKeys, QMenu *applicationMenu, QObject *parent)
-    : QObject(parent), m_coordinator(coordinator), m_window(std::make_unique<QWidget>())
+    // A main window, so that assistive technologies announce a window (a frame) named by its title.
+    : QObject(parent), m_coordinator(coordinator), m_window(std::make_unique<QMainWindow>())
 {
     m_window->setObjectName(QStringLiteral("onboardingWindow"));
     m_window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -22,10 +23,8 @@ OnboardingWindowController::OnboardingWindowController(AppModel &model, AppCoord
     m_window->setWindowTitle(QStringLiteral("Varnisto"));
     m_window->setWindowIcon(QIcon(QStringLiteral(":/icons/varnisto.svg")));
     m_window->setAutoFillBackground(true);
-    auto *layout = new QVBoxLayout(m_window.get());
-    layout->setContentsMargins(0, 0, 0, 0);
     m_view = new OnboardingView(model, coordinator, std::move(canPostKeys), m_window.get());
-    layout->addWidget(m_view);
+    m_window->setCentralWidget(m_view);
     // The view asks for at least 700 points across, more than the 600 of the window's first rectangle.
     m_window->setFixedSize(700, 490);
     // The program's menu, with its keyboard shortcuts, sits in the empty strip above the step: without a tray it
@@ -45,6 +44,11 @@ OnboardingWindowController::~OnboardingWindowController()
 {
     // Destroying a visible window closes it: that is not the user closing it.
     m_window->removeEventFilter(this);
+}
+
+QWidget &OnboardingWindowController::window() const
+{
+    return *m_window;
 }
 
 void OnboardingWindowController::centerOnMouseScreen()

@@ -8,6 +8,7 @@
 #include <memory>
 
 class OnboardingView;
+class QMainWindow;
 class QMenu;
 class QWidget;
 
@@ -29,7 +30,7 @@ public:
     void makeKeyAndOrderFront() override;
     void close() override;
 
-    QWidget &window() const { return *m_window; }
+    QWidget &window() const;
     OnboardingView &view() const { return *m_view; }
 
 protected:
@@ -37,7 +38,7 @@ protected:
 
 private:
     AppCoordinator &m_coordinator;
-    std::unique_ptr<QWidget> m_window;
+    std::unique_ptr<QMainWindow> m_window;
     OnboardingView *m_view = nullptr;
     bool m_closingByProgram = false;
 };

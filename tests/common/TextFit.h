@@ -48,10 +48,13 @@ inline std::optional<QString> cut(const QWidget &widget)
     if (const auto *label = qobject_cast<const QLabel *>(&widget)) {
         if (label->wordWrap())
             return shortBy("height", label->height(), label->heightForWidth(label->width()));
+        // A label that does not wrap needs the width of its widest line.
         const QMargins margins = label->contentsMargins();
         const int indent = qMax(label->indent(), 0) + 2 * label->margin();
-        return shortBy("width", label->width() - margins.left() - margins.right() - indent,
-            QFontMetrics(label->font()).horizontalAdvance(text));
+        int widest = 0;
+        for (const QString &line : text.split(QLatin1Char('\n')))
+            widest = qMax(widest, QFontMetrics(label->font()).horizontalAdvance(line));
+        return shortBy("width", label->width() - margins.left() - margins.right() - indent, widest);
     }
     if (const auto *tool = qobject_cast<const QToolButton *>(&widget))
         return shortBy("width", tool->width(), tool->sizeHint().width());

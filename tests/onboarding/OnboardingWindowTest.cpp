@@ -1,19 +1,25 @@
-// The onboarding window on a real coordinator: walking the steps, the language applied at once, the pasting step's
-// answer renewed on activation, finishing into the history, and closing by hand.
+// The onboarding window on a real coordinator: walking the steps with the buttons and with the keyboard alone, what
+// assistive technologies are told, the language applied at once, the pasting step's answer renewed on activation,
+// finishing into the history, and closing by hand.
 
 #include "AppearanceApplier.h"
 #include "CoordinatorTestSupport.h"
 #include "OnboardingView.h"
 #include "OnboardingWindowController.h"
 #include "SettingsLook.h"
+#include "TextFit.h"
 #include "WindowColors.h"
 
+#include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QFontInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -43,6 +49,25 @@ public:
 private:
     WindowLog &m_log;
 };
+
+// How many lines a word-wrapping label's text takes at the label's width, in the label's font.
+int wrappedLines(const QLabel &label)
+{
+    QString text = label.text();
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(text, label.font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int lines = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(label.contentsRect().width());
+        ++lines;
+    }
+    layout.endLayout();
+    return lines;
+}
 
 // A first start: the coordinator shows the onboarding window.
 struct FirstStart
@@ -88,6 +113,17 @@ struct FirstStart
     {
         return *window()->window().findChild<QPushButton *>(QString::fromLatin1(name));
     }
+    // A key as the user presses it: to whatever has the focus.
+    void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const
+    {
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : &window()->window(), Qt::Key(key), modifiers);
+    }
+    QString focusName() const
+    {
+        const QWidget *focus = QApplication::focusWidget();
+        return focus ? focus->objectName() : QString();
+    }
 
     CoordinatorHarness h;
     OnboardingWindowFactory factory {h.log};
@@ -122,8 +158,6 @@ TEST(OnboardingWindow, ContinueAndBackWalkTheSteps)
     const auto *progress = start.window()->window().findChild<OnboardingProgress *>();
     ASSERT_NE(progress, nullptr);
     EXPECT_EQ(progress->accessibleName(), QStringLiteral("Onboarding progress"));
-    EXPECT_FALSE(back.focusPolicy() & Qt::TabFocus);
-    EXPECT_FALSE(primary.focusPolicy() & Qt::TabFocus);
 
     // The left arrow does nothing on the first step.
     EXPECT_FALSE(back.isVisibleTo(&start.window()->window()));
@@ -158,6 +192,187 @@ TEST(OnboardingWindow, ContinueAndBackWalkTheSteps)
     while (view.currentStep() != OnboardingStep::intro)
         QTest::keyClick(&start.window()->window(), Qt::Key_Left);
     EXPECT_FALSE(start.h.model.preferences().hasCompletedOnboarding);
+}
+
+// Without a mouse: the primary button has the focus, Tab walks the step's controls, Back and the primary button,
+// Return and Enter press the focused button (the primary one when the focus is elsewhere), Space presses too, the
+// arrows walk the steps while those inside a combo box stay its own, and Return on the last step finishes.
+TEST(OnboardingWindow, TheKeyboardAloneWalksItToTheHistory)
+{
+    FirstStart start;
+    OnboardingView &view = start.window()->view();
+    QWidget &window = start.window()->window();
+    window.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &window; }));
+    const QString back = QStringLiteral("onboardingBack");
+    const QString primary = QStringLiteral("onboardingPrimary");
+    const QString language = QStringLiteral("onboardingLanguage");
+    EXPECT_EQ(start.focusName(), primary);
+
+    // The first step: the language picker and Continue, nothing else.
+    start.press(Qt::Key_Tab);
+    EXPECT_EQ(start.focusName(), language);
+    start.press(Qt::Key_Tab);
+    EXPECT_EQ(start.focusName(), primary);
+    start.press(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(start.focusName(), language);
+    // Arrows inside the picker change the language, not the step; Left and Right still walk.
+    start.press(Qt::Key_Down);
+    EXPECT_TRUE(waitUntil([&] { return start.h.model.preferences().language == QStringLiteral("en-GB"); }));
+    start.press(Qt::Key_Up);
+    EXPECT_TRUE(waitUntil([&] { return start.h.model.preferences().language == QStringLiteral("en"); }));
+    EXPECT_EQ(view.currentStep(), OnboardingStep::intro);
+    // Return in the picker presses Continue; the focus goes with the step to Continue.
+    start.press(Qt::Key_Return);
+    EXPECT_EQ(view.currentStep(), OnboardingStep::historyShortcut);
+    EXPECT_EQ(start.focusName(), primary);
+
+    // Tab reaches Back, where Return goes back; Back goes with the first step and leaves the focus to Continue,
+    // where Enter and Space go on.
+    start.press(Qt::Key_Tab);
+    EXPECT_EQ(start.focusName(), back);
+    start.press(Qt::Key_Return);
+    EXPECT_EQ(view.currentStep(), OnboardingStep::intro);
+    EXPECT_EQ(start.focusName(), primary);
+    start.press(Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(view.currentStep(), OnboardingStep::historyShortcut);
+    start.press(Qt::Key_Space);
+    EXPECT_EQ(view.currentStep(), OnboardingStep::selectAndSearch);
+    start.press(Qt::Key_Right);
+    EXPECT_EQ(view.currentStep(), OnboardingStep::accessibility);
+    start.press(Qt::Key_Left);
+    EXPECT_EQ(view.currentStep(), OnboardingStep::selectAndSearch);
+    while (view.currentStep() != OnboardingStep::finish)
+        start.press(Qt::Key_Right);
+    // Right on the last step does not finish: that is Open History's to do.
+    start.press(Qt::Key_Right);
+    EXPECT_EQ(view.currentStep(), OnboardingStep::finish);
+    EXPECT_FALSE(start.h.model.preferences().hasCompletedOnboarding);
+    EXPECT_EQ(start.focusName(), primary);
+    start.h.log.events.clear();
+    start.press(Qt::Key_Return);
+    EXPECT_EQ(AppCoordinatorProbe(*start.coordinator).onboardingWindow(), nullptr);
+    EXPECT_TRUE(start.h.preferencesStore.load().hasCompletedOnboarding);
+    EXPECT_TRUE(start.h.log.events.contains(QStringLiteral("history shown after activation")));
+    QCoreApplication::processEvents();
+}
+
+// The language list, open, keeps its keys: the arrows move in it, Escape closes it. Then Escape closes the window
+// as its close button does: onboarding stays to do, and nothing is saved as done.
+TEST(OnboardingWindow, EscapeClosesItLikeTheCloseButton)
+{
+    FirstStart start;
+    QWidget &window = start.window()->window();
+    window.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &window; }));
+    start.press(Qt::Key_Tab);
+    ASSERT_EQ(start.focusName(), QStringLiteral("onboardingLanguage"));
+    auto *picker = start.shown<QComboBox>(QStringLiteral("onboardingLanguage")).value(0);
+    ASSERT_NE(picker, nullptr);
+    start.press(Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return picker->view()->isVisible(); }));
+    for (const int key : {Qt::Key_Right, Qt::Key_Down, Qt::Key_Escape})
+        QTest::keyClick(picker->view(), Qt::Key(key));
+    EXPECT_TRUE(waitUntil([&] { return !picker->view()->isVisible(); }));
+    EXPECT_EQ(start.window()->view().currentStep(), OnboardingStep::intro);
+    EXPECT_EQ(start.h.model.preferences().language, QStringLiteral("en"));
+    ASSERT_NE(AppCoordinatorProbe(*start.coordinator).onboardingWindow(), nullptr);
+    EXPECT_TRUE(window.isVisible());
+
+    ASSERT_EQ(start.focusName(), QStringLiteral("onboardingLanguage"));
+    start.press(Qt::Key_Escape);
+    EXPECT_EQ(AppCoordinatorProbe(*start.coordinator).onboardingWindow(), nullptr);
+    EXPECT_FALSE(start.h.model.preferences().hasCompletedOnboarding);
+    EXPECT_FALSE(start.h.preferencesStore.load().hasCompletedOnboarding);
+    EXPECT_FALSE(start.h.log.events.contains(QStringLiteral("history shown after activation")));
+    QCoreApplication::processEvents();
+}
+
+// What a screen reader is told, in English and in German: a window named by its title, the progress as one element
+// with its step as value, the language picker named "Language" with its entry as value, and on every step each
+// control that takes the focus with a role and a name.
+TEST(OnboardingWindow, AssistiveTechnologiesAreToldWhatIsShown)
+{
+    struct Case
+    {
+        QString language;
+        QString progressName;
+        QString stepTwo;
+        QString pickerName;
+        QString pickerValue;
+    };
+    const QList<Case> cases {
+        {QStringLiteral("en"), QStringLiteral("Onboarding progress"), QStringLiteral("Step 2 of 6"),
+            QStringLiteral("Language"), QStringLiteral("English")},
+        {QStringLiteral("de"), QStringLiteral("Fortschritt der Einführung"), QStringLiteral("Schritt 2 von 6"),
+            QStringLiteral("Sprache"), QStringLiteral("Deutsch")},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(qPrintable(row.language));
+        FirstStart start;
+        start.factory.canPostKeys = false;
+        OnboardingView &view = start.window()->view();
+        view.recheckKeyInput();
+        view.languageChanged(row.language);
+        QCoreApplication::processEvents();
+        QWidget &window = start.window()->window();
+
+        QAccessibleInterface *windowAccessible = QAccessible::queryAccessibleInterface(&window);
+        ASSERT_NE(windowAccessible, nullptr);
+        EXPECT_EQ(windowAccessible->role(), QAccessible::Window);
+        EXPECT_EQ(windowAccessible->text(QAccessible::Name), window.windowTitle());
+
+        const auto pickers = start.shown<QComboBox>(QStringLiteral("onboardingLanguage"));
+        ASSERT_EQ(pickers.size(), 1);
+        QAccessibleInterface *picker = QAccessible::queryAccessibleInterface(pickers.first());
+        EXPECT_EQ(picker->role(), QAccessible::ComboBox);
+        EXPECT_EQ(picker->text(QAccessible::Name), row.pickerName);
+        EXPECT_EQ(picker->text(QAccessible::Value), row.pickerValue);
+        EXPECT_TRUE(picker->state().focusable);
+
+        auto *progress = window.findChild<OnboardingProgress *>();
+        ASSERT_NE(progress, nullptr);
+        QAccessibleInterface *progressAccessible = QAccessible::queryAccessibleInterface(progress);
+        EXPECT_EQ(progressAccessible->text(QAccessible::Name), row.progressName);
+        EXPECT_EQ(progressAccessible->childCount(), 0);
+        view.advance();
+        EXPECT_EQ(progressAccessible->text(QAccessible::Value), row.stepTwo);
+        EXPECT_EQ(progressAccessible->text(QAccessible::Description), row.stepTwo);
+
+        while (view.currentStep() != OnboardingStep::intro)
+            view.goBack();
+        for (const OnboardingStep step : OnboardingSteps::all()) {
+            SCOPED_TRACE(qPrintable(OnboardingSteps::heading(step)));
+            QCoreApplication::processEvents();
+            int focusable = 0;
+            std::function<void(QAccessibleInterface *)> walk = [&](QAccessibleInterface *node) {
+                if (!node || node->state().invisible)
+                    return;
+                if (node->state().focusable && node->object() && node->object()->isWidgetType()
+                    && static_cast<QWidget *>(node->object())->isVisibleTo(&window)) {
+                    ++focusable;
+                    EXPECT_FALSE(node->text(QAccessible::Name).isEmpty()) << node->object()->objectName().toStdString();
+                    EXPECT_NE(node->role(), QAccessible::Client) << node->object()->objectName().toStdString();
+                }
+                for (int index = 0; index < node->childCount(); ++index)
+                    walk(node->child(index));
+            };
+            walk(windowAccessible);
+            // The primary button, Back from the second step on, the picker on the first, Check Again on the fourth.
+            EXPECT_EQ(focusable,
+                1 + (step != OnboardingStep::intro) + (step == OnboardingStep::intro)
+                    + (step == OnboardingStep::accessibility));
+            if (step == OnboardingStep::accessibility) {
+                const auto checkAgain = start.shown<QPushButton>(QStringLiteral("onboardingCheckAgain"));
+                ASSERT_EQ(checkAgain.size(), 1);
+                EXPECT_EQ(QAccessible::queryAccessibleInterface(checkAgain.first())->text(QAccessible::Description),
+                    start.shown<QLabel>(QStringLiteral("onboardingKeyInputMissing")).value(0)->text());
+            }
+            if (step != OnboardingStep::finish)
+                view.advance();
+        }
+        view.languageChanged(QStringLiteral("en"));
+    }
 }
 
 // The shortcut steps draw the stored shortcuts as key caps, and follow a change of them.
@@ -277,11 +492,16 @@ TEST(OnboardingWindow, ClosingItByHandLeavesOnboardingIncomplete)
     QCoreApplication::processEvents();
 }
 
-// In every language each step's heading fits across the window, and its text in three lines.
+// In every language, with whatever font the desktop gives (the runs under scripts/with-font give each of the usual
+// ones), every text of every step is shown whole: each heading across the window, each step's text in at most three
+// lines, the buttons' titles. The measures are the fonts' own, not pixel figures of one font.
 TEST(OnboardingWindow, EveryStepFitsInEveryLanguage)
 {
+    if (const QString font = qEnvironmentVariable("VARNISTO_TEST_FONT"); !font.isEmpty())
+        ASSERT_EQ(QFontInfo(QApplication::font()).family(), font);
     FirstStart start;
     OnboardingView &view = start.window()->view();
+    QWidget &window = start.window()->window();
     for (const OnboardingLanguage &language : OnboardingLanguages::all()) {
         view.languageChanged(language.code);
         QCoreApplication::processEvents();
@@ -289,6 +509,7 @@ TEST(OnboardingWindow, EveryStepFitsInEveryLanguage)
             view.goBack();
         for (const OnboardingStep step : OnboardingSteps::all()) {
             SCOPED_TRACE(qPrintable(language.code + QLatin1Char('/') + OnboardingSteps::heading(step)));
+            QCoreApplication::processEvents();
             const auto headings = start.shown<QLabel>(QStringLiteral("onboardingHeading"));
             const auto subtitles = start.shown<QLabel>(QStringLiteral("onboardingSubtitle"));
             ASSERT_EQ(headings.size(), 1);
@@ -296,7 +517,25 @@ TEST(OnboardingWindow, EveryStepFitsInEveryLanguage)
             EXPECT_EQ(headings.first()->text(), OnboardingSteps::heading(step));
             EXPECT_LE(headings.first()->sizeHint().width(), 700 - 2 * 72);
             const QLabel &subtitle = *subtitles.first();
-            EXPECT_LE(subtitle.heightForWidth(subtitle.width()), subtitle.fontMetrics().lineSpacing() * 3 + 2);
+            if (subtitle.wordWrap())
+                EXPECT_LE(wrappedLines(subtitle), 3);
+            int texts = 0;
+            for (QWidget *widget : window.findChildren<QWidget *>()) {
+                if (!widget->isVisibleTo(&window) || TextFit::shownText(*widget).isEmpty())
+                    continue;
+                ++texts;
+                if (const std::optional<QString> problem = TextFit::cut(*widget))
+                    ADD_FAILURE() << widget->objectName().toStdString() << " \""
+                                  << TextFit::shownText(*widget).toStdString() << "\": " << problem->toStdString();
+            }
+            EXPECT_GE(texts, 3);
+            // The footer's titles keep clear of the focus ring drawn over the buttons' edges.
+            for (const char *name : {"onboardingBack", "onboardingPrimary"}) {
+                const QPushButton &button = start.button(name);
+                if (button.isVisibleTo(&window))
+                    EXPECT_GE(button.width() - QFontMetrics(button.font()).horizontalAdvance(button.text()), 2 * 10)
+                        << name;
+            }
             if (step != OnboardingStep::finish)
                 view.advance();
         }

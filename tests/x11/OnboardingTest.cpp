@@ -1,6 +1,7 @@
 // A first start of the real program as a new user meets it: the onboarding window, walked through with its
-// buttons into the history window; the next start goes straight to the tray. The steps are photographed in the
-// light and the dark look into the screenshot folder, to be looked at.
+// buttons, and with the keyboard alone, into the history window; the next start goes straight to the tray. The steps
+// are photographed in the light and the dark look, in English, German and Japanese, with the default font of the
+// run (scripts/with-font gives each of the usual ones), into the screenshot folder, to be looked at.
 
 #include "PreferencesStore.h"
 
@@ -8,8 +9,10 @@
 #include "KeyboardTestSupport.h"
 #include "RunningVarnisto.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
 #include <QImage>
 #include <QSettings>
 #include <QThread>
@@ -116,6 +119,36 @@ QList<QImage> photographSteps(const QString &window, const QString &look)
     return pictures;
 }
 
+// A key as the user presses it, through the XTEST extension, to the window that has the focus; no pointer event.
+void press(const QString &key)
+{
+    xdotool({QStringLiteral("key"), key});
+}
+
+// The look's name in the screenshots' names.
+QString lookName(AppAppearance appearance)
+{
+    return appearance == AppAppearance::dark ? QStringLiteral("dark") : QStringLiteral("light");
+}
+
+// The area of the primary button in the footer, and a little around it, where its focus frame shows.
+QImage primaryButtonArea(const QImage &window)
+{
+    return window.copy(QRect(700 - 15 - 160, 490 - 64, 160 + 15, 64));
+}
+
+void saveScreenshot(const QImage &picture, const QString &name)
+{
+    QDir().mkpath(QStringLiteral(VARNISTO_SCREENSHOT_DIRECTORY));
+    picture.save(QStringLiteral(VARNISTO_SCREENSHOT_DIRECTORY "/") + name);
+}
+
+// The default font of this run, for the screenshots' names: "noto-sans".
+QString fontName()
+{
+    return QFontInfo(QApplication::font()).family().toLower().replace(QLatin1Char(' '), QLatin1Char('-'));
+}
+
 } // namespace
 
 TEST(Onboarding, AFirstStartWalksIntoTheHistoryAndTheNextStartGoesToTheTray)
@@ -197,5 +230,103 @@ TEST(Onboarding, ClosedByHandItComesBackAtTheNextStart)
         varnisto.terminate();
         ASSERT_TRUE(varnisto.waitForFinished());
         EXPECT_FALSE(PreferencesStore(settingsFile()).load().hasCompletedOnboarding);
+    }
+}
+
+// Without a mouse, in the light and the dark look: Tab shows the focus moving between the language picker and
+// Continue, which draws its focus frame; Return goes on, Right and Left walk, and Return on the last step opens the
+// history. Keys go through XTEST, and the pointer is never moved.
+TEST(Onboarding, TheKeyboardAloneWalksItIntoTheHistory)
+{
+    for (const AppAppearance appearance : {AppAppearance::light, AppAppearance::dark}) {
+        const QString look = lookName(appearance);
+        SCOPED_TRACE(look.toStdString());
+        AppPreferences preferences;
+        preferences.appearance = appearance;
+        PreferencesStore(settingsFile()).save(preferences);
+
+        RunningVarnisto varnisto;
+        ASSERT_TRUE(varnisto.waitForStarted());
+        std::optional<QString> window;
+        ASSERT_TRUE(waitUntil([&] { return (window = visibleWindowNamed(onboardingTitle)).has_value(); }));
+        ASSERT_TRUE(waitUntil([&] { return activeWindow() == window; }));
+        const QImage intro = settledCapture(*window);
+        ASSERT_FALSE(intro.isNull());
+
+        // Tab to the picker and back to Continue: the button shows the focus only when it has it.
+        press(QStringLiteral("Tab"));
+        const QImage onPicker = settledCapture(*window, intro);
+        ASSERT_FALSE(onPicker.isNull());
+        press(QStringLiteral("Tab"));
+        const QImage onContinue = settledCapture(*window, onPicker);
+        ASSERT_FALSE(onContinue.isNull());
+        EXPECT_NE(primaryButtonArea(onPicker), primaryButtonArea(onContinue));
+        saveScreenshot(onPicker, QStringLiteral("onboarding-keyboard-%1-picker-focus.png").arg(look));
+        saveScreenshot(onContinue, QStringLiteral("onboarding-keyboard-%1-continue-focus.png").arg(look));
+        saveScreenshot(primaryButtonArea(onContinue), QStringLiteral("onboarding-keyboard-%1-continue.png").arg(look));
+
+        // Return goes on; Right and Left walk.
+        press(QStringLiteral("Return"));
+        const QImage second = settledCapture(*window, onContinue);
+        ASSERT_FALSE(second.isNull());
+        press(QStringLiteral("Right"));
+        const QImage third = settledCapture(*window, second);
+        ASSERT_FALSE(third.isNull());
+        press(QStringLiteral("Left"));
+        EXPECT_EQ(settledCapture(*window, third), second);
+
+        // Return through the other steps to the last, and there into the history.
+        QImage previous = second;
+        for (int step = 2; step < stepNames.size(); ++step) {
+            SCOPED_TRACE(step);
+            press(QStringLiteral("Return"));
+            previous = settledCapture(*window, previous);
+            ASSERT_FALSE(previous.isNull());
+        }
+        EXPECT_FALSE(PreferencesStore(settingsFile()).load().hasCompletedOnboarding);
+        press(QStringLiteral("Return"));
+        EXPECT_TRUE(waitUntil([&] { return visibleWindowNamed(historyTitle).has_value(); }));
+        EXPECT_TRUE(waitUntil([&] { return !visibleWindowNamed(onboardingTitle).has_value(); }));
+        EXPECT_TRUE(PreferencesStore(settingsFile()).load().hasCompletedOnboarding);
+
+        varnisto.terminate();
+        ASSERT_TRUE(varnisto.waitForFinished());
+        EXPECT_TRUE(varnisto.exitedWith(0));
+    }
+}
+
+// Every step in English, German and Japanese, light and dark, walked with Return, photographed as
+// "onboarding-font-<font>-<language>-<look>-<n>-<step>.png" to be looked at for clipped or crowded texts.
+TEST(Onboarding, TheWelcomeIsPhotographedInEachLanguageAndLook)
+{
+    if (const QString font = qEnvironmentVariable("VARNISTO_TEST_FONT"); !font.isEmpty())
+        ASSERT_EQ(QFontInfo(QApplication::font()).family(), font);
+    for (const QString &language : {QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("ja")}) {
+        for (const AppAppearance appearance : {AppAppearance::light, AppAppearance::dark}) {
+            const QString name = fontName() + u'-' + language + u'-' + lookName(appearance);
+            SCOPED_TRACE(name.toStdString());
+            AppPreferences preferences;
+            preferences.appearance = appearance;
+            preferences.language = language;
+            PreferencesStore(settingsFile()).save(preferences);
+
+            RunningVarnisto varnisto;
+            ASSERT_TRUE(varnisto.waitForStarted());
+            std::optional<QString> window;
+            ASSERT_TRUE(waitUntil([&] { return (window = visibleWindowNamed(onboardingTitle)).has_value(); }));
+            ASSERT_TRUE(waitUntil([&] { return activeWindow() == window; }));
+            QImage previous;
+            for (qsizetype index = 0; index < stepNames.size(); ++index) {
+                const QImage picture = settledCapture(*window, previous);
+                ASSERT_FALSE(picture.isNull()) << index;
+                saveScreenshot(picture,
+                    QStringLiteral("onboarding-font-%1-%2-%3.png").arg(name).arg(index + 1).arg(stepNames.at(index)));
+                previous = picture;
+                if (index + 1 < stepNames.size())
+                    press(QStringLiteral("Return"));
+            }
+            varnisto.terminate();
+            ASSERT_TRUE(varnisto.waitForFinished());
+        }
     }
 }
