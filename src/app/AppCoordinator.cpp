@@ -554,7 +554,10 @@ void AppCoordinator::mergeSelectedItems(const QList<ClipboardItem> &items)
 
 void AppCoordinator::clearHistory()
 {
-    m_itemCommands->clearHistory();
+    // What a clear leaves (the favourites and tagged items, or nothing) is walked by paste-next from the top of the
+    // list: the position stood on an item that went, in an order of items that are gone.
+    if (m_itemCommands->clearHistory())
+        resetPasteNextItem();
 }
 
 bool AppCoordinator::confirmClearHistory()

@@ -197,7 +197,7 @@ public:
     // --- Clearing the history ----------------------------------------------------------------------------------------
 
     // Empties the history (keeping favourites and tagged items when keepFavoritesOnClearHistory is on) and removes
-    // the files of what was cleared. Asks nothing.
+    // the files of what was cleared; paste-next then walks what is left from its top. Asks nothing.
     void clearHistory();
     // Asks before a clear by hand when warnOnClearHistory is on; true to go ahead.
     bool confirmClearHistory();

@@ -60,7 +60,6 @@ void AppModel::setItems(QList<ClipboardItem> items)
 {
     holdCompactly(items);
     Q_EMIT aboutToChange();
-    Q_EMIT visibleOrderWillChange();
     m_order.forget();
     ++m_itemsRevision;
     QList<ClipboardItem> before = std::exchange(m_items, std::move(items));
@@ -68,6 +67,7 @@ void AppModel::setItems(QList<ClipboardItem> items)
     forgetIndexes();
     Q_EMIT itemsChanged(m_items);
     reportChangedItems(replacedItems(before, m_items));
+    Q_EMIT itemsReplaced();
     // A list replaced as a whole was read from the store (at start, after an import): what reading it freed, and
     // what the old list held, goes back to the system.
     before = QList<ClipboardItem>();

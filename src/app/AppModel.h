@@ -209,10 +209,13 @@ public:
 Q_SIGNALS:
     void aboutToChange();
     // Sent before a change that may move the items the list shows among themselves or show others: a search, a token,
-    // the sort, the preferences, an item put in front, changed or replaced. Removals only take items out, and are
-    // not announced here.
+    // the sort, the preferences, an item put in front, changed or replaced by id. Removals only take items out, and a
+    // list replaced as a whole is another list (itemsReplaced): neither is announced here.
     void visibleOrderWillChange();
     void itemsChanged(const QList<ClipboardItem> &items);
+    // Sent after the whole list was replaced (setItems: a history opened, taken up again or imported, lines split off),
+    // right after its itemsChanged and its itemsChangedByID.
+    void itemsReplaced();
     // The items that stayed loaded through a change of the items but now hold another value (an update, a repeated
     // capture of a loaded item, a batch of link previews, a list replaced as a whole), sent right after the
     // itemsChanged of that change, and only when there are any. Insertions, removals and moves are not reported

@@ -73,6 +73,9 @@ PasteCommands::PasteCommands(AppModel &model, PasteService &pasteService, Pasteb
     , m_historyWindow(std::move(historyWindow))
 {
     connect(&m_model, &AppModel::visibleOrderWillChange, this, &PasteCommands::keepPasteNextOrder);
+    // Another list (a history opened or imported) is walked as it shows, from its top: the position and the order of
+    // the list it replaced would walk items in an order that no longer shows, or only those that were there before.
+    connect(&m_model, &AppModel::itemsReplaced, this, &PasteCommands::resetPasteNextItem);
 }
 
 PasteVariant PasteCommands::defaultPasteVariant(const ClipboardItem &item) const

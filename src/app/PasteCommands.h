@@ -51,7 +51,7 @@ public:
     void pasteNext(std::optional<PasteVariant> variant);
 
     // The paste-next position goes back to the first candidate of the list as it is shown now, and paste-next
-    // walks that order until the next reset.
+    // walks that order until the next reset. The model's list replaced as a whole resets it by itself.
     void resetPasteNextItem();
     // Resets the paste-next position when it goes, after the model's changes made meanwhile (a capture's): the order
     // those changes would have moved is not kept, since the reset sets another.

@@ -4,10 +4,12 @@
 
 namespace {
 
-// Terminals that paste only the primary selection from the keyboard.
-const QSet<QString> &primarySelectionTerminals()
+// Windows that paste only the primary selection from the keyboard: terminals, and gvim, whose insert mode takes
+// Ctrl+V as "insert the next key as it is" and has no key for the clipboard.
+const QSet<QString> &primarySelectionWindows()
 {
     static const QSet<QString> names {
+        QStringLiteral("gvim"),
         QStringLiteral("xterm"),
         QStringLiteral("uxterm"),
         QStringLiteral("lxterm"),
@@ -56,7 +58,7 @@ PasteKeystroke pasteKeystrokeForWindowClass(const QString &instanceName, const Q
 {
     const QString names[] = {instanceName.toLower(), className.toLower()};
     for (const QString &name : names) {
-        if (primarySelectionTerminals().contains(name))
+        if (primarySelectionWindows().contains(name))
             return PasteKeystroke::shiftInsertFromPrimarySelection;
     }
     for (const QString &name : names) {

@@ -87,8 +87,14 @@ std::optional<QString> Pasteboard::string(const QString &type) const
 
 std::optional<QList<QUrl>> Pasteboard::fileURLs() const
 {
-    const auto list = data(PasteboardType::fileURLs());
+    auto list = data(PasteboardType::fileURLs());
     if (!list)
+        return std::nullopt;
+    // Some file managers (pcmanfm) send the list with the NUL that ends it in memory: trailing NULs end the list. A NUL
+    // anywhere else is part of no file name, and such a list is refused.
+    while (list->endsWith('\0'))
+        list->chop(1);
+    if (list->contains('\0'))
         return std::nullopt;
     QList<QUrl> urls;
     const QList<QByteArray> lines = list->split('\n');

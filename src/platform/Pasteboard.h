@@ -52,6 +52,10 @@ inline QString jpeg()
 {
     return QStringLiteral("image/jpeg");
 }
+inline QString svg()
+{
+    return QStringLiteral("image/svg+xml");
+}
 // The program's own marker: every write of ours carries it with the value "1".
 inline QString varnistoMarker()
 {

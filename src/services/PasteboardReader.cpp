@@ -14,6 +14,7 @@
 #include <QImageWriter>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 
@@ -116,6 +117,17 @@ bool namesTheImage(const QString &plain)
         return true;
     // Only a name with an extension: the file's content is never looked at for a text.
     return !QFileInfo(text).suffix().isEmpty() && isImageFilePath(text);
+}
+
+// Whether a text is an SVG document: XML whose root element is <svg>. Only as far as the root element is read.
+bool isSvgDocument(const QString &text)
+{
+    QXmlStreamReader xml(text);
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement)
+            return xml.name() == QLatin1StringView("svg");
+    }
+    return false;
 }
 
 // Whether HTML holds more than a picture: any visible text, a table (of cells, empty ones too), or more than one
@@ -250,8 +262,12 @@ bool PasteboardReader::imageRendersText() const
 {
     if (!offersImage(m_pasteboard))
         return false;
-    if (const auto plain = plainString(); plain && !TextUtilities::isBlank(*plain) && !namesTheImage(*plain))
-        return true;
+    if (const auto plain = plainString(); plain && !TextUtilities::isBlank(*plain) && !namesTheImage(*plain)) {
+        // A drawing program offers its shape's SVG document as the text, beside the SVG and the picture: the picture
+        // shows that source, not a text.
+        if (!m_pasteboard.types().contains(PasteboardType::svg()) || !isSvgDocument(*plain))
+            return true;
+    }
     if (const auto html = m_pasteboard.string(PasteboardType::html()); html && htmlHoldsMoreThanAnImage(*html))
         return true;
     auto rtf = m_pasteboard.data(PasteboardType::rtf());

@@ -131,6 +131,48 @@ TEST(HistoryArchive, ImportAddsTheArchiveAndReloadsTheHistory)
     EXPECT_FALSE(h.model.lastError());
 }
 
+// After an import, paste-next walks the list as it shows the imported history, from its top: not the one item the
+// list held when the window was last opened, again and again.
+TEST(HistoryArchive, PasteNextWalksTheImportedHistoryAsTheListShowsIt)
+{
+    CoordinatorHarness h;
+    h.storeOnboardedPreferences();
+    h.storeItems(testItems(21));
+    h.coordinator->start();
+    const QString archive = h.root.filePath(QStringLiteral("a.varnistoarchive"));
+    h.fileDialogs.answer = archive;
+    std::optional<bool> exported;
+    ASSERT_TRUE(h.coordinator->exportHistoryArchive({}, [&](const auto &result) { exported = bool(result); }));
+    ASSERT_TRUE(waitUntil([&] { return exported.has_value(); }));
+    ASSERT_TRUE(*exported);
+    h.changePreferences([](AppPreferences &p) { p.keepFavoritesOnClearHistory = false; });
+    h.coordinator->clearHistory();
+    // One copy, and the window opened once over it.
+    ClipboardItem own = testItem(50);
+    ASSERT_TRUE(h.store.upsert(own));
+    h.coordinator->pasteboardMonitorDidCapture(own, {});
+    h.coordinator->showHistoryWindow(false, false);
+    h.coordinator->toggleHistoryWindow();
+    ASSERT_FALSE(h.historyWindowVisible());
+
+    using Result = Expected<VarnistoArchiveImportResult, VarnistoArchiveError>;
+    std::optional<Result> imported;
+    ASSERT_TRUE(h.coordinator->importHistoryArchive({}, [&](const Result &result) { imported = result; }));
+    ASSERT_TRUE(waitUntil([&] { return imported.has_value(); }));
+    ASSERT_TRUE(*imported);
+    ASSERT_EQ(h.model.items().size(), 22);
+
+    QList<int> pasted;
+    for (int press = 0; press < 3; ++press) {
+        h.clock.advance(1000);
+        ASSERT_TRUE(h.pressHotKey(h.model.preferences().pasteNextShortcut));
+        const auto text = h.pasteboard.content().data(PasteboardType::plainText());
+        ASSERT_TRUE(text);
+        pasted.append(QString::fromUtf8(*text).section(u' ', 1).toInt());
+    }
+    EXPECT_EQ(pasted, QList<int>({50, 21, 20}));
+}
+
 // The folder dialog gives a QString, in which a folder name with a byte that is not UTF-8 reads with U+FFFD: the
 // import finds the folder again from it. Where two names read alike, it says that the name cannot be read.
 TEST(HistoryArchive, ImportFindsAFolderWhoseNameIsNotUtf8)

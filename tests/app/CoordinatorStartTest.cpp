@@ -194,7 +194,7 @@ TEST(CoordinatorStart, LoadsTheNewestItemsUpToTheLimitAndTheTags)
     EXPECT_EQ(h.model.tags().first().name, QStringLiteral("Home"));
     EXPECT_EQ(h.model.selectedItemID(), testId(5));
     EXPECT_EQ(h.model.selectedItemIDsInSelectionOrder(), QList<QUuid>({testId(5)}));
-    EXPECT_EQ(h.probe().pasteNextItemID(), std::nullopt); // set when the window opens or after a capture
+    EXPECT_EQ(h.probe().pasteNextItemID(), testId(5)); // a history opened is walked from the top of its list
     EXPECT_FALSE(h.model.lastError());
 }
 

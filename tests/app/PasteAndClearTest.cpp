@@ -259,10 +259,13 @@ TEST(ClearHistory, TheConfirmationAsksOnlyWhenWarningIsOn)
 }
 
 // The paste-next walk through what can happen between two presses: it keeps the order of the last reset (the window
-// opening, a capture) while pastes move items to the top, leaves out what was deleted, and walks a search's list.
+// opening, a capture) while pastes move items to the top, leaves out what was deleted or pruned, and walks a search's
+// list; a list replaced as a whole (a history taken up late or salvaged) and what a clear leaves are walked as the
+// list shows them, from the top. Items 2 and 4 are tagged, which a clear keeps.
 // Steps: "next" presses the paste-next key, "show" opens the window, "capture n" captures item n, "paste n" pastes
 // item n from the window, "delete n" deletes it, "favourite n" makes it a favourite, "search t" searches for t,
-// "reverse" reverses the sort.
+// "reverse" reverses the sort, "clear" clears the history, "prune n m" reports a retention prune of items n and m,
+// "store n" stores item n behind the model's back and "open" takes the stored history up again.
 TEST(Paste, PasteNextFollowsTheOrderThroughCapturesDeletionsAndSearches)
 {
     const struct
@@ -281,12 +284,20 @@ TEST(Paste, PasteNextFollowsTheOrderThroughCapturesDeletionsAndSearches)
         {"a capture during a search", {"show", "search item", "capture 9", "next", "next"}, {9, 5}},
         {"a favourite pinned on the way", {"show", "next", "favourite 4", "next", "next"}, {5, 5, 3}},
         {"the sort reversed after the reset", {"show", "reverse", "next", "next", "next"}, {5, 4, 3}},
+        {"a clear leaves the tagged items", {"show", "next", "next", "clear", "next", "next", "next"}, {5, 4, 4, 2, 4}},
+        {"a retention prune", {"show", "next", "next", "prune 1 3", "next", "next", "next"}, {5, 4, 2, 5, 4}},
+        {"the history taken up again", {"show", "next", "store 9", "open", "next", "next", "next"}, {5, 9, 5, 4}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         CoordinatorHarness h;
         h.storeOnboardedPreferences([](AppPreferences &p) { p.hideOnFocusLoss = false; });
-        h.storeItems(testItems(5));
+        QList<ClipboardItem> items = testItems(5);
+        for (ClipboardItem &item : items) {
+            if (testNumber(item.id) % 2 == 0)
+                item.tags = {1};
+        }
+        h.storeItems(items);
         h.coordinator->start();
         QList<int> pasted;
         for (const QString &step : c.steps) {
@@ -319,6 +330,19 @@ TEST(Paste, PasteNextFollowsTheOrderThroughCapturesDeletionsAndSearches)
                 h.model.setSearchQuery(argument);
             } else if (step == u"reverse"_qs) {
                 h.model.setHistorySortReversed(!h.model.isHistorySortReversed());
+            } else if (step == u"clear"_qs) {
+                h.coordinator->clearHistory();
+            } else if (step.startsWith(u"prune "_qs)) {
+                HistoryRemoval removal;
+                for (const QString &number : argument.split(u' '))
+                    removal.itemIDs.append(testId(number.toInt()));
+                h.coordinator->pasteboardMonitorDidPrune(removal);
+            } else if (step.startsWith(u"store "_qs)) {
+                ClipboardItem item = testItem(argument.toInt());
+                item.copiedAt = h.clock.now();
+                ASSERT_TRUE(h.store.upsert(item));
+            } else if (step == u"open"_qs) {
+                h.probe().loadHistory();
             } else {
                 FAIL() << "unknown step " << step.toStdString();
             }

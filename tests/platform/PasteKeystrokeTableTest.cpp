@@ -18,6 +18,8 @@ TEST(PasteKeystrokeTable, TheWindowClassChoosesThePasteKeys)
         {"urxvt", "URxvt", PasteKeystroke::shiftInsertFromPrimarySelection},
         {"rxvt", "Rxvt", PasteKeystroke::shiftInsertFromPrimarySelection},
         {"custom-name", "XTerm", PasteKeystroke::shiftInsertFromPrimarySelection}, // xterm -name custom-name
+        // gvim too: in its insert mode Ctrl+V inserts the next key as it is.
+        {"gvim", "Gvim", PasteKeystroke::shiftInsertFromPrimarySelection},
         // Terminals with a clipboard paste key.
         {"gnome-terminal-server", "Gnome-terminal", PasteKeystroke::controlShiftV},
         {"konsole", "konsole", PasteKeystroke::controlShiftV},

@@ -27,6 +27,12 @@ TEST(X11ClipboardTargets, FetchesOneTargetOfEachKindAndTheMarkers)
         {names({"TARGETS", "image/bmp", "image/jpeg", "image/tiff", "image/png", "image/x-icon"}),
             names({"image/png"})},
         {names({"image/bmp", "image/jpeg", "image/tiff"}), names({"image/tiff"})},
+        // A drawing program's shape: its SVG too, which tells what the text beside the picture is; without a picture
+        // to keep, not.
+        {names({"image/x-inkscape-svg", "image/svg+xml", "image/svg+xml-compressed", "application/pdf", "image/png",
+             "text/plain"}),
+            names({"text/plain", "image/png", "image/svg+xml"})},
+        {names({"image/svg+xml", "text/plain"}), names({"text/plain"})},
         // Old owners: Latin-1 text only; RTF under its other name; GNOME's own file list.
         {names({"STRING", "application/rtf", "x-special/gnome-copied-files"}),
             names({"STRING", "application/rtf", "x-special/gnome-copied-files"})},

@@ -941,6 +941,36 @@ TEST_F(PasteboardMonitorTest, KeepsWhatRealApplicationsCopyAsTheContentTheyShow)
     const QByteArray uris = QUrl::fromLocalFile(first).toEncoded() + "\r\n" + QUrl::fromLocalFile(second).toEncoded();
     const QByteArray gnomeFiles
         = "copy\n" + QUrl::fromLocalFile(first).toEncoded() + "\n" + QUrl::fromLocalFile(second).toEncoded();
+    // pcmanfm sends its lists with the NUL that ends them in memory (each row names other files: a copy of the same
+    // files is the same item).
+    const QString third = writeFile(QStringLiteral("gamma.txt"), "gamma");
+    const QByteArray nul("\0", 1);
+    const QByteArray pcmanfmOne = QUrl::fromLocalFile(second).toEncoded() + nul;
+    const QByteArray pcmanfmUris
+        = QUrl::fromLocalFile(second).toEncoded() + "\r\n" + QUrl::fromLocalFile(third).toEncoded() + nul;
+    const QByteArray pcmanfmGnomeFiles
+        = "copy\n" + QUrl::fromLocalFile(second).toEncoded() + "\n" + QUrl::fromLocalFile(third).toEncoded() + nul;
+    const QByteArray gnomeFilesWithNul
+        = "copy\n" + QUrl::fromLocalFile(first).toEncoded() + "\n" + QUrl::fromLocalFile(third).toEncoded() + nul;
+    const QByteArray uriWithNul = QUrl::fromLocalFile(filesFolder).toEncoded() + "/beta" + nul + ".txt";
+    // Inkscape's shape: the picture, its SVG, and its SVG document as the text (with Inkscape's own namespaces).
+    const QByteArray inkscapeSvg
+        = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
+          "<!-- Created with Inkscape (http://www.inkscape.org/) -->\n\n"
+          "<svg width=\"40mm\" height=\"30mm\" viewBox=\"0 0 40 30\" version=\"1.1\" id=\"svg5\"\n"
+          "   xmlns:inkscape=\"http://www.inkscape.org/namespaces/inkscape\"\n"
+          "   xmlns:sodipodi=\"http://sodipodi.sourceforge.net/DTD/sodipodi-0.dtd\"\n"
+          "   xmlns=\"http://www.w3.org/2000/svg\" xmlns:svg=\"http://www.w3.org/2000/svg\">\n"
+          "  <sodipodi:namedview id=\"namedview7\" inkscape:document-units=\"mm\" />\n"
+          "  <g inkscape:label=\"Layer 1\" inkscape:groupmode=\"layer\" id=\"layer1\">\n"
+          "    <rect style=\"fill:#3b85ed;stroke:none\" id=\"rect111\" width=\"30\" height=\"20\" x=\"5\" y=\"5\" />\n"
+          "  </g>\n</svg>\n";
+    const QByteArray plainSvg
+        = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
+          "<svg width=\"40mm\" height=\"30mm\" viewBox=\"0 0 40 30\" version=\"1.1\" id=\"svg5\"\n"
+          "   xmlns=\"http://www.w3.org/2000/svg\" xmlns:svg=\"http://www.w3.org/2000/svg\">\n"
+          "  <g id=\"layer1\"><rect style=\"fill:#3b85ed;stroke:none\" id=\"rect111\" width=\"30\" height=\"20\" "
+          "x=\"5\" y=\"5\" /></g>\n</svg>\n";
 
     struct Case
     {
@@ -981,6 +1011,19 @@ TEST_F(PasteboardMonitorTest, KeepsWhatRealApplicationsCopyAsTheContentTheyShow)
             {{"text/uri-list", uris}, {"x-special/gnome-copied-files", gnomeFiles},
                 {"UTF8_STRING", (first + u'\n' + second).toUtf8()}},
             ClipboardKind::file, std::nullopt, false, false, false, {first, second}},
+        {"pcmanfm, one file", {{"text/uri-list", pcmanfmOne}, {"x-special/gnome-copied-files", "copy\n" + pcmanfmOne}},
+            ClipboardKind::file, std::nullopt, false, false, false, {second}},
+        {"pcmanfm, two files", {{"text/uri-list", pcmanfmUris}, {"x-special/gnome-copied-files", pcmanfmGnomeFiles}},
+            ClipboardKind::file, std::nullopt, false, false, false, {second, third}},
+        {"a GNOME file list alone, ending in a NUL", {{"x-special/gnome-copied-files", gnomeFilesWithNul}},
+            ClipboardKind::file, std::nullopt, false, false, false, {first, third}},
+        {"a file list with a NUL inside a path", {{"text/uri-list", uriWithNul}}, std::nullopt},
+        {"Inkscape, a shape",
+            {{"image/x-inkscape-svg", inkscapeSvg}, {"image/svg+xml", plainSvg},
+                {"image/svg+xml-compressed", "\x1f\x8b\x08"}, {"application/pdf", "%PDF-1.5"},
+                {"application/postscript", "%!PS-Adobe-3.0"}, {"image/x-e-postscript", "%!PS-Adobe-3.0 EPSF-3.0"},
+                {"image/png", png}, {"text/plain", inkscapeSvg}},
+            ClipboardKind::image, std::nullopt, false, false, true},
         {"KeePassXC, a password",
             {{"text/plain", "correct horse"}, {"UTF8_STRING", "correct horse"}, {"STRING", "correct horse"},
                 {"TEXT", "correct horse"}, {"x-kde-passwordManagerHint", "secret"}},

@@ -1,5 +1,6 @@
-// The real program pasting into a real xterm, which pastes the primary selection: whatever another program held in
-// the clipboard and the primary selection before, the terminal receives exactly the item chosen in the history.
+// The real program pasting into a real xterm and a real gvim, which paste the primary selection from the keyboard:
+// whatever another program held in the clipboard and the primary selection before, they receive exactly the item
+// chosen in the history.
 
 #include "PreferencesStore.h"
 
@@ -10,6 +11,7 @@
 #include "Xterm.h"
 
 #include <QSettings>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -32,9 +34,7 @@ bool pasteNewestItem()
     return xdotool({QStringLiteral("key"), QStringLiteral("Return")}) == 0;
 }
 
-} // namespace
-
-TEST(TerminalPasteEndToEnd, XtermReceivesTheChosenItemWhateverOtherProgramsHeld)
+void storePreferences()
 {
     const QString settingsFile = QSettings(
         QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Varnisto"), QStringLiteral("Varnisto"))
@@ -44,6 +44,76 @@ TEST(TerminalPasteEndToEnd, XtermReceivesTheChosenItemWhateverOtherProgramsHeld)
     preferences.soundEffectsEnabled = false;
     preferences.showHistoryShortcut = QStringLiteral("cmd+option+v");
     PreferencesStore(settingsFile).save(preferences);
+}
+
+// A real gvim as Debian starts it for a user without a vimrc of their own: its system vimrc maps Shift+Insert to
+// paste the primary selection; Ctrl+V in insert mode inserts the next key as it is. No swap or viminfo file is
+// written.
+class Gvim
+{
+public:
+    Gvim()
+    {
+        m_process.start(QStringLiteral("gvim"),
+            {QStringLiteral("-f"), QStringLiteral("-u"), QStringLiteral("/etc/vim/vimrc"), QStringLiteral("-U"),
+                QStringLiteral("NONE"), QStringLiteral("-N"), QStringLiteral("--noplugin"), QStringLiteral("-n"),
+                QStringLiteral("-i"), QStringLiteral("NONE"), QStringLiteral("-geometry"), QStringLiteral("80x20")});
+        if (!m_process.waitForStarted())
+            return;
+        waitUntil(
+            [&] {
+                m_window = commandOutput(QStringLiteral("xdotool"),
+                    {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                        QString::number(m_process.processId())});
+                return m_window && !m_window->isEmpty();
+            },
+            10000);
+        if (m_window)
+            m_window = m_window->section(QLatin1Char('\n'), 0, 0);
+    }
+    ~Gvim()
+    {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+
+    // Its window in front, in insert mode.
+    bool activateInInsertMode()
+    {
+        return m_window && !m_window->isEmpty()
+            && xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), *m_window}) == 0
+            && xdotool({QStringLiteral("key"), QStringLiteral("i")}) == 0;
+    }
+    // Its title marks a buffer that was changed with a "+".
+    bool bufferChanged() const
+    {
+        const auto title = commandOutput(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), *m_window});
+        return title && title->contains(QLatin1String(" + "));
+    }
+    // What it writes of its buffer, back in normal mode.
+    std::optional<QByteArray> writtenBuffer()
+    {
+        const QString file = m_directory.filePath(QStringLiteral("buffer.txt"));
+        if (xdotool({QStringLiteral("key"), QStringLiteral("Escape")}) != 0
+            || xdotool({QStringLiteral("type"), QStringLiteral(":w! ") + file}) != 0
+            || xdotool({QStringLiteral("key"), QStringLiteral("Return")}) != 0
+            || !waitUntil([&] { return QFile::exists(file); }, 10000))
+            return std::nullopt;
+        QFile written(file);
+        return written.open(QIODevice::ReadOnly) ? std::optional<QByteArray>(written.readAll()) : std::nullopt;
+    }
+
+private:
+    QTemporaryDir m_directory;
+    QProcess m_process;
+    std::optional<QString> m_window;
+};
+
+} // namespace
+
+TEST(TerminalPasteEndToEnd, XtermReceivesTheChosenItemWhateverOtherProgramsHeld)
+{
+    storePreferences();
 
     Xterm xterm;
     ASSERT_TRUE(xterm.activate());
@@ -67,6 +137,29 @@ TEST(TerminalPasteEndToEnd, XtermReceivesTheChosenItemWhateverOtherProgramsHeld)
         << xterm.received().toStdString();
     // Pasted from the clipboard elsewhere, it is the same.
     EXPECT_EQ(xclipPaste(), QByteArray("second item"));
+
+    varnisto.terminate();
+    ASSERT_TRUE(varnisto.waitForFinished());
+}
+
+// gvim in insert mode takes the item through the primary selection and Shift+Insert: a Ctrl+V there would insert
+// the next key as it is, and nothing of the item.
+TEST(TerminalPasteEndToEnd, GvimInInsertModeReceivesTheChosenItem)
+{
+    storePreferences();
+    Gvim gvim;
+    ASSERT_TRUE(gvim.activateInInsertMode());
+    RunningVarnisto varnisto;
+    ASSERT_TRUE(varnisto.waitForStarted());
+    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("started with"))); // with the xterm's items, when it ran before
+
+    auto copied = std::make_unique<XclipCopy>("first line\nsecond line");
+    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("captured text item"), 1));
+    XclipSelection otherSelection(QStringLiteral("primary"), "the selection of another program");
+    ASSERT_TRUE(waitUntil([] { return xclipPrimary() == QByteArray("the selection of another program"); }));
+    ASSERT_TRUE(pasteNewestItem());
+    ASSERT_TRUE(waitUntil([&] { return gvim.bufferChanged(); }, 10000));
+    EXPECT_EQ(gvim.writtenBuffer(), QByteArray("first line\nsecond line\n"));
 
     varnisto.terminate();
     ASSERT_TRUE(varnisto.waitForFinished());

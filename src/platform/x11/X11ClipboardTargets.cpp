@@ -30,9 +30,12 @@ std::optional<QString> firstOffered(const QStringList &candidates, const QString
     return std::nullopt;
 }
 
-// "copy" or "cut", then one URI per line.
-std::optional<QByteArray> uriListFromGnomeFiles(const QByteArray &data)
+// "copy" or "cut", then one URI per line. Trailing NULs (pcmanfm sends one) end the list; a NUL within it stays, and
+// the list is refused when it is read.
+std::optional<QByteArray> uriListFromGnomeFiles(QByteArray data)
 {
+    while (data.endsWith('\0'))
+        data.chop(1);
     QList<QByteArray> lines = data.split('\n');
     const QByteArray operation = lines.isEmpty() ? QByteArray() : lines.takeFirst().trimmed();
     if (operation != "copy" && operation != "cut")
@@ -66,6 +69,12 @@ QStringList targetsToRead(const QStringList &offered)
         if (auto target = firstOffered(group, offered))
             wanted.append(*target);
     }
+    // A drawing program's shape comes as a picture, its SVG and that SVG again as the text: the SVG beside the
+    // picture tells that the text is the picture's source, not a text the picture shows.
+    const bool picture = wanted.contains(PasteboardType::png()) || wanted.contains(PasteboardType::tiff())
+        || wanted.contains(PasteboardType::jpeg());
+    if (picture && offered.contains(PasteboardType::svg()))
+        wanted.append(PasteboardType::svg());
     return wanted;
 }
 
@@ -91,7 +100,8 @@ PasteboardContent contentFromTargets(const QList<std::pair<QString, QByteArray>>
                     content.setData(PasteboardType::fileURLs(), *list);
             }
         } else if (target == PasteboardType::html() || target == PasteboardType::png()
-            || target == PasteboardType::tiff() || target == PasteboardType::jpeg()) {
+            || target == PasteboardType::tiff() || target == PasteboardType::jpeg()
+            || target == PasteboardType::svg()) {
             content.setData(target, data);
         }
     }

@@ -16,7 +16,7 @@ namespace X11ClipboardTargets {
 
 // The offered targets worth fetching, in the order to fetch them: the marker types and the password-manager
 // hint, one text target (UTF8_STRING before the other text names), one RTF, the HTML, one file list and one
-// image (PNG before TIFF before JPEG).
+// image (PNG before TIFF before JPEG), and with an image its SVG.
 QStringList targetsToRead(const QStringList &offered);
 
 // The snapshot made of fetched targets: text under "text/plain" as UTF-8, RTF under "text/rtf", a GNOME file
