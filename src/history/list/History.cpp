@@ -234,6 +234,9 @@ void History::update(HistoryUpdate update)
     rows.rows = std::move(newRows);
     rows.items = std::move(items);
     rows.showsQuickPasteNumbers = m_showCommandNumberShortcut;
+    rows.showsLinkPreview = m_showPreviewForLinks;
+    for (const Tag &tag : std::as_const(m_availableTags))
+        rows.tagNames.insert(tag.id, tag.name);
     rows.changedItemIDs = std::move(update.changedItemIDs);
     m_selection.rowsDidChange();
     // The table's selection notifications while the rows change are the list's own.
