@@ -1,5 +1,6 @@
 #include "ItemPreviewDetailsView.h"
 
+#include "ApplicationIcons.h"
 #include "HistoryRowParts.h"
 
 #include "FileTypes.h"
@@ -80,7 +81,7 @@ std::pair<QWidget *, QLabel *> makeFieldView(const ItemPreviewDetailsView::Field
         auto *row = new QHBoxLayout;
         row->setSpacing(4);
         auto *icon = new QLabel(view);
-        icon->setPixmap(field.icon.pixmap(iconSize, iconSize));
+        icon->setPixmap(ApplicationIcons::pixmapAt(field.icon, iconSize, parent->devicePixelRatioF()));
         icon->setFixedSize(iconSize, iconSize);
         row->addWidget(icon);
         row->addWidget(value, 1);
