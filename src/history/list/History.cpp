@@ -55,6 +55,7 @@ void History::relabel()
 {
     m_emptyListView->setTexts(emptyListTitle(), emptyListMessage());
     m_emptySearchResultsView->setTexts(emptySearchResultsTitle(), std::nullopt);
+    m_tableView->setAccessibleName(localized(QStringLiteral("History")));
 }
 
 History::~History()
@@ -67,6 +68,7 @@ History::~History()
 void History::setUpViews()
 {
     m_tableView = new HistoryTableView(this);
+    m_tableView->setAccessibleName(localized(QStringLiteral("History")));
     m_tableView->setObjectName(QStringLiteral("HistoryItemColumn"));
     m_tableView->setModel(m_tableModel);
     m_rowDelegate = new HistoryRowDelegate(*this);

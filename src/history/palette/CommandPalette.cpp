@@ -305,6 +305,8 @@ CommandPalette::CommandPalette(QList<CommandPaletteCommand> commands, QSize cont
     QString dismissalShortcut, QWidget *parent)
     : QWidget(parent), m_commands(std::move(commands)), m_dismissalShortcut(std::move(dismissalShortcut))
 {
+    // Before anything asks for the palette's interface, which is kept once made.
+    CommandPaletteAccessibility::install();
     setObjectName(QStringLiteral("CommandPalette"));
     resize(contentSize);
     setAutoFillBackground(true);
@@ -320,6 +322,14 @@ CommandPalette::CommandPalette(QList<CommandPaletteCommand> commands, QSize cont
     m_searchField->setFrame(false);
     m_searchField->setFont(systemFont(HistoryRowMetrics::systemFontSize + 1));
     m_searchField->setPlaceholderText(searchPlaceholderText);
+    // A screen reader names the palette and its field by what the field asks for, without the trailing dots.
+    QString name = searchPlaceholderText.trimmed();
+    while (name.endsWith(QLatin1Char('.')) || name.endsWith(QChar(0x2026)))
+        name.chop(1);
+    if (name.isEmpty())
+        name = localized(QStringLiteral("Search"));
+    setAccessibleName(name);
+    m_searchField->setAccessibleName(name);
     m_searchField->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_searchField->installEventFilter(this);
     m_searchDivider = new QWidget(m_searchContainer);

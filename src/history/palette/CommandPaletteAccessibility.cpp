@@ -162,11 +162,14 @@ private:
     QList<QMetaObject::Connection> m_connections;
 };
 
-QAccessibleInterface *listFactory(const QString &className, QObject *object)
+QAccessibleInterface *paletteFactory(const QString &className, QObject *object)
 {
-    if (className == QLatin1String(CommandPaletteListView::staticMetaObject.className()) && object
-        && object->isWidgetType())
+    if (!object || !object->isWidgetType())
+        return nullptr;
+    if (className == QLatin1String(CommandPaletteListView::staticMetaObject.className()))
         return new ListAccessible(static_cast<CommandPaletteListView *>(object));
+    if (className == QLatin1String(CommandPalette::staticMetaObject.className()))
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Dialog);
     return nullptr;
 }
 
@@ -175,7 +178,7 @@ QAccessibleInterface *listFactory(const QString &className, QObject *object)
 void CommandPaletteAccessibility::install()
 {
     static const bool installed = [] {
-        QAccessible::installFactory(listFactory);
+        QAccessible::installFactory(paletteFactory);
         return true;
     }();
     Q_UNUSED(installed);
