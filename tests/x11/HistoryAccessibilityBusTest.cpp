@@ -8,6 +8,7 @@
 #include "HistoryWindowSession.h"
 #include "KeyboardTestSupport.h"
 #include "RunningVarnisto.h"
+#include "Xclip.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -143,9 +144,13 @@ TEST(HistoryAccessibilityBus, TheHistoryWindowIsAnnouncedAsAWindowByItsTitle)
     QLineEdit receiver;
     receiver.setWindowTitle(QStringLiteral("Receiver"));
     receiver.setGeometry(60, 60, 420, 40);
+    ASSERT_TRUE(bringToFront(receiver));
+    const XclipCopy copy("read me aloud");
+    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("captured text item")));
     ASSERT_TRUE(openHistoryWindow(varnisto, receiver));
 
     // The registry's applications, their windows; the history window among them, by its title.
+    std::optional<AccessibleRef> historyWindow;
     const AccessibleRef registry {
         QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/accessible/root")};
     QStringList seen;
@@ -158,8 +163,10 @@ TEST(HistoryAccessibilityBus, TheHistoryWindowIsAnnouncedAsAWindowByItsTitle)
                     const QString windowName = name(bus, window);
                     const QString windowRole = roleName(bus, window);
                     seen.append(windowRole + u": "_qs + windowName);
-                    if (windowName == historyWindowTitle())
+                    if (windowName == historyWindowTitle()) {
                         role = windowRole;
+                        historyWindow = window;
+                    }
                 }
             }
             return role.has_value();
@@ -167,4 +174,23 @@ TEST(HistoryAccessibilityBus, TheHistoryWindowIsAnnouncedAsAWindowByItsTitle)
         10000);
     ASSERT_TRUE(role) << seen.join(u"; "_qs).toStdString();
     EXPECT_TRUE(*role == u"frame"_qs || *role == u"dialog"_qs) << role->toStdString();
+
+    // Down the window to its list: the row reads as it shows.
+    QList<AccessibleRef> level {*historyWindow};
+    QStringList rows;
+    for (int depth = 0; depth < 12 && rows.isEmpty() && !level.isEmpty(); ++depth) {
+        QList<AccessibleRef> next;
+        for (const AccessibleRef &node : std::as_const(level)) {
+            if (roleName(bus, node) == u"list"_qs && name(bus, node) == u"History"_qs) {
+                for (const AccessibleRef &row : children(bus, node))
+                    rows.append(roleName(bus, row) + u": "_qs + name(bus, row));
+            }
+            next.append(children(bus, node));
+        }
+        level = next;
+    }
+    ASSERT_FALSE(rows.isEmpty());
+    EXPECT_TRUE(rows.last().startsWith(u"list item: Text, read me aloud, from "_qs))
+        << rows.join(u"; "_qs).toStdString();
+    EXPECT_TRUE(rows.last().endsWith(u", Ctrl+1"_qs)) << rows.last().toStdString();
 }

@@ -24,7 +24,7 @@ QString settingsFile()
         .fileName();
 }
 
-void storePreferences(AppAppearance appearance)
+void storePreferences(AppAppearance appearance, const QString &language = QStringLiteral("en"))
 {
     PreferencesStore store(settingsFile());
     AppPreferences preferences = store.load();
@@ -32,6 +32,7 @@ void storePreferences(AppAppearance appearance)
     preferences.soundEffectsEnabled = false;
     preferences.openWindowStrategy = QStringLiteral("activeScreenCenter");
     preferences.appearance = appearance;
+    preferences.language = language;
     store.save(preferences);
 }
 
@@ -40,6 +41,22 @@ QProcessEnvironment atScale(const QString &factor)
     QProcessEnvironment environment = environmentWithoutSessionBus();
     environment.insert(QStringLiteral("QT_SCALE_FACTOR"), factor);
     return environment;
+}
+
+// The hot key from the receiver, for a window of this title.
+std::optional<QString> openWindowTitled(QWidget &receiver, const QString &title)
+{
+    if (!bringToFront(receiver))
+        return std::nullopt;
+    std::optional<QString> window;
+    for (int attempt = 0; attempt < 3 && !window; ++attempt) {
+        if (xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+v")}) != 0)
+            return std::nullopt;
+        waitUntil([&] { return (window = visibleWindowNamed(title)).has_value(); }, 3000);
+    }
+    if (!window || !waitUntil([&] { return activeWindow() == window; }))
+        return std::nullopt;
+    return window;
 }
 
 } // namespace
@@ -53,7 +70,8 @@ TEST(HistoryScale, AtTwiceTheScaleEverythingDoublesAndTheSizeIsKeptForTheNormalS
     for (const AppAppearance appearance : {AppAppearance::light, AppAppearance::dark}) {
         const bool light = appearance == AppAppearance::light;
         SCOPED_TRACE(light ? "light" : "dark");
-        storePreferences(appearance);
+        // Dark in Japanese, whose texts are of another width.
+        storePreferences(appearance, light ? QStringLiteral("en") : QStringLiteral("ja"));
         RunningVarnisto varnisto(atScale(QStringLiteral("2")));
         ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("started with")));
         if (light) {
@@ -65,7 +83,8 @@ TEST(HistoryScale, AtTwiceTheScaleEverythingDoublesAndTheSizeIsKeptForTheNormalS
                 ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("captured"), n + 1)) << n;
             }
         }
-        const auto window = openHistoryWindow(varnisto, receiver);
+        const QString title = light ? historyWindowTitle() : QStringLiteral("クリップボード履歴");
+        const auto window = openWindowTitled(receiver, title);
         ASSERT_TRUE(window);
         // 1920 x 1080 is 960 x 540 at twice the scale: the 620 x 700 window is squeezed below the screen's height
         // and drawn at twice its size in pixels.
@@ -76,14 +95,15 @@ TEST(HistoryScale, AtTwiceTheScaleEverythingDoublesAndTheSizeIsKeptForTheNormalS
         saveScreenshot(*window, light ? u"history-scale2-light.png"_qs : u"history-scale2-dark.png"_qs);
 
         // The preview of the latest copy, with its application's icon among the details.
+        const QString previewTitle = light ? QStringLiteral("Text") : QStringLiteral("テキスト");
         ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("space")}), 0);
         std::optional<QString> preview;
-        ASSERT_TRUE(waitUntil([&] { return (preview = visibleWindowNamed(QStringLiteral("Text"))).has_value(); }));
+        ASSERT_TRUE(waitUntil([&] { return (preview = visibleWindowNamed(previewTitle)).has_value(); }));
         saveScreenshot(*preview, light ? u"preview-scale2-light.png"_qs : u"preview-scale2-dark.png"_qs);
         ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}), 0);
-        ASSERT_TRUE(waitUntil([&] { return !visibleWindowNamed(QStringLiteral("Text")); }));
+        ASSERT_TRUE(waitUntil([&] { return !visibleWindowNamed(previewTitle); }));
         ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}), 0);
-        ASSERT_TRUE(waitUntil([&] { return !visibleWindowNamed(historyWindowTitle()); }));
+        ASSERT_TRUE(waitUntil([&] { return !visibleWindowNamed(title); }));
         ASSERT_TRUE(waitUntil([&] { return PreferencesStore(settingsFile()).load().historyWindowHeight.has_value(); }));
         const AppPreferences saved = PreferencesStore(settingsFile()).load();
         EXPECT_EQ(saved.historyWindowWidth, 620);
