@@ -33,7 +33,8 @@ std::optional<StoredWindowFrame> WindowFrame::fromPreferences(const std::optiona
 QSize WindowFrame::sizeToKeep(const QSize &wanted, const QSize &shown, const QSize &room, int slack)
 {
     const auto side = [slack](int wantedSide, int shownSide, int roomSide) {
-        const bool squeezed = shownSide < wantedSide && roomSide > 0 && shownSide >= roomSide - slack;
+        const bool squeezed
+            = shownSide < wantedSide && roomSide > 0 && wantedSide > roomSide - slack && shownSide >= roomSide - slack;
         return squeezed ? wantedSide : shownSide;
     };
     return QSize(

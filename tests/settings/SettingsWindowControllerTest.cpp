@@ -196,7 +196,9 @@ TEST(SettingsWindowFrame, ASizeSqueezedOntoTheScreenIsNotSavedAsTheUsersChoice)
         {{620, 700}, {620, 540}, {960, 540}, {620, 700}}, // fitted by the program
         {{680, 720}, {680, 420}, {960, 510}, {680, 420}}, // made smaller by the user
         {{680, 720}, {700, 800}, {1920, 1050}, {700, 800}}, // made larger by the user
-        {{680, 720}, {680, 720}, {1920, 1050}, {680, 720}}, {{1200, 720}, {940, 720}, {960, 1050}, {1200, 720}},
+        {{680, 720}, {680, 720}, {1920, 1050}, {680, 720}},
+        {{680, 1000}, {680, 990}, {1920, 1050}, {680, 990}}, // made a little smaller on a screen with room {{1200,
+                                                             // 720}, {940, 720}, {960, 1050}, {1200, 720}},
         {{680, 720}, {680, 500}, {}, {680, 500}}, // no screen to tell
     };
     for (const Case &c : cases) {
