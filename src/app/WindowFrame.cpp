@@ -30,6 +30,17 @@ std::optional<StoredWindowFrame> WindowFrame::fromPreferences(const std::optiona
     return StoredWindowFrame {*x, *y, *width, *height};
 }
 
+QSize WindowFrame::sizeToKeep(const QSize &wanted, const QSize &shown, const QSize &room, int slack)
+{
+    const auto side = [slack](int wantedSide, int shownSide, int roomSide) {
+        const bool squeezed
+            = shownSide < wantedSide && roomSide > 0 && wantedSide > roomSide - slack && shownSide >= roomSide - slack;
+        return squeezed ? wantedSide : shownSide;
+    };
+    return QSize(
+        side(wanted.width(), shown.width(), room.width()), side(wanted.height(), shown.height(), room.height()));
+}
+
 QRect WindowFrame::primaryScreenGeometry()
 {
     const QScreen *primary = QGuiApplication::primaryScreen();

@@ -25,6 +25,13 @@ QRect fromStored(const StoredWindowFrame &frame, const QRect &primaryScreen);
 std::optional<StoredWindowFrame> fromPreferences(const std::optional<double> &x, const std::optional<double> &y,
     const std::optional<double> &width, const std::optional<double> &height);
 
+// The size to keep of a window that was given the size `wanted` and is `shown` now, on a screen whose usable area
+// is `room`, all in the desktop's own units (Qt's device-independent pixels, whatever the scale). A side made
+// smaller only because the screen has no room for the wanted length (the window fills the room there, give or take
+// the window manager's frame: `slack`) keeps the wanted length, so that a window squeezed onto a small or scaled-up
+// screen opens at its size again where it fits. Any other side is the user's choice and is kept as shown.
+QSize sizeToKeep(const QSize &wanted, const QSize &shown, const QSize &room, int slack = 40);
+
 // The stored frame when it still lies on a screen, else the size centred on the screen under the mouse pointer.
 QRect placement(const std::optional<StoredWindowFrame> &stored, const QSize &defaultSize);
 // The geometry of the screen under the mouse pointer (the primary screen when there is none).

@@ -1,11 +1,14 @@
 #include "ItemPreviewDetailsView.h"
 
+#include "ApplicationIconCache.h"
+#include "ApplicationIcons.h"
 #include "HistoryRowParts.h"
 
 #include "FileTypes.h"
 #include "Localization.h"
 #include "WindowColors.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QImageReader>
@@ -80,7 +83,7 @@ std::pair<QWidget *, QLabel *> makeFieldView(const ItemPreviewDetailsView::Field
         auto *row = new QHBoxLayout;
         row->setSpacing(4);
         auto *icon = new QLabel(view);
-        icon->setPixmap(field.icon.pixmap(iconSize, iconSize));
+        icon->setPixmap(ApplicationIcons::pixmapAt(field.icon, iconSize, parent->devicePixelRatioF()));
         icon->setFixedSize(iconSize, iconSize);
         row->addWidget(icon);
         row->addWidget(value, 1);
@@ -90,21 +93,18 @@ std::pair<QWidget *, QLabel *> makeFieldView(const ItemPreviewDetailsView::Field
     return {view, value};
 }
 
+// The icon the item's row shows for its application (its desktop entry's, else the generic one), at the size of the
+// details for the normal scale and the screen's.
 QIcon applicationIcon(const ClipboardItem &item)
 {
-    // The desktop entry names the icon; without one the identifier itself often is an icon name.
-    for (const std::optional<QString> &name :
-        {std::optional<QString>(item.sourceBundleIdentifier), std::optional<QString>(item.sourceAppName)}) {
-        if (name && !name->isEmpty()) {
-            const QIcon icon = QIcon::fromTheme(*name);
-            if (!icon.isNull())
-                return icon;
-            const QIcon lower = QIcon::fromTheme(name->toLower());
-            if (!lower.isNull())
-                return lower;
-        }
+    QIcon icon;
+    for (const qreal ratio : {1.0, qApp ? qApp->devicePixelRatio() : 1.0}) {
+        const std::optional<QImage> image = ApplicationIconCache::shared().cachedApplicationIcon(
+            item.sourceBundleIdentifier, item.sourceAppName, iconSize, ratio);
+        if (image && !image->isNull())
+            icon.addPixmap(QPixmap::fromImage(*image));
     }
-    return {};
+    return icon;
 }
 
 } // namespace

@@ -36,19 +36,35 @@ QRect mouseScreenArea()
 
 } // namespace
 
+namespace {
+
+bool hasSavedFrame(const AppPreferences &preferences)
+{
+    return preferences.settingsWindowX && preferences.settingsWindowY && preferences.settingsWindowWidth
+        && preferences.settingsWindowHeight;
+}
+
+} // namespace
+
+QSize SettingsWindowFrame::wantedSize(const AppPreferences &preferences)
+{
+    if (!hasSavedFrame(preferences))
+        return defaultSize;
+    const auto side
+        = [](double saved) { return saved <= 400 || !std::isfinite(saved) ? 400 : int(std::min(saved, 100000.0)); };
+    return QSize(side(*preferences.settingsWindowWidth), side(*preferences.settingsWindowHeight));
+}
+
 std::optional<QSize> SettingsWindowFrame::restoredSize(const AppPreferences &preferences, const QRect &availableArea)
 {
-    if (!preferences.settingsWindowX || !preferences.settingsWindowY || !preferences.settingsWindowWidth
-        || !preferences.settingsWindowHeight)
+    if (!hasSavedFrame(preferences))
         return std::nullopt;
-    const auto side = [](double saved, int room) {
-        int value = saved <= 400 || !std::isfinite(saved) ? 400 : int(std::min(saved, 100000.0));
-        if (room > 0)
-            value = std::min(value, room);
-        return value;
-    };
-    return QSize(side(*preferences.settingsWindowWidth, availableArea.width()),
-        side(*preferences.settingsWindowHeight, availableArea.height()));
+    QSize size = wantedSize(preferences);
+    if (availableArea.width() > 0)
+        size.setWidth(std::min(size.width(), availableArea.width()));
+    if (availableArea.height() > 0)
+        size.setHeight(std::min(size.height(), availableArea.height()));
+    return size;
 }
 
 QPoint SettingsWindowFrame::centredOrigin(const QSize &size, const QRect &availableArea)
@@ -105,6 +121,7 @@ void SettingsWindowController::restoreWindowFrame()
 {
     if (std::exchange(m_didRestoreWindowFrame, true))
         return;
+    m_wantedSize = SettingsWindowFrame::wantedSize(m_model.preferences());
     if (const auto size = SettingsWindowFrame::restoredSize(m_model.preferences(), mouseScreenArea()))
         m_window->resize(*size);
 }
@@ -128,7 +145,14 @@ void SettingsWindowController::saveWindowFrame()
     m_frameSettle.stop();
     if (!m_hasBeenShown)
         return;
-    const StoredWindowFrame frame = WindowFrame::toStored(m_window->geometry(), WindowFrame::primaryScreenGeometry());
+    StoredWindowFrame frame = WindowFrame::toStored(m_window->geometry(), WindowFrame::primaryScreenGeometry());
+    // A side squeezed onto a small (or scaled-up) screen is not the user's choice: the wanted length is kept.
+    const QScreen *screen = m_window->screen();
+    const QSize room = screen ? screen->availableGeometry().size() : QSize();
+    const QSize kept = WindowFrame::sizeToKeep(m_wantedSize, m_window->size(), room);
+    m_wantedSize = kept;
+    frame.width = kept.width();
+    frame.height = kept.height();
     AppPreferences preferences = m_model.preferences();
     preferences.settingsWindowX = frame.x;
     preferences.settingsWindowY = frame.y;

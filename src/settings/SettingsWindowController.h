@@ -22,6 +22,9 @@ constexpr QSize defaultSize {680, 720};
 // The saved size, when all four frame values were saved: each side at least 400, and no larger than the usable
 // area of the screen it opens on.
 std::optional<QSize> restoredSize(const AppPreferences &preferences, const QRect &availableArea);
+// The size the window is meant to have, on a screen large enough: the saved one (each side at least 400), else the
+// size a run starts with.
+QSize wantedSize(const AppPreferences &preferences);
 // The window's top left that centres the size in the usable area.
 QPoint centredOrigin(const QSize &size, const QRect &availableArea);
 } // namespace SettingsWindowFrame
@@ -63,4 +66,6 @@ private:
     QTimer m_frameSettle;
     bool m_didRestoreWindowFrame = false;
     bool m_hasBeenShown = false;
+    // The size the window is meant to have; a side the screen squeezed is saved at this length.
+    QSize m_wantedSize = SettingsWindowFrame::defaultSize;
 };

@@ -52,6 +52,19 @@ QIcon ApplicationIcons::pasteTargetIcon(const std::optional<RunningApplication> 
     return QIcon(icon.pixmap(size, size));
 }
 
+QPixmap ApplicationIcons::pixmapAt(const QIcon &icon, int size, qreal devicePixelRatio)
+{
+    if (icon.isNull() || size <= 0)
+        return QPixmap();
+    const qreal ratio = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
+    const int pixels = qMax(1, qRound(size * ratio));
+    QPixmap pixmap = icon.pixmap(QSize(pixels, pixels), 1.0);
+    if (!pixmap.isNull() && pixmap.size() != QSize(pixels, pixels))
+        pixmap = pixmap.scaled(pixels, pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    pixmap.setDevicePixelRatio(ratio);
+    return pixmap;
+}
+
 QIcon ApplicationIcons::sourceApplicationIcon(const std::optional<QString> &desktopEntryPath)
 {
     if (desktopEntryPath) {

@@ -3,6 +3,7 @@
 #include "ItemCommandMenu.h"
 #include "Localization.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -187,6 +188,53 @@ TEST(CommandPalette, MovesOverCommandsOnlyAndHighlightsTheFirstAfterEachQuery)
     // A new query highlights the first command, even when the highlighted one still shows.
     palette.searchField().setText(u"ab"_qs);
     EXPECT_EQ(selectedTitle(palette), u"ab"_qs);
+}
+
+// A screen reader meets the palette's list as its section titles (headings) and commands (items), each named:
+// the dividers between untitled sections are no items, and the highlighted command is the one it is told of.
+TEST(CommandPalette, ItsListIsTitlesAndCommandsWithoutTheDividers)
+{
+    CommandPalette palette({command(u"Paste"_qs, 1), command(u"Copy"_qs, 1), command(u"Pin"_qs, 2),
+                               command(u"Upper Case"_qs, 3, u"Transforms"_qs, {}, u"MAKE IT LOUD"_qs)},
+        QSize(400, 450), QString(), u"cmd+k"_qs);
+    const auto read = [&] {
+        QStringList lines;
+        QAccessibleInterface *list = QAccessible::queryAccessibleInterface(&palette.listView());
+        if (!list)
+            return lines;
+        EXPECT_EQ(list->role(), QAccessible::List);
+        for (int i = 0; i < list->childCount(); ++i) {
+            QAccessibleInterface *child = list->child(i);
+            EXPECT_TRUE(child && child->isValid()) << i;
+            if (!child)
+                continue;
+            EXPECT_EQ(list->indexOfChild(child), i);
+            EXPECT_EQ(child->parent(), list);
+            QString line
+                = (child->role() == QAccessible::Heading ? u"# "_qs : QString()) + child->text(QAccessible::Name);
+            if (const QString description = child->text(QAccessible::Description); !description.isEmpty())
+                line += u" (" + description + u")";
+            if (child->state().selected)
+                line += u" *"_qs;
+            lines.append(line);
+        }
+        return lines;
+    };
+    ASSERT_EQ(describe(palette.rows()),
+        QStringList({u"Paste"_qs, u"Copy"_qs, u"---"_qs, u"Pin"_qs, u"# Transforms^"_qs, u"Upper Case"_qs}));
+    EXPECT_EQ(read(),
+        QStringList({u"Paste *"_qs, u"Copy"_qs, u"Pin"_qs, u"# Transforms"_qs, u"Upper Case (MAKE IT LOUD)"_qs}));
+    press(palette.searchField(), Qt::Key_Down);
+    press(palette.searchField(), Qt::Key_Down);
+    EXPECT_EQ(read(),
+        QStringList({u"Paste"_qs, u"Copy"_qs, u"Pin *"_qs, u"# Transforms"_qs, u"Upper Case (MAKE IT LOUD)"_qs}));
+    // The rows change with the query; what the list reads follows them.
+    palette.searchField().setText(u"p"_qs);
+    QStringList narrowed = read();
+    EXPECT_FALSE(narrowed.contains(QString()));
+    EXPECT_EQ(narrowed.size(),
+        qsizetype(std::count_if(palette.rows().begin(), palette.rows().end(),
+            [](const CommandPaletteRow &row) { return row.kind != CommandPaletteRow::Kind::divider; })));
 }
 
 TEST(CommandPalette, ReturnOrAClickRunsTheCommandThenCloses)

@@ -1,5 +1,6 @@
 #include "HistoryRowParts.h"
 #include "ApplicationIconCache.h"
+#include "ApplicationIcons.h"
 #include "HistoryItemTypeIcon.h"
 #include "QuickPasteLabel.h"
 #include "WindowColors.h"
@@ -182,6 +183,33 @@ TEST(ApplicationIconCache, LooksEachApplicationUpOnce)
     EXPECT_EQ(ApplicationIconCache::cacheKey(u"org.gnome.TextEditor"_qs, u"x"_qs, 20), u"org.gnome.TextEditor|20.0"_qs);
     EXPECT_EQ(ApplicationIconCache::cacheKey(std::nullopt, u"Terminal"_qs, 20), u"Terminal|20.0"_qs);
     EXPECT_EQ(ApplicationIconCache::cacheKey(std::nullopt, u"Terminal"_qs, 16.5), u"Terminal|16.5"_qs);
+
+    // At twice the scale the icon is looked up at twice the pixels, once more, and drawn at the same size.
+    const auto sharp = cache.cachedApplicationIcon(std::nullopt, u"Terminal"_qs, 20, 2.0);
+    ASSERT_TRUE(sharp);
+    EXPECT_EQ(sharp->size(), QSize(40, 40));
+    EXPECT_EQ(sharp->devicePixelRatio(), 2.0);
+    EXPECT_EQ(sharp->deviceIndependentSize(), QSizeF(20, 20));
+    EXPECT_EQ(lookUps.last(), u"-/Terminal/40"_qs);
+    EXPECT_EQ(ApplicationIconCache::cacheKey(std::nullopt, u"Terminal"_qs, 20, 2.0), u"Terminal|20.0@2.0"_qs);
+    cache.cachedApplicationIcon(std::nullopt, u"Terminal"_qs, 20, 2.0);
+    EXPECT_EQ(cache.count(), 3);
+}
+
+// An application icon for the screen it is drawn on: as many pixels as the scale asks for, drawn at its size, even
+// from an icon that has only a small picture.
+TEST(ApplicationIcons, APixmapHasThePixelsOfTheScale)
+{
+    QPixmap small(16, 16);
+    small.fill(Qt::red);
+    const QIcon icon(small);
+    for (const qreal ratio : {1.0, 1.5, 2.0}) {
+        const QPixmap made = ApplicationIcons::pixmapAt(icon, 14, ratio);
+        EXPECT_EQ(made.size(), QSize(qRound(14 * ratio), qRound(14 * ratio))) << ratio;
+        EXPECT_EQ(made.devicePixelRatio(), ratio);
+        EXPECT_EQ(made.deviceIndependentSize(), QSizeF(14, 14)) << ratio;
+    }
+    EXPECT_TRUE(ApplicationIcons::pixmapAt(QIcon(), 14, 2).isNull());
 }
 
 TEST(HistoryRowParts, AspectFillShowsTheMiddleOfThePicture)

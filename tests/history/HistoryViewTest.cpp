@@ -280,7 +280,7 @@ QStringList describeByRoles(const History &list)
             EXPECT_FALSE(index.data(HistoryTableModel::ItemIDRole).isValid()) << row;
             continue;
         }
-        QString line = index.data(Qt::AccessibleTextRole).toString();
+        QString line = index.data(Qt::DisplayRole).toString();
         if (const QVariant number = index.data(HistoryTableModel::QuickPasteNumberRole); number.isValid())
             line += QStringLiteral(" /") + QString::number(number.toInt());
         lines.append(line);

@@ -6,6 +6,7 @@
 #include "SettingsSectionInfo.h"
 #include "SettingsView.h"
 #include "SettingsWindowController.h"
+#include "WindowFrame.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -13,6 +14,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
@@ -175,6 +177,48 @@ TEST(SettingsWindow, OpensOnceWithItsSavedSizeAndSavesOneFrameWhenAMoveEnds)
     EXPECT_EQ(&again, &window);
     EXPECT_EQ(again.window().size(), QSize(620, 480));
     again.window().close();
+}
+
+// A size squeezed onto a screen too small for it (a screen at twice the scale has half the room) is not the user's:
+// closing keeps the size the window is meant to have, and a screen with room for it shows it whole. A side the
+// user changed is kept as changed.
+TEST(SettingsWindowFrame, ASizeSqueezedOntoTheScreenIsNotSavedAsTheUsersChoice)
+{
+    struct Case
+    {
+        QSize wanted;
+        QSize shown;
+        QSize room;
+        QSize kept;
+    };
+    const Case cases[] = {
+        {{680, 720}, {680, 500}, {960, 510}, {680, 720}}, // fitted by the window manager, below its title bar
+        {{620, 700}, {620, 540}, {960, 540}, {620, 700}}, // fitted by the program
+        {{680, 720}, {680, 420}, {960, 510}, {680, 420}}, // made smaller by the user
+        {{680, 720}, {700, 800}, {1920, 1050}, {700, 800}}, // made larger by the user
+        {{680, 720}, {680, 720}, {1920, 1050}, {680, 720}},
+        {{680, 1000}, {680, 990}, {1920, 1050}, {680, 990}}, // made a little smaller on a screen with room {{1200,
+                                                             // 720}, {940, 720}, {960, 1050}, {1200, 720}},
+        {{680, 720}, {680, 500}, {}, {680, 500}}, // no screen to tell
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(WindowFrame::sizeToKeep(c.wanted, c.shown, c.room), c.kept)
+            << c.wanted.height() << " " << c.shown.height();
+    }
+
+    // The offscreen screen is 800 high: the window is squeezed onto it and saved at its own size.
+    SettingsHarness s;
+    s.h.model.setPreferences(savedFrame(680, 1000));
+    SettingsWindowController &window = s.open(SettingsSection::general);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.window()));
+    const QRect room = window.window().screen()->availableGeometry();
+    ASSERT_LT(room.height(), 1000);
+    EXPECT_EQ(window.window().height(), room.height());
+    window.window().close();
+    AppPreferences saved = s.h.preferencesStore.load();
+    EXPECT_EQ(saved.settingsWindowWidth, 680);
+    EXPECT_EQ(saved.settingsWindowHeight, 1000);
+    EXPECT_EQ(SettingsWindowFrame::restoredSize(saved, QRect(0, 0, 1920, 1050)), QSize(680, 1000));
 }
 
 TEST(SettingsView, SectionsSwitchPanesAndTheSoundsHeaderHasTheSwitch)

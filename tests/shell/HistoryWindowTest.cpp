@@ -577,6 +577,42 @@ TEST(HistoryWindow, TheMainScreenIsTheOneOfTheWindowTheUserWorksIn)
     EXPECT_EQ(s.window->placementInputs(HistoryWindowOpenStrategy::activeScreenCenter).mainScreen, 0);
 }
 
+// A window squeezed onto a low screen (as a screen at twice the scale is, in the desktop's units) keeps the size the
+// user gave it: hidden there, it saves that size, and it opens at it again on a screen with room for it.
+TEST(HistoryWindow, ASizeSqueezedOntoALowScreenIsKeptForAScreenWithRoom)
+{
+    const QList<HistoryWindowPlacement::Screen> low {{{0, 0, 960, 540}, {0, 0, 960, 540}}};
+    const QList<HistoryWindowPlacement::Screen> tall {{{0, 0, 1920, 1080}, {0, 0, 1920, 1050}}};
+    AppPreferences saved;
+    {
+        WindowHarness s(
+            [](AppPreferences &p) {
+                p.historyWindowWidth = 620;
+                p.historyWindowHeight = 700;
+            },
+            low);
+        s.mouse = QPointF(100, 100);
+        s.show();
+        EXPECT_EQ(s.window->panel().size(), QSize(620, 540));
+        s.press(Qt::Key_Escape);
+        ASSERT_FALSE(s.window->isVisible());
+        saved = s.h.preferencesStore.load();
+        EXPECT_EQ(saved.historyWindowWidth, 620);
+        EXPECT_EQ(saved.historyWindowHeight, 700);
+    }
+    WindowHarness s(
+        [&](AppPreferences &p) {
+            p.historyWindowX = saved.historyWindowX;
+            p.historyWindowY = saved.historyWindowY;
+            p.historyWindowWidth = saved.historyWindowWidth;
+            p.historyWindowHeight = saved.historyWindowHeight;
+        },
+        tall);
+    s.mouse = QPointF(100, 100);
+    s.show();
+    EXPECT_EQ(s.window->panel().size(), QSize(620, 700));
+}
+
 // A window that was built but never shown has no frame of its own: quitting keeps what an earlier run stored (or
 // nothing), and the next start opens where the user last had the window.
 TEST(HistoryWindow, AWindowNeverShownSavesNoFrame)

@@ -16,7 +16,8 @@ QImage themeIcon(const QString &iconName, int pixelSize)
     const QIcon icon = QFileInfo(iconName).isAbsolute() ? QIcon(iconName) : QIcon::fromTheme(iconName);
     if (icon.isNull())
         return QImage();
-    return icon.pixmap(pixelSize, pixelSize).toImage();
+    // Exactly the pixels asked for: the size is already in device pixels.
+    return icon.pixmap(QSize(pixelSize, pixelSize), 1.0).toImage();
 }
 
 } // namespace
@@ -29,27 +30,42 @@ ApplicationIconCache &ApplicationIconCache::shared()
 
 ApplicationIconCache::ApplicationIconCache(LookUp lookUp) : m_lookUp(std::move(lookUp)) { }
 
-QString ApplicationIconCache::cacheKey(
-    const std::optional<QString> &bundleIdentifier, const std::optional<QString> &name, qreal pointSize)
+namespace {
+
+QString shortNumber(qreal value)
 {
-    QString size = QString::number(pointSize, 'f', 6);
-    while (size.endsWith(QLatin1Char('0')) && !size.endsWith(QLatin1String(".0")))
-        size.chop(1);
-    return (bundleIdentifier ? *bundleIdentifier : name.value_or(QString())) + QLatin1Char('|') + size;
+    QString text = QString::number(value, 'f', 6);
+    while (text.endsWith(QLatin1Char('0')) && !text.endsWith(QLatin1String(".0")))
+        text.chop(1);
+    return text;
 }
 
-std::optional<QImage> ApplicationIconCache::cachedApplicationIcon(
-    const std::optional<QString> &bundleIdentifier, const std::optional<QString> &name, qreal pointSize)
+} // namespace
+
+QString ApplicationIconCache::cacheKey(const std::optional<QString> &bundleIdentifier,
+    const std::optional<QString> &name, qreal pointSize, qreal devicePixelRatio)
+{
+    QString key
+        = (bundleIdentifier ? *bundleIdentifier : name.value_or(QString())) + QLatin1Char('|') + shortNumber(pointSize);
+    if (devicePixelRatio != 1.0)
+        key += QLatin1Char('@') + shortNumber(devicePixelRatio);
+    return key;
+}
+
+std::optional<QImage> ApplicationIconCache::cachedApplicationIcon(const std::optional<QString> &bundleIdentifier,
+    const std::optional<QString> &name, qreal pointSize, qreal devicePixelRatio)
 {
     if (!bundleIdentifier && !name)
         return std::nullopt;
-    const QString key = cacheKey(bundleIdentifier, name, pointSize);
+    const qreal ratio = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
+    const QString key = cacheKey(bundleIdentifier, name, pointSize, ratio);
     if (const auto found = m_icons.constFind(key); found != m_icons.constEnd())
         return *found;
-    const int pixels = qMax(1, int(std::ceil(pointSize)));
+    const int pixels = qMax(1, int(std::ceil(pointSize * ratio)));
     QImage icon = m_lookUp(bundleIdentifier, name, pixels);
     if (!icon.isNull() && icon.size() != QSize(pixels, pixels))
         icon = icon.scaled(pixels, pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    icon.setDevicePixelRatio(ratio);
     m_icons.insert(key, icon);
     return icon;
 }

@@ -22,12 +22,13 @@ public:
 
     explicit ApplicationIconCache(LookUp lookUp);
 
-    // Nothing without an identifier and a name. The key is the identifier (else the name), "|" and the size
-    // ("20.0").
-    std::optional<QImage> cachedApplicationIcon(
-        const std::optional<QString> &bundleIdentifier, const std::optional<QString> &name, qreal pointSize);
-    static QString cacheKey(
-        const std::optional<QString> &bundleIdentifier, const std::optional<QString> &name, qreal pointSize);
+    // The icon at a size in the desktop's units, made for a device pixel ratio: an image of size x ratio pixels
+    // that states the ratio, so that it is drawn at the size and sharp. Nothing without an identifier and a name.
+    // The key is the identifier (else the name), "|" and the size ("20.0"), and "@" and the ratio unless it is 1.
+    std::optional<QImage> cachedApplicationIcon(const std::optional<QString> &bundleIdentifier,
+        const std::optional<QString> &name, qreal pointSize, qreal devicePixelRatio = 1.0);
+    static QString cacheKey(const std::optional<QString> &bundleIdentifier, const std::optional<QString> &name,
+        qreal pointSize, qreal devicePixelRatio = 1.0);
     qsizetype count() const { return m_icons.size(); }
 
     // The desktop's answer: the icon of the desktop entry with the identifier, else of the application of that

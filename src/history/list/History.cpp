@@ -55,6 +55,7 @@ void History::relabel()
 {
     m_emptyListView->setTexts(emptyListTitle(), emptyListMessage());
     m_emptySearchResultsView->setTexts(emptySearchResultsTitle(), std::nullopt);
+    m_tableView->setAccessibleName(localized(QStringLiteral("History")));
 }
 
 History::~History()
@@ -67,6 +68,7 @@ History::~History()
 void History::setUpViews()
 {
     m_tableView = new HistoryTableView(this);
+    m_tableView->setAccessibleName(localized(QStringLiteral("History")));
     m_tableView->setObjectName(QStringLiteral("HistoryItemColumn"));
     m_tableView->setModel(m_tableModel);
     m_rowDelegate = new HistoryRowDelegate(*this);
@@ -234,6 +236,9 @@ void History::update(HistoryUpdate update)
     rows.rows = std::move(newRows);
     rows.items = std::move(items);
     rows.showsQuickPasteNumbers = m_showCommandNumberShortcut;
+    rows.showsLinkPreview = m_showPreviewForLinks;
+    for (const Tag &tag : std::as_const(m_availableTags))
+        rows.tagNames.insert(tag.id, tag.name);
     rows.changedItemIDs = std::move(update.changedItemIDs);
     m_selection.rowsDidChange();
     // The table's selection notifications while the rows change are the list's own.

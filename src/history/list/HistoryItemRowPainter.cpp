@@ -258,8 +258,9 @@ void HistoryItemRowPainter::paintAccessories(QPainter &painter, const HistoryIte
             context.emphasized());
     }
     if (!rowLayout.applicationIcon.isEmpty()) {
+        const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
         const std::optional<QImage> icon = ApplicationIconCache::shared().cachedApplicationIcon(
-            context.item.sourceBundleIdentifier, context.item.sourceAppName, applicationIconSize);
+            context.item.sourceBundleIdentifier, context.item.sourceAppName, applicationIconSize, ratio);
         if (icon && !icon->isNull()) {
             QSizeF size = QSizeF(icon->size()) / icon->devicePixelRatio();
             size.scale(rowLayout.applicationIcon.size().boundedTo(size), Qt::KeepAspectRatio);

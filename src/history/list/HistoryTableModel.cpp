@@ -1,5 +1,6 @@
 #include "HistoryTableModel.h"
 
+#include "HistoryRowAccessibleText.h"
 #include "TextUtilities.h"
 
 #include <algorithm>
@@ -76,10 +77,37 @@ std::optional<int> HistoryTableModel::quickPasteNumber(int row) const
     return itemRow->itemIndex + 1;
 }
 
+namespace {
+
+HistoryRowAccessibleText::RowFacts rowFacts(const ClipboardItem &item, std::optional<int> quickPasteNumber,
+    const QHash<qint64, QString> &tagNames, bool showsLinkPreview)
+{
+    HistoryRowAccessibleText::RowFacts facts;
+    facts.quickPasteNumber = quickPasteNumber;
+    facts.showsLinkPreview = showsLinkPreview;
+    for (const qint64 tagID : item.tags) {
+        const auto name = tagNames.constFind(tagID);
+        if (name != tagNames.constEnd())
+            facts.tagNames.append(*name);
+    }
+    return facts;
+}
+
+} // namespace
+
+QString HistoryTableModel::accessibleDescription(int row) const
+{
+    if (const ClipboardItem *item = itemAtRow(row))
+        return HistoryRowAccessibleText::description(
+            *item, rowFacts(*item, quickPasteNumber(row), m_tagNames, m_showsLinkPreview));
+    return QString();
+}
+
 QString HistoryTableModel::accessibleText(int row) const
 {
     if (const ClipboardItem *item = itemAtRow(row))
-        return TextUtilities::firstLine(item->displayTitle()).toString();
+        return HistoryRowAccessibleText::name(
+            *item, rowFacts(*item, quickPasteNumber(row), m_tagNames, m_showsLinkPreview));
     if (row >= 0 && row < m_rows.size())
         if (const auto *header = m_rows.at(row).asSectionHeader())
             return header->title;
@@ -182,8 +210,13 @@ QVariant HistoryTableModel::data(const QModelIndex &index, int role) const
     const HistoryTableRow &tableRow = m_rows.at(row);
     switch (role) {
     case Qt::DisplayRole:
+        if (const ClipboardItem *item = itemAtRow(row))
+            return TextUtilities::firstLine(item->displayTitle()).toString();
+        return accessibleText(row);
     case Qt::AccessibleTextRole:
         return accessibleText(row);
+    case Qt::AccessibleDescriptionRole:
+        return accessibleDescription(row);
     case RowKindRole:
         return int(tableRow.isItem() ? RowKind::item : RowKind::sectionHeader);
     case ItemIDRole:
@@ -336,6 +369,8 @@ std::vector<int> HistoryTableModel::update(const RowChange &change, RowsUpdate u
     std::vector<int> rowsWithoutHeights = std::move(update.rowsWithoutHeights);
     const bool keepsHeights = !update.heights;
     m_showsQuickPasteNumbers = update.showsQuickPasteNumbers;
+    m_tagNames = std::move(update.tagNames);
+    m_showsLinkPreview = update.showsLinkPreview;
     if (change.sameRows) {
         m_rows = std::move(update.rows);
         m_items = std::move(update.items);

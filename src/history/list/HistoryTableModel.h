@@ -64,8 +64,10 @@ public:
     // The quick-paste number of the row: its item index + 1 on the first nine item rows, when the numbers are shown.
     std::optional<int> quickPasteNumber(int row) const;
     bool showsQuickPasteNumbers() const { return m_showsQuickPasteNumbers; }
-    // The text that reads the row to assistive technology: a header's title, an item's first line.
+    // The text that reads the row to assistive technology: a header's title; what an item row shows, in the
+    // interface language (HistoryRowAccessibleText): its name, and the details alone as its description.
     QString accessibleText(int row) const;
+    QString accessibleDescription(int row) const;
     // The rows of the items, ascending; the row of an item. An item has one row: a search for one id stops at the
     // first row of it, which lies near the top for the items an update asks for (the selection, a new copy).
     QList<int> rowsOfItems(const QSet<QUuid> &ids) const;
@@ -112,6 +114,10 @@ public:
         QList<HistoryTableRow> rows;
         HistoryItems items;
         bool showsQuickPasteNumbers = true;
+        // What the item rows tell assistive technology besides their items: the names of the tags the history
+        // knows, by id, and whether link rows show their page's title.
+        QHash<qint64, QString> tagNames;
+        bool showsLinkPreview = false;
         // The new rows' heights as the caller worked them out, with the item rows among them that have none. Or
         // nothing: the same rows, or rows put in or taken out, keep their heights, moved with them; the heights of
         // the changed items' rows, of the rows whose quick-paste number changed and of the rows never measured (when
@@ -164,6 +170,8 @@ private:
     QList<HistoryRowHeight> m_rowHeights; // per row
     HistoryRowOffsets m_rowOffsets;
     bool m_showsQuickPasteNumbers = true;
+    QHash<qint64, QString> m_tagNames;
+    bool m_showsLinkPreview = false;
     int m_rowCount = 0; // as the views were last told
     int m_firstItemRow = -1;
     int m_lastItemRow = -1;

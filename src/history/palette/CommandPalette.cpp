@@ -1,5 +1,7 @@
 #include "CommandPalette.h"
 
+#include "CommandPaletteAccessibility.h"
+
 #include "HistoryRowMetrics.h"
 #include "Localization.h"
 #include "ShortcutText.h"
@@ -7,6 +9,7 @@
 #include "WindowColors.h"
 
 #include <QAbstractListModel>
+#include <QAccessible>
 #include <QApplication>
 #include <QEvent>
 #include <QFontMetricsF>
@@ -61,6 +64,8 @@ public:
         if (!index.isValid() || index.row() >= m_rows.size())
             return QVariant();
         const CommandPaletteRow &row = m_rows.at(index.row());
+        if (role == CommandPaletteListView::RowKindRole)
+            return int(row.kind);
         if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
             return row.isCommand() ? row.command.title : row.title;
         // A description is one line, cut where the row has no room for it: the whole of it on hover.
@@ -86,6 +91,7 @@ private:
 
 CommandPaletteListView::CommandPaletteListView(QWidget *parent) : QListView(parent)
 {
+    CommandPaletteAccessibility::install();
     setMouseTracking(true);
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollMode(ScrollPerPixel);
@@ -118,6 +124,25 @@ void CommandPaletteListView::mousePressEvent(QMouseEvent *event)
     }
     if (onMouseClickedRow)
         onMouseClickedRow(index.row());
+}
+
+void CommandPaletteListView::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
+{
+    // The list view's own announcement counts the dividers among the items.
+    QAbstractItemView::selectionChanged(selected, deselected);
+    if (!QAccessible::isActive())
+        return;
+    for (const auto &[indexes, type] : {std::pair(selected.indexes(), QAccessible::SelectionAdd),
+             std::pair(deselected.indexes(), QAccessible::SelectionRemove)}) {
+        if (indexes.isEmpty())
+            continue;
+        const int child = CommandPaletteAccessibility::childIndexOfRow(*this, indexes.first().row());
+        if (child < 0)
+            continue;
+        QAccessibleEvent event(this, type);
+        event.setChild(child);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void CommandPaletteListView::mouseDoubleClickEvent(QMouseEvent *event)
@@ -280,6 +305,8 @@ CommandPalette::CommandPalette(QList<CommandPaletteCommand> commands, QSize cont
     QString dismissalShortcut, QWidget *parent)
     : QWidget(parent), m_commands(std::move(commands)), m_dismissalShortcut(std::move(dismissalShortcut))
 {
+    // Before anything asks for the palette's interface, which is kept once made.
+    CommandPaletteAccessibility::install();
     setObjectName(QStringLiteral("CommandPalette"));
     resize(contentSize);
     setAutoFillBackground(true);
@@ -295,6 +322,14 @@ CommandPalette::CommandPalette(QList<CommandPaletteCommand> commands, QSize cont
     m_searchField->setFrame(false);
     m_searchField->setFont(systemFont(HistoryRowMetrics::systemFontSize + 1));
     m_searchField->setPlaceholderText(searchPlaceholderText);
+    // A screen reader names the palette and its field by what the field asks for, without the trailing dots.
+    QString name = searchPlaceholderText.trimmed();
+    while (name.endsWith(QLatin1Char('.')) || name.endsWith(QChar(0x2026)))
+        name.chop(1);
+    if (name.isEmpty())
+        name = localized(QStringLiteral("Search"));
+    setAccessibleName(name);
+    m_searchField->setAccessibleName(name);
     m_searchField->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_searchField->installEventFilter(this);
     m_searchDivider = new QWidget(m_searchContainer);

@@ -24,6 +24,9 @@ class CommandPaletteListView final : public QListView
     Q_OBJECT
 
 public:
+    // A row's CommandPaletteRow::Kind, as int.
+    static constexpr int RowKindRole = Qt::UserRole + 1;
+
     explicit CommandPaletteListView(QWidget *parent = nullptr);
 
     std::function<void(int row)> onMouseMovedOverRow;
@@ -33,6 +36,9 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    // Tells assistive technology of the selected command by its place among the list's items, which leave the
+    // dividers out.
+    void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
 };
 
 // Paints the palette's rows: headers, dividers and commands with their icon, title, description, key caps and

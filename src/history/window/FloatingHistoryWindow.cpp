@@ -20,6 +20,7 @@
 #include "RefusedCopyNotice.h"
 #include "WindowActivation.h"
 #include "WindowColors.h"
+#include "WindowFrame.h"
 #include "WindowFrames.h"
 
 #include <QApplication>
@@ -403,7 +404,11 @@ void FloatingHistoryWindow::saveWindowFrame()
     // A window never shown in this run has no frame of its own: what an earlier run stored stays.
     if (!m_hasBeenShown)
         return;
-    const QRectF frame = storedFrame();
+    QRectF frame = storedFrame();
+    // A size squeezed onto a small (or scaled-up) screen is not the user's: the wanted one is kept, its bottom edge
+    // where it is.
+    if (m_wantedSize.isValid())
+        frame.setSize(QSizeF(WindowFrame::sizeToKeep(m_wantedSize, frame.size().toSize(), m_sizeRoom)));
     AppPreferences preferences = m_model.preferences();
     preferences.historyWindowX = frame.x();
     preferences.historyWindowY = frame.y();
@@ -423,10 +428,13 @@ void FloatingHistoryWindow::restoreWindowFrame()
     const AppPreferences &preferences = m_model.preferences();
     double width = std::max<double>(preferences.historyWindowWidth.value_or(defaultWidth), minimumSide);
     double height = std::max<double>(preferences.historyWindowHeight.value_or(defaultHeight), minimumSide);
+    m_wantedSize = QSize(int(std::lround(width)), int(std::lround(height)));
+    m_sizeRoom = QSize();
     const QList<HistoryWindowPlacement::Screen> all = screens();
     const QRectF primary = primaryScreenGeometry();
     if (const auto main = HistoryWindowPlacement::mainScreen(all, activeWindowFrame(primary), mouseLocation(primary))) {
         // A small screen wins over the minimum.
+        m_sizeRoom = all.at(*main).visibleFrame.size().toSize();
         width = std::min(width, all.at(*main).visibleFrame.width());
         height = std::min(height, all.at(*main).visibleFrame.height());
     }

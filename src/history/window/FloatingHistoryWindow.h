@@ -157,6 +157,9 @@ private:
     std::optional<bool> m_wasDarkWhenHidden;
     QPoint m_placedPosition; // where the program last put the panel; a move elsewhere is the user's
     QSize m_placedSize;
+    // The size the preferences ask for, before it was fitted to the screen, and the room the screen had for it.
+    QSize m_wantedSize;
+    QSize m_sizeRoom;
     QTimer m_searchResetTimer;
     QTimer m_moveEndTimer;
     QTimer m_ignoreResignKeyTimer;

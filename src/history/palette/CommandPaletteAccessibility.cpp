@@ -1,0 +1,198 @@
+#include "CommandPaletteAccessibility.h"
+
+#include "CommandPalette.h"
+
+#include <QAccessibleWidget>
+#include <QHash>
+#include <QItemSelectionModel>
+#include <QPointer>
+
+namespace {
+
+bool isDivider(const QModelIndex &index)
+{
+    return index.data(CommandPaletteListView::RowKindRole).toInt() == int(CommandPaletteRow::Kind::divider);
+}
+
+// The rows of the view that are items: every row but the dividers, in order.
+QList<int> itemRows(const QAbstractItemView &view)
+{
+    QList<int> rows;
+    const QAbstractItemModel *model = view.model();
+    if (!model)
+        return rows;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (!isDivider(model->index(row, 0)))
+            rows.append(row);
+    }
+    return rows;
+}
+
+// One section title or command of the list.
+class RowAccessible final : public QAccessibleInterface
+{
+public:
+    RowAccessible(CommandPaletteListView *view, int row) : m_view(view), m_row(row) { }
+
+    bool isValid() const override { return m_view && m_view->model() && m_row < m_view->model()->rowCount(); }
+    QObject *object() const override { return nullptr; }
+    QWindow *window() const override { return m_view ? m_view->window()->windowHandle() : nullptr; }
+    QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(m_view.data()); }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface *focusChild() const override { return nullptr; }
+
+    QString text(QAccessible::Text type) const override
+    {
+        if (!isValid())
+            return QString();
+        switch (type) {
+        case QAccessible::Name:
+            return index().data(Qt::AccessibleTextRole).toString();
+        case QAccessible::Description:
+            return index().data(Qt::ToolTipRole).toString();
+        default:
+            return QString();
+        }
+    }
+    void setText(QAccessible::Text, const QString &) override { }
+
+    QRect rect() const override
+    {
+        if (!isValid())
+            return QRect();
+        const QRect local = m_view->visualRect(index());
+        return local.translated(m_view->viewport()->mapToGlobal(QPoint(0, 0)));
+    }
+    QAccessible::Role role() const override { return isCommand() ? QAccessible::ListItem : QAccessible::Heading; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        if (!isValid())
+            return state;
+        if (!m_view->isVisible() || !m_view->viewport()->rect().intersects(m_view->visualRect(index())))
+            state.invisible = true;
+        if (isCommand()) {
+            state.selectable = true;
+            if (m_view->selectionModel() && m_view->selectionModel()->isSelected(index()))
+                state.selected = true;
+        } else {
+            state.readOnly = true;
+        }
+        return state;
+    }
+
+private:
+    QModelIndex index() const { return m_view->model()->index(m_row, 0); }
+    bool isCommand() const { return index().flags().testFlag(Qt::ItemIsSelectable); }
+
+    QPointer<CommandPaletteListView> m_view;
+    int m_row;
+};
+
+// The list: its children are the rows that are items, each kept under one id until the rows change.
+class ListAccessible final : public QAccessibleWidget
+{
+public:
+    explicit ListAccessible(CommandPaletteListView *view) : QAccessibleWidget(view, QAccessible::List), m_view(view)
+    {
+        if (QAbstractItemModel *model = view->model()) {
+            const auto forget = [this] { forgetChildren(); };
+            m_connections = {
+                QObject::connect(model, &QAbstractItemModel::modelReset, view, forget),
+                QObject::connect(model, &QAbstractItemModel::rowsInserted, view, forget),
+                QObject::connect(model, &QAbstractItemModel::rowsRemoved, view, forget),
+                QObject::connect(model, &QAbstractItemModel::layoutChanged, view, forget),
+            };
+        }
+    }
+    ~ListAccessible() override
+    {
+        for (const QMetaObject::Connection &connection : std::as_const(m_connections))
+            QObject::disconnect(connection);
+        forgetChildren();
+    }
+
+    int childCount() const override { return int(itemRows(*m_view).size()); }
+    QAccessibleInterface *child(int index) const override
+    {
+        const QList<int> rows = itemRows(*m_view);
+        if (index < 0 || index >= rows.size())
+            return nullptr;
+        const int row = rows.at(index);
+        if (const auto found = m_children.constFind(row); found != m_children.constEnd())
+            return QAccessible::accessibleInterface(*found);
+        auto *made = new RowAccessible(m_view, row);
+        m_children.insert(row, QAccessible::registerAccessibleInterface(made));
+        return made;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        for (auto it = m_children.constBegin(); it != m_children.constEnd(); ++it) {
+            if (QAccessible::accessibleInterface(it.value()) == child)
+                return CommandPaletteAccessibility::childIndexOfRow(*m_view, it.key());
+        }
+        return -1;
+    }
+    QAccessibleInterface *childAt(int x, int y) const override
+    {
+        const QPoint point = m_view->viewport()->mapFromGlobal(QPoint(x, y));
+        const QModelIndex index = m_view->indexAt(point);
+        return index.isValid() ? child(CommandPaletteAccessibility::childIndexOfRow(*m_view, index.row())) : nullptr;
+    }
+    QAccessibleInterface *focusChild() const override
+    {
+        const QModelIndex current = m_view->currentIndex();
+        return current.isValid() ? child(CommandPaletteAccessibility::childIndexOfRow(*m_view, current.row()))
+                                 : nullptr;
+    }
+
+private:
+    void forgetChildren()
+    {
+        for (const QAccessible::Id id : std::as_const(m_children))
+            QAccessible::deleteAccessibleInterface(id);
+        m_children.clear();
+    }
+
+    CommandPaletteListView *m_view;
+    mutable QHash<int, QAccessible::Id> m_children;
+    QList<QMetaObject::Connection> m_connections;
+};
+
+QAccessibleInterface *paletteFactory(const QString &className, QObject *object)
+{
+    if (!object || !object->isWidgetType())
+        return nullptr;
+    if (className == QLatin1String(CommandPaletteListView::staticMetaObject.className()))
+        return new ListAccessible(static_cast<CommandPaletteListView *>(object));
+    if (className == QLatin1String(CommandPalette::staticMetaObject.className()))
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Dialog);
+    return nullptr;
+}
+
+} // namespace
+
+void CommandPaletteAccessibility::install()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(paletteFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+int CommandPaletteAccessibility::childIndexOfRow(const CommandPaletteListView &view, int row)
+{
+    const QAbstractItemModel *model = view.model();
+    if (!model || row < 0 || row >= model->rowCount() || isDivider(model->index(row, 0)))
+        return -1;
+    int index = 0;
+    for (int above = 0; above < row; ++above) {
+        if (!isDivider(model->index(above, 0)))
+            ++index;
+    }
+    return index;
+}

@@ -1,0 +1,234 @@
+// What a screen reader meets in the history window and its command palette, asked in-process through Qt's
+// accessibility interfaces (the tree the desktop's accessibility bus is built from): a top-level window of a
+// window's role with its title as name, a name and a role on every control that takes the focus, and the rows
+// read as they show, in English and German.
+
+#include "CoordinatorTestSupport.h"
+
+#include "BackgroundWorkHold.h"
+#include "CaretLocator.h"
+#include "CommandPalette.h"
+#include "FloatingHistoryWindow.h"
+#include "History.h"
+#include "HistoryContentViewController.h"
+#include "HistoryTableView.h"
+#include "KeyInput.h"
+#include "KeyNameTranslator.h"
+#include "QtWindowFactory.h"
+#include "WindowFrames.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QList<ClipboardItem> itemsOfEachKind(const QString &folder, qint64 tagID)
+{
+    const QString picture = folder + QStringLiteral("/scan.png");
+    QImage image(64, 40, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    image.save(picture);
+
+    ClipboardItem text = testItem(1, QStringLiteral("Meeting notes"));
+    ClipboardItem rich = testItem(2, QString());
+    rich.kind = ClipboardKind::richText;
+    rich.text.reset();
+    rich.html = QStringLiteral("<p><b>Bold</b> words</p>");
+    ClipboardItem link = testItem(3, QStringLiteral("https://example.org/page"));
+    link.kind = ClipboardKind::link;
+    ClipboardItem scan = testItem(4, QStringLiteral("Invoice 42"));
+    scan.kind = ClipboardKind::image;
+    scan.assetPath = picture;
+    ClipboardItem files = testItem(5, QString());
+    files.kind = ClipboardKind::file;
+    files.text.reset();
+    files.filePaths
+        = {folder + QStringLiteral("/a.txt"), folder + QStringLiteral("/b.pdf"), folder + QStringLiteral("/c.png")};
+    ClipboardItem colour = testItem(6, QStringLiteral("#FF8800"));
+    colour.kind = ClipboardKind::color;
+    ClipboardItem favourite = testItem(7, QStringLiteral("kept safe"));
+    favourite.isFavorite = true;
+    favourite.tags = {tagID};
+    QList<ClipboardItem> items {text, rich, link, scan, files, colour, favourite};
+    for (ClipboardItem &item : items)
+        item = item.refreshingSearchText({});
+    return items;
+}
+
+// A coordinator whose history window is the real one, on the offscreen display.
+struct Harness
+{
+    explicit Harness(const QString &language)
+    {
+        h.storeOnboardedPreferences([&](AppPreferences &p) {
+            p.language = language;
+            p.pinFavoritesToTop = false;
+        });
+        const auto tag = h.store.ensureTag(QStringLiteral("Work"), QStringLiteral("#3B85ED"));
+        EXPECT_TRUE(tag.hasValue());
+        h.storeItems(itemsOfEachKind(h.supportDirectory, tag.hasValue() ? tag->id : 0));
+        HistoryWindowDesktop desktop {&h.keyPoster, &frames, &caret, {}, {}};
+        desktop.backgroundWork = &backgroundWork;
+        factory = std::make_unique<QtWindowFactory>(nullptr, std::function<bool()>(), desktop);
+        coordinator = std::make_unique<AppCoordinator>(h.dependencies(h.store, h.supportDirectory, *factory));
+        coordinator->start();
+        waitUntil([this] { return coordinator->historyWindow() != nullptr; });
+        window = dynamic_cast<FloatingHistoryWindow *>(coordinator->historyWindow());
+    }
+    ~Harness() { coordinator.reset(); }
+
+    CoordinatorHarness h;
+    MemoryWindowFrames frames;
+    MemoryCaretLocator caret;
+    BackgroundWorkHold backgroundWork;
+    std::unique_ptr<QtWindowFactory> factory;
+    std::unique_ptr<AppCoordinator> coordinator;
+    FloatingHistoryWindow *window = nullptr;
+};
+
+// Every visible interface below the root that takes the focus, as "role: name", and each that has no name or no
+// role; the children of lists (the rows) are read apart.
+struct Walk
+{
+    QStringList unnamed;
+    int focusable = 0;
+};
+
+void walk(QAccessibleInterface *node, Walk &found, int depth = 0)
+{
+    if (!node || depth > 40)
+        return;
+    const QAccessible::State state = node->state();
+    if (state.invisible)
+        return;
+    if (state.focusable && !state.disabled) {
+        ++found.focusable;
+        const QString name = node->text(QAccessible::Name).trimmed();
+        const QAccessible::Role role = node->role();
+        if (name.isEmpty() || role == QAccessible::NoRole || role == QAccessible::Client)
+            found.unnamed.append(QStringLiteral("%1 (role %2, class %3)")
+                                     .arg(name, QString::number(int(role), 16),
+                                         node->object() ? QString::fromLatin1(node->object()->metaObject()->className())
+                                                        : QStringLiteral("item")));
+    }
+    if (node->role() == QAccessible::List)
+        return;
+    for (int i = 0; i < node->childCount(); ++i)
+        walk(node->child(i), found, depth + 1);
+}
+
+QStringList rowNames(QAbstractItemView &view)
+{
+    QStringList names;
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(&view);
+    for (int i = 0; list && i < list->childCount(); ++i) {
+        if (QAccessibleInterface *row = list->child(i))
+            names.append(row->text(QAccessible::Name));
+    }
+    return names;
+}
+
+bool isWindowRole(QAccessible::Role role)
+{
+    return role == QAccessible::Window || role == QAccessible::Dialog;
+}
+
+} // namespace
+
+// The history window is announced as a window by its title, and every control in it that takes the focus has a
+// name and a role, in English and German.
+TEST(WindowAccessibility, TheHistoryWindowIsAWindowAndNamesEveryControlThatTakesTheFocus)
+{
+    for (const char *language : {"en", "de"}) {
+        SCOPED_TRACE(language);
+        Harness s(QString::fromLatin1(language));
+        ASSERT_NE(s.window, nullptr);
+        s.coordinator->showHistoryWindow(false, false);
+        QWidget &panel = s.window->panel();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+
+        QAccessibleInterface *root = QAccessible::queryAccessibleInterface(&panel);
+        ASSERT_NE(root, nullptr);
+        EXPECT_TRUE(isWindowRole(root->role())) << "role " << std::hex << int(root->role());
+        EXPECT_FALSE(panel.windowTitle().isEmpty());
+        EXPECT_EQ(root->text(QAccessible::Name).toStdString(), panel.windowTitle().toStdString());
+
+        Walk found;
+        walk(root, found);
+        EXPECT_GT(found.focusable, 2);
+        EXPECT_TRUE(found.unnamed.isEmpty()) << found.unnamed.join(u"; "_qs).toStdString();
+    }
+}
+
+// The rows read as they show, one of each kind, in the interface language; the list and the command palette are
+// named, and the palette is a named dialog whose list is its headings and commands, none nameless.
+TEST(WindowAccessibility, TheRowsAndThePaletteReadAsTheyShow)
+{
+    struct Case
+    {
+        const char *language;
+        QStringList rowStarts;
+        const char *favouriteDetails;
+    };
+    // The program gives Qt's key texts the interface language's names ("Strg+1").
+    KeyNameTranslator keyNames;
+    QCoreApplication::installTranslator(&keyNames);
+    const QList<Case> cases {
+        {"en",
+            {u"Text, kept safe"_qs, u"Color, #FF8800"_qs, u"Files, 3 items: a.txt, b.pdf, c.png"_qs,
+                u"Image, 64 \u00D7 40, Recognized text: Invoice 42"_qs, u"Link, https://example.org/page"_qs,
+                u"Rich Text, Bold words"_qs, u"Text, Meeting notes"_qs},
+            "Favorite, Tags: Work, Ctrl+1"},
+        {"de",
+            {u"Text, kept safe"_qs, u"Farbe, #FF8800"_qs, u"Dateien, 3 Elemente: a.txt, b.pdf, c.png"_qs,
+                u"Bild, 64 \u00D7 40, Erkannter Text: Invoice 42"_qs, u"Link, https://example.org/page"_qs,
+                u"Formatierter Text, Bold words"_qs, u"Text, Meeting notes"_qs},
+            "Favorit, Tags: Work, Strg+1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.language);
+        Harness s(QString::fromLatin1(c.language));
+        ASSERT_NE(s.window, nullptr);
+        s.coordinator->showHistoryWindow(false, false);
+        QWidget &panel = s.window->panel();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+
+        // The rows, newest first, each starting with what it shows and going on with its details.
+        History &list = s.window->contentViewController().list();
+        QAccessibleInterface *listInterface = QAccessible::queryAccessibleInterface(&list.tableView());
+        ASSERT_NE(listInterface, nullptr);
+        EXPECT_EQ(listInterface->role(), QAccessible::List);
+        EXPECT_FALSE(listInterface->text(QAccessible::Name).isEmpty());
+        const QStringList all = rowNames(list.tableView());
+        QStringList names = all;
+        names.removeIf([&](const QString &name) {
+            return std::none_of(c.rowStarts.begin(), c.rowStarts.end(),
+                [&](const QString &start) { return name.startsWith(start + u", "_qs); });
+        });
+        EXPECT_EQ(names.size(), c.rowStarts.size()) << all.join(u"\n"_qs).toStdString();
+        if (!names.isEmpty())
+            EXPECT_TRUE(names.first().endsWith(QString::fromUtf8(c.favouriteDetails))) << names.first().toStdString();
+
+        // The palette: a named dialog with a named field; its rows are its headings and commands, none nameless.
+        pressKey(panel, Qt::Key_K, Qt::ControlModifier);
+        CommandPalette *palette = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (palette = panel.findChild<CommandPalette *>()) && palette->isVisible(); }));
+        QAccessibleInterface *paletteInterface = QAccessible::queryAccessibleInterface(palette);
+        ASSERT_NE(paletteInterface, nullptr);
+        EXPECT_EQ(paletteInterface->role(), QAccessible::Dialog);
+        Walk inPalette;
+        walk(paletteInterface, inPalette);
+        EXPECT_GT(inPalette.focusable, 0);
+        EXPECT_TRUE(inPalette.unnamed.isEmpty()) << inPalette.unnamed.join(u"; "_qs).toStdString();
+        const QStringList commands = rowNames(palette->listView());
+        EXPECT_GT(commands.size(), 3);
+        EXPECT_FALSE(commands.contains(QString())) << commands.join(u" | "_qs).toStdString();
+        QTest::keyClick(&palette->searchField(), Qt::Key_Escape);
+    }
+    QCoreApplication::removeTranslator(&keyNames);
+}
