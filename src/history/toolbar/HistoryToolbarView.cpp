@@ -9,6 +9,7 @@
 #include "WindowColors.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -58,6 +59,42 @@ protected:
 
 private:
     SearchTokenField &m_field;
+};
+
+// A toolbar button that the keyboard reaches: Tab stops at it and draws a frame around it, Space and Return press it
+// (and open its menu, when it has one). A click leaves the focus where it was.
+class ToolbarButton final : public QToolButton
+{
+public:
+    explicit ToolbarButton(QWidget *parent) : QToolButton(parent) { setFocusPolicy(Qt::TabFocus); }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        if (isReturn && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            if (!event->isAutoRepeat() && isEnabled()) {
+                if (menu())
+                    showMenu();
+                else
+                    animateClick();
+            }
+            event->accept();
+            return;
+        }
+        QToolButton::keyPressEvent(event);
+    }
+    void paintEvent(QPaintEvent *event) override
+    {
+        QToolButton::paintEvent(event);
+        if (!hasFocus())
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 5, 5);
+    }
 };
 
 QImage imageOf(const QIcon &icon, int size)
@@ -162,12 +199,11 @@ HistoryToolbarView::~HistoryToolbarView()
 
 QToolButton *HistoryToolbarView::makeButton(const QString &identifier)
 {
-    auto *button = new QToolButton(this);
+    auto *button = new ToolbarButton(this);
     button->setObjectName(identifier);
     button->setAutoRaise(true);
     button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     button->setIconSize(QSize(symbolSize, symbolSize));
-    button->setFocusPolicy(Qt::NoFocus);
     button->setFixedHeight(28);
     button->setMinimumWidth(30);
     m_buttons.insert(identifier, button);
@@ -357,6 +393,7 @@ void HistoryToolbarView::relabel()
     updateSearchPlaceholder();
     m_searchContainer->setToolTip(localized(QStringLiteral("Search history")));
     m_searchContainer->setAccessibleName(localized(QStringLiteral("Search")));
+    m_searchField->textField().setAccessibleName(localized(QStringLiteral("Search")));
     QToolButton *sort = m_buttons.value(sortIdentifier);
     sort->setText(localized(QStringLiteral("Sort")));
     sort->setToolTip(localized(QStringLiteral("Sort history")));
@@ -560,6 +597,14 @@ void HistoryToolbarView::selectSearchText()
     SearchTokenTextField &text = m_searchField->textField();
     text.setFocus(Qt::ShortcutFocusReason);
     text.selectAll();
+}
+
+void HistoryToolbarView::showSearchFieldMenu()
+{
+    SearchTokenTextField &text = m_searchField->textField();
+    const QPoint at = text.inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, at, text.mapToGlobal(at));
+    QCoreApplication::sendEvent(&text, &event);
 }
 
 void HistoryToolbarView::insertKeyEvent(const QKeyEvent &event)

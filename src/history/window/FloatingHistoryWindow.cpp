@@ -22,7 +22,10 @@
 #include "WindowColors.h"
 #include "WindowFrames.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QDeadlineTimer>
 #include <QKeyEvent>
@@ -44,6 +47,14 @@ QRectF scaled(const QRect &rect, qreal ratio)
     return QRectF(rect.x() / ratio, rect.y() / ratio, rect.width() / ratio, rect.height() / ratio);
 }
 
+// The panel is announced as a window, named by its title.
+QAccessibleInterface *panelAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("HistoryContentWindow") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
+    return nullptr;
+}
+
 } // namespace
 
 // --- Panel -----------------------------------------------------------------------------------------------------------
@@ -53,6 +64,7 @@ HistoryContentWindow::HistoryContentWindow(QWidget *parent) : QWidget(parent)
     // Tool windows stay out of the task bar; the flags are set once, as changing them would hide the window.
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setObjectName(QStringLiteral("historyWindow"));
+    QAccessible::installFactory(panelAccessible); // once: a factory installed before is not added again
     setMinimumSize(FloatingHistoryWindow::minimumSide, FloatingHistoryWindow::minimumSide);
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Base);
@@ -115,6 +127,9 @@ bool HistoryContentWindow::eventFilter(QObject *watched, QEvent *event)
             return false;
         }
     }
+    if (type == QEvent::ContextMenu && firstReceiver && event->spontaneous()
+        && static_cast<QContextMenuEvent *>(event)->reason() == QContextMenuEvent::Keyboard)
+        return dropsKeyboardContextMenu && dropsKeyboardContextMenu();
     if (type != QEvent::KeyPress || !onKeyDown || !firstReceiver)
         return false;
     return onKeyDown(*static_cast<QKeyEvent *>(event));
@@ -185,12 +200,18 @@ FloatingHistoryWindow::FloatingHistoryWindow(
         const HistoryKeyFocus focus = m_controller->currentKeyFocus();
         if (m_controller->handleKeyDown(record, focus))
             return true;
-        // The list keeps typed text to itself: it starts a search instead, as it would reaching the content.
-        if (focus == HistoryKeyFocus::list && !m_commands->isOverlayOpen() && HistoryTableView::startsSearch(record)) {
+        // The list and the toolbar's buttons keep typed text to themselves: it starts a search instead, as it would
+        // reaching the content.
+        if ((focus == HistoryKeyFocus::list || focus == HistoryKeyFocus::button) && !m_commands->isOverlayOpen()
+            && HistoryTableView::startsSearch(record)) {
             m_controller->view().onSearchKeyDown(event);
             return true;
         }
         return false;
+    };
+    m_panel->dropsKeyboardContextMenu = [this] {
+        return !m_commands->isOverlayOpen() && !m_commands->isCommandPaletteOpen()
+            && m_controller->currentKeyFocus() != HistoryKeyFocus::searchField;
     };
     m_panel->attachedWindow = [this]() -> QWidget * {
         QWidget *sheet = m_commands->attachedWindow();
