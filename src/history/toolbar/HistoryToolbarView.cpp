@@ -304,8 +304,13 @@ void HistoryToolbarView::updateActionItems(const std::optional<RunningApplicatio
         item->setToolTip(title);
         item->setAccessibleName(title);
         item->setEnabled(isActionEnabled(action));
-        if (action == ItemCommandID::pasteItems)
+        if (action == ItemCommandID::pasteItems) {
             item->setIconSize(QSize(pasteTargetIconSize, pasteTargetIconSize));
+            // The icon shows the application a paste goes to; a screen reader hears it named.
+            item->setAccessibleDescription(target && !target->name.isEmpty()
+                    ? localized(QStringLiteral("Paste target: %@"), {target->name})
+                    : QString());
+        }
         if (action == ItemCommandID::copyItems)
             setCopyImage(actionImage(action, target));
         else
@@ -394,6 +399,7 @@ void HistoryToolbarView::relabel()
     m_searchContainer->setToolTip(localized(QStringLiteral("Search history")));
     m_searchContainer->setAccessibleName(localized(QStringLiteral("Search")));
     m_searchField->textField().setAccessibleName(localized(QStringLiteral("Search")));
+    m_searchLogo->setAccessibleName(localized(QStringLiteral("Search history")));
     QToolButton *sort = m_buttons.value(sortIdentifier);
     sort->setText(localized(QStringLiteral("Sort")));
     sort->setToolTip(localized(QStringLiteral("Sort history")));

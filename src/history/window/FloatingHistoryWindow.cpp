@@ -200,10 +200,8 @@ FloatingHistoryWindow::FloatingHistoryWindow(
         const HistoryKeyFocus focus = m_controller->currentKeyFocus();
         if (m_controller->handleKeyDown(record, focus))
             return true;
-        // The list and the toolbar's buttons keep typed text to themselves: it starts a search instead, as it would
-        // reaching the content.
-        if ((focus == HistoryKeyFocus::list || focus == HistoryKeyFocus::button) && !m_commands->isOverlayOpen()
-            && HistoryTableView::startsSearch(record)) {
+        // The list keeps typed text to itself: it starts a search instead, as it would reaching the content.
+        if (focus == HistoryKeyFocus::list && !m_commands->isOverlayOpen() && HistoryTableView::startsSearch(record)) {
             m_controller->view().onSearchKeyDown(event);
             return true;
         }
