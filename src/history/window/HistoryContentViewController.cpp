@@ -852,7 +852,8 @@ void HistoryContentViewController::showSelectedItemMenu()
     const QRect rect = table.visualRect(table.model()->index(row, 0));
     if (rect.isEmpty())
         return;
-    const QPoint at(rect.left() + qMin(rect.width() / 2, 24), rect.center().y());
+    // Along its lower edge, so that the row stays readable above the menu.
+    const QPoint at(rect.left() + qMin(rect.width() / 2, 24), rect.bottom());
     QContextMenuEvent event(QContextMenuEvent::Keyboard, at, table.viewport()->mapToGlobal(at));
     QCoreApplication::sendEvent(table.viewport(), &event);
 }
