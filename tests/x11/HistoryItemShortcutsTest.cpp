@@ -15,6 +15,7 @@
 #include "ItemCommandRunner.h"
 #include "KeyboardTestSupport.h"
 #include "PreferencesStore.h"
+#include "RefusedCopyNotice.h"
 #include "SQLiteHistoryStore.h"
 #include "TestSupport.h"
 #include "WindowProbe.h"
@@ -463,5 +464,19 @@ TEST(HistoryItemShortcuts, TabWalksTheToolbarWhoseButtonsShowTheFocusAndTakeSpac
         EXPECT_EQ(asked.size(), 1); // neither a paste nor anything else
         EXPECT_FALSE(controller.keyDispatchState(HistoryKeyFocus::list).isOverlayOpen);
         EXPECT_TRUE(s.window->isVisible());
+
+        // The notice above the list: Tab goes from the toolbar to its Dismiss, then to the list; Space dismisses it.
+        RefusedCopyNotice &notice = s.window->refusedCopyNotice();
+        model.setRefusedCopyLimit(64 * 1024 * 1024);
+        ASSERT_TRUE(waitUntil([&] { return notice.isVisible(); }));
+        ASSERT_TRUE(key(QStringLiteral("Tab")));
+        ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == &notice.closeButton(); }));
+        EXPECT_TRUE(notice.grab().save(folder.filePath(u"history-refused-copy-focus-%1.png"_qs.arg(suffix))));
+        ASSERT_TRUE(key(QStringLiteral("Tab")));
+        ASSERT_TRUE(waitUntil([&] { return controller.currentKeyFocus() == HistoryKeyFocus::list; }));
+        ASSERT_TRUE(key(QStringLiteral("shift+Tab")));
+        ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == &notice.closeButton(); }));
+        ASSERT_TRUE(key(QStringLiteral("space")));
+        ASSERT_TRUE(waitUntil([&] { return !model.refusedCopyLimit() && !notice.isVisible(); }));
     }
 }

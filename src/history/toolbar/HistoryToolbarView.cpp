@@ -2,6 +2,7 @@
 
 #include "ApplicationIcons.h"
 #include "HistorySortMenu.h"
+#include "KeyboardToolButton.h"
 #include "Localization.h"
 #include "SearchSuggestionsPopup.h"
 #include "Symbols.h"
@@ -59,42 +60,6 @@ protected:
 
 private:
     SearchTokenField &m_field;
-};
-
-// A toolbar button that the keyboard reaches: Tab stops at it and draws a frame around it, Space and Return press it
-// (and open its menu, when it has one). A click leaves the focus where it was.
-class ToolbarButton final : public QToolButton
-{
-public:
-    explicit ToolbarButton(QWidget *parent) : QToolButton(parent) { setFocusPolicy(Qt::TabFocus); }
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-        if (isReturn && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-            if (!event->isAutoRepeat() && isEnabled()) {
-                if (menu())
-                    showMenu();
-                else
-                    animateClick();
-            }
-            event->accept();
-            return;
-        }
-        QToolButton::keyPressEvent(event);
-    }
-    void paintEvent(QPaintEvent *event) override
-    {
-        QToolButton::paintEvent(event);
-        if (!hasFocus())
-            return;
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 5, 5);
-    }
 };
 
 QImage imageOf(const QIcon &icon, int size)
@@ -199,7 +164,7 @@ HistoryToolbarView::~HistoryToolbarView()
 
 QToolButton *HistoryToolbarView::makeButton(const QString &identifier)
 {
-    auto *button = new ToolbarButton(this);
+    auto *button = new KeyboardToolButton(this);
     button->setObjectName(identifier);
     button->setAutoRaise(true);
     button->setToolButtonStyle(Qt::ToolButtonIconOnly);

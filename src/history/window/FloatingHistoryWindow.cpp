@@ -194,6 +194,8 @@ FloatingHistoryWindow::FloatingHistoryWindow(
         [this] { m_refusedCopyNotice->setNotice(m_model.refusedCopyNotice()); });
     layout->addWidget(m_refusedCopyNotice);
     layout->addWidget(&m_controller->view(), 1);
+    // Tab goes from the toolbar to the notice's Dismiss, when it shows, then to the list, as they stand.
+    QWidget::setTabOrder(&m_refusedCopyNotice->closeButton(), &m_controller->list().tableView());
 
     m_panel->onKeyDown = [this](QKeyEvent &event) {
         const HistoryKeyEvent record = HistoryKeyEvent::fromQKeyEvent(event);

@@ -746,7 +746,8 @@ HistoryKeyFocus HistoryContentViewController::currentKeyFocus() const
         return HistoryKeyFocus::list;
     if (m_toolbar && m_toolbar->isSearchFieldFocused())
         return HistoryKeyFocus::searchField;
-    if (m_toolbar && qobject_cast<const QAbstractButton *>(focus) && isInside(focus, &m_toolbar->widget()))
+    // A button of the window: the toolbar's, or the Dismiss of the notice above the list.
+    if (qobject_cast<const QAbstractButton *>(focus))
         return HistoryKeyFocus::button;
     return HistoryKeyFocus::other;
 }

@@ -104,7 +104,7 @@ HistoryKeyDecision HistoryKeyDispatch::decideWindowKey(
     using Kind = HistoryKeyDecision::Kind;
     const quint64 modifiers = event.modifiers();
 
-    // A focused toolbar button is pressed by Space and Return, as any button is.
+    // A focused button is pressed by Space and Return.
     if (state.focus == HistoryKeyFocus::button && modifiers == 0
         && (event.keyCode == VirtualKey::space || event.keyCode == VirtualKey::returnKey))
         return decision(Kind::notHandled);

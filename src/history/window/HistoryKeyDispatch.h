@@ -27,8 +27,8 @@ struct HistoryShortcutBinding
     bool operator==(const HistoryShortcutBinding &) const = default;
 };
 
-// Where the keyboard focus of the history window is: the list, the search field, a toolbar button (which Space and
-// Return press), or elsewhere.
+// Where the keyboard focus of the history window is: the list, the search field, a button of the window (the
+// toolbar's, which Space and Return press), or elsewhere.
 enum class HistoryKeyFocus { list, searchField, button, other };
 
 // What the window is like when a key arrives.
