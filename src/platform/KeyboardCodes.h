@@ -19,6 +19,9 @@ constexpr quint16 left = 123;
 constexpr quint16 right = 124;
 constexpr quint16 down = 125;
 constexpr quint16 up = 126;
+// Keys outside shortcut text, read by the history window only: F10 (Shift+F10) and the Menu key open a context menu.
+constexpr quint16 f10 = 109;
+constexpr quint16 contextualMenu = 110;
 } // namespace VirtualKey
 
 // Modifier bits of a hot-key registration and of parsed shortcut text.

@@ -139,9 +139,13 @@ INSTANTIATE_TEST_SUITE_P(Keys, Dispatch,
             [](HistoryKeyDispatchState &, AppPreferences &p) { p.openSettingsShortcut = u"cmd+k"_qs; }},
         Case {"down", Focus::list, "", notHandled,
             [](HistoryKeyDispatchState &, AppPreferences &p) { p.selectNextItemShortcut = u""_qs; }},
-        // Ctrl+Backspace and Ctrl+C edit a search that has text; with an empty field they act on the items.
+        // Ctrl+Backspace and Ctrl+C edit a search that has the focus and text; with an empty field, and once the
+        // focus went into the list or onto a button, they act on the items.
         Case {"cmd+delete", Focus::list, "", item(&AppPreferences::deleteItemShortcut)},
-        Case {"cmd+delete", Focus::searchField, "abc", notHandled}, Case {"cmd+delete", Focus::list, "abc", notHandled},
+        Case {"cmd+delete", Focus::searchField, "abc", notHandled},
+        Case {"cmd+delete", Focus::list, "abc", item(&AppPreferences::deleteItemShortcut)},
+        Case {"cmd+delete", Focus::button, "abc", item(&AppPreferences::deleteItemShortcut)},
+        Case {"cmd+c", Focus::list, "abc", item(&AppPreferences::copySelectedShortcut), textSelected},
         Case {"cmd+c", Focus::list, "", item(&AppPreferences::copySelectedShortcut)},
         Case {"cmd+c", Focus::searchField, "abc", item(&AppPreferences::copySelectedShortcut)},
         Case {"cmd+c", Focus::searchField, "abc", notHandled, textSelected},
@@ -150,7 +154,62 @@ INSTANTIATE_TEST_SUITE_P(Keys, Dispatch,
         // A bare key types into the search field, and acts in the list.
         Case {"f", Focus::searchField, "", notHandled, favouriteOnF},
         Case {"f", Focus::list, "", item(&AppPreferences::toggleFavoriteShortcut), favouriteOnF},
-        Case {"f", Focus::other, "", item(&AppPreferences::toggleFavoriteShortcut), favouriteOnF}));
+        Case {"f", Focus::other, "", item(&AppPreferences::toggleFavoriteShortcut), favouriteOnF},
+        // Up and Down from the search field are the list's, also with a query (the controller takes the focus there).
+        Case {"down", Focus::searchField, "abc", shortcut(Action::selectNextItem)},
+        Case {"up", Focus::searchField, "abc", shortcut(Action::selectPreviousItem)},
+        Case {"down", Focus::button, "", shortcut(Action::selectNextItem)},
+        // A focused toolbar button takes Space and Return (and the keypad's Enter) to press itself; Escape, the
+        // window's shortcuts with Ctrl and the other keys go on as elsewhere.
+        Case {"space", Focus::button, "", notHandled}, Case {"space", Focus::button, "abc", notHandled},
+        Case {"return", Focus::button, "", notHandled},
+        Case {"escape", Focus::button, "abc", handled(Kind::closeHistoryOrClearSearch)},
+        Case {"shift+return", Focus::button, "", item(&AppPreferences::pasteSelectedSecondaryShortcut)},
+        Case {"cmd+2", Focus::button, "", number(2)}));
+
+// The Menu key and Shift+F10 (outside shortcut text, so built from Qt's presses) open the item's menu wherever the
+// focus is but in the search field, which keeps its own: its Menu key reaches it as a context menu by itself, and
+// Shift+F10 asks for the same menu.
+TEST(HistoryKeyDispatch, TheMenuKeyAndShiftF10OpenTheItemsMenuOutsideTheSearchField)
+{
+    using Presses = std::pair<Qt::Key, Qt::KeyboardModifiers>;
+    struct MenuCase
+    {
+        Presses press;
+        Focus focus;
+        HistoryKeyDecision expected;
+    };
+    const Presses menuKey {Qt::Key_Menu, Qt::NoModifier};
+    const Presses shiftF10 {Qt::Key_F10, Qt::ShiftModifier};
+    const MenuCase cases[] = {
+        {menuKey, Focus::list, handled(Kind::showItemMenu)},
+        {shiftF10, Focus::list, handled(Kind::showItemMenu)},
+        {menuKey, Focus::button, handled(Kind::showItemMenu)},
+        {shiftF10, Focus::other, handled(Kind::showItemMenu)},
+        {menuKey, Focus::searchField, notHandled},
+        {shiftF10, Focus::searchField, handled(Kind::showSearchFieldMenu)},
+        {{Qt::Key_F10, Qt::NoModifier}, Focus::list, notHandled},
+        {{Qt::Key_F10, Qt::ControlModifier | Qt::ShiftModifier}, Focus::list, notHandled},
+        {{Qt::Key_Menu, Qt::ControlModifier}, Focus::list, notHandled},
+    };
+    for (const MenuCase &c : cases) {
+        SCOPED_TRACE(QStringLiteral("key %1 modifiers %2 focus %3")
+                         .arg(c.press.first, 0, 16)
+                         .arg(int(c.press.second))
+                         .arg(int(c.focus))
+                         .toStdString());
+        HistoryKeyDispatchState state;
+        state.focus = c.focus;
+        state.searchQuery = u"abc"_qs;
+        state.searchFieldHasText = true;
+        const HistoryKeyEvent event
+            = HistoryKeyEvent::fromQKeyEvent(QKeyEvent(QEvent::KeyPress, c.press.first, c.press.second));
+        EXPECT_EQ(HistoryKeyDispatch::decideWindowKey(event, state, AppPreferences()), c.expected);
+        // An open overlay keeps them.
+        state.isOverlayOpen = true;
+        EXPECT_FALSE(HistoryKeyDispatch::decideOverlayKey(event, state).isHandled());
+    }
+}
 
 TEST(HistoryKeyDispatch, OnlyTheFourModifierFlagsCount)
 {

@@ -179,6 +179,9 @@ TEST(HistoryToolbarView, ItemTitlesNameThePasteTargetAndTheCount)
     ToolbarHarness h(RunningApplication {u"Text Editor"_qs, u"org.example.Editor"_qs, {}, 0, {}});
     const auto title = [&](Action action) { return h.toolbar.button(h.actionID(action))->toolTip(); };
     EXPECT_EQ(title(Action::pasteItems), u"Paste to Text Editor"_qs);
+    // A screen reader hears the application its icon shows.
+    EXPECT_EQ(
+        h.toolbar.button(h.actionID(Action::pasteItems))->accessibleDescription(), u"Paste target: Text Editor"_qs);
     HistoryToolbarState state = h.toolbar.state();
     state.pasteItemCount = 3;
     state.copyItemCount = 3;
@@ -199,6 +202,7 @@ TEST(HistoryToolbarView, ItemTitlesNameThePasteTargetAndTheCount)
     nameless.toolbar.setState(counted);
     EXPECT_EQ(
         nameless.toolbar.button(nameless.actionID(Action::pasteItems))->toolTip(), u"Paste 2 Items to Active App"_qs);
+    EXPECT_TRUE(nameless.toolbar.button(nameless.actionID(Action::pasteItems))->accessibleDescription().isEmpty());
 }
 
 // Each copy pushes the state again, mostly as it was, and the items are labelled again only for a change; the

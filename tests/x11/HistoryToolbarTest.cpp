@@ -1,9 +1,11 @@
 // The history window's search and toolbar in the real program on this display: typing "ima" offers the image
 // type, Return makes it a chip and the list holds only images; Backspace takes the chip away again; the sort menu
 // changes the stored sort. Pictures of the toolbar with its chips and its suggestions, light and dark, go to the
-// screenshot folder.
+// screenshot folder. The window is also used with the keys alone, without any pointer event: a search, the list's
+// keys after Down, the item's menu by the Menu key and the pin by Shift+Tab and Space.
 
 #include "PreferencesStore.h"
+#include "SQLiteHistoryStore.h"
 
 #include "DesktopQueries.h"
 #include "HistoryWindowPreferences.h"
@@ -18,6 +20,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -62,6 +65,24 @@ std::optional<bool> copiedSelectionIsImage(const QByteArray &before)
     if (!changed)
         return std::nullopt;
     return clipboardTargets().contains(u"image/png"_qs);
+}
+
+// The stored items, newest first.
+QList<ClipboardItem> storedItems()
+{
+    SQLiteHistoryStore store(
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Varnisto2"));
+    const auto items = store.loadRecentItems(50);
+    return items ? *items : QList<ClipboardItem>();
+}
+
+std::optional<ClipboardItem> storedItemWithText(const QString &text)
+{
+    for (const ClipboardItem &item : storedItems()) {
+        if (item.text == text)
+            return item;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -182,5 +203,91 @@ TEST(HistoryToolbar, SearchesByTypeWithAChipAndSortsFromTheMenu)
         }
         varnisto.terminate();
         ASSERT_TRUE(varnisto.waitForFinished());
+    }
+}
+
+// The keys alone, sent through the X server, with no pointer event: three copies, the hot key, a search, Down into the
+// list, Space for the preview and Escape, Ctrl+Backspace deletes the item Down chose, the Menu key opens the menu of
+// the item now selected (its Favorite entry stars it), and Shift+Tab from the list reaches the pin, which Space
+// presses. Pictures of the pin with the focus, light and dark.
+TEST(HistoryToolbar, TheWindowWorksWithTheKeysAlone)
+{
+    QLineEdit receiver;
+    receiver.setWindowTitle(QStringLiteral("Receiver"));
+    receiver.setGeometry(60, 60, 420, 40);
+    for (const AppAppearance appearance : {AppAppearance::light, AppAppearance::dark}) {
+        const QString suffix = appearance == AppAppearance::light ? u"light"_qs : u"dark"_qs;
+        SCOPED_TRACE(suffix.toStdString());
+        storeHistoryWindowPreferences(appearance, [](AppPreferences &p) { p.hideOnFocusLoss = true; });
+        RunningVarnisto varnisto;
+        ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("started with")));
+        std::vector<std::unique_ptr<XclipCopy>> owners;
+        const QStringList copies {u"banana bread"_qs, u"applebanana"_qs, u"apple pie %1"_qs.arg(suffix)};
+        for (const QString &text : copies) {
+            if (storedItemWithText(text))
+                continue; // kept from the light run
+            owners.push_back(std::make_unique<XclipCopy>(text.toUtf8()));
+            ASSERT_TRUE(waitUntil([&] { return storedItemWithText(text).has_value(); }, 10000)) << text.toStdString();
+        }
+
+        const auto window = openHistoryWindow(varnisto, receiver);
+        ASSERT_TRUE(window);
+        const QRect frame = windowGeometry(*window).value_or(QRect());
+        ASSERT_FALSE(frame.isEmpty());
+        const QRect listArea = historyListArea(frame);
+        const QRect menus(listArea.topLeft(), QSize(listArea.width() + 400, 1080 - listArea.y()));
+        const QRect toolbarArea(frame.x(), frame.y(), frame.width(), 60);
+
+        // A search with two results; Down takes the second and the keys into the list, where Space previews it.
+        const QString target = appearance == AppAppearance::light ? u"applebanana"_qs : u"banana bread"_qs;
+        ASSERT_EQ(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"),
+                      appearance == AppAppearance::light ? u"apple"_qs : u"banana"_qs}),
+            0);
+        ASSERT_TRUE(key(QStringLiteral("Down")));
+        ASSERT_TRUE(key(QStringLiteral("space")));
+        ASSERT_TRUE(waitUntil([] { return visibleWindowNamed(QStringLiteral("Text")).has_value(); }));
+        ASSERT_TRUE(key(QStringLiteral("Escape")));
+        ASSERT_TRUE(waitUntil([] { return !visibleWindowNamed(QStringLiteral("Text")); }));
+        ASSERT_TRUE(waitUntil([&] { return activeWindow() == window; }));
+        ASSERT_TRUE(visibleWindowNamed(title));
+
+        // Ctrl+Backspace deletes the item from the store; the search stays.
+        QImage shown = stillScreenArea(listArea);
+        ASSERT_TRUE(key(QStringLiteral("ctrl+BackSpace")));
+        ASSERT_TRUE(waitUntil([&] { return !storedItemWithText(target); }, 10000));
+        for (const QString &text : copies)
+            EXPECT_EQ(storedItemWithText(text).has_value(), text != target) << text.toStdString();
+        shown = stillScreenArea(listArea, shown); // the row gone
+
+        // The Menu key opens the menu of the one result left, selected, whose Favorite entry stars it.
+        const QString remaining = appearance == AppAppearance::light ? copies.at(2) : copies.at(1);
+        ASSERT_TRUE(storedItemWithText(remaining)) << remaining.toStdString();
+        shown = stillScreenArea(menus);
+        ASSERT_TRUE(key(QStringLiteral("Menu")));
+        shown = stillScreenArea(menus, shown); // the menu open
+        ASSERT_FALSE(shown.isNull());
+        saveScreenshot(frame, u"history-keyboard-item-menu-"_qs + suffix + u".png"_qs);
+        QStringList downs {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60")};
+        for (int n = 0; n < 6; ++n) // the entries before Favorite in a text item's menu
+            downs.append(QStringLiteral("Down"));
+        ASSERT_EQ(xdotool(downs), 0);
+        ASSERT_TRUE(key(QStringLiteral("Return")));
+        EXPECT_TRUE(waitUntil([&] {
+            const auto item = storedItemWithText(remaining);
+            return item && item->isFavorite;
+        }));
+
+        // Shift+Tab from the list: the pin, drawn with the focus; Space pins the window.
+        shown = stillScreenArea(toolbarArea);
+        ASSERT_TRUE(key(QStringLiteral("shift+Tab")));
+        EXPECT_FALSE(stillScreenArea(toolbarArea, shown).isNull()); // the focus frame drawn
+        saveScreenshot(toolbarArea, u"history-keyboard-pin-focus-"_qs + suffix + u".png"_qs);
+        ASSERT_TRUE(key(QStringLiteral("space")));
+        EXPECT_TRUE(waitUntil([] { return !PreferencesStore(varnistoSettingsFile()).load().hideOnFocusLoss; }, 5000));
+        EXPECT_TRUE(visibleWindowNamed(title));
+
+        varnisto.terminate();
+        ASSERT_TRUE(varnisto.waitForFinished());
+        EXPECT_TRUE(varnisto.exitedWith(0)) << varnisto.log().right(2000).toStdString();
     }
 }

@@ -19,6 +19,8 @@ const QHash<int, quint16> &keyCodesByQtKey()
         }
         result.insert(Qt::Key_Enter, VirtualKey::returnKey);
         result.insert(Qt::Key_Delete, 117); // forward delete, outside the shortcut table
+        result.insert(Qt::Key_F10, VirtualKey::f10);
+        result.insert(Qt::Key_Menu, VirtualKey::contextualMenu);
         // Shifted symbols of the US layout name their keys.
         const std::pair<Qt::Key, Qt::Key> shifted[] = {{Qt::Key_Exclam, Qt::Key_1}, {Qt::Key_At, Qt::Key_2},
             {Qt::Key_NumberSign, Qt::Key_3}, {Qt::Key_Dollar, Qt::Key_4}, {Qt::Key_Percent, Qt::Key_5},

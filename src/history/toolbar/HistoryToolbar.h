@@ -119,6 +119,8 @@ public:
     virtual void focusSearchField() = 0;
     // The search field takes the keyboard with its whole text selected, so that typing replaces it.
     virtual void selectSearchText() = 0;
+    // The field's own menu (undo, cut, copy, paste) at its caret, as a keyboard opens a context menu.
+    virtual void showSearchFieldMenu() = 0;
     // Empties the text and the tokens, reporting the change.
     virtual void clearSearch() = 0;
     // Types the key into the field, which takes the focus.

@@ -2,6 +2,7 @@
 
 #include "ApplicationIcons.h"
 #include "HistorySortMenu.h"
+#include "KeyboardToolButton.h"
 #include "Localization.h"
 #include "SearchSuggestionsPopup.h"
 #include "Symbols.h"
@@ -9,6 +10,7 @@
 #include "WindowColors.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -162,12 +164,11 @@ HistoryToolbarView::~HistoryToolbarView()
 
 QToolButton *HistoryToolbarView::makeButton(const QString &identifier)
 {
-    auto *button = new QToolButton(this);
+    auto *button = new KeyboardToolButton(this);
     button->setObjectName(identifier);
     button->setAutoRaise(true);
     button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     button->setIconSize(QSize(symbolSize, symbolSize));
-    button->setFocusPolicy(Qt::NoFocus);
     button->setFixedHeight(28);
     button->setMinimumWidth(30);
     m_buttons.insert(identifier, button);
@@ -268,8 +269,13 @@ void HistoryToolbarView::updateActionItems(const std::optional<RunningApplicatio
         item->setToolTip(title);
         item->setAccessibleName(title);
         item->setEnabled(isActionEnabled(action));
-        if (action == ItemCommandID::pasteItems)
+        if (action == ItemCommandID::pasteItems) {
             item->setIconSize(QSize(pasteTargetIconSize, pasteTargetIconSize));
+            // The icon shows the application a paste goes to; a screen reader hears it named.
+            item->setAccessibleDescription(target && !target->name.isEmpty()
+                    ? localized(QStringLiteral("Paste target: %@"), {target->name})
+                    : QString());
+        }
         if (action == ItemCommandID::copyItems)
             setCopyImage(actionImage(action, target));
         else
@@ -357,6 +363,8 @@ void HistoryToolbarView::relabel()
     updateSearchPlaceholder();
     m_searchContainer->setToolTip(localized(QStringLiteral("Search history")));
     m_searchContainer->setAccessibleName(localized(QStringLiteral("Search")));
+    m_searchField->textField().setAccessibleName(localized(QStringLiteral("Search")));
+    m_searchLogo->setAccessibleName(localized(QStringLiteral("Search history")));
     QToolButton *sort = m_buttons.value(sortIdentifier);
     sort->setText(localized(QStringLiteral("Sort")));
     sort->setToolTip(localized(QStringLiteral("Sort history")));
@@ -560,6 +568,14 @@ void HistoryToolbarView::selectSearchText()
     SearchTokenTextField &text = m_searchField->textField();
     text.setFocus(Qt::ShortcutFocusReason);
     text.selectAll();
+}
+
+void HistoryToolbarView::showSearchFieldMenu()
+{
+    SearchTokenTextField &text = m_searchField->textField();
+    const QPoint at = text.inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, at, text.mapToGlobal(at));
+    QCoreApplication::sendEvent(&text, &event);
 }
 
 void HistoryToolbarView::insertKeyEvent(const QKeyEvent &event)

@@ -134,7 +134,8 @@ QList<int> searchTokenChipWidths(const QList<int> &naturalWidths, int fieldWidth
 
 SearchTokenField::SearchTokenField(QWidget *parent) : QWidget(parent)
 {
-    setFocusPolicy(Qt::StrongFocus);
+    // The field takes the keyboard for a chip picked with the pointer; Tab stops at its text only.
+    setFocusPolicy(Qt::ClickFocus);
     setAttribute(Qt::WA_MacShowFocusRect, false);
     m_textField = new SearchTokenTextField(this);
     m_textField->installEventFilter(this);

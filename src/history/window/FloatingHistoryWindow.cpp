@@ -23,7 +23,10 @@
 #include "WindowFrame.h"
 #include "WindowFrames.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QDeadlineTimer>
 #include <QKeyEvent>
@@ -45,6 +48,14 @@ QRectF scaled(const QRect &rect, qreal ratio)
     return QRectF(rect.x() / ratio, rect.y() / ratio, rect.width() / ratio, rect.height() / ratio);
 }
 
+// The panel is announced as a window, named by its title.
+QAccessibleInterface *panelAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("HistoryContentWindow") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
+    return nullptr;
+}
+
 } // namespace
 
 // --- Panel -----------------------------------------------------------------------------------------------------------
@@ -54,6 +65,7 @@ HistoryContentWindow::HistoryContentWindow(QWidget *parent) : QWidget(parent)
     // Tool windows stay out of the task bar; the flags are set once, as changing them would hide the window.
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setObjectName(QStringLiteral("historyWindow"));
+    QAccessible::installFactory(panelAccessible); // once: a factory installed before is not added again
     setMinimumSize(FloatingHistoryWindow::minimumSide, FloatingHistoryWindow::minimumSide);
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Base);
@@ -116,6 +128,9 @@ bool HistoryContentWindow::eventFilter(QObject *watched, QEvent *event)
             return false;
         }
     }
+    if (type == QEvent::ContextMenu && firstReceiver && event->spontaneous()
+        && static_cast<QContextMenuEvent *>(event)->reason() == QContextMenuEvent::Keyboard)
+        return dropsKeyboardContextMenu && dropsKeyboardContextMenu();
     if (type != QEvent::KeyPress || !onKeyDown || !firstReceiver)
         return false;
     return onKeyDown(*static_cast<QKeyEvent *>(event));
@@ -180,6 +195,8 @@ FloatingHistoryWindow::FloatingHistoryWindow(
         [this] { m_refusedCopyNotice->setNotice(m_model.refusedCopyNotice()); });
     layout->addWidget(m_refusedCopyNotice);
     layout->addWidget(&m_controller->view(), 1);
+    // Tab goes from the toolbar to the notice's Dismiss, when it shows, then to the list, as they stand.
+    QWidget::setTabOrder(&m_refusedCopyNotice->closeButton(), &m_controller->list().tableView());
 
     m_panel->onKeyDown = [this](QKeyEvent &event) {
         const HistoryKeyEvent record = HistoryKeyEvent::fromQKeyEvent(event);
@@ -192,6 +209,10 @@ FloatingHistoryWindow::FloatingHistoryWindow(
             return true;
         }
         return false;
+    };
+    m_panel->dropsKeyboardContextMenu = [this] {
+        return !m_commands->isOverlayOpen() && !m_commands->isCommandPaletteOpen()
+            && m_controller->currentKeyFocus() != HistoryKeyFocus::searchField;
     };
     m_panel->attachedWindow = [this]() -> QWidget * {
         QWidget *sheet = m_commands->attachedWindow();

@@ -37,6 +37,9 @@ public:
     ~HistoryContentWindow() override;
 
     std::function<bool(QKeyEvent &)> onKeyDown;
+    // Whether the context menu that the Menu key brings after its key press is dropped: the key press opened the
+    // menu that the focus stands for already.
+    std::function<bool()> dropsKeyboardContextMenu;
     // A window of ours open over the panel as its sheet (the preview), or none. While there is one, the keys that
     // reach the panel go to it, in the order they came, and clicks on the panel only bring it to the front.
     std::function<QWidget *()> attachedWindow;

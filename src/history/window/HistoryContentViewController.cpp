@@ -12,7 +12,9 @@
 #include "TagOrder.h"
 #include "TextUtilities.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QScopedValueRollback>
 #include <QTimeZone>
@@ -744,6 +746,9 @@ HistoryKeyFocus HistoryContentViewController::currentKeyFocus() const
         return HistoryKeyFocus::list;
     if (m_toolbar && m_toolbar->isSearchFieldFocused())
         return HistoryKeyFocus::searchField;
+    // A button of the window: the toolbar's, or the Dismiss of the notice above the list.
+    if (qobject_cast<const QAbstractButton *>(focus))
+        return HistoryKeyFocus::button;
     return HistoryKeyFocus::other;
 }
 
@@ -818,12 +823,40 @@ bool HistoryContentViewController::handleKeyDown(const HistoryKeyEvent &event, H
     case Kind::closeHistoryOrClearSearch:
         closeHistoryOrClearSearch();
         return true;
+    case Kind::showItemMenu:
+        applyPendingSearchNow();
+        // After the key has gone its way: the menu runs an event loop of its own.
+        QMetaObject::invokeMethod(this, &HistoryContentViewController::showSelectedItemMenu, Qt::QueuedConnection);
+        return true;
+    case Kind::showSearchFieldMenu:
+        if (m_toolbar)
+            m_toolbar->showSearchFieldMenu();
+        return true;
     case Kind::shortcut:
         applyPendingSearchNow();
         performShortcutAction({decision.action, decision.itemShortcut}, focus);
         return true;
     }
     return false;
+}
+
+void HistoryContentViewController::showSelectedItemMenu()
+{
+    // At the row where the selection was last moved to, as a right click on it would open it; the keys then go on
+    // in the list.
+    HistoryTableView &table = m_list->tableView();
+    const int row = m_list->selectionLeadRow().value_or(table.selectedRow());
+    if (row < 0 || row >= table.model()->rowCount() || !m_view->isVisible())
+        return;
+    table.setFocus(Qt::OtherFocusReason);
+    m_list->scrollRowIntoView(row);
+    const QRect rect = table.visualRect(table.model()->index(row, 0));
+    if (rect.isEmpty())
+        return;
+    // Along its lower edge, so that the row stays readable above the menu.
+    const QPoint at(rect.left() + qMin(rect.width() / 2, 24), rect.bottom());
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, at, table.viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(table.viewport(), &event);
 }
 
 void HistoryContentViewController::closeHistoryOrClearSearch()
@@ -867,11 +900,18 @@ void HistoryContentViewController::performShortcutAction(const HistoryShortcutBi
             window->hide();
         break;
     case HistoryShortcutAction::selectNextItem:
+        // From the search field (or a toolbar button) the keys go on in the list, also when the one result stays.
         m_list->moveSelection(HistorySelectionDirection::down);
+        if (focus != HistoryKeyFocus::list && m_model.visibleSelectedItem())
+            m_list->tableView().setFocus(Qt::OtherFocusReason);
         break;
     case HistoryShortcutAction::selectPreviousItem:
-        if (!m_list->moveSelection(HistorySelectionDirection::up) && focus == HistoryKeyFocus::list && m_toolbar)
+        if (m_list->moveSelection(HistorySelectionDirection::up)) {
+            if (focus != HistoryKeyFocus::list)
+                m_list->tableView().setFocus(Qt::OtherFocusReason);
+        } else if (focus == HistoryKeyFocus::list && m_toolbar) {
             m_toolbar->focusSearchField();
+        }
         break;
     case HistoryShortcutAction::focusSearchField:
         if (m_toolbar)

@@ -98,6 +98,8 @@ public:
     void performShortcutAction(const HistoryShortcutBinding &binding, HistoryKeyFocus focus);
     void closeHistoryOrClearSearch();
     void performNumberKeyAction(int number);
+    // The selected item's menu at its row, as the Menu key and Shift+F10 open it.
+    void showSelectedItemMenu();
 
     // Typed search text reaches the model this long after the last change; clearing it applies at once.
     static constexpr std::chrono::milliseconds searchQueryDebounce {500};

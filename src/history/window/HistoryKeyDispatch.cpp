@@ -20,10 +20,12 @@ HistoryKeyDecision decision(HistoryKeyDecision::Kind kind)
     return result;
 }
 
-// The chords that edit the search field's text while it has some: they never act on the history items then.
+// The chords that edit the search field's text while it has the focus and some text: they never act on the history
+// items then. Once the focus is in the list they are the items' again.
 bool belongsToSearchField(const HistoryKeyEvent &event, const HistoryKeyDispatchState &state)
 {
-    if (!state.searchFieldHasText || event.modifiers() != KeyEventFlag::command)
+    if (state.focus != HistoryKeyFocus::searchField || !state.searchFieldHasText
+        || event.modifiers() != KeyEventFlag::command)
         return false;
     if (event.keyCode == VirtualKey::deleteKey)
         return true;
@@ -102,6 +104,11 @@ HistoryKeyDecision HistoryKeyDispatch::decideWindowKey(
     using Kind = HistoryKeyDecision::Kind;
     const quint64 modifiers = event.modifiers();
 
+    // A focused button is pressed by Space and Return.
+    if (state.focus == HistoryKeyFocus::button && modifiers == 0
+        && (event.keyCode == VirtualKey::space || event.keyCode == VirtualKey::returnKey))
+        return decision(Kind::notHandled);
+
     // Space previews the selected item, unless it types into a search that has text.
     if (modifiers == 0 && event.keyCode == VirtualKey::space) {
         if (state.focus == HistoryKeyFocus::searchField && !state.searchQuery.isEmpty())
@@ -142,6 +149,15 @@ HistoryKeyDecision HistoryKeyDispatch::decideWindowKey(
             return decision(Kind::extendSelectionDown);
         if (event.keyCode == VirtualKey::up)
             return decision(Kind::extendSelectionUp);
+    }
+
+    // The Menu key and Shift+F10 open a context menu: the search field's own while it has the focus (the Menu key's
+    // comes to it by itself), else the selected item's.
+    const bool isMenuKey = event.keyCode == VirtualKey::contextualMenu && modifiers == 0;
+    if (isMenuKey || (event.keyCode == VirtualKey::f10 && modifiers == KeyEventFlag::shift)) {
+        if (state.focus != HistoryKeyFocus::searchField)
+            return decision(Kind::showItemMenu);
+        return decision(isMenuKey ? Kind::notHandled : Kind::showSearchFieldMenu);
     }
 
     if (belongsToSearchField(event, state))

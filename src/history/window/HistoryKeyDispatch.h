@@ -27,8 +27,9 @@ struct HistoryShortcutBinding
     bool operator==(const HistoryShortcutBinding &) const = default;
 };
 
-// Where the keyboard focus of the history window is.
-enum class HistoryKeyFocus { list, searchField, other };
+// Where the keyboard focus of the history window is: the list, the search field, a button of the window (the
+// toolbar's, which Space and Return press), or elsewhere.
+enum class HistoryKeyFocus { list, searchField, button, other };
 
 // What the window is like when a key arrives.
 struct HistoryKeyDispatchState
@@ -60,6 +61,8 @@ struct HistoryKeyDecision
         extendSelectionDown,
         extendSelectionUp,
         closeHistoryOrClearSearch, // Escape bound to closeHistory
+        showItemMenu, // the Menu key or Shift+F10: the selected item's menu at its row
+        showSearchFieldMenu, // Shift+F10 in the search field: the field's own menu, as its Menu key opens
         shortcut, // one of the window shortcuts
     };
 
@@ -88,9 +91,10 @@ bool isBareKeyShortcut(const QString &text);
 // The open palette's or overlay's share of a key: Escape closes the palette; with an overlay open every other key
 // is left to it. Nothing is handled when no overlay is open.
 HistoryKeyDecision decideOverlayKey(const HistoryKeyEvent &event, const HistoryKeyDispatchState &state);
-// The window's own rules in their order, once no overlay took the key and the toolbar declined it: Space, the
-// number keys, the list's keys without and with Shift, then the window shortcuts with the bare-key rule. While the
-// search field has text, Ctrl+Backspace and (with selected text) Ctrl+C are the field's.
+// The window's own rules in their order, once no overlay took the key and the toolbar declined it: a focused
+// button's Space and Return, Space, the number keys, the list's keys without and with Shift, the context menu keys,
+// then the window shortcuts with the bare-key rule. While the search field has the focus and text, Ctrl+Backspace
+// and (with selected text) Ctrl+C are the field's.
 HistoryKeyDecision decideWindowKey(
     const HistoryKeyEvent &event, const HistoryKeyDispatchState &state, const AppPreferences &preferences);
 

@@ -1,5 +1,6 @@
 #include "RefusedCopyNotice.h"
 
+#include "KeyboardToolButton.h"
 #include "Localization.h"
 #include "Symbols.h"
 #include "WindowColors.h"
@@ -18,7 +19,7 @@ constexpr int iconSize = 16;
 } // namespace
 
 RefusedCopyNotice::RefusedCopyNotice(QWidget *parent)
-    : QWidget(parent), m_icon(new QLabel(this)), m_label(new QLabel(this)), m_close(new QToolButton(this))
+    : QWidget(parent), m_icon(new QLabel(this)), m_label(new QLabel(this)), m_close(new KeyboardToolButton(this))
 {
     setFixedHeight(height);
     auto *layout = new QHBoxLayout(this);
@@ -33,7 +34,6 @@ RefusedCopyNotice::RefusedCopyNotice(QWidget *parent)
     m_close->setAutoRaise(true);
     m_close->setFixedSize(22, 22);
     m_close->setIconSize(QSize(14, 14));
-    m_close->setFocusPolicy(Qt::NoFocus);
     connect(m_close, &QToolButton::clicked, this, [this] {
         if (onDismiss)
             onDismiss();
