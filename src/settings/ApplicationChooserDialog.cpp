@@ -12,10 +12,12 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSet>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -50,6 +52,7 @@ ApplicationChooserDialog::ApplicationChooserDialog(
     auto *column = new QVBoxLayout(this);
     m_filter = new QLineEdit(this);
     m_filter->setPlaceholderText(localized(QStringLiteral("Search applications")));
+    m_filter->setAccessibleName(localized(QStringLiteral("Search applications")));
     m_filter->setClearButtonEnabled(true);
     m_filter->installEventFilter(this);
     column->addWidget(m_filter);
@@ -83,6 +86,11 @@ ApplicationChooserDialog::ApplicationChooserDialog(
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(m_filter, &QLineEdit::textChanged, this, &ApplicationChooserDialog::applyFilter);
     connect(m_list, &QListWidget::itemSelectionChanged, this, &ApplicationChooserDialog::selectionChanged);
+    // A choice made in the list (a click, a key there) is the user's: the field's next Down moves on from it.
+    connect(m_list, &QListWidget::currentItemChanged, this, [this] {
+        if (!m_filtering)
+            m_firstDownSelectsFirst = false;
+    });
     connect(m_list, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) {
         if (item->flags().testFlag(Qt::ItemIsEnabled))
             accept();
@@ -101,8 +109,19 @@ QStringList ApplicationChooserDialog::chosenPaths() const
     return paths;
 }
 
+QListWidgetItem *ApplicationChooserDialog::firstResult() const
+{
+    for (int row = 0; row < m_list->count(); ++row) {
+        QListWidgetItem *item = m_list->item(row);
+        if (!item->isHidden() && item->flags().testFlag(Qt::ItemIsSelectable))
+            return item;
+    }
+    return nullptr;
+}
+
 void ApplicationChooserDialog::applyFilter(const QString &text)
 {
+    const QScopedValueRollback filtering(m_filtering, true);
     const QString wanted = text.trimmed().toCaseFolded();
     QListWidgetItem *firstShown = nullptr;
     bool selectionShown = false;
@@ -124,6 +143,8 @@ void ApplicationChooserDialog::applyFilter(const QString &text)
         m_list->setCurrentItem(firstShown, QItemSelectionModel::ClearAndSelect);
         m_list->scrollToItem(firstShown);
     }
+    // The results are new: the first Down goes to the first of them, whatever the typing selected on the way.
+    m_firstDownSelectsFirst = !wanted.isEmpty();
 }
 
 void ApplicationChooserDialog::selectionChanged()
@@ -136,8 +157,17 @@ bool ApplicationChooserDialog::eventFilter(QObject *watched, QEvent *event)
     // The arrow keys move through the list while the filter field keeps the keyboard.
     if (watched == m_filter && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Down && !(key->modifiers() & ~Qt::KeypadModifier)
+            && std::exchange(m_firstDownSelectsFirst, false)) {
+            if (QListWidgetItem *first = firstResult()) {
+                m_list->setCurrentItem(first, QItemSelectionModel::ClearAndSelect);
+                m_list->scrollToItem(first);
+            }
+            return true;
+        }
         if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up || key->key() == Qt::Key_PageDown
             || key->key() == Qt::Key_PageUp) {
+            m_firstDownSelectsFirst = false;
             QKeyEvent forwarded(QEvent::KeyPress, key->key(), key->modifiers(), key->text());
             QCoreApplication::sendEvent(m_list, &forwarded);
             return true;

@@ -181,6 +181,7 @@ void SettingsView::retitle()
         m_headerTitle->setText(SettingsSectionInfo::headerTitle(m_shown));
     m_soundSwitch->setToolTip(localized(QStringLiteral("Enable sound effects")));
     m_soundSwitch->setAccessibleName(localized(QStringLiteral("Enable sound effects")));
+    m_sidebar->setAccessibleName(localized(QStringLiteral("Settings sections")));
 }
 
 void SettingsView::refreshSoundSwitch()
@@ -196,7 +197,10 @@ void SettingsView::styleSidebar()
         return;
     m_sidebarAccent = accent;
     m_sidebar->setStyleSheet(
-        QStringLiteral("QListWidget { padding: 8px 6px; background: palette(window); outline: 0; }"
+        QStringLiteral("QListWidget { padding: 6px 4px; background: palette(window); outline: 0;"
+                       " border: 2px solid transparent; border-radius: 8px; }"
+                       // The keyboard focus: a ring around the sections, in the accent colour.
+                       "QListWidget:focus { border-color: %1; }"
                        "QListWidget::item { padding: 5px 4px; border-radius: 5px; color: palette(window-text); }"
                        "QListWidget::item:selected { background: %1; color: white; }")
             .arg(accent.name()));

@@ -1,6 +1,7 @@
 #include "NewTagDialog.h"
 
 #include "ColorText.h"
+#include "FocusRing.h"
 #include "Localization.h"
 #include "SettingsLook.h"
 #include "TextUtilities.h"
@@ -8,6 +9,7 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
@@ -50,11 +52,14 @@ TagColorButton::TagColorButton(QColor color, QWidget *parent) : QAbstractButton(
 {
     setFixedSize(28, 28);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::TabFocus);
+    // The chosen one reads as checked to a screen reader; a click checks, never unchecks (setSelected decides).
+    setCheckable(true);
+    setFocusPolicy(Qt::NoFocus);
 }
 
 void TagColorButton::setSelected(bool selected)
 {
+    setChecked(selected);
     if (m_isSelected == selected)
         return;
     m_isSelected = selected;
@@ -75,6 +80,8 @@ void TagColorButton::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(m_color);
     painter.drawEllipse(bounds.adjusted(inset, inset, -inset, -inset));
+    if (hasFocus())
+        FocusRing::paint(painter, bounds, palette(), -1);
 }
 
 const std::array<QColor, 9> &NewTagDialog::tagColors()
@@ -141,6 +148,7 @@ NewTagDialog::NewTagDialog(const std::optional<Tag> &existingTag, QWidget *paren
         swatch->setSelected(index == m_selectedColorIndex);
         swatch->setAccessibleName(localized(QStringLiteral("Tag color")) + QStringLiteral(" %1").arg(index + 1));
         connect(swatch, &QAbstractButton::clicked, this, [this, index] { selectColor(index); });
+        swatch->installEventFilter(this);
         m_colorButtons.append(swatch);
         swatches->addWidget(swatch);
     }
@@ -195,6 +203,51 @@ NewTagDialog::NewTagDialog(const std::optional<Tag> &existingTag, QWidget *paren
     column->addWidget(group);
     column->addLayout(buttons);
     refreshCreateButton();
+    setColorTabStop(m_selectedColorIndex);
+}
+
+void NewTagDialog::setColorTabStop(int index)
+{
+    // The swatches are one stop of the Tab chain: the one the arrows reached last, else the chosen one.
+    for (int i = 0; i < m_colorButtons.size(); ++i)
+        m_colorButtons.at(i)->setFocusPolicy(i == index ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+bool NewTagDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    const auto index = m_colorButtons.indexOf(static_cast<TagColorButton *>(watched));
+    if (index < 0 || event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (key->modifiers() & ~Qt::KeypadModifier)
+        return false;
+    int next = -1;
+    switch (key->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+        next = std::max(0, int(index) - 1);
+        break;
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        next = std::min(int(m_colorButtons.size()) - 1, int(index) + 1);
+        break;
+    case Qt::Key_Home:
+        next = 0;
+        break;
+    case Qt::Key_End:
+        next = int(m_colorButtons.size()) - 1;
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // Chooses the colour, as Space does; the dialog's default button waits for a Return elsewhere.
+        selectColor(int(index));
+        return true;
+    default:
+        return false;
+    }
+    setColorTabStop(next);
+    m_colorButtons.at(next)->setFocus(Qt::TabFocusReason);
+    return true;
 }
 
 void NewTagDialog::showEvent(QShowEvent *event)
@@ -215,6 +268,7 @@ void NewTagDialog::selectColor(int index)
     m_selectedColorIndex = index;
     for (int i = 0; i < m_colorButtons.size(); ++i)
         m_colorButtons.at(i)->setSelected(i == index);
+    setColorTabStop(index);
 }
 
 void NewTagDialog::createTag()
