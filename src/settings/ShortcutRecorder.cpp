@@ -263,12 +263,12 @@ bool ShortcutRecorder::event(QEvent *event)
 
 void ShortcutRecorder::handleKeyPress(QKeyEvent *event)
 {
-    // Where Escape cannot be recorded it gives up, as it does everywhere else: the stored shortcut stays.
-    if (m_escapeCancels && event->key() == Qt::Key_Escape && !(heldModifiers(*event) & ~Qt::KeypadModifier)) {
-        cancelRecording();
-        return;
-    }
     if (const auto draft = recordedDraft(*event)) {
+        // Where Escape cannot be recorded it gives up, as it does everywhere else: the stored shortcut stays.
+        if (m_escapeCancels && draft->key == u"escape" && draft->modifiers.isEmpty()) {
+            cancelRecording();
+            return;
+        }
         m_draft = draft;
         refresh();
         const QString text = shortcutText(draft->modifiers, draft->key);

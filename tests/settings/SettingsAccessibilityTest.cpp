@@ -1,0 +1,192 @@
+// The settings window from the keyboard and through a screen reader's eyes: Tab from the sidebar reaches every
+// control of each pane, each draws its focus, and each tells its name, a role and, in a row with a description line,
+// that line as its description; the windows and dialogs are announced as windows named by their titles. In English and
+// German.
+
+#include "CoordinatorTestSupport.h"
+
+#include "AccessibleWidgets.h"
+#include "ApplicationChooserDialog.h"
+#include "Localization.h"
+#include "NewTagDialog.h"
+#include "SettingsBlocks.h"
+#include "SettingsSectionInfo.h"
+#include "SettingsView.h"
+#include "SettingsWindowController.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QScrollArea>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Harness
+{
+public:
+    class Factory final : public AppWindowFactory
+    {
+    public:
+        std::unique_ptr<HistoryWindow> createHistoryWindow(AppModel &, AppCoordinator &) override { return {}; }
+        std::unique_ptr<SettingsWindow> createSettingsWindow(AppModel &model, AppCoordinator &coordinator) override
+        {
+            return std::make_unique<SettingsWindowController>(model, coordinator);
+        }
+        std::unique_ptr<OnboardingWindow> createOnboardingWindow(AppModel &, AppCoordinator &) override { return {}; }
+    };
+
+    Harness() : coordinator(h.dependencies(h.store, h.supportDirectory, factory)) { AccessibleWidgets::install(); }
+
+    SettingsWindowController &open(SettingsSection section)
+    {
+        coordinator.openSettings(section);
+        return *dynamic_cast<SettingsWindowController *>(AppCoordinatorProbe(coordinator).settingsWindow());
+    }
+
+    CoordinatorHarness h;
+    Factory factory;
+    AppCoordinator coordinator;
+};
+
+QString describe(const QWidget *widget)
+{
+    return QString::fromLatin1(widget->metaObject()->className()) + u" \"" + widget->accessibleName() + u'"';
+}
+
+// A role a screen reader can announce: not a bare filler.
+bool announced(QAccessible::Role role)
+{
+    return role != QAccessible::NoRole && role != QAccessible::Client && role != QAccessible::Pane;
+}
+
+// The focus chain from the sidebar, once around the window: the widgets Tab gives the focus to.
+QList<QWidget *> tabWalk(QWidget &start)
+{
+    QList<QWidget *> visited;
+    start.setFocus(Qt::TabFocusReason);
+    for (int n = 0; n < 200; ++n) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget *focus = QApplication::focusWidget();
+        if (!focus || focus == &start || visited.contains(focus))
+            break;
+        visited.append(focus);
+    }
+    return visited;
+}
+
+} // namespace
+
+TEST(SettingsAccessibility, TabReachesEveryControlWhichShowsItsFocusAndTellsItsNameRoleAndDescription)
+{
+    for (const QString &language : {u"en"_qs, u"de"_qs}) {
+        SCOPED_TRACE(language.toStdString());
+        Harness s;
+        s.h.changePreferences([&](AppPreferences &preferences) { preferences.language = language; });
+        s.coordinator.applyPreferences();
+        SettingsWindowController &controller = s.open(SettingsSection::general);
+        QWidget &window = controller.window();
+        SettingsView &view = controller.view();
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+        QAccessibleInterface *sidebar = QAccessible::queryAccessibleInterface(&view.sidebar());
+        EXPECT_EQ(sidebar->text(QAccessible::Name), localized(QStringLiteral("Settings sections")));
+        QAccessibleInterface *frame = QAccessible::queryAccessibleInterface(&window);
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(frame->role(), QAccessible::Window);
+        EXPECT_EQ(frame->text(QAccessible::Name), window.windowTitle());
+
+        for (const SettingsSection section : SettingsSection::allCases) {
+            SCOPED_TRACE(SettingsSectionInfo::title(section).toStdString());
+            view.sidebar().setCurrentRow(int(section));
+            QCoreApplication::processEvents();
+            EXPECT_EQ(QAccessible::queryAccessibleInterface(&window)->text(QAccessible::Name),
+                SettingsSectionInfo::headerTitle(section));
+            QWidget *pane = view.scrollArea() ? view.scrollArea()->widget() : view.pane();
+            ASSERT_TRUE(pane);
+
+            const QList<QWidget *> visited = tabWalk(view.sidebar());
+            EXPECT_FALSE(visited.isEmpty());
+            for (QWidget *control : pane->findChildren<QWidget *>()) {
+                if ((control->focusPolicy() & Qt::TabFocus) && control->isVisibleTo(&window) && control->isEnabled())
+                    EXPECT_TRUE(visited.contains(control)) << "Tab never reaches " << describe(control).toStdString();
+            }
+            for (QWidget *control : visited) {
+                const std::string trace = describe(control).toStdString();
+                QAccessibleInterface *face = QAccessible::queryAccessibleInterface(control);
+                ASSERT_TRUE(face) << trace;
+                EXPECT_FALSE(face->text(QAccessible::Name).trimmed().isEmpty()) << trace;
+                EXPECT_TRUE(announced(face->role())) << trace << " role " << int(face->role());
+                // The focus shows: the control looks otherwise with it than without it.
+                control->setFocus(Qt::TabFocusReason);
+                const QImage focused = control->grab().toImage();
+                view.sidebar().setFocus(Qt::TabFocusReason);
+                EXPECT_NE(control->grab().toImage(), focused) << trace << " shows no focus";
+            }
+
+            // A row's description line describes its controls; a picker is named by its row's title and its
+            // entry is its value.
+            for (const SettingsRow *row : pane->findChildren<SettingsRow *>()) {
+                for (QWidget *control : row->findChildren<QWidget *>()) {
+                    if (!(control->focusPolicy() & Qt::TabFocus))
+                        continue;
+                    const std::string trace = describe(control).toStdString();
+                    if (row->descriptionLabel())
+                        EXPECT_EQ(QAccessible::queryAccessibleInterface(control)->text(QAccessible::Description),
+                            row->descriptionLabel()->text())
+                            << trace;
+                    if (auto *combo = qobject_cast<QComboBox *>(control)) {
+                        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(combo);
+                        EXPECT_EQ(face->role(), QAccessible::ComboBox) << trace;
+                        EXPECT_EQ(face->text(QAccessible::Name), row->titleLabel().text()) << trace;
+                        EXPECT_EQ(face->text(QAccessible::Value), combo->currentText()) << trace;
+                    }
+                }
+            }
+        }
+
+        // The two pickers the sighted user knows by their labels.
+        view.sidebar().setCurrentRow(int(SettingsSection::general));
+        QCoreApplication::processEvents();
+        QStringList comboNames;
+        for (QComboBox *combo : view.pane()->findChildren<QComboBox *>())
+            comboNames.append(QAccessible::queryAccessibleInterface(combo)->text(QAccessible::Name));
+        EXPECT_TRUE(comboNames.contains(localized(QStringLiteral("Language")))) << comboNames.join(u", ").toStdString();
+        view.sidebar().setCurrentRow(int(SettingsSection::history));
+        QCoreApplication::processEvents();
+        comboNames.clear();
+        for (QComboBox *combo : view.pane()->findChildren<QComboBox *>())
+            comboNames.append(QAccessible::queryAccessibleInterface(combo)->text(QAccessible::Name));
+        EXPECT_TRUE(comboNames.contains(localized(QStringLiteral("Double-click action"))))
+            << comboNames.join(u", ").toStdString();
+
+        // The settings' dialogs are dialogs named by their titles, and no window shown is a bare filler.
+        QDialog *tagSheet = TagDialogSheet::shared().presentTagDialog(
+            &window, std::nullopt, [](const QString &, const QColor &) -> std::optional<QString> { return {}; });
+        ApplicationChooserDialog chooser({}, {}, &window);
+        chooser.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&chooser));
+        for (QWidget *dialog : {static_cast<QWidget *>(tagSheet), static_cast<QWidget *>(&chooser)}) {
+            QAccessibleInterface *face = QAccessible::queryAccessibleInterface(dialog);
+            EXPECT_EQ(face->role(), QAccessible::Dialog) << describe(dialog).toStdString();
+            EXPECT_EQ(face->text(QAccessible::Name), dialog->windowTitle());
+        }
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(&chooser.filterField())->text(QAccessible::Name),
+            localized(QStringLiteral("Search applications")));
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (top->isVisible())
+                EXPECT_TRUE(announced(QAccessible::queryAccessibleInterface(top)->role()))
+                    << describe(top).toStdString();
+        }
+        tagSheet->close();
+        chooser.close();
+        window.close();
+        setCurrentInterfaceLanguage(QStringLiteral("en"));
+    }
+}
