@@ -80,8 +80,6 @@ TEST(ShortcutSettingsView, CommitRule)
     };
     for (const Case &c : cases) {
         ShortcutPane s;
-        // Escape free for any row that may take it.
-        s.h.changePreferences([](AppPreferences &preferences) { preferences.closeHistoryShortcut = u"cmd+w"_qs; });
         const QString before = s.h.model.preferences().*c.field;
         ShortcutRow &row = s.row(c.field);
         EXPECT_EQ(row.commit(QString::fromLatin1(c.candidate)), c.stored) << c.candidate;
