@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 SettingsView::SettingsView(AppModel &model, AppCoordinator &coordinator, QWidget *parent)
@@ -88,6 +89,14 @@ SettingsView::SettingsView(AppModel &model, AppCoordinator &coordinator, QWidget
         preferences.soundEffectsEnabled = on;
         m_model.setPreferences(preferences);
     });
+    // Closed from the keyboard as a desktop's settings windows are: Ctrl+W or Escape. A recorder that is recording
+    // keeps both keys to itself, and an open list or dialog takes its own Escape first.
+    for (const QKeySequence &keys :
+        QKeySequence::keyBindings(QKeySequence::Close) + QList {QKeySequence(Qt::Key_Escape)}) {
+        auto *close = new QShortcut(keys, this);
+        close->setContext(Qt::WindowShortcut);
+        connect(close, &QShortcut::activated, this, [this] { window()->close(); });
+    }
     connect(&m_coordinator, &AppCoordinator::settingsSectionChanged, this, &SettingsView::showSection);
     connect(&m_model, &AppModel::preferencesChanged, this, &SettingsView::refreshSoundSwitch);
     // The pane is built again with the texts of the new language, once the change that set it (made in the pane

@@ -13,6 +13,7 @@
 #include "SettingsSectionInfo.h"
 #include "SettingsView.h"
 #include "SettingsWindowController.h"
+#include "ShortcutRecorder.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -188,5 +189,46 @@ TEST(SettingsAccessibility, TabReachesEveryControlWhichShowsItsFocusAndTellsItsN
         chooser.close();
         window.close();
         setCurrentInterfaceLanguage(QStringLiteral("en"));
+    }
+}
+
+// The keyboard alone: Tab to a switch, Space turns it; Escape while a recorder records ends the recording and leaves
+// the window open; Escape, or Ctrl+W, then closes the window, which saves the change.
+TEST(SettingsAccessibility, ASwitchTurnedWithSpaceIsSavedWhenEscapeOrCtrlWClosesTheWindow)
+{
+    for (const QKeyCombination close :
+        {QKeyCombination(Qt::Key_Escape), QKeyCombination(Qt::ControlModifier, Qt::Key_W)}) {
+        Harness s;
+        s.h.storeOnboardedPreferences();
+        s.coordinator.start();
+        SettingsWindowController &controller = s.open(SettingsSection::general);
+        QWidget &window = controller.window();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        QTRY_VERIFY(controller.view().sidebar().hasFocus());
+        const bool before = s.h.model.preferences().showMainWindowAtStartup;
+
+        // The second switch of General: "Show history window at startup".
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        auto *toggle = qobject_cast<ToggleSwitch *>(QApplication::focusWidget());
+        ASSERT_TRUE(toggle);
+        QTest::keyClick(toggle, Qt::Key_Space);
+        EXPECT_EQ(s.h.model.preferences().showMainWindowAtStartup, !before);
+
+        controller.view().sidebar().setCurrentRow(int(SettingsSection::shortcuts));
+        QCoreApplication::processEvents();
+        auto *recorder = controller.view().pane()->findChild<ShortcutRecorder *>();
+        ASSERT_TRUE(recorder);
+        recorder->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(recorder, Qt::Key_Space);
+        ASSERT_TRUE(recorder->isRecording());
+        QTest::keyClick(recorder, Qt::Key_Escape);
+        EXPECT_FALSE(recorder->isRecording());
+        EXPECT_TRUE(window.isVisible());
+
+        QTest::keyClick(recorder, close.key(), close.keyboardModifiers());
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_EQ(s.h.preferencesStore.load().showMainWindowAtStartup, !before);
     }
 }
