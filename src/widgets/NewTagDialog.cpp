@@ -28,6 +28,9 @@ QFont dialogFont()
     return font;
 }
 
+// The palette's colours by name, in its order.
+constexpr const char *colorNames[9] = {"Blue", "Cyan", "Lime", "Green", "Yellow", "Orange", "Red", "Pink", "Purple"};
+
 // The palette's components in hundredths, as the palette is defined. QColor keeps 16-bit channels, so distances
 // computed from its floating-point components round differently per colour and can break an exact tie.
 constexpr int paletteHundredths[9][3] = {{23, 52, 93}, {8, 64, 86}, {52, 84, 4}, {13, 76, 39}, {96, 70, 5},
@@ -146,7 +149,9 @@ NewTagDialog::NewTagDialog(const std::optional<Tag> &existingTag, QWidget *paren
     for (int index = 0; index < int(tagColors().size()); ++index) {
         auto *swatch = new TagColorButton(tagColors().at(index), colorRow);
         swatch->setSelected(index == m_selectedColorIndex);
-        swatch->setAccessibleName(localized(QStringLiteral("Tag color")) + QStringLiteral(" %1").arg(index + 1));
+        // A screen reader names each swatch by its colour and tells what it is for.
+        swatch->setAccessibleName(localized(QString::fromLatin1(colorNames[index])));
+        swatch->setAccessibleDescription(localized(QStringLiteral("Tag color")));
         connect(swatch, &QAbstractButton::clicked, this, [this, index] { selectColor(index); });
         swatch->installEventFilter(this);
         m_colorButtons.append(swatch);

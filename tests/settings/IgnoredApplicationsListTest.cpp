@@ -352,3 +352,26 @@ TEST(IgnoredApplicationsList, TheFirstDownFromTheSearchSelectsTheFirstResult)
     EXPECT_EQ(dialog.chosenPaths(), QStringList({path.arg(u"xfce4-mixer"_qs)})) << "nothing above the first";
     dialog.close();
 }
+
+// The list from the keyboard: it takes the focus, Up and Down (Home, End) select, Delete removes the selected entry.
+TEST(IgnoredApplicationsList, TheKeyboardSelectsAndRemovesEntries)
+{
+    ListFixture s(u"Alpha\nBeta\nGamma"_qs);
+    QWidget &list = s.list().listArea();
+    EXPECT_TRUE(list.focusPolicy() & Qt::TabFocus);
+    const struct
+    {
+        Qt::Key key;
+        std::optional<QString> selected;
+    } steps[] = {{Qt::Key_Down, u"Alpha"_qs}, {Qt::Key_Down, u"Beta"_qs}, {Qt::Key_End, u"Gamma"_qs},
+        {Qt::Key_Down, u"Gamma"_qs}, {Qt::Key_Up, u"Beta"_qs}, {Qt::Key_Delete, std::nullopt}};
+    for (const auto &step : steps) {
+        QTest::keyClick(&list, step.key);
+        EXPECT_EQ(s.list().selectedEntry(), step.selected) << int(step.key);
+    }
+    EXPECT_EQ(s.text(), u"Alpha\nGamma"_qs);
+    QTest::keyClick(&list, Qt::Key_Up);
+    EXPECT_EQ(s.list().selectedEntry(), u"Gamma"_qs) << "Up from no selection: the last";
+    QTest::keyClick(&list, Qt::Key_Backspace);
+    EXPECT_EQ(s.text(), u"Alpha"_qs);
+}

@@ -139,6 +139,9 @@ TEST(NewTagDialog, TheColoursAreOneTabStopThatTheArrowsWalk)
     EXPECT_TRUE(sheet->isVisible()) << "Return on a swatch chooses it and does not confirm";
     for (int index = 0; index < swatches.size(); ++index)
         EXPECT_EQ(swatches.at(index)->isChecked(), index == 1) << index;
+    EXPECT_EQ(swatches.at(1)->accessibleName(), u"Cyan"_qs);
+    EXPECT_EQ(swatches.at(8)->accessibleName(), u"Purple"_qs);
+    EXPECT_EQ(swatches.at(8)->accessibleDescription(), u"Tag color"_qs);
 
     press(Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), &dialog->cancelButton());

@@ -101,7 +101,7 @@ std::optional<QString> openSettings(RunningVarnisto &varnisto, const QString &ge
 }
 
 // From the settings at General: the Privacy pane, and there the add button of the ignored applications (past the
-// two switches), which opens the dialog to choose them; the dialog once it has the keyboard.
+// two switches and the list), which opens the dialog to choose them; the dialog once it has the keyboard.
 std::optional<QString> openApplicationChooser()
 {
     for (int n = 0; n < 6; ++n) {
@@ -110,7 +110,7 @@ std::optional<QString> openApplicationChooser()
     }
     if (!waitForWindow(QStringLiteral("Privacy")))
         return std::nullopt;
-    for (int n = 0; n < 3; ++n) {
+    for (int n = 0; n < 4; ++n) {
         if (!key(QStringLiteral("Tab")))
             return std::nullopt;
     }
@@ -143,14 +143,23 @@ PanePicture readPanePicture(const QString &name)
         return picture;
     picture.size = image.size();
     constexpr int sidebar = 170;
-    // The sidebar's selection is the accent blue.
+    // The sidebar's selection is the accent blue: the longest run of it down the sidebar's middle (the focus ring
+    // around the sidebar crosses it in two thin lines).
     int top = -1;
     int bottom = -1;
-    for (int y = 0; y < image.height(); ++y) {
-        const QColor pixel = image.pixelColor(sidebar / 2, y);
-        if (pixel.blue() > 200 && pixel.red() < 60 && pixel.green() > 90 && pixel.green() < 160) {
-            top = top < 0 ? y : top;
-            bottom = y;
+    int runTop = -1;
+    for (int y = 0; y <= image.height(); ++y) {
+        const QColor pixel = y < image.height() ? image.pixelColor(sidebar / 2, y) : QColor();
+        const bool accent
+            = y < image.height() && pixel.blue() > 200 && pixel.red() < 60 && pixel.green() > 90 && pixel.green() < 160;
+        if (accent && runTop < 0)
+            runTop = y;
+        if (!accent && runTop >= 0) {
+            if (y - 1 - runTop > bottom - top) {
+                top = runTop;
+                bottom = y - 1;
+            }
+            runTop = -1;
         }
     }
     picture.highlightCentre = top < 0 ? -1 : (top + bottom) / 2;
