@@ -575,9 +575,16 @@ TEST(SettingsWindow, TheKeyboardAloneTurnsASwitchAndEscapeEndsARecordingAndClose
         ASSERT_TRUE(key(QStringLiteral("space")));
         pictureUnlike(*settings, QStringLiteral("settings-switch-turned-%1.png").arg(look), focused);
 
+        // On to the theme tiles: the one of this appearance, chosen, shows the focus too.
+        ASSERT_TRUE(key(QStringLiteral("Tab")));
+        if (appearance == AppAppearance::dark)
+            ASSERT_TRUE(key(QStringLiteral("Tab")));
+        ASSERT_TRUE(key(QStringLiteral("Tab")));
+        pictureUnlike(*settings, QStringLiteral("settings-theme-focused-%1.png").arg(look), {});
+
         // Back to the sidebar, down to Shortcuts, and the first row: "Show clipboard history".
-        ASSERT_TRUE(key(QStringLiteral("shift+Tab")));
-        ASSERT_TRUE(key(QStringLiteral("shift+Tab")));
+        for (int n = appearance == AppAppearance::dark ? 5 : 4; n > 0; --n)
+            ASSERT_TRUE(key(QStringLiteral("shift+Tab")));
         for (int n = 0; n < 5; ++n)
             ASSERT_TRUE(key(QStringLiteral("Down")));
         ASSERT_TRUE(waitForWindow(QStringLiteral("Shortcuts")));
