@@ -96,10 +96,8 @@ void SettingsRow::describeControls(const QString &title, const std::optional<QSt
     for (QWidget *control : std::as_const(controls)) {
         const auto *button = qobject_cast<QAbstractButton *>(control);
         const bool hasOwnText = button && !button->text().isEmpty();
-        if (controls.size() == 1 && control->accessibleName().isEmpty() && !hasOwnText) {
+        if (controls.size() == 1 && control->accessibleName().isEmpty() && !hasOwnText)
             control->setAccessibleName(title);
-            m_title->setBuddy(control);
-        }
         if (description && control->accessibleDescription().isEmpty())
             control->setAccessibleDescription(*description);
     }

@@ -160,6 +160,8 @@ void TagsSettingsView::rebuild()
         actions->setFixedSize(24, 24);
         actions->setToolTip(localized(QStringLiteral("Tag actions")));
         actions->setAccessibleName(localized(QStringLiteral("Tag actions")));
+        // Which tag's actions, for a screen reader: the row's name and count, as a sighted user reads them.
+        actions->setAccessibleDescription(tag.name + QStringLiteral(", ") + countText(count));
         // The menu is made when it is asked for: a list of many tags builds no menus up front.
         connect(actions, &QToolButton::clicked, this, [this, tag, actions] {
             QMenu menu;

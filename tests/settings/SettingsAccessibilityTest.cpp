@@ -89,6 +89,7 @@ TEST(SettingsAccessibility, TabReachesEveryControlWhichShowsItsFocusAndTellsItsN
         Harness s;
         s.h.changePreferences([&](AppPreferences &preferences) { preferences.language = language; });
         s.coordinator.applyPreferences();
+        ASSERT_TRUE(s.coordinator.createTag(u"Work"_qs, QColor(u"#3B85ED"_qs))); // the Tags pane has a row
         SettingsWindowController &controller = s.open(SettingsSection::general);
         QWidget &window = controller.window();
         SettingsView &view = controller.view();
