@@ -132,6 +132,10 @@ NewTagDialog::NewTagDialog(const std::optional<Tag> &existingTag, QWidget *paren
     auto *nameLabel = new QLabel(localized(QStringLiteral("Tag name")), nameRow);
     m_inputField = new BorderlessSettingsTextField(nameRow);
     m_inputField->setPlaceholderText(localized(QStringLiteral("Tag name")));
+    m_inputField->setAccessibleName(localized(QStringLiteral("Tag name")));
+    // The borderless field shows that it has the keyboard with the ring the other controls wear.
+    FocusRing::attach(*m_inputField, 5);
+    m_inputField->setTextMargins(4, 0, 4, 0);
     m_inputField->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_inputField->setFixedHeight(24);
     if (m_existingTag)
