@@ -401,6 +401,8 @@ ShortcutConflictPopover::ShortcutConflictPopover(QWidget *anchor)
 void ShortcutConflictPopover::showMessage(const QString &message)
 {
     m_text->setText(message);
+    // A screen reader reads the bubble, a tool tip, by its message.
+    setAccessibleName(message);
     if (m_anchor) {
         QPalette own = m_text->palette();
         own.setColor(QPalette::WindowText, m_anchor->palette().color(QPalette::WindowText));

@@ -1,11 +1,13 @@
 #include "CoordinatorTestSupport.h"
 
+#include "AccessibleWidgets.h"
 #include "KeyboardCodes.h"
 #include "ServicesProbe.h"
 #include "ShortcutRecorder.h"
 #include "ShortcutSettingsView.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTest>
@@ -182,6 +184,13 @@ TEST(ShortcutSettingsView, EscapeCancelsOnASystemWideRowAndIsRecordedOnAWindowRo
         EXPECT_FALSE(row.recorder().isRecording()) << trace;
         EXPECT_EQ(s.h.model.preferences().*c.field, c.stored.isEmpty() ? before : c.stored) << trace;
         EXPECT_EQ(row.conflictMessage().has_value(), c.message) << trace;
+        if (c.message) {
+            // The message as a screen reader meets it: a tool tip named by it.
+            AccessibleWidgets::install();
+            QAccessibleInterface *bubble = QAccessible::queryAccessibleInterface(&row.popover());
+            EXPECT_EQ(bubble->role(), QAccessible::ToolTip);
+            EXPECT_EQ(bubble->text(QAccessible::Name), *row.conflictMessage());
+        }
         EXPECT_EQ(row.recorder().labelText(), shortcutDisplayText(s.h.model.preferences().*c.field)) << trace;
         EXPECT_EQ(ServicesProbe::hotKeyCount(s.h.shortcuts), 4) << trace;
     }
