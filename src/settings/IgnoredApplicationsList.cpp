@@ -160,6 +160,7 @@ QToolButton *barButton(const QString &symbol, const QString &tooltip, QWidget *p
     button->setText(symbol);
     button->setToolTip(tooltip);
     button->setAccessibleName(tooltip);
+    FocusRing::attach(*button);
     button->setFixedSize(24, 24);
     button->setFont(SettingsFonts::sized(15, QFont::Medium));
     return button;

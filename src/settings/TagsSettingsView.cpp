@@ -3,6 +3,7 @@
 #include "AppCoordinator.h"
 #include "AppModel.h"
 #include "ColorText.h"
+#include "FocusRing.h"
 #include "Localization.h"
 #include "SettingsBlocks.h"
 #include "SettingsLook.h"
@@ -160,6 +161,7 @@ void TagsSettingsView::rebuild()
         actions->setFixedSize(24, 24);
         actions->setToolTip(localized(QStringLiteral("Tag actions")));
         actions->setAccessibleName(localized(QStringLiteral("Tag actions")));
+        FocusRing::attach(*actions);
         // Which tag's actions, for a screen reader: the row's name and count, as a sighted user reads them.
         actions->setAccessibleDescription(tag.name + QStringLiteral(", ") + countText(count));
         // The menu is made when it is asked for: a list of many tags builds no menus up front.
