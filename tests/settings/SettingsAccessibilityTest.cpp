@@ -22,6 +22,7 @@
 #include <QListWidget>
 #include <QScrollArea>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -112,12 +113,28 @@ TEST(SettingsAccessibility, TabReachesEveryControlWhichShowsItsFocusAndTellsItsN
                 SettingsSectionInfo::headerTitle(section));
             QWidget *pane = view.scrollArea() ? view.scrollArea()->widget() : view.pane();
             ASSERT_TRUE(pane);
+            if (section == SettingsSection::tags) { // rows made again while the pane is shown
+                ASSERT_TRUE(s.coordinator.createTag(u"Home"_qs, QColor(u"#ED2626"_qs)));
+                QCoreApplication::processEvents();
+                EXPECT_EQ(pane->findChildren<QToolButton *>().size(), 2);
+            }
 
             const QList<QWidget *> visited = tabWalk(view.sidebar());
             EXPECT_FALSE(visited.isEmpty());
             for (QWidget *control : pane->findChildren<QWidget *>()) {
                 if ((control->focusPolicy() & Qt::TabFocus) && control->isVisibleTo(&window) && control->isEnabled())
                     EXPECT_TRUE(visited.contains(control)) << "Tab never reaches " << describe(control).toStdString();
+            }
+            // Tab goes as the eye reads: down the pane, and left to right along a row.
+            QPoint previous(-1, -1);
+            for (QWidget *control : visited) {
+                if (!pane->isAncestorOf(control))
+                    continue;
+                const QPoint at = control->mapTo(pane, control->rect().center());
+                const bool sameLine = std::abs(at.y() - previous.y()) <= control->height() / 2;
+                EXPECT_TRUE(sameLine ? at.x() > previous.x() : at.y() > previous.y())
+                    << describe(control).toStdString() << " comes before what is above or left of it";
+                previous = at;
             }
             for (QWidget *control : visited) {
                 const std::string trace = describe(control).toStdString();
