@@ -1,5 +1,6 @@
 #include "ApplicationChooserDialog.h"
 
+#include "FocusRing.h"
 #include "IgnoredApplicationsList.h"
 #include "Localization.h"
 
@@ -62,6 +63,8 @@ ApplicationChooserDialog::ApplicationChooserDialog(
     m_list->setIconSize(QSize(24, 24));
     m_list->setUniformItemSizes(true);
     m_list->setAccessibleName(localized(QStringLiteral("Applications")));
+    // The list's frame shows no focus of its own, nor does a list without a current entry.
+    FocusRing::attach(*m_list, 3);
     for (const DesktopEntry &entry : std::as_const(applications)) {
         const QString name = shownName(entry);
         auto *item = new QListWidgetItem(IgnoredApplicationsList::entryIcon(entry), name, m_list);

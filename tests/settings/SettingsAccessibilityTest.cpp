@@ -185,25 +185,48 @@ TEST(SettingsAccessibility, TabReachesEveryControlWhichShowsItsFocusAndTellsItsN
         EXPECT_TRUE(comboNames.contains(localized(QStringLiteral("Double-click action"))))
             << comboNames.join(u", ").toStdString();
 
-        // The settings' dialogs are dialogs named by their titles, and no window shown is a bare filler.
+        // The settings' dialogs, one at a time: each is a dialog named by its title, no window shown is a bare filler,
+        // and Tab reaches controls that are named, have a role and show their focus.
+        const auto walkDialog = [&](QDialog &dialog) {
+            const std::string name = describe(&dialog).toStdString();
+            QAccessibleInterface *face = QAccessible::queryAccessibleInterface(&dialog);
+            EXPECT_EQ(face->role(), QAccessible::Dialog) << name;
+            EXPECT_EQ(face->text(QAccessible::Name), dialog.windowTitle()) << name;
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                if (top->isVisible())
+                    EXPECT_TRUE(announced(QAccessible::queryAccessibleInterface(top)->role()))
+                        << describe(top).toStdString();
+            }
+            dialog.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog)) << name;
+            QWidget *start = dialog.focusWidget();
+            ASSERT_TRUE(start) << name;
+            QList<QWidget *> visited = tabWalk(*start);
+            visited.prepend(start);
+            EXPECT_GE(visited.size(), 3) << name;
+            for (QWidget *control : visited) {
+                const std::string trace = describe(control).toStdString();
+                EXPECT_TRUE(dialog.isAncestorOf(control)) << trace;
+                QAccessibleInterface *controlFace = QAccessible::queryAccessibleInterface(control);
+                EXPECT_FALSE(controlFace->text(QAccessible::Name).trimmed().isEmpty()) << trace;
+                EXPECT_TRUE(announced(controlFace->role())) << trace;
+                control->setFocus(Qt::TabFocusReason);
+                const QImage focused = control->grab().toImage();
+                (control == visited.last() ? visited.first() : visited.last())->setFocus(Qt::TabFocusReason);
+                EXPECT_NE(control->grab().toImage(), focused) << trace << " shows no focus";
+            }
+        };
         QDialog *tagSheet = TagDialogSheet::shared().presentTagDialog(
             &window, std::nullopt, [](const QString &, const QColor &) -> std::optional<QString> { return {}; });
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(tagSheet));
+        walkDialog(*tagSheet);
+        tagSheet->close();
         ApplicationChooserDialog chooser({}, {}, &window);
         chooser.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&chooser));
-        for (QWidget *dialog : {static_cast<QWidget *>(tagSheet), static_cast<QWidget *>(&chooser)}) {
-            QAccessibleInterface *face = QAccessible::queryAccessibleInterface(dialog);
-            EXPECT_EQ(face->role(), QAccessible::Dialog) << describe(dialog).toStdString();
-            EXPECT_EQ(face->text(QAccessible::Name), dialog->windowTitle());
-        }
         EXPECT_EQ(QAccessible::queryAccessibleInterface(&chooser.filterField())->text(QAccessible::Name),
             localized(QStringLiteral("Search applications")));
-        for (QWidget *top : QApplication::topLevelWidgets()) {
-            if (top->isVisible())
-                EXPECT_TRUE(announced(QAccessible::queryAccessibleInterface(top)->role()))
-                    << describe(top).toStdString();
-        }
-        tagSheet->close();
+        walkDialog(chooser);
         chooser.close();
         window.close();
         setCurrentInterfaceLanguage(QStringLiteral("en"));
