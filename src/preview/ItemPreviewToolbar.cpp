@@ -3,6 +3,7 @@
 #include "ItemCommandID.h"
 
 #include "ElidedLabel.h"
+#include "FocusRing.h"
 #include "ItemPreviewDetailsView.h"
 #include "Localization.h"
 #include "ShortcutText.h"
@@ -12,6 +13,7 @@
 #include <QAction>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QToolBar>
@@ -40,6 +42,29 @@ constexpr int closeButtonSize = 18;
 constexpr int accessoryChrome = 55;
 constexpr int accessoryWithoutTitle = 43;
 constexpr int minimumTitleRoom = 120;
+
+// Return and Enter press a focused toolbar button as Space does (and open its menu).
+class ReturnPressesButton final : public QObject
+{
+public:
+    explicit ReturnPressesButton(QToolButton *button) : QObject(button) { button->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) || (key->modifiers() & ~Qt::KeypadModifier))
+            return false;
+        auto *button = static_cast<QToolButton *>(watched);
+        if (button->menu())
+            button->showMenu();
+        else
+            button->click();
+        return true;
+    }
+};
 
 // The round close button: a filled circle in the secondary label colour with a cross in the background colour.
 class CloseButton final : public QToolButton
@@ -331,6 +356,12 @@ void ItemPreviewToolbar::insertItem(QAction *action)
     auto *button = qobject_cast<QToolButton *>(m_toolbar->widgetForAction(action));
     if (!button)
         return;
+    // Tab reaches every button of the toolbar, and the one with the focus shows it.
+    if (button->focusPolicy() == Qt::NoFocus) {
+        button->setFocusPolicy(Qt::TabFocus);
+        FocusRing::attach(*button);
+        new ReturnPressesButton(button);
+    }
     if (action->menu()) {
         button->setPopupMode(QToolButton::InstantPopup);
         // No arrow under the symbols: beside the Tags ring it reads as a magnifier's handle.

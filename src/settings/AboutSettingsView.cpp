@@ -1,6 +1,7 @@
 #include "AboutSettingsView.h"
 
 #include "AppCoordinator.h"
+#include "FocusRing.h"
 #include "Localization.h"
 #include "SettingsLook.h"
 
@@ -255,6 +256,8 @@ AboutSettingsView::AboutSettingsView(AppCoordinator &coordinator, QWidget *paren
         muted.setColor(QPalette::ButtonText, WindowColors::secondaryText(palette()));
         link->setPalette(muted);
         link->setObjectName(QStringLiteral("aboutLink"));
+        // Drawn as a bare link, it shows the keyboard focus with the ring.
+        FocusRing::attach(*link);
         connect(link, &QPushButton::clicked, this, [this, url] { m_coordinator.openWebAddress(url); });
         links->addWidget(link);
     }

@@ -1,5 +1,6 @@
 #include "AppearancePicker.h"
 
+#include "FocusRing.h"
 #include "Localization.h"
 #include "SettingsLook.h"
 
@@ -124,15 +125,18 @@ void AppearancePickerOption::paintEvent(QPaintEvent *)
         painter.setPen(QPen(WindowColors::blue(palette()), 3));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(picture.adjusted(-5 + 1.5, -5 + 1.5, 5 - 1.5, 5 - 1.5), 14 - 1.5, 14 - 1.5);
-    } else if (hasFocus()) {
-        painter.setPen(QPen(WindowColors::blue(palette()), 1));
-        painter.drawRoundedRect(picture.adjusted(-3, -3, 3, 3), 12, 12);
     }
     QFont font = SettingsFonts::sized(10, m_isSelected ? QFont::DemiBold : QFont::Normal);
     painter.setFont(font);
     painter.setPen(m_isSelected ? palette().color(QPalette::WindowText) : WindowColors::secondaryText(palette()));
     const QRectF title(0, picture.bottom() + 5 + 7, width(), QFontMetricsF(font).height());
     painter.drawText(title, Qt::AlignHCenter | Qt::AlignTop, m_appearance.title());
+    // The keyboard focus rings the title, chosen or not: the chosen picture has a ring of its own.
+    if (hasFocus()) {
+        const QRectF text = painter.boundingRect(title, Qt::AlignHCenter | Qt::AlignTop, m_appearance.title());
+        const QRectF ring = text.adjusted(-6, -2, 6, 2).intersected(QRectF(rect()));
+        FocusRing::paint(painter, ring, palette(), ring.height() / 2);
+    }
 }
 
 AppearancePicker::AppearancePicker(PreferenceBinding<AppAppearance> selection, QWidget *parent)

@@ -1,5 +1,6 @@
 #include "ApplicationChooserDialog.h"
 
+#include "FocusRing.h"
 #include "IgnoredApplicationsList.h"
 #include "Localization.h"
 
@@ -12,10 +13,12 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSet>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -50,6 +53,7 @@ ApplicationChooserDialog::ApplicationChooserDialog(
     auto *column = new QVBoxLayout(this);
     m_filter = new QLineEdit(this);
     m_filter->setPlaceholderText(localized(QStringLiteral("Search applications")));
+    m_filter->setAccessibleName(localized(QStringLiteral("Search applications")));
     m_filter->setClearButtonEnabled(true);
     m_filter->installEventFilter(this);
     column->addWidget(m_filter);
@@ -59,6 +63,8 @@ ApplicationChooserDialog::ApplicationChooserDialog(
     m_list->setIconSize(QSize(24, 24));
     m_list->setUniformItemSizes(true);
     m_list->setAccessibleName(localized(QStringLiteral("Applications")));
+    // The list's frame shows no focus of its own, nor does a list without a current entry.
+    FocusRing::attach(*m_list, 3);
     for (const DesktopEntry &entry : std::as_const(applications)) {
         const QString name = shownName(entry);
         auto *item = new QListWidgetItem(IgnoredApplicationsList::entryIcon(entry), name, m_list);
@@ -83,6 +89,11 @@ ApplicationChooserDialog::ApplicationChooserDialog(
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(m_filter, &QLineEdit::textChanged, this, &ApplicationChooserDialog::applyFilter);
     connect(m_list, &QListWidget::itemSelectionChanged, this, &ApplicationChooserDialog::selectionChanged);
+    // A choice made in the list (a click, a key there) is the user's: the field's next Down moves on from it.
+    connect(m_list, &QListWidget::currentItemChanged, this, [this] {
+        if (!m_filtering)
+            m_firstDownSelectsFirst = false;
+    });
     connect(m_list, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) {
         if (item->flags().testFlag(Qt::ItemIsEnabled))
             accept();
@@ -101,8 +112,19 @@ QStringList ApplicationChooserDialog::chosenPaths() const
     return paths;
 }
 
+QListWidgetItem *ApplicationChooserDialog::firstResult() const
+{
+    for (int row = 0; row < m_list->count(); ++row) {
+        QListWidgetItem *item = m_list->item(row);
+        if (!item->isHidden() && item->flags().testFlag(Qt::ItemIsSelectable))
+            return item;
+    }
+    return nullptr;
+}
+
 void ApplicationChooserDialog::applyFilter(const QString &text)
 {
+    const QScopedValueRollback filtering(m_filtering, true);
     const QString wanted = text.trimmed().toCaseFolded();
     QListWidgetItem *firstShown = nullptr;
     bool selectionShown = false;
@@ -124,6 +146,8 @@ void ApplicationChooserDialog::applyFilter(const QString &text)
         m_list->setCurrentItem(firstShown, QItemSelectionModel::ClearAndSelect);
         m_list->scrollToItem(firstShown);
     }
+    // The results are new: the first Down goes to the first of them, whatever the typing selected on the way.
+    m_firstDownSelectsFirst = !wanted.isEmpty();
 }
 
 void ApplicationChooserDialog::selectionChanged()
@@ -136,8 +160,17 @@ bool ApplicationChooserDialog::eventFilter(QObject *watched, QEvent *event)
     // The arrow keys move through the list while the filter field keeps the keyboard.
     if (watched == m_filter && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Down && !(key->modifiers() & ~Qt::KeypadModifier)
+            && std::exchange(m_firstDownSelectsFirst, false)) {
+            if (QListWidgetItem *first = firstResult()) {
+                m_list->setCurrentItem(first, QItemSelectionModel::ClearAndSelect);
+                m_list->scrollToItem(first);
+            }
+            return true;
+        }
         if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up || key->key() == Qt::Key_PageDown
             || key->key() == Qt::Key_PageUp) {
+            m_firstDownSelectsFirst = false;
             QKeyEvent forwarded(QEvent::KeyPress, key->key(), key->modifiers(), key->text());
             QCoreApplication::sendEvent(m_list, &forwarded);
             return true;

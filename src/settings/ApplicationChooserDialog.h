@@ -9,10 +9,12 @@
 
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 class QPushButton;
 
 // Lists the installed applications by name and icon for choosing several at once; a field above narrows the list
-// by name or file id. The applications given as already listed show greyed out and cannot be chosen again.
+// by name or file id, and its arrow keys move through the list: after typing, the first Down selects the first result.
+// The applications given as already listed show greyed out and cannot be chosen again.
 class ApplicationChooserDialog final : public QDialog
 {
     Q_OBJECT
@@ -38,8 +40,12 @@ protected:
 private:
     void applyFilter(const QString &text);
     void selectionChanged();
+    // The first application shown that can be chosen.
+    QListWidgetItem *firstResult() const;
 
     QLineEdit *m_filter = nullptr;
     QListWidget *m_list = nullptr;
     QPushButton *m_add = nullptr;
+    bool m_filtering = false;
+    bool m_firstDownSelectsFirst = false;
 };

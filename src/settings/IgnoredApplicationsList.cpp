@@ -1,13 +1,17 @@
 #include "IgnoredApplicationsList.h"
 
+#include "AccessibleWidgets.h"
 #include "ApplicationChooserDialog.h"
 #include "DesktopEntries.h"
+#include "FocusRing.h"
 #include "Localization.h"
 #include "SettingsLook.h"
 #include "WindowColors.h"
 
+#include <QAccessible>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -15,6 +19,8 @@
 #include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -94,11 +100,13 @@ public:
         m_name->setTextFormat(Qt::PlainText);
         row->addWidget(m_name, 1);
         setAccessibleName(m_name->text());
+        setProperty(AccessibleWidgets::roleProperty, int(QAccessible::ListItem));
     }
 
     void setSelected(bool selected)
     {
         m_selected = selected;
+        setAccessibleDescription(selected ? localized(QStringLiteral("Selected")) : QString());
         QPalette own = m_name->palette();
         own.setColor(QPalette::WindowText, selected ? QColor(Qt::white) : palette().color(QPalette::WindowText));
         m_name->setPalette(own);
@@ -152,6 +160,7 @@ QToolButton *barButton(const QString &symbol, const QString &tooltip, QWidget *p
     button->setText(symbol);
     button->setToolTip(tooltip);
     button->setAccessibleName(tooltip);
+    FocusRing::attach(*button);
     button->setFixedSize(24, 24);
     button->setFont(SettingsFonts::sized(15, QFont::Medium));
     return button;
@@ -169,6 +178,12 @@ IgnoredApplicationsList::IgnoredApplicationsList(
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     m_listArea = new ListArea(this);
+    // The keyboard's way through the list: Tab reaches it, Up and Down (Home, End) select, Delete removes.
+    m_listArea->setFocusPolicy(Qt::StrongFocus);
+    m_listArea->setProperty(AccessibleWidgets::roleProperty, int(QAccessible::List));
+    m_listArea->setAccessibleName(localized(QStringLiteral("Ignored applications")));
+    m_listArea->installEventFilter(this);
+    FocusRing::attach(*m_listArea, cornerRadius);
     m_rowsLayout = new QVBoxLayout(m_listArea);
     m_rowsLayout->setContentsMargins(0, 0, 0, 0);
     m_rowsLayout->setSpacing(0);
@@ -284,6 +299,39 @@ void IgnoredApplicationsList::removeSelectedEntry()
     m_selectedEntry.reset();
     m_text.set(list.join(QLatin1Char('\n')));
     refreshSelection();
+}
+
+bool IgnoredApplicationsList::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_listArea || event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    const QStringList list = entries();
+    const int selected = m_selectedEntry ? int(list.indexOf(*m_selectedEntry)) : -1;
+    int next = -1;
+    switch (key->key()) {
+    case Qt::Key_Down:
+        next = selected < 0 ? 0 : selected + 1;
+        break;
+    case Qt::Key_Up:
+        next = selected < 0 ? int(list.size()) - 1 : selected - 1;
+        break;
+    case Qt::Key_Home:
+        next = 0;
+        break;
+    case Qt::Key_End:
+        next = int(list.size()) - 1;
+        break;
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace:
+        removeSelectedEntry();
+        return true;
+    default:
+        return false;
+    }
+    if (!list.isEmpty())
+        selectEntry(list.at(std::clamp(next, 0, int(list.size()) - 1)));
+    return true;
 }
 
 void IgnoredApplicationsList::selectEntry(const std::optional<QString> &entry)

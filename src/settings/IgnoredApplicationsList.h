@@ -19,7 +19,7 @@ class QVBoxLayout;
 // The editor of the ignored applications: a boxed list of the entries of the preference text, one a line, with an
 // add button that lists the installed applications (their desktop entries) to choose from and a remove button for
 // the selected entry. Entries are desktop-entry paths, which adding writes, or application names, which the list shows
-// and removes but never writes.
+// and removes but never writes. From the keyboard, Tab reaches the list, Up and Down select, Delete removes.
 class IgnoredApplicationsList : public QWidget
 {
     Q_OBJECT
@@ -52,6 +52,9 @@ public:
     QAbstractButton &removeButton() const { return *m_remove; }
     QWidget &listArea() const { return *m_listArea; }
     QList<QWidget *> rows() const { return m_rows; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void rebuild();

@@ -1,9 +1,11 @@
 #include "RetentionRow.h"
 
+#include "AccessibleWidgets.h"
 #include "SettingsLook.h"
 #include "Symbols.h"
 #include "WindowColors.h"
 
+#include <QAccessible>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -65,6 +67,7 @@ RetentionSlider::RetentionSlider(QWidget *parent) : QWidget(parent)
 {
     setFixedHeight(20);
     setFocusPolicy(Qt::StrongFocus);
+    setProperty(AccessibleWidgets::roleProperty, int(QAccessible::Slider));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
@@ -233,6 +236,8 @@ void RetentionRow::refresh()
 void RetentionRow::showStep(int index)
 {
     m_stepLabel->setText(RetentionPeriod::steps().at(std::clamp(index, 0, RetentionPeriod::stepCount - 1)).label);
+    // A screen reader hears the period the slider stands at with its name.
+    m_slider->setAccessibleDescription(m_stepLabel->text());
 }
 
 void RetentionRow::paintEvent(QPaintEvent *)

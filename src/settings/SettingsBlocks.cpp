@@ -1,5 +1,6 @@
 #include "SettingsBlocks.h"
 
+#include "FocusRing.h"
 #include "SettingsLook.h"
 #include "WindowColors.h"
 
@@ -22,14 +23,16 @@ ToggleSwitch::ToggleSwitch(QWidget *parent) : QAbstractButton(parent)
 
 QSize ToggleSwitch::sizeHint() const
 {
-    return {27, 15};
+    // The capsule is 27 by 15; the focus ring goes around it.
+    return {27 + 2 * ringRoom, 15 + 2 * ringRoom};
 }
 
 void ToggleSwitch::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QRectF outer = QRectF(rect()).adjusted(ringRoom, ringRoom, -ringRoom, -ringRoom);
+    const QRectF track = outer.adjusted(0.5, 0.5, -0.5, -0.5);
     const qreal radius = track.height() / 2;
     QColor fill = isChecked() ? WindowColors::blue(palette())
                               : (WindowColors::isDark(palette()) ? QColor(80, 80, 84) : QColor(0, 0, 0, 38));
@@ -43,6 +46,10 @@ void ToggleSwitch::paintEvent(QPaintEvent *)
     painter.setPen(QPen(QColor(0, 0, 0, 40), 0.5));
     painter.setBrush(isEnabled() ? QColor(Qt::white) : QColor(235, 235, 235));
     painter.drawEllipse(QRectF(x, track.top() + 1, knob, knob));
+    if (hasFocus()) {
+        const QRectF ring = outer.adjusted(-ringRoom, -ringRoom, ringRoom, ringRoom);
+        FocusRing::paint(painter, ring, palette(), ring.height() / 2);
+    }
 }
 
 // --- SettingsRow -----------------------------------------------------------------------------------------------------
@@ -72,6 +79,28 @@ SettingsRow::SettingsRow(
     row->addSpacing(18);
     row->addWidget(trailing, 0, Qt::AlignVCenter);
     trailing->setParent(this);
+    describeControls(title, description);
+}
+
+void SettingsRow::describeControls(const QString &title, const std::optional<QString> &description)
+{
+    // What a screen reader tells of the row's controls: the row's title names the one without a text of its own,
+    // and the line below the title describes each.
+    QList<QWidget *> controls;
+    if (m_trailing->focusPolicy() & Qt::TabFocus)
+        controls.append(m_trailing);
+    for (QWidget *child : m_trailing->findChildren<QWidget *>()) {
+        if (child->focusPolicy() & Qt::TabFocus)
+            controls.append(child);
+    }
+    for (QWidget *control : std::as_const(controls)) {
+        const auto *button = qobject_cast<QAbstractButton *>(control);
+        const bool hasOwnText = button && !button->text().isEmpty();
+        if (controls.size() == 1 && control->accessibleName().isEmpty() && !hasOwnText)
+            control->setAccessibleName(title);
+        if (description && control->accessibleDescription().isEmpty())
+            control->setAccessibleDescription(*description);
+    }
 }
 
 void SettingsRow::changeEvent(QEvent *event)

@@ -13,12 +13,16 @@
 class QComboBox;
 class QVBoxLayout;
 
-// An on/off switch drawn as a small capsule with a knob, the accent colour when on.
+// An on/off switch drawn as a small capsule with a knob, the accent colour when on; a ring around it while it has the
+// keyboard focus, where Space turns it.
 class ToggleSwitch : public QAbstractButton
 {
     Q_OBJECT
 
 public:
+    // Room on every side of the capsule for the focus ring.
+    static constexpr int ringRoom = 3;
+
     explicit ToggleSwitch(QWidget *parent = nullptr);
 
     QSize sizeHint() const override;
@@ -27,7 +31,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 };
 
-// A settings row: the title, with an optional grey description below it, and a control at the trailing edge.
+// A settings row: the title, with an optional grey description below it, and a control at the trailing edge. The
+// title is the accessible name of a control that has none (and no text of its own), the description the accessible
+// description of every control the row holds.
 class SettingsRow : public QWidget
 {
     Q_OBJECT
@@ -45,6 +51,7 @@ protected:
 
 private:
     void colourDescription();
+    void describeControls(const QString &title, const std::optional<QString> &description);
 
     QLabel *m_title = nullptr;
     QLabel *m_description = nullptr;

@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 SettingsView::SettingsView(AppModel &model, AppCoordinator &coordinator, QWidget *parent)
@@ -88,6 +89,14 @@ SettingsView::SettingsView(AppModel &model, AppCoordinator &coordinator, QWidget
         preferences.soundEffectsEnabled = on;
         m_model.setPreferences(preferences);
     });
+    // Closed from the keyboard as a desktop's settings windows are: Ctrl+W or Escape. A recorder that is recording
+    // keeps both keys to itself, and an open list or dialog takes its own Escape first.
+    for (const QKeySequence &keys :
+        QKeySequence::keyBindings(QKeySequence::Close) + QList {QKeySequence(Qt::Key_Escape)}) {
+        auto *close = new QShortcut(keys, this);
+        close->setContext(Qt::WindowShortcut);
+        connect(close, &QShortcut::activated, this, [this] { window()->close(); });
+    }
     connect(&m_coordinator, &AppCoordinator::settingsSectionChanged, this, &SettingsView::showSection);
     connect(&m_model, &AppModel::preferencesChanged, this, &SettingsView::refreshSoundSwitch);
     // The pane is built again with the texts of the new language, once the change that set it (made in the pane
@@ -181,6 +190,7 @@ void SettingsView::retitle()
         m_headerTitle->setText(SettingsSectionInfo::headerTitle(m_shown));
     m_soundSwitch->setToolTip(localized(QStringLiteral("Enable sound effects")));
     m_soundSwitch->setAccessibleName(localized(QStringLiteral("Enable sound effects")));
+    m_sidebar->setAccessibleName(localized(QStringLiteral("Settings sections")));
 }
 
 void SettingsView::refreshSoundSwitch()
@@ -196,7 +206,10 @@ void SettingsView::styleSidebar()
         return;
     m_sidebarAccent = accent;
     m_sidebar->setStyleSheet(
-        QStringLiteral("QListWidget { padding: 8px 6px; background: palette(window); outline: 0; }"
+        QStringLiteral("QListWidget { padding: 6px 4px; background: palette(window); outline: 0;"
+                       " border: 2px solid transparent; border-radius: 8px; }"
+                       // The keyboard focus: a ring around the sections, in the accent colour.
+                       "QListWidget:focus { border-color: %1; }"
                        "QListWidget::item { padding: 5px 4px; border-radius: 5px; color: palette(window-text); }"
                        "QListWidget::item:selected { background: %1; color: white; }")
             .arg(accent.name()));

@@ -1,11 +1,14 @@
 #include "ShortcutRecorder.h"
 
+#include "AccessibleWidgets.h"
+#include "FocusRing.h"
 #include "Localization.h"
 #include "SettingsLook.h"
 #include "ShortcutText.h"
 #include "WindowColors.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -76,6 +79,8 @@ ShortcutRecorder::ShortcutRecorder(QWidget *parent) : QWidget(parent)
 {
     setFixedSize(baseWidth, 30);
     setFocusPolicy(Qt::StrongFocus);
+    // A button that records; what it shows (the shortcut, "Recording...") is its description.
+    setProperty(AccessibleWidgets::roleProperty, int(QAccessible::Button));
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
     auto *row = new QHBoxLayout(this);
@@ -213,6 +218,7 @@ void ShortcutRecorder::refresh()
         font.setPixelSize(11);
     m_label->setFont(font);
     m_label->setText(QFontMetrics(font).elidedText(text, Qt::ElideRight, room));
+    setAccessibleDescription(text);
     QPalette own = m_label->palette();
     own.setColor(QPalette::WindowText,
         (!m_shortcut.isEmpty() && !m_isRecording) ? palette().color(QPalette::WindowText)
@@ -258,6 +264,11 @@ bool ShortcutRecorder::event(QEvent *event)
 void ShortcutRecorder::handleKeyPress(QKeyEvent *event)
 {
     if (const auto draft = recordedDraft(*event)) {
+        // Where Escape cannot be recorded it gives up, as it does everywhere else: the stored shortcut stays.
+        if (m_escapeCancels && draft->key == u"escape" && draft->modifiers.isEmpty()) {
+            cancelRecording();
+            return;
+        }
         m_draft = draft;
         refresh();
         const QString text = shortcutText(draft->modifiers, draft->key);
@@ -297,6 +308,9 @@ void ShortcutRecorder::paintEvent(QPaintEvent *)
     }
     painter.setPen(QPen(border, 1));
     painter.drawPath(path);
+    // The keyboard focus before recording: the ring the other controls show.
+    if (hasFocus() && !m_isRecording && !m_hasConflict)
+        FocusRing::paint(painter, QRectF(rect()), palette(), height() / 2.0);
 }
 
 void ShortcutRecorder::mousePressEvent(QMouseEvent *event)
@@ -387,6 +401,8 @@ ShortcutConflictPopover::ShortcutConflictPopover(QWidget *anchor)
 void ShortcutConflictPopover::showMessage(const QString &message)
 {
     m_text->setText(message);
+    // A screen reader reads the bubble, a tool tip, by its message.
+    setAccessibleName(message);
     if (m_anchor) {
         QPalette own = m_text->palette();
         own.setColor(QPalette::WindowText, m_anchor->palette().color(QPalette::WindowText));
@@ -479,6 +495,8 @@ ShortcutRow::ShortcutRow(const QString &title, Binding text, QString defaultText
     m_recorder->setDefaultShortcut(m_defaultText);
     m_recorder->setDisabledRecorder(locked);
     m_recorder->setAccessibleName(title);
+    // A system-wide shortcut without Ctrl, Alt or Super is refused, bare Escape among them: it cancels instead.
+    m_recorder->setEscapeCancels(needsGlobalModifier);
     row->addWidget(m_recorder, 0, Qt::AlignVCenter);
     m_recorder->commit = [this](const QString &candidate) { return commit(candidate); };
     m_recorder->onRecordingStarted = [this] { setConflictMessage(std::nullopt); };

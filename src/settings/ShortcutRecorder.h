@@ -34,6 +34,8 @@ public:
     void setDefaultShortcut(const QString &shortcut);
     void setDisabledRecorder(bool disabled);
     void setHasConflict(bool conflict);
+    // Whether a bare Escape ends recording and keeps the stored shortcut, rather than being recorded.
+    void setEscapeCancels(bool cancels) { m_escapeCancels = cancels; }
 
     // The commit rule: answers whether the text was stored.
     std::function<bool(const QString &)> commit;
@@ -77,6 +79,7 @@ private:
     QString m_defaultShortcut;
     bool m_disabled = false;
     bool m_hasConflict = false;
+    bool m_escapeCancels = false;
     bool m_isHovered = false;
     bool m_isRecording = false;
     std::optional<ShortcutDraft> m_draft;

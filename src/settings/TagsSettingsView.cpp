@@ -3,6 +3,7 @@
 #include "AppCoordinator.h"
 #include "AppModel.h"
 #include "ColorText.h"
+#include "FocusRing.h"
 #include "Localization.h"
 #include "SettingsBlocks.h"
 #include "SettingsLook.h"
@@ -74,6 +75,8 @@ TagsSettingsView::TagsSettingsView(
     m_groupLayout = new QVBoxLayout;
     m_groupLayout->setContentsMargins(0, 0, 0, 0);
     column->addLayout(m_groupLayout);
+    // The rows first: Tab reaches their buttons before "New Tag..." below them.
+    rebuild();
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     m_newTag = new QPushButton(localized(QStringLiteral("New Tag...")), this);
@@ -85,7 +88,6 @@ TagsSettingsView::TagsSettingsView(
     connect(&m_model, &AppModel::tagsChanged, this, &TagsSettingsView::refresh);
     connect(&m_model, &AppModel::itemsChanged, this, &TagsSettingsView::refresh);
     connect(&m_model, &AppModel::itemsChangedByID, this, &TagsSettingsView::refresh);
-    rebuild();
 }
 
 QList<Tag> TagsSettingsView::sortedTags(const QList<Tag> &tags)
@@ -160,6 +162,9 @@ void TagsSettingsView::rebuild()
         actions->setFixedSize(24, 24);
         actions->setToolTip(localized(QStringLiteral("Tag actions")));
         actions->setAccessibleName(localized(QStringLiteral("Tag actions")));
+        FocusRing::attach(*actions);
+        // Which tag's actions, for a screen reader: the row's name and count, as a sighted user reads them.
+        actions->setAccessibleDescription(tag.name + QStringLiteral(", ") + countText(count));
         // The menu is made when it is asked for: a list of many tags builds no menus up front.
         connect(actions, &QToolButton::clicked, this, [this, tag, actions] {
             QMenu menu;
@@ -190,6 +195,15 @@ void TagsSettingsView::rebuild()
     }
     m_group = new SettingsSectionGroup(std::nullopt, rows, this);
     m_groupLayout->addWidget(m_group);
+    // Tab reaches the rows' buttons in their order, then "New Tag..." below them, as they are read.
+    QWidget *previous = nullptr;
+    for (QToolButton *actions : m_group->findChildren<QToolButton *>()) {
+        if (previous)
+            setTabOrder(previous, actions);
+        previous = actions;
+    }
+    if (previous && m_newTag)
+        setTabOrder(previous, m_newTag);
 }
 
 QList<std::pair<QString, QString>> TagsSettingsView::shownRows() const

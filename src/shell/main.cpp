@@ -1,3 +1,4 @@
+#include "AccessibleWidgets.h"
 #include "AppDelegate.h"
 #include "AppLogging.h"
 #include "CrashLog.h"
@@ -49,6 +50,8 @@ int main(int argc, char **argv)
     // Before the first icon is looked up: the windows' symbols come from the installed theme where the desktop
     // has none, and an icon looked up once is not looked up again.
     Symbols::useInstalledThemeAsFallback();
+    // Screen readers are told what each window and control is, before the first window is asked.
+    AccessibleWidgets::install();
     QGuiApplication::setDesktopFileName(QStringLiteral("varnisto"));
     // Every window, dialogs included, carries the program's icon rather than the window manager's generic one.
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/varnisto.svg")));

@@ -1,6 +1,7 @@
 #include "NewTagDialog.h"
 
 #include "ColorText.h"
+#include "FocusRing.h"
 #include "Localization.h"
 #include "SettingsLook.h"
 #include "TextUtilities.h"
@@ -8,6 +9,7 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
@@ -25,6 +27,9 @@ QFont dialogFont()
     font.setPixelSize(13);
     return font;
 }
+
+// The palette's colours by name, in its order.
+constexpr const char *colorNames[9] = {"Blue", "Cyan", "Lime", "Green", "Yellow", "Orange", "Red", "Pink", "Purple"};
 
 // The palette's components in hundredths, as the palette is defined. QColor keeps 16-bit channels, so distances
 // computed from its floating-point components round differently per colour and can break an exact tie.
@@ -50,11 +55,14 @@ TagColorButton::TagColorButton(QColor color, QWidget *parent) : QAbstractButton(
 {
     setFixedSize(28, 28);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::TabFocus);
+    // The chosen one reads as checked to a screen reader; a click checks, never unchecks (setSelected decides).
+    setCheckable(true);
+    setFocusPolicy(Qt::NoFocus);
 }
 
 void TagColorButton::setSelected(bool selected)
 {
+    setChecked(selected);
     if (m_isSelected == selected)
         return;
     m_isSelected = selected;
@@ -75,6 +83,8 @@ void TagColorButton::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(m_color);
     painter.drawEllipse(bounds.adjusted(inset, inset, -inset, -inset));
+    if (hasFocus())
+        FocusRing::paint(painter, bounds, palette(), -1);
 }
 
 const std::array<QColor, 9> &NewTagDialog::tagColors()
@@ -122,6 +132,10 @@ NewTagDialog::NewTagDialog(const std::optional<Tag> &existingTag, QWidget *paren
     auto *nameLabel = new QLabel(localized(QStringLiteral("Tag name")), nameRow);
     m_inputField = new BorderlessSettingsTextField(nameRow);
     m_inputField->setPlaceholderText(localized(QStringLiteral("Tag name")));
+    m_inputField->setAccessibleName(localized(QStringLiteral("Tag name")));
+    // The borderless field shows that it has the keyboard with the ring the other controls wear.
+    FocusRing::attach(*m_inputField, 5);
+    m_inputField->setTextMargins(4, 0, 4, 0);
     m_inputField->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_inputField->setFixedHeight(24);
     if (m_existingTag)
@@ -139,8 +153,11 @@ NewTagDialog::NewTagDialog(const std::optional<Tag> &existingTag, QWidget *paren
     for (int index = 0; index < int(tagColors().size()); ++index) {
         auto *swatch = new TagColorButton(tagColors().at(index), colorRow);
         swatch->setSelected(index == m_selectedColorIndex);
-        swatch->setAccessibleName(localized(QStringLiteral("Tag color")) + QStringLiteral(" %1").arg(index + 1));
+        // A screen reader names each swatch by its colour and tells what it is for.
+        swatch->setAccessibleName(localized(QString::fromLatin1(colorNames[index])));
+        swatch->setAccessibleDescription(localized(QStringLiteral("Tag color")));
         connect(swatch, &QAbstractButton::clicked, this, [this, index] { selectColor(index); });
+        swatch->installEventFilter(this);
         m_colorButtons.append(swatch);
         swatches->addWidget(swatch);
     }
@@ -195,6 +212,51 @@ NewTagDialog::NewTagDialog(const std::optional<Tag> &existingTag, QWidget *paren
     column->addWidget(group);
     column->addLayout(buttons);
     refreshCreateButton();
+    setColorTabStop(m_selectedColorIndex);
+}
+
+void NewTagDialog::setColorTabStop(int index)
+{
+    // The swatches are one stop of the Tab chain: the one the arrows reached last, else the chosen one.
+    for (int i = 0; i < m_colorButtons.size(); ++i)
+        m_colorButtons.at(i)->setFocusPolicy(i == index ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+bool NewTagDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    const auto index = m_colorButtons.indexOf(static_cast<TagColorButton *>(watched));
+    if (index < 0 || event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (key->modifiers() & ~Qt::KeypadModifier)
+        return false;
+    int next = -1;
+    switch (key->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+        next = std::max(0, int(index) - 1);
+        break;
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        next = std::min(int(m_colorButtons.size()) - 1, int(index) + 1);
+        break;
+    case Qt::Key_Home:
+        next = 0;
+        break;
+    case Qt::Key_End:
+        next = int(m_colorButtons.size()) - 1;
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // Chooses the colour, as Space does; the dialog's default button waits for a Return elsewhere.
+        selectColor(int(index));
+        return true;
+    default:
+        return false;
+    }
+    setColorTabStop(next);
+    m_colorButtons.at(next)->setFocus(Qt::TabFocusReason);
+    return true;
 }
 
 void NewTagDialog::showEvent(QShowEvent *event)
@@ -215,6 +277,7 @@ void NewTagDialog::selectColor(int index)
     m_selectedColorIndex = index;
     for (int i = 0; i < m_colorButtons.size(); ++i)
         m_colorButtons.at(i)->setSelected(i == index);
+    setColorTabStop(index);
 }
 
 void NewTagDialog::createTag()

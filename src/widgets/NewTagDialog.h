@@ -16,7 +16,8 @@ class BorderlessSettingsTextField;
 class QLabel;
 class QPushButton;
 
-// One round colour swatch of the tag dialog; the chosen one has a ring and a smaller fill.
+// One round colour swatch of the tag dialog; the chosen one has a ring and a smaller fill, the focused one the focus
+// ring around it.
 class TagColorButton final : public QAbstractButton
 {
     Q_OBJECT
@@ -40,7 +41,8 @@ private:
 // Names a tag and picks its colour from nine: empty with the first colour and "Create" for a new tag, or with a
 // tag's name, the palette colour nearest its own and "Save". It stores nothing: it hands the trimmed name and the
 // colour to onCreate, or reports onCancel, and its host closes it. The host may answer a name with a message
-// (showError), which the dialog shows while it stays open.
+// (showError), which the dialog shows while it stays open. The swatches are one stop of the Tab chain: the arrow keys
+// (and Home, End) walk them, Space or Return chooses the focused one.
 class NewTagDialog final : public QWidget
 {
     Q_OBJECT
@@ -74,9 +76,11 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void refreshCreateButton();
+    void setColorTabStop(int index);
 
     std::optional<Tag> m_existingTag;
     int m_selectedColorIndex = 0;

@@ -589,6 +589,10 @@ TEST(HistoryItemCommands, RenamesThroughTheDialog)
         ASSERT_TRUE(field);
         EXPECT_EQ(field->text(), m.loaded(1)->customTitle().value_or(QString()));
         EXPECT_EQ(field->size(), QSize(228, 22));
+        // A screen reader hears the field's name and which item it renames.
+        EXPECT_EQ(field->accessibleName(), QStringLiteral("Item name"));
+        EXPECT_EQ(field->accessibleDescription(), u"Renaming \"%1\""_qs.arg(m.loaded(1)->defaultTitle()));
+        EXPECT_EQ(dialog->accessibleDescription(), field->accessibleDescription());
         EXPECT_TRUE(m.commands->isOverlayOpen());
         m.commands->presentPreview(*m.loaded(1), false);
         EXPECT_FALSE(WindowProbe::preview(*m.commands).isShown());

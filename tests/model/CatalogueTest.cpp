@@ -208,7 +208,7 @@ const QHash<QString, QSet<QString>> &loanWords()
             {QStringLiteral("Text"), QStringLiteral("Link"), QStringLiteral("Links"), QStringLiteral("System"),
                 QStringLiteral("Version"), QStringLiteral("Tags"), QStringLiteral("Import"), QStringLiteral("Export"),
                 QStringLiteral("Navigation"), QStringLiteral("Website"), QStringLiteral("Support"),
-                QStringLiteral("Feedback"), QStringLiteral("Apps")}},
+                QStringLiteral("Feedback"), QStringLiteral("Apps"), QStringLiteral("Orange")}},
         {QStringLiteral("it"),
             {QStringLiteral("Link"), QStringLiteral("Email"), QStringLiteral("File"), QStringLiteral("file"),
                 QStringLiteral("Privacy"), QStringLiteral("Feedback"), QStringLiteral("Zero"), QStringLiteral("byte")}},

@@ -6,10 +6,15 @@
 #include "PreviewFixtures.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -139,6 +144,47 @@ TEST(ItemPreviewToolbar, FavouriteAndOpenInFollowTheItem)
     toolbar.itemForIdentifier(T::save)->trigger();
     EXPECT_EQ(
         delegate.calls, QStringList({QStringLiteral("favorite"), QStringLiteral("open"), QStringLiteral("save")}));
+}
+
+// From the keyboard: Tab reaches each of the toolbar's buttons, which shows its focus and is named by its item;
+// Space or Return presses it.
+TEST(ItemPreviewToolbar, TabReachesEveryButtonWhichShowsItsFocusAndHasAName)
+{
+    ItemPreviewToolbar toolbar(textItem(ClipboardKind::text, QStringLiteral("Some text")));
+    RecordingDelegate delegate;
+    toolbar.delegate = &delegate;
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    auto *field = new QLineEdit(&window);
+    column->addWidget(field);
+    column->addWidget(toolbar.makeToolbar());
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    field->setFocus(Qt::TabFocusReason);
+
+    QStringList names;
+    for (QAction *action : toolbar.toolbar()->actions()) {
+        auto *button = qobject_cast<QToolButton *>(toolbar.toolbar()->widgetForAction(action));
+        if (!button)
+            continue;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), button) << action->objectName().toStdString();
+        names.append(button->accessibleName().isEmpty() ? button->text() : button->accessibleName());
+        const QImage focused = button->grab().toImage();
+        field->setFocus(Qt::TabFocusReason);
+        EXPECT_NE(button->grab().toImage(), focused) << action->objectName().toStdString() << " shows no focus";
+        button->setFocus(Qt::TabFocusReason);
+    }
+    EXPECT_EQ(names,
+        QStringList({QStringLiteral("Add to Favorites"), QStringLiteral("Tags"), QStringLiteral("More Actions"),
+            QStringLiteral("Edit")}));
+
+    auto *favorite = toolbar.toolbar()->widgetForAction(toolbar.itemForIdentifier(T::favorite));
+    favorite->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(favorite, Qt::Key_Space);
+    QTest::keyClick(favorite, Qt::Key_Return);
+    EXPECT_EQ(delegate.calls, QStringList({QStringLiteral("favorite"), QStringLiteral("favorite")}));
 }
 
 TEST(ItemPreviewToolbar, MenusAreFilledFromTheDelegateWhenTheyOpen)

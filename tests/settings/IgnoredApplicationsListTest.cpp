@@ -309,3 +309,69 @@ TEST(IgnoredApplicationsList, TheDialogListsTheInstalledApplicationsAndAddsSever
     EXPECT_EQ(s.list().selectedEntry(), browser);
     setCurrentInterfaceLanguage(QStringLiteral("en"));
 }
+
+// From the search field the first Down after typing selects the first result (whatever the typing selected on the
+// way), the next ones move on; typing again starts over; with nothing typed Down starts at the first application
+// that can be chosen.
+TEST(IgnoredApplicationsList, TheFirstDownFromTheSearchSelectsTheFirstResult)
+{
+    const auto entry = [](const char *id, const char *name) {
+        DesktopEntry application;
+        application.id = QString::fromLatin1(id);
+        application.name = QString::fromLatin1(name);
+        application.path = u"/usr/share/applications/"_qs + application.id + u".desktop"_qs;
+        return application;
+    };
+    const QList<DesktopEntry> applications
+        = {entry("xfce4-about", "About Xfce"), entry("firefox", "Firefox"), entry("xfce4-mixer", "Xfce Mixer"),
+            entry("xfce4-settings", "Xfce Settings"), entry("xfce4-terminal", "Xfce Terminal")};
+    const QString path = u"/usr/share/applications/%1.desktop"_qs;
+    ApplicationChooserDialog dialog(applications, {path.arg(u"xfce4-about"_qs)});
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    QLineEdit &field = dialog.filterField();
+    QTRY_VERIFY(field.hasFocus());
+
+    QTest::keyClick(&field, Qt::Key_Down);
+    EXPECT_EQ(dialog.chosenPaths(), QStringList({path.arg(u"firefox"_qs)})) << "the listed one cannot be chosen";
+
+    QTest::keyClicks(&field, u"xfce"_qs);
+    const QStringList steps = {u"xfce4-mixer"_qs, u"xfce4-settings"_qs, u"xfce4-terminal"_qs, u"xfce4-terminal"_qs};
+    for (const QString &id : steps) {
+        QTest::keyClick(&field, Qt::Key_Down);
+        EXPECT_EQ(dialog.chosenPaths(), QStringList({path.arg(id)})) << id.toStdString();
+    }
+    EXPECT_TRUE(field.hasFocus());
+
+    // Typed again, after the results were walked: the first Down is at the first result again.
+    QTest::keyClick(&field, Qt::Key_Backspace);
+    QTest::keyClick(&field, Qt::Key_Down);
+    EXPECT_EQ(dialog.chosenPaths(), QStringList({path.arg(u"xfce4-mixer"_qs)}));
+    QTest::keyClick(&field, Qt::Key_Up);
+    EXPECT_EQ(dialog.chosenPaths(), QStringList({path.arg(u"xfce4-mixer"_qs)})) << "nothing above the first";
+    dialog.close();
+}
+
+// The list from the keyboard: it takes the focus, Up and Down (Home, End) select, Delete removes the selected entry.
+TEST(IgnoredApplicationsList, TheKeyboardSelectsAndRemovesEntries)
+{
+    ListFixture s(u"Alpha\nBeta\nGamma"_qs);
+    QWidget &list = s.list().listArea();
+    EXPECT_TRUE(list.focusPolicy() & Qt::TabFocus);
+    const struct
+    {
+        Qt::Key key;
+        std::optional<QString> selected;
+    } steps[] = {{Qt::Key_Down, u"Alpha"_qs}, {Qt::Key_Down, u"Beta"_qs}, {Qt::Key_End, u"Gamma"_qs},
+        {Qt::Key_Down, u"Gamma"_qs}, {Qt::Key_Up, u"Beta"_qs}, {Qt::Key_Delete, std::nullopt}};
+    for (const auto &step : steps) {
+        QTest::keyClick(&list, step.key);
+        EXPECT_EQ(s.list().selectedEntry(), step.selected) << int(step.key);
+    }
+    EXPECT_EQ(s.text(), u"Alpha\nGamma"_qs);
+    QTest::keyClick(&list, Qt::Key_Up);
+    EXPECT_EQ(s.list().selectedEntry(), u"Gamma"_qs) << "Up from no selection: the last";
+    QTest::keyClick(&list, Qt::Key_Backspace);
+    EXPECT_EQ(s.text(), u"Alpha"_qs);
+}

@@ -1,11 +1,13 @@
 #include "CoordinatorTestSupport.h"
 
+#include "AccessibleWidgets.h"
 #include "KeyboardCodes.h"
 #include "ServicesProbe.h"
 #include "ShortcutRecorder.h"
 #include "ShortcutSettingsView.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTest>
@@ -151,6 +153,47 @@ TEST(ShortcutSettingsView, RecordingAppliesAtOnceAndLiftsTheHotKeysMeanwhile)
     EXPECT_FALSE(s.row(&AppPreferences::pauseShortcut).recorder().isRecording());
     EXPECT_EQ(s.h.model.preferences().pauseShortcut, QStringLiteral("cmd+option+p"));
     EXPECT_EQ(ServicesProbe::hotKeyCount(s.h.shortcuts), 4);
+}
+
+// Escape while recording: on a system-wide row a bare Escape gives up and keeps the key without a message (held with
+// Ctrl it is a key like others, with Shift alone it is refused); on a window row it is recorded.
+TEST(ShortcutSettingsView, EscapeCancelsOnASystemWideRowAndIsRecordedOnAWindowRow)
+{
+    struct Case
+    {
+        QString AppPreferences::*field;
+        Qt::KeyboardModifiers modifiers;
+        QString stored; // empty: the row keeps its key
+        bool message;
+    };
+    const Case cases[] = {
+        {&AppPreferences::showHistoryShortcut, Qt::NoModifier, {}, false},
+        {&AppPreferences::pasteNextRichShortcut, Qt::NoModifier, {}, false},
+        {&AppPreferences::showHistoryShortcut, Qt::ShiftModifier, {}, true},
+        {&AppPreferences::pauseShortcut, Qt::ControlModifier | Qt::AltModifier, u"cmd+option+escape"_qs, false},
+        {&AppPreferences::openSettingsShortcut, Qt::NoModifier, u"escape"_qs, false},
+    };
+    for (const Case &c : cases) {
+        ShortcutPane s;
+        // Escape free for any row that may take it.
+        s.h.changePreferences([](AppPreferences &preferences) { preferences.closeHistoryShortcut = u"cmd+w"_qs; });
+        const QString before = s.h.model.preferences().*c.field;
+        const std::string trace = before.toStdString() + " " + std::to_string(int(c.modifiers));
+        s.record(c.field, 9, c.modifiers); // X key code 9: Escape
+        ShortcutRow &row = s.row(c.field);
+        EXPECT_FALSE(row.recorder().isRecording()) << trace;
+        EXPECT_EQ(s.h.model.preferences().*c.field, c.stored.isEmpty() ? before : c.stored) << trace;
+        EXPECT_EQ(row.conflictMessage().has_value(), c.message) << trace;
+        if (c.message) {
+            // The message as a screen reader meets it: a tool tip named by it.
+            AccessibleWidgets::install();
+            QAccessibleInterface *bubble = QAccessible::queryAccessibleInterface(&row.popover());
+            EXPECT_EQ(bubble->role(), QAccessible::ToolTip);
+            EXPECT_EQ(bubble->text(QAccessible::Name), *row.conflictMessage());
+        }
+        EXPECT_EQ(row.recorder().labelText(), shortcutDisplayText(s.h.model.preferences().*c.field)) << trace;
+        EXPECT_EQ(ServicesProbe::hotKeyCount(s.h.shortcuts), 4) << trace;
+    }
 }
 
 TEST(ShortcutSettingsView, WindowFrameChangesAreNotApplied)

@@ -2,6 +2,7 @@
 #include "ColorText.h"
 #include "SettingsLook.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
@@ -97,4 +98,58 @@ TEST(NewTagDialog, ASheetStaysOpenWithTheReasonWhenASaveIsRefused)
     EXPECT_EQ(saved, QStringList({u"Home"_qs}));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(watched);
+}
+
+// The colours from the keyboard: Tab enters the row of swatches once, at the chosen one; the arrows (and Home, End)
+// walk it without choosing; Space or Return chooses the focused one, Return without confirming the dialog; Tab leaves
+// it, and Shift+Tab comes back to the swatch last reached. The focused swatch draws its ring.
+TEST(NewTagDialog, TheColoursAreOneTabStopThatTheArrowsWalk)
+{
+    QDialog *sheet = TagDialogSheet::shared().presentTagDialog(nullptr, Tag {1, u"Work"_qs, u"#ED2626"_qs},
+        [](const QString &, const QColor &) -> std::optional<QString> { return std::nullopt; });
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    auto *dialog = sheet->findChild<NewTagDialog *>();
+    ASSERT_TRUE(dialog);
+    QTRY_VERIFY(dialog->inputField().hasFocus());
+    const auto &swatches = dialog->colorButtons();
+    const auto focused
+        = [&] { return int(swatches.indexOf(qobject_cast<TagColorButton *>(QApplication::focusWidget()))); };
+    const auto press = [](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
+    };
+
+    press(Qt::Key_Tab);
+    ASSERT_EQ(focused(), 6) << "at the chosen colour";
+    struct Step
+    {
+        int key;
+        int focus;
+        int selected;
+    };
+    const Step steps[] = {{Qt::Key_Right, 7, 6}, {Qt::Key_Down, 8, 6}, {Qt::Key_Right, 8, 6}, {Qt::Key_Space, 8, 8},
+        {Qt::Key_Home, 0, 8}, {Qt::Key_Left, 0, 8}, {Qt::Key_Up, 0, 8}, {Qt::Key_Right, 1, 8}, {Qt::Key_Return, 1, 1},
+        {Qt::Key_End, 8, 1}, {Qt::Key_Left, 7, 1}};
+    for (const Step &step : steps) {
+        press(step.key);
+        EXPECT_EQ(focused(), step.focus) << step.key;
+        EXPECT_EQ(dialog->selectedColorIndex(), step.selected) << step.key;
+    }
+    EXPECT_TRUE(sheet->isVisible()) << "Return on a swatch chooses it and does not confirm";
+    for (int index = 0; index < swatches.size(); ++index)
+        EXPECT_EQ(swatches.at(index)->isChecked(), index == 1) << index;
+    EXPECT_EQ(swatches.at(1)->accessibleName(), u"Cyan"_qs);
+    EXPECT_EQ(swatches.at(8)->accessibleName(), u"Purple"_qs);
+    EXPECT_EQ(swatches.at(8)->accessibleDescription(), u"Tag color"_qs);
+
+    press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), &dialog->cancelButton());
+    press(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(focused(), 7) << "the swatch last reached";
+    const QImage ringed = swatches.at(7)->grab().toImage();
+    press(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), &dialog->inputField());
+    EXPECT_NE(swatches.at(7)->grab().toImage(), ringed) << "the ring goes with the focus";
+    sheet->close();
 }

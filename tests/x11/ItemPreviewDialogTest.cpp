@@ -5,6 +5,8 @@
 #include "ItemPreviewContentViews.h"
 #include "ItemPreviewDialogController.h"
 #include "ItemPreviewPresenter.h"
+#include "ItemPreviewToolbar.h"
+#include "Localization.h"
 #include "StyleAppearanceApplier.h"
 #include "TestSupport.h"
 #include "WebPagePreviews.h"
@@ -19,6 +21,8 @@
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -231,5 +235,53 @@ TEST(ItemPreviewDialog, PicturesOfEachContentInLightAndDark)
             presenter.close();
         }
     }
+    appearance.apply(AppAppearance::system);
+}
+
+// The preview's toolbar from the keyboard: Tab reaches its first button, which wears the focus ring; pictures in
+// light and dark, and in German and Japanese.
+TEST(ItemPreviewDialog, AToolbarButtonReachedByTabShowsItsFocus)
+{
+    QWidget history;
+    history.resize(900, 700);
+    history.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&history));
+    StyleAppearanceApplier appearance;
+    PreviewEnvironment environment;
+    environment.webPagesEnabled = false;
+    const struct
+    {
+        AppAppearance mode;
+        QString language;
+        QString name;
+    } shots[] = {{AppAppearance::light, u"en"_qs, u"light"_qs}, {AppAppearance::dark, u"en"_qs, u"dark"_qs},
+        {AppAppearance::light, u"de"_qs, u"de"_qs}, {AppAppearance::dark, u"ja"_qs, u"ja-dark"_qs}};
+    for (const auto &shot : shots) {
+        SCOPED_TRACE(shot.name.toStdString());
+        appearance.apply(shot.mode);
+        setCurrentInterfaceLanguage(shot.language);
+        ItemPreviewDialogPresenter presenter({}, {}, environment);
+        presenter.present(textItem(1, QStringLiteral("Meeting notes, Thursday")), &history);
+        ItemPreviewDialog *dialog = presenter.dialog();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+        auto *bar = dialog->findChild<QToolBar *>(QStringLiteral("ItemPreviewToolbar"));
+        ASSERT_TRUE(bar);
+        QToolButton *button = nullptr;
+        for (int n = 0; n < 20 && !button; ++n) {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dialog, Qt::Key_Tab);
+            auto *focused = qobject_cast<QToolButton *>(QApplication::focusWidget());
+            if (focused && focused->parentWidget() == bar)
+                button = focused;
+        }
+        ASSERT_TRUE(button) << "Tab never reaches the toolbar";
+        EXPECT_FALSE(button->accessibleName().isEmpty() && button->text().isEmpty());
+        const QImage picture = stillPicture([&] { return dialog->grab().toImage(); }, {}, 150);
+        ASSERT_FALSE(picture.isNull());
+        saveScreenshot(dialog, QStringLiteral("item-preview-focused-button-%1.png").arg(shot.name));
+        presenter.close();
+    }
+    setCurrentInterfaceLanguage(u"en"_qs);
     appearance.apply(AppAppearance::system);
 }

@@ -32,12 +32,13 @@ QString settingsFile()
 }
 
 // A first start (its welcome window carries the program's menu) with sounds off and the appearance given.
-void storePreferences(AppAppearance appearance)
+void storePreferences(AppAppearance appearance, const QString &language = QStringLiteral("en"))
 {
     AppPreferences preferences;
     preferences.hasCompletedOnboarding = false;
     preferences.soundEffectsEnabled = false;
     preferences.appearance = appearance;
+    preferences.language = language;
     PreferencesStore(settingsFile()).save(preferences);
 }
 
@@ -77,8 +78,9 @@ bool screenshot(const QString &window, const QString &name)
         && QFileInfo(path).size() > 0;
 }
 
-// Starts the program at its welcome window and opens the settings from there: they open at General.
-std::optional<QString> openSettings(RunningVarnisto &varnisto)
+// Starts the program at its welcome window and opens the settings from there: they open at General (the title in
+// the interface language given).
+std::optional<QString> openSettings(RunningVarnisto &varnisto, const QString &general = QStringLiteral("General"))
 {
     if (!varnisto.waitForStarted() || !varnisto.waitForLog(QStringLiteral("started with 0 items")))
         return std::nullopt;
@@ -92,14 +94,14 @@ std::optional<QString> openSettings(RunningVarnisto &varnisto)
         return std::nullopt;
     if (!key(QStringLiteral("ctrl+comma")))
         return std::nullopt;
-    const auto settings = waitForWindow(QStringLiteral("General"));
+    const auto settings = waitForWindow(general);
     if (!settings || !waitUntil([&] { return activeWindow() == settings; }))
         return std::nullopt;
     return settings;
 }
 
 // From the settings at General: the Privacy pane, and there the add button of the ignored applications (past the
-// two switches), which opens the dialog to choose them; the dialog once it has the keyboard.
+// two switches and the list), which opens the dialog to choose them; the dialog once it has the keyboard.
 std::optional<QString> openApplicationChooser()
 {
     for (int n = 0; n < 6; ++n) {
@@ -108,7 +110,7 @@ std::optional<QString> openApplicationChooser()
     }
     if (!waitForWindow(QStringLiteral("Privacy")))
         return std::nullopt;
-    for (int n = 0; n < 3; ++n) {
+    for (int n = 0; n < 4; ++n) {
         if (!key(QStringLiteral("Tab")))
             return std::nullopt;
     }
@@ -141,14 +143,23 @@ PanePicture readPanePicture(const QString &name)
         return picture;
     picture.size = image.size();
     constexpr int sidebar = 170;
-    // The sidebar's selection is the accent blue.
+    // The sidebar's selection is the accent blue: the longest run of it down the sidebar's middle (the focus ring
+    // around the sidebar crosses it in two thin lines).
     int top = -1;
     int bottom = -1;
-    for (int y = 0; y < image.height(); ++y) {
-        const QColor pixel = image.pixelColor(sidebar / 2, y);
-        if (pixel.blue() > 200 && pixel.red() < 60 && pixel.green() > 90 && pixel.green() < 160) {
-            top = top < 0 ? y : top;
-            bottom = y;
+    int runTop = -1;
+    for (int y = 0; y <= image.height(); ++y) {
+        const QColor pixel = y < image.height() ? image.pixelColor(sidebar / 2, y) : QColor();
+        const bool accent
+            = y < image.height() && pixel.blue() > 200 && pixel.red() < 60 && pixel.green() > 90 && pixel.green() < 160;
+        if (accent && runTop < 0)
+            runTop = y;
+        if (!accent && runTop >= 0) {
+            if (y - 1 - runTop > bottom - top) {
+                top = runTop;
+                bottom = y - 1;
+            }
+            runTop = -1;
         }
     }
     picture.highlightCentre = top < 0 ? -1 : (top + bottom) / 2;
@@ -221,6 +232,21 @@ void takePictures(AppAppearance appearance)
     }
     varnisto.terminate();
     EXPECT_TRUE(varnisto.waitForFinished());
+}
+
+// A picture of the window once it shows something other than `before`; the picture taken.
+QImage pictureUnlike(const QString &window, const QString &name, const QImage &before)
+{
+    QImage picture;
+    waitUntil(
+        [&] {
+            if (!screenshot(window, name))
+                return false;
+            picture = QImage(QStringLiteral(VARNISTO_SCREENSHOT_DIRECTORY) + QLatin1Char('/') + name);
+            return !picture.isNull() && picture != before;
+        },
+        10000);
+    return picture;
 }
 
 // The mean lightness of a window's picture, 0 to 255.
@@ -521,6 +547,84 @@ TEST(SettingsWindow, LaunchAtLoginWritesAndRemovesTheAutostartEntryAtOnce)
 
     varnisto.terminate();
     EXPECT_TRUE(varnisto.waitForFinished());
+}
+
+// The settings with the keyboard alone (keys through XTEST, no pointer): Tab reaches a switch, which shows its focus;
+// Space turns it; on a system-wide shortcut row Space records and Escape gives up without a message, keeping the key
+// and the window; Escape then closes the window, which saves the switch. In light and dark; the focused switch also
+// in German and Japanese.
+TEST(SettingsWindow, TheKeyboardAloneTurnsASwitchAndEscapeEndsARecordingAndClosesTheWindow)
+{
+    for (const auto &[appearance, look] : {std::pair(AppAppearance::light, QStringLiteral("light")),
+             std::pair(AppAppearance::dark, QStringLiteral("dark"))}) {
+        SCOPED_TRACE(look.toStdString());
+        storePreferences(appearance);
+        RunningVarnisto varnisto;
+        const auto settings = openSettings(varnisto);
+        ASSERT_TRUE(settings);
+        const bool before = PreferencesStore(settingsFile()).load().showMainWindowAtStartup;
+
+        // From the sidebar: "Launch at login", then "Show history window at startup".
+        const QImage sidebar
+            = pictureUnlike(*settings, QStringLiteral("settings-sidebar-focused-%1.png").arg(look), {});
+        ASSERT_TRUE(key(QStringLiteral("Tab")));
+        ASSERT_TRUE(key(QStringLiteral("Tab")));
+        const QImage focused
+            = pictureUnlike(*settings, QStringLiteral("settings-switch-focused-%1.png").arg(look), sidebar);
+        EXPECT_NE(focused, sidebar);
+        ASSERT_TRUE(key(QStringLiteral("space")));
+        pictureUnlike(*settings, QStringLiteral("settings-switch-turned-%1.png").arg(look), focused);
+
+        // On to the theme tiles: the one of this appearance, chosen, shows the focus too.
+        ASSERT_TRUE(key(QStringLiteral("Tab")));
+        if (appearance == AppAppearance::dark)
+            ASSERT_TRUE(key(QStringLiteral("Tab")));
+        ASSERT_TRUE(key(QStringLiteral("Tab")));
+        pictureUnlike(*settings, QStringLiteral("settings-theme-focused-%1.png").arg(look), {});
+
+        // Back to the sidebar, down to Shortcuts, and the first row: "Show clipboard history".
+        for (int n = appearance == AppAppearance::dark ? 5 : 4; n > 0; --n)
+            ASSERT_TRUE(key(QStringLiteral("shift+Tab")));
+        for (int n = 0; n < 5; ++n)
+            ASSERT_TRUE(key(QStringLiteral("Down")));
+        ASSERT_TRUE(waitForWindow(QStringLiteral("Shortcuts")));
+        ASSERT_TRUE(key(QStringLiteral("Tab")));
+        const QImage idle = pictureUnlike(*settings, QStringLiteral("settings-recorder-focused-%1.png").arg(look), {});
+        ASSERT_TRUE(key(QStringLiteral("space")));
+        const QImage recording
+            = pictureUnlike(*settings, QStringLiteral("settings-recorder-recording-%1.png").arg(look), idle);
+        ASSERT_TRUE(key(QStringLiteral("Escape")));
+        // The field is as before recording: no message, the key kept, the window open.
+        const QImage after
+            = pictureUnlike(*settings, QStringLiteral("settings-recorder-escaped-%1.png").arg(look), recording);
+        EXPECT_EQ(after, idle);
+        EXPECT_EQ(visibleWindowNamed(QStringLiteral("Shortcuts")), settings);
+
+        ASSERT_TRUE(key(QStringLiteral("Escape")));
+        EXPECT_TRUE(waitUntil([] { return !visibleWindowNamed(QStringLiteral("Shortcuts")); }));
+        EXPECT_TRUE(
+            waitUntil([&] { return PreferencesStore(settingsFile()).load().showMainWindowAtStartup == !before; }));
+        EXPECT_EQ(PreferencesStore(settingsFile()).load().showHistoryShortcut, QStringLiteral("cmd+option+v"));
+        varnisto.terminate();
+        EXPECT_TRUE(varnisto.waitForFinished());
+    }
+
+    for (const auto &[language, general] : {std::pair(QStringLiteral("de"), QStringLiteral("Allgemein")),
+             std::pair(QStringLiteral("ja"), QStringLiteral("一般"))}) {
+        SCOPED_TRACE(language.toStdString());
+        storePreferences(AppAppearance::light, language);
+        RunningVarnisto varnisto;
+        const auto settings = openSettings(varnisto, general);
+        ASSERT_TRUE(settings);
+        const QImage sidebar
+            = pictureUnlike(*settings, QStringLiteral("settings-sidebar-focused-%1.png").arg(language), {});
+        ASSERT_TRUE(key(QStringLiteral("Tab")));
+        ASSERT_TRUE(key(QStringLiteral("Tab")));
+        EXPECT_NE(
+            pictureUnlike(*settings, QStringLiteral("settings-switch-focused-%1.png").arg(language), sidebar), sidebar);
+        varnisto.terminate();
+        EXPECT_TRUE(varnisto.waitForFinished());
+    }
 }
 
 // Down held on the sidebar walks every pane without waiting for one to be built, to About and back up with Up, and

@@ -1,11 +1,14 @@
 // The tag dialog on a real display, creating and editing, in light and dark. Each run leaves its pictures in the
 // screenshots folder.
 
+#include "Localization.h"
 #include "NewTagDialog.h"
 #include "SettingsLook.h"
 #include "StyleAppearanceApplier.h"
 #include "TestSupport.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QTest>
@@ -36,5 +39,50 @@ TEST(TagDialog, ShowsNameAndColoursInLightAndDark)
         ASSERT_FALSE(stillPicture([&] { return create.grab().toImage(); }).isNull()); // the error drawn
         EXPECT_TRUE(create.grab().save(folder.filePath(u"tag-dialog-refused-"_qs + suffix + u".png"_qs)));
     }
+    appearance.apply(AppAppearance::system);
+}
+
+// The colour dots from the keyboard on a real display: Tab into them, Right to the next; the focused dot wears the
+// focus ring, in light and dark and in German and Japanese.
+TEST(TagDialog, TheFocusedColourDotShowsItsRing)
+{
+    const QDir folder(QStringLiteral(VARNISTO_SCREENSHOT_DIRECTORY));
+    QDir().mkpath(folder.path());
+    StyleAppearanceApplier appearance;
+    const struct
+    {
+        AppAppearance mode;
+        QString language;
+        QString name;
+    } shots[] = {{AppAppearance::light, u"en"_qs, u"light"_qs}, {AppAppearance::dark, u"en"_qs, u"dark"_qs},
+        {AppAppearance::light, u"de"_qs, u"de"_qs}, {AppAppearance::dark, u"ja"_qs, u"ja-dark"_qs}};
+    for (const auto &shot : shots) {
+        SCOPED_TRACE(shot.name.toStdString());
+        appearance.apply(shot.mode);
+        setCurrentInterfaceLanguage(shot.language);
+        QDialog *sheet = TagDialogSheet::shared().presentTagDialog(
+            nullptr, std::nullopt, [](const QString &, const QColor &) -> std::optional<QString> { return {}; });
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+        auto *dialog = sheet->findChild<NewTagDialog *>();
+        ASSERT_TRUE(dialog);
+        QTRY_VERIFY(dialog->inputField().hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        ASSERT_EQ(QApplication::focusWidget(), dialog->colorButtons().at(1));
+        const QImage picture = stillPicture([&] { return sheet->grab().toImage(); });
+        ASSERT_FALSE(picture.isNull());
+        EXPECT_TRUE(picture.save(folder.filePath(u"tag-dialog-focused-dot-"_qs + shot.name + u".png"_qs)));
+        // The ring is the accent colour, around the second dot and not the first.
+        const auto ringed = [&](int index) {
+            QWidget *dot = dialog->colorButtons().at(index);
+            const QImage image = dot->grab().toImage();
+            const QColor edge = image.pixelColor(image.width() / 2, 1 * int(image.devicePixelRatio()));
+            return edge.blue() > 150 && edge.red() < 120;
+        };
+        EXPECT_TRUE(ringed(1));
+        EXPECT_FALSE(ringed(0));
+        sheet->close();
+    }
+    setCurrentInterfaceLanguage(u"en"_qs);
     appearance.apply(AppAppearance::system);
 }

@@ -331,6 +331,15 @@ void HistoryItemCommands::renameItem(const ClipboardItem &item)
     auto *field = new QLineEdit(item.customTitle().value_or(QString()), dialog);
     field->setObjectName(QStringLiteral("renameItemField"));
     field->setPlaceholderText(localized(QStringLiteral("Item name")));
+    field->setAccessibleName(localized(QStringLiteral("Item name")));
+    // What is renamed, for a screen reader: the item as its row shows it without a title.
+    constexpr int namedLength = 80;
+    QString named = item.defaultTitle().simplified();
+    if (named.size() > namedLength)
+        named = named.left(namedLength - 1) + u'…';
+    const QString renaming = localized(QStringLiteral("Renaming \"%@\""), {named});
+    dialog->setAccessibleDescription(renaming);
+    field->setAccessibleDescription(renaming);
     field->setFixedSize(228, 22);
     layout->addWidget(field);
     auto *buttons = new QDialogButtonBox(dialog);
