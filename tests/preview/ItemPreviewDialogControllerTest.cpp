@@ -486,6 +486,9 @@ TEST(ItemPreviewDialogController, AVeryLongTextIsShownAndEditedWhole)
     EXPECT_TRUE(controller.item().text == whole);
     auto *text = qobject_cast<PreviewTextView *>(controller.contentView());
     ASSERT_TRUE(text);
+    EXPECT_TRUE(text->plainText().endsWith(QStringLiteral("Closing words")));
+    // The view takes the text in steps.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !text->isLoading(); }, 60000));
     EXPECT_TRUE(text->textView()->toPlainText().endsWith(QStringLiteral("Closing words")));
     controller.beginEditing(false);
     ASSERT_TRUE(controller.editingTextView());

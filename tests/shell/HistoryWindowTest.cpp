@@ -954,8 +954,12 @@ TEST(HistoryWindow, ASplitsBadgesFollowTheOrderItsItemsArePastedIn)
     s.h.storeItems({fruit});
     s.h.model.upsertItem(fruit);
     History &list = s.window->contentViewController().list();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.rowIndexOfItem(fruit.id).has_value(); }));
+    s.h.model.setSelectedItemID(fruit.id);
+    s.h.model.setSelectedItemIDs({fruit.id});
+    s.h.model.setSelectedItemIDsInSelectionOrder({fruit.id});
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return list.rowIndexOfItem(fruit.id) && s.h.model.selectedItemID() == fruit.id; }));
+        QTest::qWaitFor([&] { return list.tableView().selectedRows() == QList {*list.rowIndexOfItem(fruit.id)}; }));
 
     s.coordinator->splitItem(fruit);
     const auto badges = [&] {
