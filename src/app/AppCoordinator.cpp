@@ -96,6 +96,24 @@ AppCoordinator::~AppCoordinator()
     m_historyCheck->stop();
 }
 
+namespace {
+
+// The record without what the windows write when they move or resize.
+AppPreferences withoutWindowFrames(AppPreferences preferences)
+{
+    preferences.historyWindowX.reset();
+    preferences.historyWindowY.reset();
+    preferences.historyWindowWidth.reset();
+    preferences.historyWindowHeight.reset();
+    preferences.settingsWindowX.reset();
+    preferences.settingsWindowY.reset();
+    preferences.settingsWindowWidth.reset();
+    preferences.settingsWindowHeight.reset();
+    return preferences;
+}
+
+} // namespace
+
 // --- Start-up and termination ----------------------------------------------------------------------------------------
 
 void AppCoordinator::start()
@@ -121,6 +139,7 @@ void AppCoordinator::start()
     m_clipboardMonitor.start(m_model.preferences());
     traceStartup("monitor");
     applyAppearance();
+    m_appliedPreferences = withoutWindowFrames(m_model.preferences());
     traceStartup("appearance");
 
     if (!m_model.preferences().hasCompletedOnboarding)
@@ -275,12 +294,20 @@ void AppCoordinator::clearHistoryIfRebooted()
         clearHistory();
 }
 
+QStringList AppCoordinator::globalShortcutTexts(const AppPreferences &preferences)
+{
+    return {preferences.showHistoryShortcut, preferences.pauseShortcut, preferences.pasteNextShortcut,
+        preferences.pasteNextRichShortcut};
+}
+
 void AppCoordinator::registerGlobalShortcuts()
 {
     m_globalShortcuts.unregisterAll();
+    m_registeredShortcuts.reset();
     if (m_globalShortcutsSuspended)
         return;
     const AppPreferences &preferences = m_model.preferences();
+    m_registeredShortcuts = globalShortcutTexts(preferences);
     m_globalShortcuts.registerShortcut(
         showHistoryAction, preferences.showHistoryShortcut, this, [this] { showHistoryWindow(false, false); });
     m_globalShortcuts.registerShortcut(pauseAction, preferences.pauseShortcut, this, [this] { togglePaused(); });
@@ -461,6 +488,11 @@ void AppCoordinator::savePreferences()
     m_preferencesStore.save(m_model.preferences());
 }
 
+bool AppCoordinator::hasUnappliedPreferences() const
+{
+    return m_appliedPreferences && *m_appliedPreferences != withoutWindowFrames(m_model.preferences());
+}
+
 void AppCoordinator::applyPreferences()
 {
     savePreferences();
@@ -470,7 +502,9 @@ void AppCoordinator::applyPreferences()
     if (!m_model.preferences().showPreviewForLinks)
         cancelLinkPreviewTasks();
     m_launchAtLogin.updateLaunchAtLogin(m_model.preferences().launchAtLogin);
-    registerGlobalShortcuts();
+    if (m_registeredShortcuts != globalShortcutTexts(m_model.preferences()) && !m_globalShortcutsSuspended)
+        registerGlobalShortcuts();
+    m_appliedPreferences = withoutWindowFrames(m_model.preferences());
 }
 
 void AppCoordinator::cancelLinkPreviewTasks()

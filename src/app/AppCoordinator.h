@@ -147,8 +147,12 @@ public:
     // Called by the settings window when the user closes it, after it saved its frame into the preferences.
     void settingsWindowDidClose();
     // Saves the model's preferences and puts them into effect, in this order: appearance, interface language,
-    // monitor settings, link-preview work, launch at login, global hot keys.
+    // monitor settings, link-preview work, launch at login, global hot keys. The hot keys are grabbed again only
+    // when one of them changed: the settings window applies every change as it is made.
     void applyPreferences();
+    // Whether the model's preferences differ from those the start or the last apply put into effect, in more than the
+    // windows' frames (which are saved, not applied). False before the start.
+    bool hasUnappliedPreferences() const;
     // Saves the model's preferences without applying them (the windows keep their frames this way).
     void savePreferences();
     // Pauses capture or resumes it (the pause hot key and the menus).
@@ -323,7 +327,10 @@ private:
     // clearHistoryOnReboot is on.
     void clearHistoryIfRebooted();
     // Registers the four global hot keys from the preferences, after releasing every earlier registration.
+    // Grabs the four hot keys of the preferences anew (none while suspended).
     void registerGlobalShortcuts();
+    // The hot keys as the preferences name them, to tell whether an apply changes one.
+    static QStringList globalShortcutTexts(const AppPreferences &preferences);
     void applyAppearance();
     void showOnboarding();
     // The paste-next position goes back to the first item that paste-next may paste.
@@ -356,6 +363,10 @@ private:
     std::unique_ptr<QThread> m_historyPreparation; // while the store opens the history
     std::optional<QDateTime> m_historyTakenUpLateSince; // the start went on without the history, from then on
     bool m_globalShortcutsSuspended = false;
+    // The hot keys grabbed last; nothing while none are (not yet, or suspended).
+    std::optional<QStringList> m_registeredShortcuts;
+    // The preferences as applied last, without the windows' frames.
+    std::optional<AppPreferences> m_appliedPreferences;
 
     AppWindowFactory &m_windowFactory;
     const SystemBoot &m_systemBoot;

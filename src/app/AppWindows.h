@@ -27,8 +27,9 @@ public:
     virtual bool isVisible() const = 0;
 };
 
-// The settings window. Built hidden; when the user closes it, it saves its frame and has the coordinator apply the
-// preferences (AppCoordinator::settingsWindowDidClose). As for the history window, only a frame that was shown in
+// The settings window. Built hidden; while it is open every change of the preferences is saved and applied at once,
+// and when the user closes it, it saves its frame and has the coordinator apply the preferences
+// (AppCoordinator::settingsWindowDidClose). As for the history window, only a frame that was shown in
 // this run is ever saved.
 class SettingsWindow
 {

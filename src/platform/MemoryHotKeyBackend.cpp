@@ -19,6 +19,7 @@ bool MemoryHotKeyBackend::press(quint32 keyCode, quint32 modifiers)
 Expected<HotKeyBackend::HotKeyRef, int> MemoryHotKeyBackend::registerHotKey(
     quint32 keyCode, quint32 modifiers, HotKeyID id)
 {
+    ++m_registrationRequests;
     if (const auto refused = m_refused.constFind(combination(keyCode, modifiers)); refused != m_refused.cend())
         return Expected<HotKeyRef, int>::failure(*refused);
     // Like a display, one key combination has one owner.

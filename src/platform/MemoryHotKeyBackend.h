@@ -26,6 +26,8 @@ public:
     // Presses a key with modifiers; answers whether a registered hot key caught it.
     bool press(quint32 keyCode, quint32 modifiers);
     const QList<Registration> &registrations() const { return m_registrations; }
+    // How many registrations were asked for since the backend was made, refused ones included.
+    int registrationRequests() const { return m_registrationRequests; }
 
     Expected<HotKeyRef, int> registerHotKey(quint32 keyCode, quint32 modifiers, HotKeyID id) override;
     void unregisterHotKey(HotKeyRef ref) override;
@@ -36,4 +38,5 @@ private:
     QList<Registration> m_registrations;
     QHash<quint64, int> m_refused;
     HotKeyRef m_nextRef = 1;
+    int m_registrationRequests = 0;
 };

@@ -14,6 +14,15 @@ void WindowActivation::bringToFront(QWidget &window)
         X11WindowActivation::requestActivation(quint32(window.winId()));
 }
 
+void WindowActivation::keepAbove(QWidget &window, QWidget *owner)
+{
+    if (!window.isVisible() || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    X11WindowActivation::setOwner(quint32(window.winId()), owner ? quint32(owner->winId()) : 0);
+    if (owner)
+        window.raise();
+}
+
 void WindowActivation::takeFocusBack(QWidget &window)
 {
     if (!window.isVisible())

@@ -13,5 +13,9 @@ void bringToFront(QWidget &window);
 // key typed meanwhile reaches the window under the pointer; then brings it to the front as above. Nothing for a
 // hidden window.
 void takeFocusBack(QWidget &window);
+// Keeps the shown top-level window above the owner, also when the owner stays on top of other windows, and raises
+// it; no owner lets it go again. For a window that is neither the owner's child nor its dialog (which the toolkit
+// keeps above their parent already).
+void keepAbove(QWidget &window, QWidget *owner);
 
 } // namespace WindowActivation

@@ -304,10 +304,66 @@ bool webEngineWasStarted = false;
 // --- Text --------------------------------------------------------------------------------------------------------
 
 PreviewTextView::PreviewTextView(const QString &text, bool monospaced, QWidget *parent)
-    : PreviewContentView(parent), m_text(makeReadOnlyText(text, monospaced ? monospacedFont(13) : systemFont(13), this))
+    : PreviewContentView(parent)
+    , m_text(makeReadOnlyText(
+          text.size() <= loadingStepLength ? text : QString(), monospaced ? monospacedFont(13) : systemFont(13), this))
 {
     usePreviewColors(m_text);
-    fill(this, m_text);
+    QVBoxLayout *layout = fill(this, m_text);
+    if (text.size() <= loadingStepLength)
+        return;
+    // Laying out a text of many megabytes at once holds the window's thread for seconds: the start shows now,
+    // the rest comes in steps.
+    m_pending = text;
+    m_text->setUndoRedoEnabled(false);
+    m_loading = new QLabel(localized(QStringLiteral("Loading the rest of the text…")), this);
+    m_loading->setObjectName(QStringLiteral("ItemPreviewLoadingNotice"));
+    m_loading->setFont(systemFont(12));
+    m_loading->setContentsMargins(14, 8, 14, 8);
+    QPalette notice = m_loading->palette();
+    notice.setColor(QPalette::WindowText, WindowColors::secondaryLabel(notice));
+    QColor band = WindowColors::label(notice);
+    band.setAlphaF(0.06f);
+    notice.setColor(QPalette::Window, band);
+    m_loading->setPalette(notice);
+    m_loading->setAutoFillBackground(true);
+    layout->insertWidget(0, m_loading);
+    m_steps = new QTimer(this);
+    m_steps->setInterval(0);
+    connect(m_steps, &QTimer::timeout, this, &PreviewTextView::loadStep);
+    loadStep();
+    m_steps->start();
+}
+
+void PreviewTextView::loadStep()
+{
+    const QStringView rest = QStringView(m_pending).sliced(m_loaded);
+    qsizetype length = qMin(rest.size(), loadingStepLength);
+    if (length < rest.size()) {
+        // A step ends after a line, so that a line break written as carriage return and line feed stays one; a
+        // line longer than a step is cut between two characters of it.
+        const qsizetype lineEnd = rest.first(length).lastIndexOf(u'\n');
+        if (lineEnd > 0)
+            length = lineEnd + 1;
+        else if (rest.at(length - 1).isHighSurrogate() || rest.at(length - 1) == u'\r')
+            --length;
+    }
+    QTextCursor cursor(m_text->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(rest.first(length).toString());
+    m_loaded += length;
+    if (m_loaded < m_pending.size())
+        return;
+    m_steps->stop();
+    m_pending.clear();
+    m_loading->hide();
+    Q_EMIT loaded();
+}
+
+void PreviewTextView::teardown()
+{
+    if (m_steps)
+        m_steps->stop();
 }
 
 PreviewTextView::PreviewTextView(const Html &html, QWidget *parent)
@@ -329,6 +385,8 @@ PreviewTextView::PreviewTextView(const Html &html, QWidget *parent)
 
 QString PreviewTextView::plainText() const
 {
+    if (isLoading())
+        return m_pending;
     return m_text ? m_text->toPlainText() : m_richText->toPlainText();
 }
 

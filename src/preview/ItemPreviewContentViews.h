@@ -51,12 +51,17 @@ PreviewContentView *makePreviewContentView(
     const PreviewContent &content, const ClipboardItem &item, const PreviewEnvironment &environment);
 
 // Read-only, selectable text with a 14-pixel inset: plain text, or an HTML document with its formatting as Qt's
-// rich-text document renders it. The document loads no resources from outside itself (no files, no network).
+// rich-text document renders it. The document loads no resources from outside itself (no files, no network). A
+// long plain text shows its start at once, with a line above it saying that the rest is coming, and takes the rest
+// in steps on later turns of the event loop: the windows stay usable while it loads.
 class PreviewTextView final : public PreviewContentView
 {
     Q_OBJECT
 
 public:
+    // The UTF-16 units a step of loading takes; a text of no more than this is shown at once.
+    static constexpr qsizetype loadingStepLength = 256 * 1024;
+
     PreviewTextView(const QString &text, bool monospaced, QWidget *parent = nullptr);
     struct Html
     {
@@ -67,12 +72,25 @@ public:
     QPlainTextEdit *textView() const { return m_text; }
     // The rich-text view of an HTML document; nothing for plain text.
     QTextEdit *richTextView() const { return m_richText; }
-    // The text shown, without formatting.
+    // The text shown, without formatting; all of it also while it still loads.
     QString plainText() const;
+    // Whether part of the text is still to come, and the line that says so.
+    bool isLoading() const { return !m_pending.isEmpty(); }
+    QLabel *loadingNotice() const { return m_loading; }
+    void teardown() override;
+
+Q_SIGNALS:
+    void loaded();
 
 private:
+    void loadStep();
+
     QPlainTextEdit *m_text = nullptr;
     QTextEdit *m_richText = nullptr;
+    QLabel *m_loading = nullptr;
+    QTimer *m_steps = nullptr;
+    QString m_pending; // the whole text while it loads
+    qsizetype m_loaded = 0;
 };
 
 // The editor of a text: the read-only text view made editable (plain text, undo, the 13-pixel monospaced font),

@@ -92,7 +92,7 @@ GeneralSettingsView::GeneralSettingsView(
 void GeneralSettingsView::preferencesChanged()
 {
     // A new theme or language, and the login entry, are applied at once (the switch never shows on while no entry is
-    // there); the other switches wait for the window to close.
+    // there), also where the pane is shown outside the settings window, which applies every other change.
     const AppPreferences &preferences = m_model.preferences();
     if (preferences.appearance == m_shownAppearance && preferences.language == m_shownLanguage
         && preferences.launchAtLogin == m_appliedLaunchAtLogin)

@@ -3,8 +3,8 @@
 #include "AppModel.h"
 
 // A control's hold on one field of the model's preference record. Reading takes the field from the current record;
-// writing changes that field in a copy and assigns the whole record back, which the model publishes once. Neither
-// saves nor applies: the coordinator does that when the settings close.
+// writing changes that field in a copy and assigns the whole record back, which the model publishes once. The
+// settings window saves and applies each such change as it is published.
 template<typename T> class PreferenceBinding
 {
 public:

@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -103,6 +104,7 @@ SettingsWindowController::SettingsWindowController(
     retitle();
     connect(&m_model, &AppModel::localizationRevisionChanged, this, &SettingsWindowController::retitle);
     connect(&m_coordinator, &AppCoordinator::settingsSectionChanged, this, &SettingsWindowController::retitle);
+    connect(&m_model, &AppModel::preferencesChanged, this, &SettingsWindowController::applyChange);
 }
 
 SettingsWindowController::~SettingsWindowController()
@@ -115,6 +117,15 @@ void SettingsWindowController::retitle()
 {
     // The title bar names the section shown, as the header above the pane does.
     m_window->setWindowTitle(SettingsSectionInfo::headerTitle(m_coordinator.settingsSection()));
+}
+
+void SettingsWindowController::applyChange()
+{
+    // Applying may correct the record once more (an unknown language): that change is part of this one.
+    if (m_applying || !m_window->isVisible() || !m_coordinator.hasUnappliedPreferences())
+        return;
+    const QScopedValueRollback applying(m_applying, true);
+    m_coordinator.applyPreferences();
 }
 
 void SettingsWindowController::restoreWindowFrame()

@@ -32,7 +32,8 @@ QPoint centredOrigin(const QSize &size, const QRect &availableArea);
 // The one settings window of a run, built hidden when first opened and kept until the program ends; closing it only
 // hides it. It takes its saved size once per run, opens centred on the screen under the mouse, saves its frame as
 // one change of the preferences when a move or resize has come to rest, and on closing saves the frame and has the
-// coordinator apply the preferences.
+// coordinator apply the preferences. While it is open, every change of the preferences is saved and applied as it is
+// made: a switch that shows on is on.
 class SettingsWindowController final : public QObject, public SettingsWindow
 {
     Q_OBJECT
@@ -58,6 +59,7 @@ protected:
 
 private:
     void retitle();
+    void applyChange();
 
     AppModel &m_model;
     AppCoordinator &m_coordinator;
@@ -68,4 +70,5 @@ private:
     bool m_hasBeenShown = false;
     // The size the window is meant to have; a side the screen squeezed is saved at this length.
     QSize m_wantedSize = SettingsWindowFrame::defaultSize;
+    bool m_applying = false;
 };

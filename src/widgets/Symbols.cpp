@@ -171,6 +171,49 @@ QIcon themeIcon(const QString &symbolName)
     return result;
 }
 
+namespace {
+
+// The symbol painted into the image (premultiplied, transparent), then coloured: its shape at full strength in the
+// colour. Some themes draw a symbol faint on purpose (Adwaita's hollow star at a third), which in the colour of the
+// text is all but gone on a dark row; the symbol's strongest pixel is taken as full, and its edges keep their
+// shading relative to it.
+void colourShape(QImage &image, const QColor &color)
+{
+    int strongest = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            strongest = qMax(strongest, qAlpha(line[x]));
+    }
+    if (strongest == 0)
+        return;
+    const QRgb rgb = color.rgb();
+    const qreal alpha = color.alphaF();
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int a = qRound(qMin(255, qAlpha(line[x]) * 255 / strongest) * alpha);
+            line[x] = qPremultiply(qRgba(qRed(rgb), qGreen(rgb), qBlue(rgb), a));
+        }
+    }
+}
+
+// The theme's symbol in one colour, in a transparent image of that many pixels.
+QImage colouredSymbol(const QIcon &symbol, QSize pixels, const QColor &color)
+{
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        symbol.paint(&painter, image.rect());
+    }
+    colourShape(image, color);
+    return image;
+}
+
+} // namespace
+
 QPixmap tintedPixmap(const QString &symbolName, int size, const QColor &color, qreal devicePixelRatio)
 {
     // Rows paint the same few symbols over and over: each is drawn once per size, colour and scale.
@@ -184,13 +227,8 @@ QPixmap tintedPixmap(const QString &symbolName, int size, const QColor &color, q
     const int pixels = qMax(1, qRound(size * devicePixelRatio));
     QPixmap pixmap(pixels, pixels);
     pixmap.fill(Qt::transparent);
-    const QIcon symbol = themeIcon(symbolName);
-    if (!symbol.isNull()) {
-        QPainter painter(&pixmap);
-        symbol.paint(&painter, QRect(0, 0, pixels, pixels));
-        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        painter.fillRect(pixmap.rect(), color);
-    }
+    if (const QIcon symbol = themeIcon(symbolName); !symbol.isNull())
+        pixmap = QPixmap::fromImage(colouredSymbol(symbol, QSize(pixels, pixels), color));
     pixmap.setDevicePixelRatio(devicePixelRatio);
     drawn.insert(key, pixmap);
     return pixmap;
@@ -247,9 +285,7 @@ private:
         const QIcon themed = themeIcon(m_symbol);
         if (themed.isNull())
             return pixmap;
-        themed.paint(&painter, area.toRect());
-        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        painter.fillRect(area, color);
+        painter.drawImage(area, colouredSymbol(themed, pixmap.size(), color));
         return pixmap;
     }
 

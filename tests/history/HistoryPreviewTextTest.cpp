@@ -67,3 +67,54 @@ TEST(HistoryPreviewText, CountsCharactersNotUnits)
     EXPECT_EQ(endOfCharacters(QString(emoji + emoji), 3), -1);
     EXPECT_EQ(endOfCharacters(u"\r\nx"_qs, 1), 2);
 }
+
+// A cut of a row's text ends after a whole character: an emoji keeps its skin tone, a family its members, a flag
+// both letters, a letter its accent.
+TEST(HistoryPreviewText, ACutNeverFallsInsideACharacter)
+{
+    const QString thumbs = u"\U0001F44D\U0001F3FD"_qs; // 👍🏽: two surrogate pairs
+    const QString family = u"\U0001F468\u200D\U0001F469\u200D\U0001F467"_qs;
+    const QString flag = u"\U0001F1EE\U0001F1F9"_qs;
+    const struct Case
+    {
+        QString text;
+        qsizetype position;
+        qsizetype end;
+    } cases[] = {
+        {u"ab"_qs + thumbs + u"c"_qs, 2, 2},
+        {u"ab"_qs + thumbs + u"c"_qs, 3, 6},
+        {u"ab"_qs + thumbs + u"c"_qs, 4, 6},
+        {u"ab"_qs + thumbs + u"c"_qs, 5, 6},
+        {u"ab"_qs + thumbs + u"c"_qs, 6, 6},
+        {family + u"x"_qs, 3, family.size()},
+        {flag + flag, 1, 4},
+        {flag + flag, 3, 4},
+        {u"e\u0301e\u0301"_qs, 1, 2},
+        {u"ab"_qs, 0, 0},
+        {u"ab"_qs, 9, 2},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(characterEndAtOrAfter(c.text, c.position), c.end) << c.text.toStdString() << " at " << c.position;
+}
+
+// The emoji of a text are whole characters: a skin tone, joiner or keycap belongs to the emoji before it, and a
+// symbol that shows as a letter unless asked (☺ without its selector) is none.
+TEST(HistoryPreviewText, FindsTheEmojiAsWholeCharacters)
+{
+    using Ranges = QList<std::pair<qsizetype, qsizetype>>;
+    const struct Case
+    {
+        QString text;
+        Ranges emoji;
+    } cases[] = {
+        {u"plain text, 1 + 2"_qs, {}},
+        {u"ok \U0001F44D\U0001F3FD!"_qs, {{3, 4}}},
+        {u"\u263A \u263A\uFE0F"_qs, {{2, 2}}},
+        {u"\u2764\uFE0F\U0001F525"_qs, {{0, 4}}}, // neighbours are one run
+        {u"1\uFE0F\u20E3 ->"_qs, {{0, 3}}},
+        {u"a\U0001F468\u200D\U0001F469\u200D\U0001F467b"_qs, {{1, 8}}},
+        {u"\u2615 \u00A9 \u2192"_qs, {{0, 1}}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(emojiCharacters(c.text), c.emoji) << c.text.toStdString();
+}

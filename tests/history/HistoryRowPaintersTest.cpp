@@ -456,6 +456,61 @@ TEST(TextHistoryItemRowPainter, PaintsEachChangeAsAFreshPainterDoes)
     check("a dark palette");
 }
 
+namespace {
+
+// What a text row shows of the text's content area: the span of its drawn pixels across the row, and how many of
+// them are coloured (not grey, as text and marks are).
+struct DrawnText
+{
+    int left = -1;
+    int right = -1;
+    int coloured = 0;
+};
+
+DrawnText drawnText(const QString &text)
+{
+    ClipboardItem item = itemOf(ClipboardKind::text);
+    item.text = text;
+    const QPalette palette = lightPalette();
+    QImage canvas(int(tableWidth), 60, QImage::Format_RGB32);
+    canvas.fill(palette.color(QPalette::Base));
+    {
+        QPainter on(&canvas);
+        TextHistoryItemRowPainter().paint(on, QRectF(0, 0, tableWidth, 60), item, configurationOf(), palette);
+    }
+    DrawnText drawn;
+    // The content starts after the type icon.
+    for (int x = 44; x < canvas.width(); ++x) {
+        for (int y = 0; y < canvas.height(); ++y) {
+            const QColor pixel = canvas.pixelColor(x, y);
+            if (pixel == palette.color(QPalette::Base))
+                continue;
+            drawn.left = drawn.left < 0 ? x : drawn.left;
+            drawn.right = x;
+            if (pixel.hsvSaturation() > 80 && pixel.value() > 60)
+                ++drawn.coloured;
+        }
+    }
+    return drawn;
+}
+
+} // namespace
+
+// Emoji are drawn in colour from the colour emoji font, also those that the row's own font has in one colour (☺ and
+// ❤ with their selector), and an emoji with its skin tone is one picture, as wide as the emoji alone.
+TEST(TextHistoryItemRowPainter, DrawsEmojiInColourWithTheirSkinTones)
+{
+    for (const QString &emoji :
+        {u"\u263A\uFE0F"_qs, u"\u2764\uFE0F"_qs, u"\U0001F44D"_qs, u"\U0001F44D\U0001F3FD"_qs}) {
+        const DrawnText drawn = drawnText(emoji);
+        EXPECT_GT(drawn.coloured, 30) << emoji.toStdString();
+    }
+    const DrawnText alone = drawnText(u"\U0001F44D"_qs);
+    const DrawnText toned = drawnText(u"\U0001F44D\U0001F3FD"_qs);
+    ASSERT_GT(alone.right, alone.left);
+    EXPECT_LE(toned.right - toned.left, (alone.right - alone.left) * 3 / 2) << "the skin tone drawn beside the emoji";
+}
+
 // Pictures are decoded at the size they are shown, and what the file system said is not asked again at each paint.
 TEST(HistoryRowPictures, DecodesAtTheShownSizeAndRemembersFileFacts)
 {

@@ -1,6 +1,10 @@
 #include "HistorySortMenu.h"
+#include "AppearanceApplier.h"
+#include "Symbols.h"
 
 #include <QActionGroup>
+#include <QApplication>
+#include <QImage>
 #include <QMenu>
 
 #include <gtest/gtest.h>
@@ -126,4 +130,53 @@ TEST(HistorySortMenu, ShowsTheStateAndReportsChoicesAsToggles)
     menu = makeHistorySortMenu(HistorySortMenuState {}, actions);
     filter = submenu(*menu, u"Filter By"_qs);
     EXPECT_EQ(describe(*submenu(*filter, u"Apps"_qs)), QStringList({u"*All Apps"_qs}));
+}
+
+namespace {
+
+// The strongest pixel of the icon as the menu draws it: its alpha and its lightness.
+std::pair<int, int> strongestPixel(const QIcon &icon)
+{
+    const QImage image = icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+    std::pair<int, int> strongest {0, 0};
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() > strongest.first)
+                strongest = {pixel.alpha(), pixel.lightness()};
+        }
+    }
+    return strongest;
+}
+
+} // namespace
+
+// The menu's symbols are drawn in the text colour of the appearance, at full strength: light on the dark menu, dark
+// on the light one. The favourite's hollow star, which the theme draws faint, too.
+TEST(HistorySortMenu, SymbolsTakeTheTextColourOfTheAppearance)
+{
+    const QPalette before = QApplication::palette();
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QApplication::setPalette(dark ? AppearanceApplier::darkPalette() : AppearanceApplier::lightPalette());
+        auto menu = makeHistorySortMenu(HistorySortMenuState {}, HistorySortMenuActions {});
+        QMenu *filter = submenu(*menu, u"Filter By"_qs);
+        ASSERT_TRUE(filter);
+        QList<QAction *> actions = menu->actions() + filter->actions() + submenu(*filter, u"Type"_qs)->actions();
+        actions.removeIf([](QAction *action) { return action->icon().isNull(); });
+        ASSERT_GE(actions.size(), 8);
+        for (QAction *action : std::as_const(actions)) {
+            const auto [alpha, lightness] = strongestPixel(action->icon());
+            EXPECT_GT(alpha, 200) << action->text().toStdString();
+            if (dark)
+                EXPECT_GT(lightness, 200) << action->text().toStdString();
+            else
+                EXPECT_LT(lightness, 60) << action->text().toStdString();
+        }
+        const QColor text = dark ? QColor(Qt::white) : QColor(Qt::black);
+        const auto [starAlpha, starLightness] = strongestPixel(QIcon(Symbols::tintedPixmap(u"star"_qs, 16, text, 1.0)));
+        EXPECT_GT(starAlpha, 240) << "the favourite's hollow star";
+        EXPECT_EQ(starLightness, text.lightness());
+    }
+    QApplication::setPalette(before);
 }

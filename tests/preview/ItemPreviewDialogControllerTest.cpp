@@ -22,6 +22,7 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -485,6 +486,9 @@ TEST(ItemPreviewDialogController, AVeryLongTextIsShownAndEditedWhole)
     EXPECT_TRUE(controller.item().text == whole);
     auto *text = qobject_cast<PreviewTextView *>(controller.contentView());
     ASSERT_TRUE(text);
+    EXPECT_TRUE(text->plainText().endsWith(QStringLiteral("Closing words")));
+    // The view takes the text in steps.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !text->isLoading(); }, 60000));
     EXPECT_TRUE(text->textView()->toPlainText().endsWith(QStringLiteral("Closing words")));
     controller.beginEditing(false);
     ASSERT_TRUE(controller.editingTextView());
@@ -501,4 +505,41 @@ TEST(ItemPreviewDialogController, AVeryLongTextIsShownAndEditedWhole)
     EXPECT_TRUE(partial.item().isTextBounded());
     partial.beginEditing(false);
     EXPECT_FALSE(partial.isEditing());
+}
+
+// The preview of a text of many megabytes shows its start and a line saying that the rest is coming at once, and
+// takes the rest in steps: the event loop runs between them, so the windows answer meanwhile. What it shows in the
+// end is what the text view shows of the whole text.
+TEST(ItemPreviewDialogController, ALongTextShowsItsStartAtOnceAndTheRestInSteps)
+{
+    // Lines of every kind of ending, emoji on the steps' edges and one line longer than a step.
+    QString text;
+    for (int line = 0; text.size() < 6 * PreviewTextView::loadingStepLength; ++line) {
+        text += QStringLiteral("line %1 \U0001F44D\U0001F3FD").arg(line);
+        text += line % 3 == 0 ? QStringLiteral("\r\n") : QStringLiteral("\n");
+    }
+    text += QString(PreviewTextView::loadingStepLength - 1, u'x') + QStringLiteral("\U0001F600 the end");
+    ClipboardItem long_ = textItem(ClipboardKind::text, text, 1);
+    ItemPreviewDialogController controller(long_, room, offline());
+    controller.view()->show();
+    auto *view = qobject_cast<PreviewTextView *>(controller.contentView());
+    ASSERT_TRUE(view && view->textView());
+    ASSERT_TRUE(view->isLoading());
+    ASSERT_TRUE(view->loadingNotice());
+    EXPECT_FALSE(view->loadingNotice()->isHidden());
+    EXPECT_TRUE(view->textView()->toPlainText().startsWith(QStringLiteral("line 0 \U0001F44D\U0001F3FD\nline 1")));
+    EXPECT_LE(view->textView()->document()->characterCount(), PreviewTextView::loadingStepLength + 1);
+    EXPECT_EQ(view->plainText(), text);
+
+    int turns = 0;
+    QTimer beat;
+    QObject::connect(&beat, &QTimer::timeout, &beat, [&] { ++turns; });
+    beat.start(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isLoading(); }, 60000));
+    EXPECT_GT(turns, 3) << "the event loop ran between the steps";
+    EXPECT_TRUE(view->loadingNotice()->isHidden());
+    QPlainTextEdit whole;
+    whole.setPlainText(text);
+    EXPECT_TRUE(view->textView()->toPlainText() == whole.toPlainText());
+    EXPECT_EQ(view->plainText(), whole.toPlainText());
 }

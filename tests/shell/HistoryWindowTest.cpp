@@ -980,3 +980,40 @@ TEST(QtWindowFactory, OnboardingShowsTheHotKeyAndItsLastStepCompletesIt)
     EXPECT_TRUE(coordinator.historyWindow()->isVisible());
     QCoreApplication::processEvents();
 }
+
+// A split selects the lines' items and pastes them in the order of the lines; their badges count in that order.
+TEST(HistoryWindow, ASplitsBadgesFollowTheOrderItsItemsArePastedIn)
+{
+    WindowHarness s;
+    s.show();
+    ClipboardItem fruit = testItem(4, QStringLiteral("apple\nbanana\ncherry"));
+    s.h.storeItems({fruit});
+    s.h.model.upsertItem(fruit);
+    History &list = s.window->contentViewController().list();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.rowIndexOfItem(fruit.id).has_value(); }));
+    s.h.model.setSelectedItemID(fruit.id);
+    s.h.model.setSelectedItemIDs({fruit.id});
+    s.h.model.setSelectedItemIDsInSelectionOrder({fruit.id});
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return list.tableView().selectedRows() == QList {*list.rowIndexOfItem(fruit.id)}; }));
+
+    s.coordinator->splitItem(fruit);
+    const auto badges = [&] {
+        QStringList shown;
+        for (int row = 0; row < list.tableRows().size(); ++row) {
+            const ClipboardItem *item = list.itemAtRow(row);
+            if (const auto number = item ? list.itemRowConfiguration(row).selectionOrderNumber : std::nullopt)
+                shown.append(item->displayTitle() + QLatin1Char(' ') + QString::number(*number));
+        }
+        return shown;
+    };
+    const QStringList lines = {u"apple 1"_qs, u"banana 2"_qs, u"cherry 3"_qs};
+    EXPECT_TRUE(QTest::qWaitFor([&] { return badges() == lines; })) << badges().join(u", ").toStdString();
+    for (int turn = 0; turn < 3; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(badges(), lines);
+    QStringList order;
+    for (const QUuid &id : s.h.model.selectedItemIDsInSelectionOrder())
+        order.append(s.h.model.item(id) ? s.h.model.item(id)->text->toString() : QString());
+    EXPECT_EQ(order, QStringList({u"apple"_qs, u"banana"_qs, u"cherry"_qs}));
+}

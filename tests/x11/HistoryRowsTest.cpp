@@ -240,6 +240,53 @@ TEST(HistoryRows, PaintsEveryKindInLightAndDark)
     appearance.apply(AppAppearance::system);
 }
 
+// Emoji in the rows as the desktop's other programs show them: in colour, a skin tone joined to its emoji, also where
+// a row cuts its text; beside a favourite's star, in light and dark.
+TEST(HistoryRows, PaintsEmojiInColourWithTheirSkinTones)
+{
+    const QDateTime now(QDate::currentDate(), QTime(12, 0));
+    QList<ClipboardItem> items;
+    const QStringList texts = {u"Thanks \U0001F44D\U0001F3FD see you at 5 \u2615\uFE0F \u2764\uFE0F \u263A\uFE0F"_qs,
+        u"\U0001F468\u200D\U0001F469\u200D\U0001F467 family \U0001F1EE\U0001F1F9 flag \U0001F44B\U0001F3FF wave"_qs,
+        QString(u"\U0001F44D\U0001F3FD"_qs).repeated(200)};
+    for (int n = 0; n < texts.size(); ++n) {
+        ClipboardItem row = item(n + 1, ClipboardKind::text, now.addSecs(-n));
+        row.text = texts.at(n);
+        row.isFavorite = n == 0;
+        items.append(row);
+    }
+    StyleAppearanceApplier appearance;
+    for (const AppAppearance mode : {AppAppearance::light, AppAppearance::dark}) {
+        appearance.apply(mode);
+        History list;
+        list.resize(480, 360);
+        list.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+        HistoryUpdate update;
+        update.items = items;
+        update.pinFavoritesToTop = true;
+        update.sectionDate = historySectionDate(HistorySortOption::lastCopyTime, false);
+        list.update(std::move(update));
+        list.repaint();
+        const QImage shot = list.grab().toImage();
+        const QString name
+            = mode == AppAppearance::light ? u"history-rows-emoji-light.png"_qs : u"history-rows-emoji-dark.png"_qs;
+        QDir().mkpath(QStringLiteral(VARNISTO_SCREENSHOT_DIRECTORY));
+        EXPECT_TRUE(shot.save(QDir(QStringLiteral(VARNISTO_SCREENSHOT_DIRECTORY)).filePath(name)));
+        // The emoji are coloured: many strongly coloured pixels beyond the type icons (which are grey or blue).
+        int coloured = 0;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 60; x < shot.width(); ++x) {
+                const QColor pixel = shot.pixelColor(x, y);
+                if (pixel.hsvSaturation() > 80 && pixel.value() > 60 && (pixel.hue() < 180 || pixel.hue() > 260))
+                    ++coloured;
+            }
+        }
+        EXPECT_GT(coloured, 150);
+    }
+    appearance.apply(AppAppearance::system);
+}
+
 // A multiple selection: the selected rows show their place in the order in the type icon, the others an empty ring.
 TEST(HistoryRows, NumbersAMultipleSelection)
 {

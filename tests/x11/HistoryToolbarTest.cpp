@@ -193,6 +193,9 @@ TEST(HistoryToolbar, SearchesByTypeWithAChipAndSortsFromTheMenu)
                 0);
             shown = stillScreenArea(listArea, shown); // the menu open over the list
             EXPECT_FALSE(shown.isNull());
+            // Its symbols in the text colour of the appearance.
+            saveScreenshot(
+                QRect(frame.x(), frame.y(), frame.width(), 260), u"history-sort-menu-"_qs + suffix + u".png"_qs);
             ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QString::number(list.x()), QString::number(list.y()),
                           QStringLiteral("click"), QStringLiteral("1"), QStringLiteral("mousemove_relative"),
                           QStringLiteral("--"), QStringLiteral("5"), QStringLiteral("5")}),
@@ -200,6 +203,23 @@ TEST(HistoryToolbar, SearchesByTypeWithAChipAndSortsFromTheMenu)
             EXPECT_FALSE(stillScreenArea(listArea, shown).isNull()); // the menu closed
             EXPECT_FALSE(stillScreenArea(buttonOnScreen).isNull()); // the button as it stays
             EXPECT_TRUE(buttonPicture(u"history-toolbar-sort-after-menu.png"_qs) == closed);
+        } else {
+            // The sort menu on dark, its symbols in the light text colour.
+            const QPoint sortButton(frame.right() - 1 - 10 - 3 * 34 - 14, frame.y() + 27);
+            shown = stillScreenArea(listArea);
+            ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QString::number(sortButton.x()),
+                          QString::number(sortButton.y()), QStringLiteral("click"), QStringLiteral("1")}),
+                0);
+            shown = stillScreenArea(listArea, shown); // the menu open over the list
+            EXPECT_FALSE(shown.isNull());
+            ASSERT_TRUE(key(QStringLiteral("Down")));
+            ASSERT_TRUE(key(QStringLiteral("Down")));
+            ASSERT_TRUE(key(QStringLiteral("Right"))); // Filter By, with the kinds' symbols
+            EXPECT_FALSE(stillScreenArea(listArea, shown).isNull());
+            saveScreenshot(
+                QRect(frame.x(), frame.y(), frame.width() + 240, 360), u"history-sort-menu-"_qs + suffix + u".png"_qs);
+            ASSERT_TRUE(key(QStringLiteral("Escape")));
+            ASSERT_TRUE(key(QStringLiteral("Escape")));
         }
         varnisto.terminate();
         ASSERT_TRUE(varnisto.waitForFinished());

@@ -327,6 +327,55 @@ TEST(HistoryWindow, SaysWhyALargeCopyWasNotKeptTheNextTimeItOpens)
 
 // "Delete All" asks first. While it asks, the history window stays; Cancel gives the window the focus back with
 // every item still there. Pictures of the question over the window, light and dark, go to the screenshot folder.
+namespace {
+
+// The windows the window manager keeps, from the bottom of the stack to its top.
+QList<quint32> stackingOrder()
+{
+    const auto output = commandOutput(
+        QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-notype"), u"_NET_CLIENT_LIST_STACKING"_qs});
+    QList<quint32> windows;
+    if (!output)
+        return windows;
+    for (const QString &id : output->section(QLatin1Char('#'), 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        windows.append(id.trimmed().toUInt(nullptr, 16));
+    return windows;
+}
+
+} // namespace
+
+// A pinned window stays on top of other applications, but the settings it opens (Ctrl+,) come above it, with the
+// keyboard, and stay there while the user works in them.
+TEST(HistoryWindow, APinnedWindowHasTheSettingsItOpensAboveIt)
+{
+    storePreferences([](AppPreferences &p) {
+        p.openWindowStrategy = QStringLiteral("activeScreenCenter");
+        p.appearance = AppAppearance::light;
+        p.hideOnFocusLoss = false;
+    });
+    Desktop desktop;
+    RunningVarnisto varnisto;
+    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("started with")));
+    const auto window = desktop.openHistory(varnisto);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(desktop.key(QStringLiteral("ctrl+comma")));
+    std::optional<QString> settings;
+    ASSERT_TRUE(waitUntil([&] { return (settings = visibleWindowNamed(QStringLiteral("General"))).has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return activeWindow() == settings; }));
+    const auto above = [&] {
+        const QList<quint32> order = stackingOrder();
+        return order.indexOf(settings->toUInt()) > order.indexOf(window->toUInt()) && order.contains(window->toUInt());
+    };
+    EXPECT_TRUE(waitUntil(above)) << "the settings under the pinned window";
+    // It stays above: the window manager has settled both windows by now.
+    EXPECT_TRUE(holdsFor(above, 500));
+    EXPECT_TRUE(visibleWindowNamed(title)) << "the pinned window stays";
+    const QRect frame = windowGeometry(*settings).value_or(QRect()).united(windowGeometry(*window).value_or(QRect()));
+    saveScreenshot(frame, u"history-pinned-with-settings.png"_qs);
+    varnisto.terminate();
+    ASSERT_TRUE(varnisto.waitForFinished());
+}
+
 TEST(HistoryWindow, StaysWhileItsDeleteAllConfirmationAsks)
 {
     for (const AppAppearance appearance : {AppAppearance::light, AppAppearance::dark}) {

@@ -285,3 +285,65 @@ TEST(ItemPreviewDialog, AToolbarButtonReachedByTabShowsItsFocus)
     setCurrentInterfaceLanguage(u"en"_qs);
     appearance.apply(AppAppearance::system);
 }
+
+namespace {
+
+// Counts the paints of the widget it filters.
+class PaintCounter final : public QObject
+{
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
+} // namespace
+
+// The preview of a text of many megabytes: its start and a line saying that the rest is coming show at once, in light
+// and dark, and the window under it goes on answering while the rest comes.
+TEST(ItemPreviewDialog, ALongTextShowsAtOnceThatTheRestIsComing)
+{
+    QString words;
+    for (int line = 0; words.size() < 16 * 1024 * 1024; ++line)
+        words += QStringLiteral("%1 The quick brown fox jumps over the lazy dog and keeps on running.\n").arg(line);
+    const ClipboardItem text = textItem(1, words);
+
+    QWidget history;
+    history.resize(1400, 1000);
+    history.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&history));
+    StyleAppearanceApplier appearance;
+    PreviewEnvironment environment;
+    environment.webPagesEnabled = false;
+    for (const AppAppearance mode : {AppAppearance::light, AppAppearance::dark}) {
+        appearance.apply(mode);
+        ItemPreviewDialogPresenter presenter({}, {}, environment);
+        presenter.present(text, &history);
+        ItemPreviewDialog *dialog = presenter.dialog();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        auto *view = qobject_cast<PreviewTextView *>(presenter.controller()->contentView());
+        ASSERT_TRUE(view);
+        ASSERT_TRUE(view->isLoading());
+        EXPECT_TRUE(view->loadingNotice()->isVisible());
+        saveScreenshot(dialog,
+            QStringLiteral("item-preview-long-text-%1.png")
+                .arg(mode == AppAppearance::light ? QStringLiteral("light") : QStringLiteral("dark")));
+        // The window under the preview is painted again while the text loads.
+        PaintCounter painted;
+        history.installEventFilter(&painted);
+        history.update();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return painted.count > 0 || !view->isLoading(); }, 10000));
+        EXPECT_TRUE(view->isLoading()) << "loaded before the window under it was painted";
+        history.removeEventFilter(&painted);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !view->isLoading(); }, 120000));
+        EXPECT_FALSE(view->loadingNotice()->isVisible());
+        presenter.close();
+    }
+    appearance.apply(AppAppearance::system);
+}

@@ -8,6 +8,7 @@
 
 #include "DesktopQueries.h"
 #include "KeyboardTestSupport.h"
+#include "PacedClipboardOwner.h"
 #include "RunningVarnisto.h"
 #include "ScreenPictures.h"
 #include "Xclip.h"
@@ -648,4 +649,111 @@ TEST(SettingsWindow, TheSidebarWalkedQuicklyWithTheArrows)
     varnisto.terminate();
     ASSERT_TRUE(varnisto.waitForFinished());
     EXPECT_TRUE(varnisto.exitedWith(0)) << varnisto.log().right(2000).toStdString();
+}
+
+namespace {
+
+// The ids of the items the program said it captured, in order: a double copy merged into the item before it comes
+// back under that item's id.
+QStringList capturedIDs(const QString &log)
+{
+    QStringList ids;
+    const QString marker = QStringLiteral("captured text item ");
+    for (qsizetype at = log.indexOf(marker); at >= 0; at = log.indexOf(marker, at + 1))
+        ids.append(log.mid(at + marker.size(), 36));
+    return ids;
+}
+
+// Copies the text in a window of another program, once the program has read what was copied before: the text is
+// on the clipboard until it is read, and handed over whole.
+std::unique_ptr<PacedClipboardOwner> copyRead(const QByteArray &text)
+{
+    auto owner = std::make_unique<PacedClipboardOwner>(text, 1024, 0);
+    if (!waitUntil([&] { return owner->finishedTransfers() > 0; }))
+        return nullptr;
+    return owner;
+}
+
+// Ctrl+C twice in another program: the same text copied again while the first copy is held back for a moment.
+bool copyTwice(const QByteArray &text)
+{
+    auto first = copyRead(text);
+    return first && copyRead(text);
+}
+
+} // namespace
+
+// Every change in the settings window is saved and takes effect while the window stays open: "Enable copy and merge"
+// merges the next double copy as soon as it shows on and no longer once it shows off; "Update history after action",
+// a retention slider and "Clear history after a restart" are in the settings file at once.
+TEST(SettingsWindow, ChangesAreSavedAndTakeEffectWhileTheWindowStaysOpen)
+{
+    storePreferences(AppAppearance::light);
+    QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Varnisto2"))
+        .removeRecursively();
+    RunningVarnisto varnisto;
+    const auto settings = openSettings(varnisto);
+    ASSERT_TRUE(settings);
+    const auto saved = [] { return PreferencesStore(settingsFile()).load(); };
+    ASSERT_TRUE(key(QStringLiteral("Down")));
+    ASSERT_TRUE(waitForWindow(QStringLiteral("History")));
+
+    // From the sidebar, Tab reaches the first switch, "Update history after action"; nine more the last switch of the
+    // pane, "Enable copy and merge" (six switches, two pickers between).
+    ASSERT_TRUE(saved().updateHistoryAfterAction && !saved().copyAndMergeEnabled);
+    ASSERT_TRUE(key(QStringLiteral("Tab")));
+    ASSERT_TRUE(key(QStringLiteral("space")));
+    EXPECT_TRUE(waitUntil([&] { return !saved().updateHistoryAfterAction; }));
+    for (int n = 0; n < 9; ++n) {
+        ASSERT_TRUE(key(QStringLiteral("Tab")));
+    }
+    ASSERT_TRUE(key(QStringLiteral("space")));
+    ASSERT_TRUE(waitUntil([&] { return saved().copyAndMergeEnabled; }));
+
+    // On: the double copy goes into the item before it.
+    ASSERT_TRUE(copyRead("alpha"));
+    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("captured text item"), 1));
+    ASSERT_TRUE(copyTwice("beta"));
+    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("captured text item"), 2));
+    QStringList ids = capturedIDs(varnisto.log());
+    EXPECT_EQ(ids.value(1), ids.value(0)) << "merged into the first copy";
+
+    // Off, with the window still open: a double copy is one item of its own.
+    ASSERT_EQ(activeWindow(), settings);
+    ASSERT_TRUE(key(QStringLiteral("space")));
+    ASSERT_TRUE(waitUntil([&] { return !saved().copyAndMergeEnabled; }));
+    ASSERT_TRUE(copyTwice("gamma"));
+    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("captured text item"), 3));
+    ids = capturedIDs(varnisto.log());
+    EXPECT_NE(ids.last(), ids.value(0)) << "merged while the switch shows off";
+    EXPECT_EQ(visibleWindowNamed(QStringLiteral("History")), settings);
+
+    varnisto.terminate();
+    ASSERT_TRUE(varnisto.waitForFinished());
+
+    // The Storage pane, four sections down from General: Tab reaches "Always keep favorites and tagged items" and then
+    // the text slider, which Left moves a step; eight more the last switch, "Clear history after a restart".
+    QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Varnisto2"))
+        .removeRecursively();
+    RunningVarnisto again;
+    const auto storage = openSettings(again);
+    ASSERT_TRUE(storage);
+    for (int n = 0; n < 4; ++n) {
+        ASSERT_TRUE(key(QStringLiteral("Down")));
+    }
+    ASSERT_TRUE(waitForWindow(QStringLiteral("Storage")));
+    const qint64 textDays = saved().textRetentionDays;
+    ASSERT_TRUE(key(QStringLiteral("Tab")));
+    ASSERT_TRUE(key(QStringLiteral("Tab")));
+    ASSERT_TRUE(key(QStringLiteral("Left")));
+    EXPECT_TRUE(waitUntil([&] { return saved().textRetentionDays != textDays; }));
+    ASSERT_FALSE(saved().clearHistoryOnReboot);
+    for (int n = 0; n < 8; ++n) {
+        ASSERT_TRUE(key(QStringLiteral("Tab")));
+    }
+    ASSERT_TRUE(key(QStringLiteral("space")));
+    EXPECT_TRUE(waitUntil([&] { return saved().clearHistoryOnReboot; }));
+    EXPECT_EQ(visibleWindowNamed(QStringLiteral("Storage")), storage);
+    again.terminate();
+    EXPECT_TRUE(again.waitForFinished());
 }

@@ -287,7 +287,7 @@ void History::update(HistoryUpdate update)
     syncing.reset();
 
     updatePlaceholders();
-    selectItems(update.selectedItemID, update.selectedItemIDs, update.fallbackSelection);
+    selectItems(update.selectedItemID, update.selectedItemIDs, update.fallbackSelection, update.selectionOrder);
     // A new first item scrolls the list to the top, unless the selection is another item (the list a search
     // narrowed widens again around the item found): then to that one.
     if (newFirstItemID != oldFirstItemID && firstItemRow() >= 0) {

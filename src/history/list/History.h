@@ -47,6 +47,9 @@ struct HistoryUpdate
     HistorySectionDate sectionDate = nullptr;
     std::optional<QUuid> selectedItemID;
     QSet<QUuid> selectedItemIDs;
+    // The order in which the selected items were selected, which pastes them in that order; an order that does not
+    // name exactly the selected items is made by the list.
+    QList<QUuid> selectionOrder;
     // Makes the item the only selection, when the wanted selection names no row of the list.
     std::function<void(const ClipboardItem &)> fallbackSelection;
     // The calendar of the day sections; the system's when not given.
@@ -114,9 +117,9 @@ public:
 
     // Pushes the model's selection into the list; falls back to the first item when it names no row.
     void selectItems(const std::optional<QUuid> &selectedItemID, const QSet<QUuid> &selectedItemIDs,
-        const std::function<void(const ClipboardItem &)> &fallbackSelection)
+        const std::function<void(const ClipboardItem &)> &fallbackSelection, const QList<QUuid> &selectionOrder = {})
     {
-        m_selectionController.selectItems(selectedItemID, selectedItemIDs, fallbackSelection);
+        m_selectionController.selectItems(selectedItemID, selectedItemIDs, fallbackSelection, selectionOrder);
     }
 
     // Scrolling: the first item row brings the header above it into view, the last item row is shown whole above

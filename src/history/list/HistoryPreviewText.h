@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringView>
 
 #include <optional>
+#include <utility>
 
 // The one-line preview of an item's text that a text row shows and that the row heights measure, so that the
 // measured and the shown text are the same string. Pure functions of their arguments.
@@ -29,3 +31,12 @@ QString visibleWhitespaceLine(QStringView line);
 // Where the first `count` characters (grapheme clusters) of the text end, in UTF-16 units; -1 when the text has
 // fewer characters.
 qsizetype endOfCharacters(QStringView text, qsizetype count);
+
+// The first end of a character (grapheme cluster) at or after the position, in UTF-16 units; the text's length
+// past its end. A text cut there keeps its last character whole.
+qsizetype characterEndAtOrAfter(QStringView text, qsizetype position);
+
+// The characters of the text that are emoji, as start and length in UTF-16 units: those shown as pictures by default,
+// and any character with an emoji presentation selector, a skin tone, a keycap or a joiner in it. A row draws them
+// from the colour emoji font, each as one picture.
+QList<std::pair<qsizetype, qsizetype>> emojiCharacters(QStringView text);

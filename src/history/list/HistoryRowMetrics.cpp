@@ -2,6 +2,7 @@
 
 #include "HistoryPreviewText.h"
 
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QThread>
@@ -28,6 +29,21 @@ QFont rowFont(const QFont &base, int pixelSize, QFont::Weight weight)
 }
 
 } // namespace
+
+const QString &HistoryRowMetrics::colourEmojiFamily()
+{
+    static const QString family = [] {
+        const QStringList families = QFontDatabase::families();
+        if (families.contains(QStringLiteral("Noto Color Emoji")))
+            return QStringLiteral("Noto Color Emoji");
+        for (const QString &family : families) {
+            if (family.contains(QStringLiteral("Color Emoji"), Qt::CaseInsensitive))
+                return family;
+        }
+        return QString();
+    }();
+    return family;
+}
 
 const HistoryRowMetrics &HistoryRowMetrics::shared()
 {

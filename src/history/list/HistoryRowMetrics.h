@@ -44,6 +44,9 @@ public:
     explicit HistoryRowMetrics(const QFont &baseFont);
 
     const QFont &textFont() const { return m_textFont; }
+    // The family of the installed colour emoji font ("Noto Color Emoji"), which the preview text draws its emoji
+    // from; empty when there is none.
+    static const QString &colourEmojiFamily();
     const QFont &titleFont() const { return m_titleFont; }
     const QFont &captionFont() const { return m_captionFont; }
 

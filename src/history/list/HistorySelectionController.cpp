@@ -258,8 +258,28 @@ void HistorySelectionController::updateRowsWhoseSelectionLookChanged()
         table.viewport()->update(table.visualRect(table.model()->index(row, 0)));
 }
 
+std::optional<QList<int>> HistorySelectionController::orderRows(const QList<QUuid> &order, const QList<int> &rows) const
+{
+    if (order.size() != rows.size())
+        return std::nullopt;
+    QList<int> ordered;
+    ordered.reserve(order.size());
+    for (const QUuid &id : order) {
+        const std::optional<int> row = m_list.rowOfItem(id);
+        if (!row || !std::binary_search(rows.cbegin(), rows.cend(), *row))
+            return std::nullopt;
+        ordered.append(*row);
+    }
+    QList<int> sorted = ordered;
+    std::sort(sorted.begin(), sorted.end());
+    if (std::adjacent_find(sorted.cbegin(), sorted.cend()) != sorted.cend())
+        return std::nullopt;
+    return ordered;
+}
+
 void HistorySelectionController::selectItems(const std::optional<QUuid> &selectedItemID,
-    const QSet<QUuid> &selectedItemIDs, const std::function<void(const ClipboardItem &)> &fallbackSelection)
+    const QSet<QUuid> &selectedItemIDs, const std::function<void(const ClipboardItem &)> &fallbackSelection,
+    const QList<QUuid> &selectionOrder)
 {
     if (m_isSyncingSelection)
         return;
@@ -279,15 +299,20 @@ void HistorySelectionController::selectItems(const std::optional<QUuid> &selecte
         std::optional<int> lead = selectedItemID ? m_list.rowOfItem(*selectedItemID) : std::nullopt;
         if (!lead)
             lead = rows.first();
+        // What selected these items in an order (a split, in the order of its lines) has it numbered so.
+        const std::optional<QList<int>> givenOrder = orderRows(selectionOrder, rows);
         if (m_list.table().selectedRows() != rows) {
             selectTableRows(rows);
             m_selection.setAnchorAndLead(lead, lead);
-            m_selection.setSelectionOrder(m_selection.computeSelectionOrderRows(rows, lead));
+            m_selection.setSelectionOrder(givenOrder ? *givenOrder : m_selection.computeSelectionOrderRows(rows, lead));
             m_list.scheduleScrollRowIntoView(*lead);
-        } else if (*lead == m_list.firstItemRow() || m_selection.leadRow() != lead) {
+        } else {
+            if (givenOrder && m_selection.selectionOrderRows() != *givenOrder)
+                m_selection.setSelectionOrder(*givenOrder);
             // An unchanged selection keeps the scroll position, also on the first item: the list scrolls to the
             // top only for a new first item (see update()).
-            m_selection.setAnchorAndLead(lead, lead);
+            if (*lead == m_list.firstItemRow() || m_selection.leadRow() != lead)
+                m_selection.setAnchorAndLead(lead, lead);
         }
         // The list's own arrow keys go on from the lead, also after a reload took its current row.
         if (const std::optional<int> leadRow = m_selection.leadRow())

@@ -84,9 +84,10 @@ public:
     // Selects exactly the row, ending keyboard multiple-selection mode.
     void selectSingleRow(int row);
     void leaveKeyboardMultipleSelectionMode();
-    // The model's selection, pushed into the list; falls back to the first item when it names no row.
+    // The model's selection, pushed into the list; falls back to the first item when it names no row. The model's
+    // order of selection, when it names exactly the selected items, is the one the rows number.
     void selectItems(const std::optional<QUuid> &selectedItemID, const QSet<QUuid> &selectedItemIDs,
-        const std::function<void(const ClipboardItem &)> &fallbackSelection);
+        const std::function<void(const ClipboardItem &)> &fallbackSelection, const QList<QUuid> &selectionOrder = {});
     // The table's selection changed; the clicked row when a mouse press changed it.
     void handleTableSelectionChange(std::optional<int> clickedRow);
     // The focused row in keyboard multiple-selection mode: the lead, else the selected row, else the first item row.
@@ -96,6 +97,8 @@ public:
 
 private:
     bool isSelectableRow(int row) const;
+    // The rows of the items in this order, when it names each of the (ascending) rows once; else nothing.
+    std::optional<QList<int>> orderRows(const QList<QUuid> &order, const QList<int> &rows) const;
     // Selects exactly these rows as the list's own change, which its selection handling then ignores.
     void selectTableRows(const QList<int> &rows);
     // The row the keyboard operations start from.

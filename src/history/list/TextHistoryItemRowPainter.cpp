@@ -23,6 +23,24 @@ size_t fingerprintOf(const ClipboardItem &item)
     return qHash(item.title.value_or(QString()), seed);
 }
 
+// The text's emoji from the colour emoji font, each drawn whole as one picture: a font that has the symbol in one
+// colour, or the emoji without its skin tone, comes before the colour font in the fallback of a family otherwise.
+QList<QTextLayout::FormatRange> emojiFormats(const QString &text, qsizetype from, qsizetype to)
+{
+    QList<QTextLayout::FormatRange> formats;
+    const QString &family = HistoryRowMetrics::colourEmojiFamily();
+    if (family.isEmpty())
+        return formats;
+    for (const auto &[start, length] : emojiCharacters(QStringView(text).sliced(from, to - from))) {
+        QTextLayout::FormatRange format;
+        format.start = int(from + start);
+        format.length = int(length);
+        format.format.setFontFamilies(QStringList {family});
+        formats.append(format);
+    }
+    return formats;
+}
+
 } // namespace
 
 const TextHistoryItemRowPainter::Preview &TextHistoryItemRowPainter::preview(const ClipboardItem &item) const
@@ -68,8 +86,10 @@ const TextHistoryItemRowPainter::LaidOutPreview &TextHistoryItemRowPainter::laid
     auto *made = new LaidOutPreview;
     made->laidOutFor = std::move(laidOutFor);
 
-    // Three lines never hold more characters than this: the rest of a long preview is not laid out.
-    const qsizetype reach = qMin<qsizetype>(shown.text.size(), qsizetype(width) + 64);
+    // Three lines never hold more characters than this: the rest of a long preview is not laid out. The cut keeps
+    // the last character whole (an emoji with its skin tone, a letter with its accents).
+    const qsizetype reach
+        = characterEndAtOrAfter(shown.text, qMin<qsizetype>(shown.text.size(), qsizetype(width) + 64));
     const QString laidOutText = shown.text.left(reach);
     const QList<std::pair<HistoryTextRange, QColor>> ranges = previewRanges(laidOutText, query, palette);
 
@@ -86,6 +106,7 @@ const TextHistoryItemRowPainter::LaidOutPreview &TextHistoryItemRowPainter::laid
         format.format.setForeground(rangeColor);
         formats.append(format);
     }
+    formats.append(emojiFormats(laidOutText, 0, laidOutText.size()));
     layout.setFormats(formats);
     layout.beginLayout();
     while (layout.lineCount() < lines) {
@@ -105,8 +126,8 @@ const TextHistoryItemRowPainter::LaidOutPreview &TextHistoryItemRowPainter::laid
             // The last line runs on: it is cut with an ellipsis, keeping its colours.
             made->wholeLines = layout.lineCount() - 1;
             // No glyph of the font is narrower than two pixels: what is past this never shows.
-            const QString rest
-                = shown.text.mid(start, qMin<qsizetype>(shown.text.size() - start, qsizetype(width / 2) + 16));
+            const QString rest = shown.text.mid(
+                start, characterEndAtOrAfter(QStringView(shown.text).sliced(start), qsizetype(width / 2) + 16));
             const QFontMetricsF metrics(font);
             const QString elided = metrics.elidedText(rest, Qt::ElideRight, width);
             QList<QTextLayout::FormatRange> lineFormats;
@@ -121,6 +142,8 @@ const TextHistoryItemRowPainter::LaidOutPreview &TextHistoryItemRowPainter::laid
                     lineFormats.append(format);
                 }
             }
+            // The ellipsis is no emoji: those before it are the line's.
+            lineFormats.append(emojiFormats(elided, 0, elided.size()));
             made->cutLine = std::make_unique<QTextLayout>(elided, font);
             layOutOneLine(*made->cutLine, lineFormats);
             const QTextLine line = made->cutLine->lineCount() > 0 ? made->cutLine->lineAt(0) : QTextLine();

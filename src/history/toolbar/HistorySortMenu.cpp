@@ -11,9 +11,10 @@
 
 namespace {
 
+// In the menu's text colour, light or dark, as every symbol of the windows is.
 QIcon symbol(const QString &name)
 {
-    return Symbols::themeIcon(name);
+    return Symbols::icon(name);
 }
 
 QIcon tagDot(const Tag &tag)

@@ -75,6 +75,33 @@ HistoryContentWindow::HistoryContentWindow(QWidget *parent) : QWidget(parent)
     qApp->installEventFilter(this);
 }
 
+void HistoryContentWindow::keepAboveThis(QWidget &window)
+{
+    const Qt::WindowType type = window.windowType();
+    if (!isVisible() || (type != Qt::Window && type != Qt::Dialog))
+        return;
+    if (type == Qt::Dialog && window.windowHandle() && window.windowHandle()->transientParent())
+        return;
+    if (!m_keptAbove.contains(&window))
+        m_keptAbove.append(&window);
+    // A window is shown right after it is told so, and showing it again forgets its owner: the owner is named on
+    // the next turn, once it is mapped.
+    QTimer::singleShot(0, this, [this, window = QPointer(&window)] {
+        if (window && isVisible())
+            WindowActivation::keepAbove(*window, this);
+    });
+}
+
+void HistoryContentWindow::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    for (const QPointer<QWidget> &window : std::as_const(m_keptAbove)) {
+        if (window)
+            WindowActivation::keepAbove(*window, nullptr);
+    }
+    m_keptAbove.clear();
+}
+
 void HistoryContentWindow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
@@ -92,9 +119,11 @@ bool HistoryContentWindow::eventFilter(QObject *watched, QEvent *event)
     if (!watched->isWidgetType())
         return false;
     auto *widget = static_cast<QWidget *>(watched);
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::Show || type == QEvent::WindowActivate) && widget->isWindow() && widget != this)
+        keepAboveThis(*widget);
     if (widget->window() != this)
         return false;
-    const QEvent::Type type = event->type();
     // Once per key press, when it reaches its first receiver in this window; not again on its way to the parents.
     // That is the application's focus widget; a key handed over from another window, or delivered before Qt knows
     // the window is active, reaches this window's own focus widget instead.

@@ -46,12 +46,19 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // A window of ours that is neither this one's dialog nor a pop-up (the settings), shown or activated while this
+    // one is up: the panel stays on top of other windows, but this window comes above it, and is let go when the
+    // panel hides.
+    void keepAboveThis(QWidget &window);
+
     QWidget *m_sizeGrip = nullptr;
+    QList<QPointer<QWidget>> m_keptAbove;
 };
 
 // What the window asks of the desktop to place itself.

@@ -287,6 +287,7 @@ void HistoryContentViewController::reloadHistoryList()
     update.calendar = HistoryCalendar {zone, m_dayClock->now().toTimeZone(zone).date()};
     update.selectedItemID = m_model.selectedItemID();
     update.selectedItemIDs = m_model.selectedItemIDs();
+    update.selectionOrder = m_model.selectedItemIDsInSelectionOrder();
     update.fallbackSelection = [this](const ClipboardItem &item) { writeSingleSelection(item.id); };
     const QDate sectionsDate = update.calendar->today;
     m_list->update(std::move(update));
@@ -494,8 +495,10 @@ void HistoryContentViewController::scheduleSelectionSyncFromModel()
 void HistoryContentViewController::pushSelectionToList()
 {
     ++m_selectionPushCount;
-    m_list->selectItems(m_model.selectedItemID(), m_model.selectedItemIDs(),
-        [this](const ClipboardItem &item) { writeSingleSelection(item.id); });
+    m_list->selectItems(
+        m_model.selectedItemID(), m_model.selectedItemIDs(),
+        [this](const ClipboardItem &item) { writeSingleSelection(item.id); },
+        m_model.selectedItemIDsInSelectionOrder());
 }
 
 // --- Requests of the list and the toolbar ----------------------------------------------------------------------------

@@ -45,6 +45,21 @@ void X11WindowActivation::requestActivation(quint32 window)
     xcb_flush(connection);
 }
 
+void X11WindowActivation::setOwner(quint32 window, quint32 owner)
+{
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    if (!connection || !window)
+        return;
+    if (owner) {
+        xcb_change_property(
+            connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &owner);
+    } else {
+        xcb_delete_property(connection, window, XCB_ATOM_WM_TRANSIENT_FOR);
+    }
+    xcb_flush(connection);
+}
+
 void X11WindowActivation::giveInputFocus(quint32 window)
 {
     auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
