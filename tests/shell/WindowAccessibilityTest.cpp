@@ -3,6 +3,7 @@
 // window's role with its title as name, a name and a role on every control that takes the focus, and the rows
 // read as they show, in English and German.
 
+#include "AccessibleWidgets.h"
 #include "CoordinatorTestSupport.h"
 
 #include "BackgroundWorkHold.h"
@@ -144,6 +145,8 @@ bool isWindowRole(QAccessible::Role role)
 // name and a role, in English and German.
 TEST(WindowAccessibility, TheHistoryWindowIsAWindowAndNamesEveryControlThatTakesTheFocus)
 {
+    // As the program does before its first window.
+    AccessibleWidgets::install();
     for (const char *language : {"en", "de"}) {
         SCOPED_TRACE(language);
         Harness s(QString::fromLatin1(language));

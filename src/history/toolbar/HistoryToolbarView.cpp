@@ -363,6 +363,7 @@ void HistoryToolbarView::relabel()
     updateSearchPlaceholder();
     m_searchContainer->setToolTip(localized(QStringLiteral("Search history")));
     m_searchContainer->setAccessibleName(localized(QStringLiteral("Search")));
+    m_searchField->setAccessibleName(localized(QStringLiteral("Search")));
     m_searchField->textField().setAccessibleName(localized(QStringLiteral("Search")));
     m_searchLogo->setAccessibleName(localized(QStringLiteral("Search history")));
     QToolButton *sort = m_buttons.value(sortIdentifier);

@@ -1,7 +1,9 @@
 #include "SearchTokenField.h"
 
+#include "AccessibleWidgets.h"
 #include "WindowColors.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -137,6 +139,8 @@ SearchTokenField::SearchTokenField(QWidget *parent) : QWidget(parent)
     // The field takes the keyboard for a chip picked with the pointer; Tab stops at its text only.
     setFocusPolicy(Qt::ClickFocus);
     setAttribute(Qt::WA_MacShowFocusRect, false);
+    // For a screen reader the field is the group of its chips and its text.
+    setProperty(AccessibleWidgets::roleProperty, int(QAccessible::Grouping));
     m_textField = new SearchTokenTextField(this);
     m_textField->installEventFilter(this);
     m_textField->onMouseDown = [this] {
