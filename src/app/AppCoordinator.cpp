@@ -20,7 +20,9 @@
 #include "TagCommands.h"
 #include "UpdateService.h"
 
+#include <QFile>
 #include <QLocale>
+#include <QSaveFile>
 #include <QSet>
 #include <QTimer>
 
@@ -30,6 +32,11 @@ namespace {
 
 // The global hot keys in the order of their action index.
 enum GlobalAction : quint8 { showHistoryAction, pauseAction, pasteNextAction, pasteNextRichAction };
+
+QString clearWaitsForHistoryNotice()
+{
+    return localized(QStringLiteral("The history is still being opened. It will be cleared as soon as it is open."));
+}
 
 } // namespace
 
@@ -158,6 +165,7 @@ void AppCoordinator::historyPrepared()
     m_historyPreparation->wait(); // it has finished its work, and is about to end
     m_historyPreparation.reset();
     takeUpHistory();
+    Q_EMIT historyNoticeChanged();
     qCInfo(lcApp).noquote() << "the history is open with" << m_model.items().size() << "items";
     Q_EMIT historyOpened();
 }
@@ -176,6 +184,7 @@ void AppCoordinator::takeUpHistory()
     loadHistory();
     traceStartup("history loaded");
     reportHistoryStoreNotice();
+    clearWhatWaitedForTheHistory();
     removeUnreferencedImages();
     clearHistoryIfRebooted();
     traceStartup("history checked");
@@ -244,9 +253,29 @@ void AppCoordinator::reportHistoryStoreNotice()
     qCWarning(lcApp).noquote() << notice->message;
     // Image files of items that could not be read back from a damaged file, or that may not be changed, stay.
     m_historyLoaded = false;
-    // After start-up, so that the alert does not hold up the tray icon and the windows.
-    QTimer::singleShot(0, this,
-        [this, message = notice->message] { m_alerts.inform(AlertPresenter::Style::warning, message, QString()); });
+    tellUser(notice->message, QString());
+}
+
+QString AppCoordinator::waitingClearFilePath() const
+{
+    return m_supportFolder.path() + QStringLiteral("/ClearHistoryWhenOpened");
+}
+
+bool AppCoordinator::isClearWaitingForHistory() const
+{
+    return m_clearWaitsForHistory || QFile::exists(waitingClearFilePath());
+}
+
+void AppCoordinator::clearWhatWaitedForTheHistory()
+{
+    if (!isClearWaitingForHistory())
+        return;
+    qCInfo(lcApp) << "clearing the history, as asked while it was being opened";
+    // A clear that fails (the history may not be written now) is left for the next start.
+    if (m_itemCommands->clearHistory())
+        QFile::remove(waitingClearFilePath());
+    m_clearWaitsForHistory = false;
+    Q_EMIT historyNoticeChanged();
 }
 
 void AppCoordinator::removeUnreferencedImages()
@@ -339,12 +368,26 @@ void AppCoordinator::onboardingWindowDidClose(OnboardingWindow *window)
 void AppCoordinator::prepareForTermination()
 {
     qCInfo(lcApp) << "preparing for termination";
+    // A history still being opened cannot be cleared now (it is neither in its current form nor salvaged yet, and
+    // bringing it there takes long): a clear asked for is left to the next start, which clears it as soon as it has
+    // opened it, before anything else is stored.
+    const bool wasOpening = isPreparingHistory();
     stopPreparingHistory();
     if (m_historyWindow)
         m_historyWindow->saveWindowFrame();
     applyPreferences();
-    if (m_model.preferences().clearHistoryOnQuit)
+    if (wasOpening) {
+        if (m_clearWaitsForHistory || m_model.preferences().clearHistoryOnQuit) {
+            QSaveFile record(waitingClearFilePath());
+            if (!record.open(QIODevice::WriteOnly) || record.write("1\n") < 0 || !record.commit())
+                qCWarning(lcApp) << "could not leave the clear of the history to the next start:"
+                                 << record.errorString();
+            else
+                qCInfo(lcApp) << "the history is cleared when the next start has opened it";
+        }
+    } else if (m_model.preferences().clearHistoryOnQuit) {
         clearHistory();
+    }
     cancelLinkPreviewTasks();
     m_clipboardMonitor.stop();
     m_globalShortcuts.unregisterAll();
@@ -545,6 +588,16 @@ void AppCoordinator::mergeSelectedItems(const QList<ClipboardItem> &items)
 
 void AppCoordinator::clearHistory()
 {
+    if (isPreparingHistory()) {
+        // Nothing of it is in the model yet, and the store takes no command until it is open: the clear waits.
+        qCInfo(lcApp) << "the history is cleared once it is open";
+        m_clearWaitsForHistory = true;
+        Q_EMIT historyNoticeChanged();
+        // Given from the tray menu, with no history window to say it.
+        if (!m_historyWindow || !m_historyWindow->isVisible())
+            m_alerts.notify(AlertPresenter::Style::informational, clearWaitsForHistoryNotice(), QString());
+        return;
+    }
     m_itemCommands->clearHistory();
 }
 
@@ -676,6 +729,36 @@ void AppCoordinator::openWebAddress(const QUrl &url)
 void AppCoordinator::showInFinder(const ClipboardItem &item)
 {
     m_fileCommands->showInFinder(item);
+}
+
+// --- Notices ---------------------------------------------------------------------------------------------------------
+
+void AppCoordinator::tellUser(const QString &message, const QString &details)
+{
+    m_notices.append(details.isEmpty() ? message : message + QLatin1Char(' ') + details);
+    Q_EMIT historyNoticeChanged();
+    // After start-up, so that the window does not hold up the tray icon and the history window.
+    QTimer::singleShot(
+        0, this, [this, message, details] { m_alerts.notify(AlertPresenter::Style::warning, message, details); });
+}
+
+std::optional<QString> AppCoordinator::historyNotice() const
+{
+    QStringList lines;
+    if (isClearWaitingForHistory() && isPreparingHistory())
+        lines.append(clearWaitsForHistoryNotice());
+    lines.append(m_notices);
+    if (lines.isEmpty())
+        return std::nullopt;
+    return lines.join(QLatin1Char('\n'));
+}
+
+void AppCoordinator::dismissHistoryNotice()
+{
+    if (m_notices.isEmpty())
+        return;
+    m_notices.clear();
+    Q_EMIT historyNoticeChanged();
 }
 
 // --- Captures --------------------------------------------------------------------------------------------------------

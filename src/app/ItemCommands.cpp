@@ -38,13 +38,13 @@ void ItemCommands::deleteItems(const QList<ClipboardItem> &items)
     m_feedback.playSound(SoundEffect::delete_);
 }
 
-void ItemCommands::clearHistory()
+bool ItemCommands::clearHistory()
 {
     const bool keep = m_model.preferences().keepFavoritesOnClearHistory;
     const auto removal = m_store.clearHistory(keep);
     if (!removal) {
         m_model.setLastError(removal.error().description());
-        return;
+        return false;
     }
     // A row the store deleted leaves the model even when the model's copy looked kept, and an item the store did
     // not report (its row was gone already, or could not be read) leaves when the rule does not keep it.
@@ -74,6 +74,7 @@ void ItemCommands::clearHistory()
     for (const ClipboardItem &item : std::as_const(removed))
         removedIDs.insert(item.id);
     m_model.removeItems(removedIDs);
+    return true;
 }
 
 bool ItemCommands::confirmClearHistory()

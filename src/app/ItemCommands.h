@@ -32,8 +32,8 @@ public:
     void deleteItems(const QList<ClipboardItem> &items);
     // Without keepFavoritesOnClearHistory every item leaves the model; with it exactly the favourites and tagged
     // items stay. The model follows that rule, not only the rows the store reported: an item whose row was gone
-    // already leaves as well.
-    void clearHistory();
+    // already leaves as well. True when the store cleared it.
+    bool clearHistory();
     bool confirmClearHistory();
     void splitItem(const ClipboardItem &item);
     void toggleFavorite(const ClipboardItem &item);
