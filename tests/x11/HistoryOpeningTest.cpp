@@ -73,7 +73,7 @@ qint64 valueOf(const char *sql)
     return value;
 }
 
-QList<ClipboardItem> textItems(int count)
+QList<ClipboardItem> textItems(int count, int repeats = 24)
 {
     QList<ClipboardItem> items;
     const QDateTime start = QDateTime::currentDateTimeUtc().addDays(-30);
@@ -81,7 +81,7 @@ QList<ClipboardItem> textItems(int count)
         ClipboardItem item;
         item.id = QUuid::createUuid();
         item.kind = ClipboardKind::text;
-        item.text = QStringLiteral("stored item %1 ").arg(i).repeated(24).trimmed();
+        item.text = QStringLiteral("stored item %1 ").arg(i).repeated(repeats).trimmed();
         item.copiedAt = item.firstCopiedAt = start.addSecs(i);
         item.byteSize = item.text->toUtf8().size();
         item.copyCount = 1;
@@ -201,6 +201,8 @@ TEST(HistoryOpening, TheHotKeyWhileTheHistoryIsOpenedSaysSoAndTheItemsFollow)
         ASSERT_TRUE(varnisto.waitForStarted());
         ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("opening the history takes longer")));
         ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("started with 0 items")));
+        QElapsedTimer sinceStart;
+        sinceStart.start();
         const std::optional<QString> window = showHistoryByHotKey(varnisto);
         ASSERT_TRUE(window);
         ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("the history list says that the history is being opened")));
@@ -211,6 +213,7 @@ TEST(HistoryOpening, TheHotKeyWhileTheHistoryIsOpenedSaysSoAndTheItemsFollow)
             // The window stays open; the items come into it once the history is open.
             // As many as the history window holds (5,000 by default).
             ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("the history is open with 5000 items"), 1, 120000));
+            std::cout << "the history was open " << sinceStart.elapsed() << " ms after the start went on" << std::endl;
             EXPECT_TRUE(varnisto.waitForLog(
                 QStringLiteral("the history list shows the history that was opened: 5000 items"), 1, 20000));
             EXPECT_TRUE(visibleWindowsOf(varnisto.process().processId()).contains(*window));
