@@ -592,6 +592,7 @@ void AppCoordinator::clearHistory()
         // Nothing of it is in the model yet, and the store takes no command until it is open: the clear waits.
         qCInfo(lcApp) << "the history is cleared once it is open";
         m_clearWaitsForHistory = true;
+        m_clearNoticeDismissed = false;
         Q_EMIT historyNoticeChanged();
         // Given from the tray menu, with no history window to say it.
         if (!m_historyWindow || !m_historyWindow->isVisible())
@@ -745,7 +746,7 @@ void AppCoordinator::tellUser(const QString &message, const QString &details)
 std::optional<QString> AppCoordinator::historyNotice() const
 {
     QStringList lines;
-    if (isClearWaitingForHistory() && isPreparingHistory())
+    if (isClearWaitingForHistory() && isPreparingHistory() && !m_clearNoticeDismissed)
         lines.append(clearWaitsForHistoryNotice());
     lines.append(m_notices);
     if (lines.isEmpty())
@@ -755,9 +756,10 @@ std::optional<QString> AppCoordinator::historyNotice() const
 
 void AppCoordinator::dismissHistoryNotice()
 {
-    if (m_notices.isEmpty())
+    if (!historyNotice())
         return;
     m_notices.clear();
+    m_clearNoticeDismissed = true; // the clear still waits
     Q_EMIT historyNoticeChanged();
 }
 

@@ -299,7 +299,7 @@ public:
     // What the history window shows above its list, one notice a line, in the order they came: a clear that waits for
     // the history to be opened, then what tellUser told. Nothing when there is nothing to say.
     std::optional<QString> historyNotice() const;
-    // The user has read them: the notices that tellUser gave go (a clear that waits is said until it has run).
+    // The user has read them: the notices go (a clear that waits still runs, and is said again when given again).
     void dismissHistoryNotice();
 
     // --- State -------------------------------------------------------------------------------------------------------
@@ -378,6 +378,7 @@ private:
     std::unique_ptr<QThread> m_historyPreparation; // while the store opens the history
     std::optional<QDateTime> m_historyTakenUpLateSince; // the start went on without the history, from then on
     bool m_clearWaitsForHistory = false; // a clear was given while the history was being opened
+    bool m_clearNoticeDismissed = false; // the user has read that it waits
     QStringList m_notices; // told by tellUser, until dismissed
     bool m_globalShortcutsSuspended = false;
 

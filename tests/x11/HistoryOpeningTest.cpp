@@ -224,6 +224,37 @@ TEST(HistoryOpening, TheHotKeyWhileTheHistoryIsOpenedSaysSoAndTheItemsFollow)
     }
 }
 
+// "Delete All" from the history window while the history is being opened: the window says that the clear waits for
+// the history, and once the history is open it is cleared, every stored item with it.
+TEST(HistoryOpening, DeleteAllWhileTheHistoryIsOpenedIsSaidAndClearsItOnceOpen)
+{
+    restoreHistory(olderFormHistory());
+    savePreferences([](AppPreferences &preferences) { preferences.warnOnClearHistory = false; });
+    RunningVarnisto varnisto;
+    ASSERT_TRUE(varnisto.waitForStarted());
+    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("opening the history takes longer")));
+    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("started with 0 items")));
+    const std::optional<QString> window = showHistoryByHotKey(varnisto);
+    ASSERT_TRUE(window);
+    // The command palette, and its Delete All.
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+k")}), 0);
+    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("command palette shown")));
+    ASSERT_EQ(xdotool({QStringLiteral("type"), QStringLiteral("Delete All")}), 0);
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Return")}), 0);
+    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("the history is cleared once it is open")));
+    ASSERT_FALSE(varnisto.log().contains(QStringLiteral("the history is open with")))
+        << "the opening should still be under way";
+    ASSERT_TRUE(waitUntil([&] { return activeWindow() == window; }));
+    saveWindowPicture(*window, QStringLiteral("history-opening-clear-waits-en-light.png"));
+
+    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("the history is open with"), 1, 120000));
+    EXPECT_TRUE(varnisto.log().contains(QStringLiteral("the history is open with 0 items")))
+        << qPrintable(varnisto.log());
+    varnisto.terminate();
+    ASSERT_TRUE(varnisto.waitForFinished());
+    EXPECT_EQ(storedCount(), 0);
+}
+
 // A quit with "clear history on quit" while the history is being opened ends within a second; the clear is not lost:
 // the next start clears the history as soon as it has opened it.
 TEST(HistoryOpening, AQuitThatClearsWhileTheHistoryIsOpenedEndsAtOnceAndTheNextStartClears)
