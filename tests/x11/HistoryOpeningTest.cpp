@@ -224,6 +224,60 @@ TEST(HistoryOpening, TheHotKeyWhileTheHistoryIsOpenedSaysSoAndTheItemsFollow)
     }
 }
 
+// A damaged history of 20,000 items is salvaged beside the program (its table lost its root page, so every row is
+// read from the leaves); the user opens the history window meanwhile. The notice that comes when the salvage is done
+// leaves the history window the keys and is not covered by it.
+TEST(HistoryOpening, ANoticeThatComesWhileTheHistoryWindowIsOpenLeavesItTheKeys)
+{
+    restoreHistory(olderFormHistory());
+    {
+        const qint64 pageSize = valueOf("PRAGMA page_size;");
+        const qint64 root = valueOf("SELECT rootpage FROM sqlite_schema WHERE name = 'clips';");
+        ASSERT_GT(root, 1);
+        QFile file(historyPath());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.seek((root - 1) * pageSize);
+        file.write(QByteArray(pageSize, '\x5a'));
+    }
+    savePreferences();
+    QLineEdit receiver;
+    receiver.setWindowTitle(QStringLiteral("Receiver"));
+    receiver.setGeometry(60, 60, 420, 40);
+    ASSERT_TRUE(bringToFront(receiver));
+
+    RunningVarnisto varnisto;
+    ASSERT_TRUE(varnisto.waitForStarted());
+    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("opening the history takes longer")));
+    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("started with 0 items")));
+    const std::optional<QString> window = showHistoryByHotKey(varnisto);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("the history list says that the history is being opened")));
+    ASSERT_FALSE(varnisto.log().contains(QStringLiteral("the history is open with")))
+        << "the salvage should still be under way";
+
+    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("the history is open with 5000 items"), 1, 120000));
+    std::optional<QString> notice;
+    ASSERT_TRUE(waitUntil([&] { return (notice = visibleWindowNamed(QStringLiteral("Varnisto"))).has_value(); }));
+    EXPECT_TRUE(varnisto.waitForLog(QStringLiteral("the history list shows the history that was opened: 5000 items")));
+    EXPECT_TRUE(waitUntil([&] {
+        const std::optional<QRect> noticeFrame = windowGeometry(*notice);
+        const std::optional<QRect> windowFrame = windowGeometry(*window);
+        const QStringList order = stackingOrder();
+        return noticeFrame && windowFrame
+            && (!noticeFrame->intersects(*windowFrame) || order.indexOf(*notice) > order.indexOf(*window));
+    }));
+    EXPECT_EQ(activeWindow(), window) << "the notice took the focus";
+    saveWindowPicture(*window, QStringLiteral("history-salvaged-window-en-light.png"));
+
+    // Return pastes the newest item from the history window; the notice stays.
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Return")}), 0);
+    EXPECT_TRUE(waitUntil([&] { return receiver.text().startsWith(QStringLiteral("stored item 19999 ")); }, 10000))
+        << qPrintable(receiver.text());
+    EXPECT_EQ(visibleWindowNamed(QStringLiteral("Varnisto")), notice);
+    varnisto.terminate();
+    ASSERT_TRUE(varnisto.waitForFinished());
+}
+
 // "Delete All" from the history window while the history is being opened: the window says that the clear waits for
 // the history, and once the history is open it is cleared, every stored item with it.
 TEST(HistoryOpening, DeleteAllWhileTheHistoryIsOpenedIsSaidAndClearsItOnceOpen)

@@ -44,7 +44,6 @@ RefusedCopyNotice::RefusedCopyNotice(QWidget *parent, Lines lines)
     } else {
         m_label->setWordWrap(true);
         m_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::MinimumExpanding);
-        m_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     }
     m_close->setAutoRaise(true);
     m_close->setFixedSize(22, 22);
