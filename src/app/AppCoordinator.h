@@ -202,8 +202,6 @@ public:
     // open, and the user is told that it will follow; a quit meanwhile leaves it to the next start, which clears the
     // history as soon as it is open, before anything else is stored.
     void clearHistory();
-    // Whether a clear waits for the history to be opened, in this run or from the last one.
-    bool isClearWaitingForHistory() const;
     // Asks before a clear by hand when warnOnClearHistory is on; true to go ahead.
     bool confirmClearHistory();
 
@@ -358,6 +356,8 @@ private:
     // What the history store has to tell about the history as a whole (damaged and recovered, or read-only): the
     // last error, a log line, and a notice once start-up is over.
     void reportHistoryStoreNotice();
+    // Whether a clear waits for the history to be opened, in this run or from the last one.
+    bool isClearWaitingForHistory() const;
     // The clear that waited for the history (given while it was opened, or left by the last run's quit) runs.
     void clearWhatWaitedForTheHistory();
     // The file whose presence says that the next start is to clear the history as soon as it is open.
