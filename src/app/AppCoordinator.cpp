@@ -144,7 +144,18 @@ void AppCoordinator::start()
 bool AppCoordinator::prepareHistory()
 {
     HistoryStore &store = m_historyStore;
-    m_historyPreparation.reset(QThread::create([&store] { store.prepare(); }));
+    // A clear that waits (left by the last run's quit, or given meanwhile) runs here, as soon as the history is open
+    // and before anything else can be stored in it: copies made while it was opened wait for the opening, and are
+    // kept.
+    const bool recordedClear = QFile::exists(waitingClearFilePath());
+    m_waitingClearKeepsFavorites = m_model.preferences().keepFavoritesOnClearHistory;
+    m_historyPreparation.reset(QThread::create([this, &store, recordedClear] {
+        store.prepare();
+        if (m_preparationStopped.load() || !(recordedClear || m_clearWaitsForHistory.load()))
+            return;
+        const bool keep = m_waitingClearKeepsFavorites.load();
+        m_clearedWhileOpening = ClearedWhileOpening {store.clearHistory(keep), keep};
+    }));
     m_historyPreparation->setObjectName(QStringLiteral("HistoryPreparation"));
     connect(
         m_historyPreparation.get(), &QThread::finished, this, &AppCoordinator::historyPrepared, Qt::QueuedConnection);
@@ -174,6 +185,7 @@ void AppCoordinator::stopPreparingHistory()
 {
     if (!m_historyPreparation)
         return;
+    m_preparationStopped = true;
     m_historyStore.stopPreparing();
     m_historyPreparation->wait();
     m_historyPreparation.reset();
@@ -268,11 +280,24 @@ bool AppCoordinator::isClearWaitingForHistory() const
 
 void AppCoordinator::clearWhatWaitedForTheHistory()
 {
-    if (!isClearWaitingForHistory())
+    bool cleared = false;
+    if (std::optional<ClearedWhileOpening> done = std::exchange(m_clearedWhileOpening, std::nullopt)) {
+        qCInfo(lcApp) << "the history was cleared as soon as it was open, as asked while it was being opened";
+        if (done->removal) {
+            m_itemCommands->removeFilesOfClearedHistory(*done->removal, done->keptFavorites);
+            cleared = true;
+        } else {
+            m_model.setLastError(done->removal.error().description());
+        }
+    } else if (isClearWaitingForHistory()) {
+        // Given just as the opening ended, or the history opened within the moment the start waits for it.
+        qCInfo(lcApp) << "clearing the history, as asked while it was being opened";
+        cleared = m_itemCommands->clearHistory();
+    } else {
         return;
-    qCInfo(lcApp) << "clearing the history, as asked while it was being opened";
-    // A clear that fails (the history may not be written now) is left for the next start.
-    if (m_itemCommands->clearHistory())
+    }
+    // A clear that failed (the history may not be written now) is left for the next start.
+    if (cleared)
         QFile::remove(waitingClearFilePath());
     m_clearWaitsForHistory = false;
     Q_EMIT historyNoticeChanged();
@@ -373,6 +398,9 @@ void AppCoordinator::prepareForTermination()
     // opened it, before anything else is stored.
     const bool wasOpening = isPreparingHistory();
     stopPreparingHistory();
+    // The preparation may have opened the history and made the clear that waited for it just now.
+    if (m_clearedWhileOpening)
+        clearWhatWaitedForTheHistory();
     if (m_historyWindow)
         m_historyWindow->saveWindowFrame();
     applyPreferences();
@@ -591,6 +619,7 @@ void AppCoordinator::clearHistory()
     if (isPreparingHistory()) {
         // Nothing of it is in the model yet, and the store takes no command until it is open: the clear waits.
         qCInfo(lcApp) << "the history is cleared once it is open";
+        m_waitingClearKeepsFavorites = m_model.preferences().keepFavoritesOnClearHistory;
         m_clearWaitsForHistory = true;
         m_clearNoticeDismissed = false;
         Q_EMIT historyNoticeChanged();

@@ -6,6 +6,7 @@
 #include "ClipboardTextTransform.h"
 #include "CommandFeedback.h"
 #include "HistoryArchiveCommands.h"
+#include "HistoryStore.h"
 #include "LaunchAtLoginService.h"
 #include "PasteSeparator.h"
 #include "PasteTarget.h"
@@ -26,6 +27,7 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -377,7 +379,19 @@ private:
     bool m_historyLoaded = false; // the last loadHistory read the whole of what it asked for
     std::unique_ptr<QThread> m_historyPreparation; // while the store opens the history
     std::optional<QDateTime> m_historyTakenUpLateSince; // the start went on without the history, from then on
-    bool m_clearWaitsForHistory = false; // a clear was given while the history was being opened
+    // A clear was given while the history was being opened; whether it keeps favourites and tagged items. Read by
+    // the preparation thread once the history is open.
+    std::atomic<bool> m_clearWaitsForHistory = false;
+    std::atomic<bool> m_waitingClearKeepsFavorites = true;
+    std::atomic<bool> m_preparationStopped = false; // the quit stopped the preparation: nothing more is done
+    // What the preparation thread cleared as soon as the history was open, before anything else could be stored in
+    // it (copies made meanwhile wait for the opening, and are kept); taken up on the window thread.
+    struct ClearedWhileOpening
+    {
+        Expected<HistoryRemoval, HistoryStoreError> removal;
+        bool keptFavorites = true;
+    };
+    std::optional<ClearedWhileOpening> m_clearedWhileOpening;
     bool m_clearNoticeDismissed = false; // the user has read that it waits
     QStringList m_notices; // told by tellUser, until dismissed
     bool m_globalShortcutsSuspended = false;

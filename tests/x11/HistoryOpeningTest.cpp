@@ -1,7 +1,7 @@
-// The real program with a history that takes long to open (20,000 items in the older form, brought into the current
-// one at start) or that was damaged: the history window says that the history is being opened and shows its items
-// once it is open; a quit that is to clear the history ends at once and leaves the clear to the next start; a notice
-// takes no keys from the window the user works in and stays above the history window.
+// The real program with a history that takes long to open (tens of thousands of items in the older form, brought into
+// the current one at start) or that was damaged: the history window says that the history is being opened and shows its
+// items once it is open; a quit that is to clear the history ends at once and leaves the clear to the next start; a
+// notice takes no keys from the window the user works in and stays above the history window.
 
 #include "PreferencesStore.h"
 #include "SQLiteHistoryStore.h"
@@ -28,7 +28,9 @@
 
 namespace {
 
-constexpr int olderFormItems = 20000;
+// 20,000 items take 11 to 15 seconds to open on a slow machine, and not one on a fast one: twice as many keep the
+// opening under way there while the test presses its keys.
+constexpr int olderFormItems = 40000;
 
 QString supportDirectory()
 {
@@ -90,7 +92,7 @@ QList<ClipboardItem> textItems(int count, int repeats = 24)
     return items;
 }
 
-// The bytes of a history of 20,000 items in the older form, which every start rewrites whole: made once.
+// The bytes of a history of many items in the older form, which every start rewrites whole: made once.
 const QByteArray &olderFormHistory()
 {
     static const QByteArray bytes = [] {
@@ -184,8 +186,8 @@ QString lookName(const Look &look)
 
 } // namespace
 
-// The hot key while 20,000 items are being brought into the current form shows the window saying so, not the empty
-// page; the items come into the open window once the history is open.
+// The hot key while tens of thousands of items are being brought into the current form shows the window saying so, not
+// the empty page; the items come into the open window once the history is open.
 TEST(HistoryOpening, TheHotKeyWhileTheHistoryIsOpenedSaysSoAndTheItemsFollow)
 {
     const QByteArray &history = olderFormHistory();
@@ -224,9 +226,9 @@ TEST(HistoryOpening, TheHotKeyWhileTheHistoryIsOpenedSaysSoAndTheItemsFollow)
     }
 }
 
-// A damaged history of 20,000 items is salvaged beside the program (its table lost its root page, so every row is
-// read from the leaves); the user opens the history window meanwhile. The notice that comes when the salvage is done
-// leaves the history window the keys and is not covered by it.
+// A damaged history of tens of thousands of items is salvaged beside the program (its table lost its root page, so
+// every row is read from the leaves); the user opens the history window meanwhile. The notice that comes when the
+// salvage is done leaves the history window the keys and is not covered by it.
 TEST(HistoryOpening, ANoticeThatComesWhileTheHistoryWindowIsOpenLeavesItTheKeys)
 {
     restoreHistory(olderFormHistory());
@@ -271,7 +273,7 @@ TEST(HistoryOpening, ANoticeThatComesWhileTheHistoryWindowIsOpenLeavesItTheKeys)
 
     // Return pastes the newest item from the history window; the notice stays.
     ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Return")}), 0);
-    EXPECT_TRUE(waitUntil([&] { return receiver.text().startsWith(QStringLiteral("stored item 19999 ")); }, 10000))
+    EXPECT_TRUE(waitUntil([&] { return receiver.text().startsWith(QStringLiteral("stored item 39999 ")); }, 10000))
         << qPrintable(receiver.text());
     EXPECT_EQ(visibleWindowNamed(QStringLiteral("Varnisto")), notice);
     varnisto.terminate();
