@@ -21,7 +21,9 @@
 #include "TagCommands.h"
 #include "UpdateService.h"
 
+#include <QFile>
 #include <QLocale>
+#include <QSaveFile>
 #include <QSet>
 #include <QTimer>
 
@@ -31,6 +33,11 @@ namespace {
 
 // The global hot keys in the order of their action index.
 enum GlobalAction : quint8 { showHistoryAction, pauseAction, pasteNextAction, pasteNextRichAction };
+
+QString clearWaitsForHistoryNotice()
+{
+    return localized(QStringLiteral("The history is still being opened. It will be cleared as soon as it is open."));
+}
 
 } // namespace
 
@@ -163,7 +170,18 @@ void AppCoordinator::start()
 bool AppCoordinator::prepareHistory()
 {
     HistoryStore &store = m_historyStore;
-    m_historyPreparation.reset(QThread::create([&store] { store.prepare(); }));
+    // A clear that waits (left by the last run's quit, or given meanwhile) runs here, as soon as the history is open
+    // and before anything else can be stored in it: copies made while it was opened wait for the opening, and are
+    // kept.
+    const bool recordedClear = QFile::exists(waitingClearFilePath());
+    m_waitingClearKeepsFavorites = m_model.preferences().keepFavoritesOnClearHistory;
+    m_historyPreparation.reset(QThread::create([this, &store, recordedClear] {
+        store.prepare();
+        if (m_preparationStopped.load() || !(recordedClear || m_clearWaitsForHistory.load()))
+            return;
+        const bool keep = m_waitingClearKeepsFavorites.load();
+        m_clearedWhileOpening = ClearedWhileOpening {store.clearHistory(keep), keep};
+    }));
     m_historyPreparation->setObjectName(QStringLiteral("HistoryPreparation"));
     connect(
         m_historyPreparation.get(), &QThread::finished, this, &AppCoordinator::historyPrepared, Qt::QueuedConnection);
@@ -184,6 +202,7 @@ void AppCoordinator::historyPrepared()
     m_historyPreparation->wait(); // it has finished its work, and is about to end
     m_historyPreparation.reset();
     takeUpHistory();
+    Q_EMIT historyNoticeChanged();
     qCInfo(lcApp).noquote() << "the history is open with" << m_model.items().size() << "items";
     Q_EMIT historyOpened();
 }
@@ -192,6 +211,7 @@ void AppCoordinator::stopPreparingHistory()
 {
     if (!m_historyPreparation)
         return;
+    m_preparationStopped = true;
     m_historyStore.stopPreparing();
     m_historyPreparation->wait();
     m_historyPreparation.reset();
@@ -202,6 +222,7 @@ void AppCoordinator::takeUpHistory()
     loadHistory();
     traceStartup("history loaded");
     reportHistoryStoreNotice();
+    clearWhatWaitedForTheHistory();
     removeUnreferencedImages();
     clearHistoryIfRebooted();
     traceStartup("history checked");
@@ -271,9 +292,42 @@ void AppCoordinator::reportHistoryStoreNotice()
     qCWarning(lcApp).noquote() << notice->message;
     // Image files of items that could not be read back from a damaged file, or that may not be changed, stay.
     m_historyLoaded = false;
-    // After start-up, so that the alert does not hold up the tray icon and the windows.
-    QTimer::singleShot(0, this,
-        [this, message = notice->message] { m_alerts.inform(AlertPresenter::Style::warning, message, QString()); });
+    tellUser(notice->message, QString());
+}
+
+QString AppCoordinator::waitingClearFilePath() const
+{
+    return m_supportFolder.path() + QStringLiteral("/ClearHistoryWhenOpened");
+}
+
+bool AppCoordinator::isClearWaitingForHistory() const
+{
+    return m_clearWaitsForHistory || QFile::exists(waitingClearFilePath());
+}
+
+void AppCoordinator::clearWhatWaitedForTheHistory()
+{
+    bool cleared = false;
+    if (std::optional<ClearedWhileOpening> done = std::exchange(m_clearedWhileOpening, std::nullopt)) {
+        qCInfo(lcApp) << "the history was cleared as soon as it was open, as asked while it was being opened";
+        if (done->removal) {
+            m_itemCommands->removeFilesOfClearedHistory(*done->removal, done->keptFavorites);
+            cleared = true;
+        } else {
+            m_model.setLastError(done->removal.error().description());
+        }
+    } else if (isClearWaitingForHistory()) {
+        // Given just as the opening ended, or the history opened within the moment the start waits for it.
+        qCInfo(lcApp) << "clearing the history, as asked while it was being opened";
+        cleared = m_itemCommands->clearHistory();
+    } else {
+        return;
+    }
+    // A clear that failed (the history may not be written now) is left for the next start.
+    if (cleared)
+        QFile::remove(waitingClearFilePath());
+    m_clearWaitsForHistory = false;
+    Q_EMIT historyNoticeChanged();
 }
 
 void AppCoordinator::removeUnreferencedImages()
@@ -374,13 +428,30 @@ void AppCoordinator::onboardingWindowDidClose(OnboardingWindow *window)
 void AppCoordinator::prepareForTermination()
 {
     qCInfo(lcApp) << "preparing for termination";
+    // A history still being opened cannot be cleared now (it is neither in its current form nor salvaged yet, and
+    // bringing it there takes long): a clear asked for is left to the next start, which clears it as soon as it has
+    // opened it, before anything else is stored.
+    const bool wasOpening = isPreparingHistory();
     stopPreparingHistory();
     m_historyCheck->stop();
+    // The preparation may have opened the history and made the clear that waited for it just now.
+    if (m_clearedWhileOpening)
+        clearWhatWaitedForTheHistory();
     if (m_historyWindow)
         m_historyWindow->saveWindowFrame();
     applyPreferences();
-    if (m_model.preferences().clearHistoryOnQuit)
+    if (wasOpening) {
+        if (m_clearWaitsForHistory || m_model.preferences().clearHistoryOnQuit) {
+            QSaveFile record(waitingClearFilePath());
+            if (!record.open(QIODevice::WriteOnly) || record.write("1\n") < 0 || !record.commit())
+                qCWarning(lcApp) << "could not leave the clear of the history to the next start:"
+                                 << record.errorString();
+            else
+                qCInfo(lcApp) << "the history is cleared when the next start has opened it";
+        }
+    } else if (m_model.preferences().clearHistoryOnQuit) {
         clearHistory();
+    }
     cancelLinkPreviewTasks();
     m_clipboardMonitor.stop();
     m_globalShortcuts.unregisterAll();
@@ -588,6 +659,18 @@ void AppCoordinator::mergeSelectedItems(const QList<ClipboardItem> &items)
 
 void AppCoordinator::clearHistory()
 {
+    if (isPreparingHistory()) {
+        // Nothing of it is in the model yet, and the store takes no command until it is open: the clear waits.
+        qCInfo(lcApp) << "the history is cleared once it is open";
+        m_waitingClearKeepsFavorites = m_model.preferences().keepFavoritesOnClearHistory;
+        m_clearWaitsForHistory = true;
+        m_clearNoticeDismissed = false;
+        Q_EMIT historyNoticeChanged();
+        // Given from the tray menu, with no history window to say it.
+        if (!m_historyWindow || !m_historyWindow->isVisible())
+            m_alerts.notify(AlertPresenter::Style::informational, clearWaitsForHistoryNotice(), QString());
+        return;
+    }
     // What a clear leaves (the favourites and tagged items, or nothing) is walked by paste-next from the top of the
     // list: the position stood on an item that went, in an order of items that are gone.
     if (m_itemCommands->clearHistory())
@@ -722,6 +805,37 @@ void AppCoordinator::openWebAddress(const QUrl &url)
 void AppCoordinator::showInFinder(const ClipboardItem &item)
 {
     m_fileCommands->showInFinder(item);
+}
+
+// --- Notices ---------------------------------------------------------------------------------------------------------
+
+void AppCoordinator::tellUser(const QString &message, const QString &details)
+{
+    m_notices.append(details.isEmpty() ? message : message + QLatin1Char(' ') + details);
+    Q_EMIT historyNoticeChanged();
+    // After start-up, so that the window does not hold up the tray icon and the history window.
+    QTimer::singleShot(
+        0, this, [this, message, details] { m_alerts.notify(AlertPresenter::Style::warning, message, details); });
+}
+
+std::optional<QString> AppCoordinator::historyNotice() const
+{
+    QStringList lines;
+    if (isClearWaitingForHistory() && isPreparingHistory() && !m_clearNoticeDismissed)
+        lines.append(clearWaitsForHistoryNotice());
+    lines.append(m_notices);
+    if (lines.isEmpty())
+        return std::nullopt;
+    return lines.join(QLatin1Char('\n'));
+}
+
+void AppCoordinator::dismissHistoryNotice()
+{
+    if (!historyNotice())
+        return;
+    m_notices.clear();
+    m_clearNoticeDismissed = true; // the clear still waits
+    Q_EMIT historyNoticeChanged();
 }
 
 // --- Captures --------------------------------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "ClipboardTextTransform.h"
 #include "CommandFeedback.h"
 #include "HistoryArchiveCommands.h"
+#include "HistoryStore.h"
 #include "LaunchAtLoginService.h"
 #include "PasteSeparator.h"
 #include "PasteTarget.h"
@@ -21,10 +22,12 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QThread>
 #include <QUrl>
 #include <QUuid>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -124,7 +127,8 @@ public:
     // the start waits this long for it, and otherwise goes on without it (the monitor runs, copies wait to be
     // stored) and takes the history up once it is open.
     static constexpr int historyPreparationWaitMs = 250;
-    // Whether the history is still being opened, and what the start does once it is.
+    // Whether the history is still being opened, and what the start does once it is. The history window says so
+    // meanwhile, rather than that the history is empty.
     bool isPreparingHistory() const { return m_historyPreparation != nullptr; }
 
     // While suspended (the settings window records a shortcut) none of our hot keys is grabbed, so that every key
@@ -201,7 +205,9 @@ public:
     // --- Clearing the history ----------------------------------------------------------------------------------------
 
     // Empties the history (keeping favourites and tagged items when keepFavoritesOnClearHistory is on) and removes
-    // the files of what was cleared; paste-next then walks what is left from its top. Asks nothing.
+    // the files of what was cleared; paste-next then walks what is left from its top. Asks nothing. While the history
+    // is being opened the clear waits until it is open, and the user is told that it will follow; a quit meanwhile
+    // leaves it to the next start, which clears the history as soon as it is open, before anything else is stored.
     void clearHistory();
     // Asks before a clear by hand when warnOnClearHistory is on; true to go ahead.
     bool confirmClearHistory();
@@ -289,6 +295,18 @@ public:
     // The user has read the notice: it goes until another copy is refused.
     void dismissCaptureNotice();
 
+    // --- Notices -----------------------------------------------------------------------------------------------------
+
+    // Tells the user something about the program or the history as a whole (a damaged history kept in part, the last
+    // run's crash): in a window of its own, which takes neither the keys nor the place of the window the user works
+    // in, and above the history list until the user dismisses it.
+    void tellUser(const QString &message, const QString &details);
+    // What the history window shows above its list, one notice a line, in the order they came: a clear that waits for
+    // the history to be opened, then what tellUser told. Nothing when there is nothing to say.
+    std::optional<QString> historyNotice() const;
+    // The user has read them: the notices go (a clear that waits still runs, and is said again when given again).
+    void dismissHistoryNotice();
+
     // --- State -------------------------------------------------------------------------------------------------------
 
     SettingsSection settingsSection() const { return m_settingsSection; }
@@ -301,6 +319,8 @@ Q_SIGNALS:
     void captureNoticeChanged();
     // A history that took long to open is open now, and loaded.
     void historyOpened();
+    // What historyNotice answers changed.
+    void historyNoticeChanged();
 
 private:
     // What the tests look into.
@@ -345,8 +365,14 @@ private:
     void rememberPasteTarget();
     void removeUnreferencedImages();
     // What the history store has to tell about the history as a whole (damaged and recovered, or read-only): the
-    // last error, a log line and an alert once start-up is over.
+    // last error, a log line, and a notice once start-up is over.
     void reportHistoryStoreNotice();
+    // Whether a clear waits for the history to be opened, in this run or from the last one.
+    bool isClearWaitingForHistory() const;
+    // The clear that waited for the history (given while it was opened, or left by the last run's quit) runs.
+    void clearWhatWaitedForTheHistory();
+    // The file whose presence says that the next start is to clear the history as soon as it is open.
+    QString waitingClearFilePath() const;
 
     AppModel &m_model;
     PreferencesStore &m_preferencesStore;
@@ -362,6 +388,21 @@ private:
     bool m_historyLoaded = false; // the last loadHistory read the whole of what it asked for
     std::unique_ptr<QThread> m_historyPreparation; // while the store opens the history
     std::optional<QDateTime> m_historyTakenUpLateSince; // the start went on without the history, from then on
+    // A clear was given while the history was being opened; whether it keeps favourites and tagged items. Read by
+    // the preparation thread once the history is open.
+    std::atomic<bool> m_clearWaitsForHistory = false;
+    std::atomic<bool> m_waitingClearKeepsFavorites = true;
+    std::atomic<bool> m_preparationStopped = false; // the quit stopped the preparation: nothing more is done
+    // What the preparation thread cleared as soon as the history was open, before anything else could be stored in
+    // it (copies made meanwhile wait for the opening, and are kept); taken up on the window thread.
+    struct ClearedWhileOpening
+    {
+        Expected<HistoryRemoval, HistoryStoreError> removal;
+        bool keptFavorites = true;
+    };
+    std::optional<ClearedWhileOpening> m_clearedWhileOpening;
+    bool m_clearNoticeDismissed = false; // the user has read that it waits
+    QStringList m_notices; // told by tellUser, until dismissed
     bool m_globalShortcutsSuspended = false;
     // The hot keys grabbed last; nothing while none are (not yet, or suspended).
     std::optional<QStringList> m_registeredShortcuts;

@@ -77,6 +77,16 @@ bool ItemCommands::clearHistory()
     return true;
 }
 
+void ItemCommands::removeFilesOfClearedHistory(const HistoryRemoval &removal, bool keptFavorites)
+{
+    for (const QString &path : removal.assetPaths)
+        m_support.removeFile(path);
+    if (!keptFavorites) {
+        m_support.removeDirectory(m_support.linkPreviewsDirectory());
+        m_filePreviews.removeAll();
+    }
+}
+
 bool ItemCommands::confirmClearHistory()
 {
     const AppPreferences &preferences = m_model.preferences();

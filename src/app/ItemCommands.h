@@ -17,6 +17,7 @@ class Clock;
 class CommandFeedback;
 class FilePreviewCache;
 class HistoryStore;
+struct HistoryRemoval;
 class HistoryWrites;
 class SupportFolder;
 
@@ -34,6 +35,9 @@ public:
     // items stay. The model follows that rule, not only the rows the store reported: an item whose row was gone
     // already leaves as well. False when the store refused the clear (nothing changed then).
     bool clearHistory();
+    // The files of a clear that the store made before the history was loaded into the model: the pictures the cleared
+    // rows referred to, and without `keptFavorites` every link and file preview.
+    void removeFilesOfClearedHistory(const HistoryRemoval &removal, bool keptFavorites);
     bool confirmClearHistory();
     void splitItem(const ClipboardItem &item);
     void toggleFavorite(const ClipboardItem &item);

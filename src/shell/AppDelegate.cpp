@@ -106,12 +106,12 @@ void AppDelegate::tellOfLastCrash()
     if (!log)
         return;
     qCWarning(lcApp).noquote() << "the last run ended in a crash; its report is in" << *log;
-    // After start-up, so that the alert does not hold up the tray icon and the windows.
+    // Told as the other notices are: in a window of its own that takes no keys, and above the history list; in the
+    // language the start has settled on.
     QTimer::singleShot(0, this, [this, path = *log] {
         if (m_terminated)
             return;
-        m_alerts->inform(AlertPresenter::Style::warning,
-            localized(QStringLiteral("Varnisto quit unexpectedly the last time it ran.")),
+        m_coordinator.tellUser(localized(QStringLiteral("Varnisto quit unexpectedly the last time it ran.")),
             localized(QStringLiteral("A report of what happened was saved in %@. You can send it along when you "
                                      "report the problem."),
                 {path}));

@@ -80,7 +80,9 @@ int main(int argc, char **argv)
     case SingleInstance::Role::handedOver:
         return 0;
     case SingleInstance::Role::refused:
+        // Said on the error output, and in a window: started from the desktop's menu, nobody reads the output.
         tellUser(instance.refusal());
+        MessageBoxAlertPresenter().inform(AlertPresenter::Style::warning, instance.refusal(), QString());
         return 1;
     }
 

@@ -4,6 +4,9 @@
 
 #include <QApplication>
 #include <QPalette>
+#include <QSignalSpy>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -276,6 +279,76 @@ TEST(CoordinatorStart, ADamagedHistoryIsShownAsFarAsItCanBeReadAndTheUserIsTold)
     ASSERT_TRUE(waitUntil([&] { return !h.alerts.shown.isEmpty(); }));
     EXPECT_EQ(h.alerts.shown, QStringList({*h.model.lastError() + QLatin1Char('|')}));
     EXPECT_TRUE(h.monitor.isRunning());
+}
+
+namespace {
+
+// A history of 20,000 items in the older form, which the store brings into the current one when it opens it.
+void writeOlderFormHistory(const QString &support)
+{
+    QDir().mkpath(support);
+    {
+        SQLiteHistoryStore store(support);
+        QList<ClipboardItem> items;
+        for (int i = 1; i <= 20000; ++i)
+            items.append(testItem(i));
+        ASSERT_TRUE(store.upsertItems(items).hasValue());
+    }
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(support + QStringLiteral("/History.sqlite")).constData(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "PRAGMA user_version = 1;", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+}
+
+} // namespace
+
+// "Delete All" while a long history is being opened: the clear waits for the history and the user is told so (in the
+// history window's notice, and in a window of its own when the history window is not up); once the history is open
+// it is cleared. A quit before then leaves the clear to the next start, which clears the history as soon as it is
+// open.
+TEST(CoordinatorStart, AClearGivenWhileTheHistoryIsOpenedWaitsForItAndIsSaid)
+{
+    const QString waits
+        = QStringLiteral("The history is still being opened. It will be cleared as soon as it is open.");
+    for (const bool quitMeanwhile : {false, true}) {
+        SCOPED_TRACE(quitMeanwhile ? "quit before the history is open" : "the history opens");
+        QTemporaryDir root;
+        const QString support = root.path() + QStringLiteral("/Varnisto2");
+        writeOlderFormHistory(support);
+        CoordinatorHarness h;
+        h.storeOnboardedPreferences([](AppPreferences &preferences) { preferences.showMainWindowAtStartup = false; });
+        {
+            SQLiteHistoryStore store(support, {}, {}, SQLiteHistoryStore::Opening::onRequest);
+            auto coordinator = std::make_unique<AppCoordinator>(h.dependencies(store, support, h.factory));
+            coordinator->start();
+            ASSERT_TRUE(coordinator->isPreparingHistory()) << "the opening should take longer than the start waits";
+            QSignalSpy noticeChanges(coordinator.get(), &AppCoordinator::historyNoticeChanged);
+            coordinator->clearHistory();
+            EXPECT_EQ(noticeChanges.size(), 1);
+            EXPECT_EQ(coordinator->historyNotice(), waits);
+            EXPECT_EQ(h.alerts.shown, QStringList({waits + QLatin1Char('|')}));
+            if (quitMeanwhile) {
+                coordinator->prepareForTermination();
+                coordinator.reset();
+                EXPECT_EQ(store.loadItemIDs().valueOr({}).size(), 20000) << "nothing cleared yet";
+            } else {
+                QSignalSpy opened(coordinator.get(), &AppCoordinator::historyOpened);
+                ASSERT_TRUE(opened.wait(120000));
+                EXPECT_TRUE(h.model.items().isEmpty());
+                EXPECT_EQ(store.loadItemIDs().valueOr({QUuid()}).size(), 0);
+                EXPECT_FALSE(coordinator->historyNotice());
+                coordinator.reset();
+            }
+        }
+        // The next start: whatever the last one left to clear is cleared as soon as the history is open.
+        SQLiteHistoryStore store(support);
+        auto next = std::make_unique<AppCoordinator>(h.dependencies(store, support, h.factory));
+        next->start();
+        EXPECT_TRUE(h.model.items().isEmpty());
+        EXPECT_EQ(store.loadItemIDs().valueOr({QUuid()}).size(), 0);
+        EXPECT_FALSE(QFile::exists(support + QStringLiteral("/ClearHistoryWhenOpened")));
+        EXPECT_FALSE(next->historyNotice());
+    }
 }
 
 TEST(CoordinatorStart, AppliesTheAppearance)

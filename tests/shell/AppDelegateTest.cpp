@@ -118,6 +118,11 @@ TEST(AppDelegate, TheStartAfterACrashSaysWhereItsLogIs)
                 QStringLiteral("Varnisto wurde beim letzten Mal unerwartet beendet.|Ein Bericht über den Vorfall wurde "
                                "in %1 gespeichert. Du kannst ihn mitschicken, wenn du das Problem meldest.")
                     .arg(CrashLog::filePath(first.locations.supportDirectory))});
+        // The history window says it too, above its list, until the user dismisses it.
+        EXPECT_EQ(first.delegate->coordinator().historyNotice(),
+            QString(first.alerts->shown.first()).replace(QLatin1Char('|'), QLatin1Char(' ')));
+        first.delegate->coordinator().dismissHistoryNotice();
+        EXPECT_FALSE(first.delegate->coordinator().historyNotice());
 
         // The same history started again.
         first.delegate->applicationWillTerminate();

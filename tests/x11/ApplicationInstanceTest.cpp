@@ -7,7 +7,9 @@
 #include "UserSettingsFile.h"
 
 #include "DesktopQueries.h"
+#include "KeyboardTestSupport.h"
 #include "RunningVarnisto.h"
+#include "ScreenPictures.h"
 #include "Xclip.h"
 
 #include <QDir>
@@ -56,6 +58,26 @@ QStringList storedTexts()
     return texts;
 }
 
+// The window in which a copy that does not start says why: it has the keyboard focus, and Return closes it. Its
+// picture is saved in the screenshots folder under the name. Answers whether it was there.
+bool closeRefusalWindow(RunningVarnisto &varnisto, const QString &pictureName)
+{
+    std::optional<QString> window;
+    if (!waitUntil([&] {
+            window = activeWindow();
+            return window && visibleWindowsOf(varnisto.process().processId()).contains(*window);
+        }))
+        return false;
+    if (const std::optional<QRect> frame = windowGeometry(*window)) {
+        waitUntilDrawn(*frame);
+        QDir().mkpath(QStringLiteral(VARNISTO_SCREENSHOT_DIRECTORY));
+        const QString path = QStringLiteral(VARNISTO_SCREENSHOT_DIRECTORY) + QLatin1Char('/') + pictureName;
+        QFile::remove(path);
+        EXPECT_EQ(runProgram(QStringLiteral("import"), {QStringLiteral("-window"), *window, path}), 0);
+    }
+    return xdotool({QStringLiteral("key"), QStringLiteral("Return")}) == 0;
+}
+
 // Copies the text and waits until the running copy has taken it in.
 void copyAndWaitForCapture(RunningVarnisto &varnisto, const QByteArray &text, std::unique_ptr<XclipCopy> &owner)
 {
@@ -101,8 +123,11 @@ TEST(ApplicationInstance, WithoutASessionBusTheLockKeepsASecondCopyOutAndADeadCo
     ASSERT_TRUE(first->waitForLog(QStringLiteral("started with 0 items")));
     EXPECT_TRUE(QFileInfo(supportDirectory() + QLatin1Char('/') + SingleInstance::lockFileName).isFile());
 
-    // The second says why it does not run, in the user's language, and fails.
+    // The second says why it does not run, in the user's language, on its error output and in a window, and fails
+    // once the window is closed.
     RunningVarnisto second;
+    ASSERT_TRUE(second.waitForLog(QStringLiteral("Varnisto läuft bereits")));
+    ASSERT_TRUE(closeRefusalWindow(second, QStringLiteral("refusal-already-running-de.png")));
     ASSERT_TRUE(second.waitForFinished());
     EXPECT_EQ(second.process().exitStatus(), QProcess::NormalExit);
     EXPECT_NE(second.process().exitCode(), 0);
@@ -125,6 +150,43 @@ TEST(ApplicationInstance, WithoutASessionBusTheLockKeepsASecondCopyOutAndADeadCo
     third.terminate();
     ASSERT_TRUE(third.waitForFinished());
     EXPECT_TRUE(third.exitedWith(0));
+}
+
+// A lock that is a symbolic link keeps the program from starting: it says why on its error output and in a window of
+// its own (started from the desktop's menu, nobody reads the output), in the user's language, and ends once the
+// window is closed, with the link and what it points to untouched.
+TEST(ApplicationInstance, ASymlinkedLockIsRefusedInAWindowAsOnTheErrorOutput)
+{
+    for (const char *language : {"en", "ja"}) {
+        SCOPED_TRACE(language);
+        AppPreferences preferences = quietPreferences();
+        preferences.language = QString::fromLatin1(language);
+        resetFolders(preferences);
+        ASSERT_TRUE(QDir().mkpath(supportDirectory()));
+        const QString target = supportDirectory() + QStringLiteral("/elsewhere");
+        {
+            QFile file(target);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("not a lock\n");
+        }
+        const QString lock = supportDirectory() + QLatin1Char('/') + SingleInstance::lockFileName;
+        ASSERT_TRUE(QFile::link(target, lock));
+
+        RunningVarnisto varnisto;
+        ASSERT_TRUE(varnisto.waitForLog(QDir::toNativeSeparators(lock)));
+        EXPECT_TRUE(varnisto.log().contains(QStringLiteral("varnisto: ") + QDir::toNativeSeparators(lock)))
+            << qPrintable(varnisto.log());
+        EXPECT_TRUE(
+            closeRefusalWindow(varnisto, QStringLiteral("refusal-symlinked-lock-%1.png").arg(QLatin1String(language))));
+        ASSERT_TRUE(varnisto.waitForFinished());
+        EXPECT_EQ(varnisto.process().exitStatus(), QProcess::NormalExit);
+        EXPECT_NE(varnisto.process().exitCode(), 0);
+        EXPECT_FALSE(varnisto.log().contains(QStringLiteral("started with")));
+        EXPECT_TRUE(QFileInfo(lock).isSymLink());
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), QByteArray("not a lock\n"));
+    }
 }
 
 TEST(ApplicationInstance, ASettingsFileThatIsAFifoIsNeitherReadNorReplaced)

@@ -65,6 +65,14 @@ void EmptyHistory::setTexts(const QString &title, const std::optional<QString> &
         m_message->setText(*message);
 }
 
+void EmptyHistory::setSymbolName(const QString &symbolName)
+{
+    if (symbolName == m_symbolName)
+        return;
+    m_symbolName = symbolName;
+    applyColors();
+}
+
 QList<QLabel *> EmptyHistory::arrangedLabels() const
 {
     QList<QLabel *> labels {m_symbol, m_title};

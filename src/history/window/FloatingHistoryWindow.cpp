@@ -223,6 +223,15 @@ FloatingHistoryWindow::FloatingHistoryWindow(
     connect(&m_model, &AppModel::refusedCopyLimitChanged, this,
         [this] { m_refusedCopyNotice->setNotice(m_model.refusedCopyNotice()); });
     layout->addWidget(m_refusedCopyNotice);
+    // What the user is to know about the history as a whole (a damaged history, the last crash, a clear that waits
+    // for the history to open), in the window the user looks at, without taking its keys.
+    m_historyNotice = new RefusedCopyNotice(m_panel.get(), RefusedCopyNotice::Lines::wrapped);
+    m_historyNotice->setObjectName(QStringLiteral("historyNotice"));
+    m_historyNotice->onDismiss = [this] { m_coordinator.dismissHistoryNotice(); };
+    m_historyNotice->setNotice(m_coordinator.historyNotice());
+    connect(&m_coordinator, &AppCoordinator::historyNoticeChanged, this,
+        [this] { m_historyNotice->setNotice(m_coordinator.historyNotice()); });
+    layout->addWidget(m_historyNotice);
     layout->addWidget(&m_controller->view(), 1);
     // Tab goes from the toolbar to the notice's Dismiss, when it shows, then to the list, as they stand.
     QWidget::setTabOrder(&m_refusedCopyNotice->closeButton(), &m_controller->list().tableView());
@@ -284,6 +293,7 @@ FloatingHistoryWindow::FloatingHistoryWindow(
     connect(&m_model, &AppModel::localizationRevisionChanged, this, [this] {
         m_panel->setWindowTitle(localized(QStringLiteral("Clipboard History")));
         m_refusedCopyNotice->setNotice(m_model.refusedCopyNotice());
+        m_historyNotice->setNotice(m_coordinator.historyNotice());
     });
 }
 

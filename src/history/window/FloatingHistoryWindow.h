@@ -123,6 +123,8 @@ public:
     HistoryToolbarView &toolbar() const { return *m_toolbar; }
     // The line above the list that says why the last copy was not kept.
     RefusedCopyNotice &refusedCopyNotice() const { return *m_refusedCopyNotice; }
+    // The lines above the list that tell what the user is to know about the history as a whole.
+    RefusedCopyNotice &historyNotice() const { return *m_historyNotice; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -158,6 +160,7 @@ private:
     std::unique_ptr<HistoryItemCommands> m_commands; // the runner's host
     std::unique_ptr<HistoryContentViewController> m_controller;
     RefusedCopyNotice *m_refusedCopyNotice = nullptr;
+    RefusedCopyNotice *m_historyNotice = nullptr;
     bool m_didRestoreWindowFrame = false;
     bool m_shouldIgnoreNextResignKey = false;
     bool m_hasBeenShown = false;

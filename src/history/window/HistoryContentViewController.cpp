@@ -1,13 +1,16 @@
 #include "HistoryContentViewController.h"
 
 #include "AppCoordinator.h"
+#include "AppLogging.h"
 #include "AppModel.h"
+#include "EmptyHistory.h"
 #include "History.h"
 #include "HistoryItemActionPreference.h"
 #include "HistoryTableView.h"
 #include "HistoryWindowCommands.h"
 #include "ItemCommandRegistry.h"
 #include "KeyboardCodes.h"
+#include "Localization.h"
 #include "SettingsSection.h"
 #include "TagOrder.h"
 #include "TextUtilities.h"
@@ -134,6 +137,31 @@ HistoryContentViewController::HistoryContentViewController(AppModel &model, AppC
     };
     connectToolbar();
     bindModel();
+    // While the history is being opened the list has nothing to show yet: it says so, rather than that the history
+    // is empty, until the history is open and its items are in the model.
+    connect(&m_coordinator, &AppCoordinator::historyOpened, this, &HistoryContentViewController::setNeedsReload);
+    showWhetherOpening();
+}
+
+void HistoryContentViewController::showWhetherOpening()
+{
+    EmptyHistory &empty = m_list->emptyListView();
+    if (!m_coordinator.isPreparingHistory()) {
+        // With the rows of the history that is open now, in the same update: never the empty page in between.
+        if (std::exchange(m_showsOpening, false)) {
+            m_list->relabel();
+            empty.setSymbolName(QStringLiteral("clipboard"));
+            qCInfo(lcApp) << "the history list shows the history that was opened:" << m_model.items().size() << "items";
+        }
+        return;
+    }
+    if (!std::exchange(m_showsOpening, true))
+        qCInfo(lcApp) << "the history list says that the history is being opened";
+    const QString title = localized(QStringLiteral("Opening the history…"));
+    empty.setTexts(title,
+        localized(QStringLiteral("Your items appear here as soon as it is open. What you copy meanwhile is kept.")));
+    empty.setSymbolName(QStringLiteral("clock.arrow.circlepath"));
+    m_list->emptySearchResultsView().setTexts(title, std::nullopt);
 }
 
 HistoryContentViewController::~HistoryContentViewController()
@@ -215,6 +243,7 @@ void HistoryContentViewController::bindModel()
     subscribe(&AppModel::localizationRevisionChanged, [this] {
         relabelToolbar();
         m_list->relabel();
+        showWhetherOpening();
         setNeedsReload();
     });
     subscribe(&AppModel::searchQueryChanged, [this] { setNeedsReload(); });
@@ -290,6 +319,7 @@ void HistoryContentViewController::reloadHistoryList()
     update.selectionOrder = m_model.selectedItemIDsInSelectionOrder();
     update.fallbackSelection = [this](const ClipboardItem &item) { writeSingleSelection(item.id); };
     const QDate sectionsDate = update.calendar->today;
+    showWhetherOpening();
     m_list->update(std::move(update));
     if (sectionsDate != m_sectionsDate || !m_midnightCall.isPending()) {
         m_sectionsDate = sectionsDate;

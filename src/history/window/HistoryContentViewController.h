@@ -114,6 +114,8 @@ private:
     friend class WindowProbe;
 
     void bindModel();
+    // The empty list says that the history is being opened while it is, and what it says of an empty history after.
+    void showWhetherOpening();
     void setNeedsReload();
     void queueReload();
     // A rebuild waits until the list is shown: it was built once and is hidden now.
@@ -180,6 +182,7 @@ private:
     // The list's own selection is being written to the model.
     bool m_isWritingSelectionOfList = false;
     bool m_isSelectionSyncFromModelScheduled = false;
+    bool m_showsOpening = false; // the empty list says that the history is being opened
     bool m_isReloadScheduled = false; // the list waits for a rebuild
     bool m_isReloadQueued = false; // a later turn of the event loop rebuilds it, or follows with the toolbar alone
     QSet<QUuid> m_changedItemIDs; // items whose value changed since the list was last given them

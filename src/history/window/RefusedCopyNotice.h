@@ -9,13 +9,15 @@ class QLabel;
 class QToolButton;
 
 // One line above the history list that says why the last copy was not kept, with a small button that dismisses it.
-// Hidden while there is nothing to say.
+// Hidden while there is nothing to say. The same strip, with its text wrapped over as many lines as it takes, tells
+// what the user is to know about the history as a whole (a damaged history, the last crash, a clear that waits).
 class RefusedCopyNotice final : public QWidget
 {
 public:
     static constexpr int height = 30;
+    enum class Lines { one, wrapped };
 
-    explicit RefusedCopyNotice(QWidget *parent = nullptr);
+    explicit RefusedCopyNotice(QWidget *parent = nullptr, Lines lines = Lines::one);
 
     // Shows the text, or hides the line for nothing.
     void setNotice(const std::optional<QString> &text);
@@ -38,4 +40,5 @@ private:
     QLabel *m_label = nullptr;
     QToolButton *m_close = nullptr;
     QString m_text;
+    const Lines m_lines;
 };

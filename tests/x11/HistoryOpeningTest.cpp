@@ -1,0 +1,424 @@
+// The real program with a history that takes long to open (tens of thousands of items in the older form, brought into
+// the current one at start) or that was damaged: the history window says that the history is being opened and shows its
+// items once it is open; a quit that is to clear the history ends at once and leaves the clear to the next start; a
+// notice takes no keys from the window the user works in and stays above the history window.
+
+#include "PreferencesStore.h"
+#include "SQLiteHistoryStore.h"
+
+#include "DesktopQueries.h"
+#include "KeyboardTestSupport.h"
+#include "RunningVarnisto.h"
+#include "ScreenPictures.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <functional>
+#include <iostream>
+
+namespace {
+
+// 20,000 items take 11 to 15 seconds to open on a slow machine, and not one on a fast one: twice as many keep the
+// opening under way there while the test presses its keys.
+constexpr int olderFormItems = 40000;
+
+QString supportDirectory()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Varnisto2");
+}
+
+QString historyPath()
+{
+    return QDir(supportDirectory()).filePath(QStringLiteral("History.sqlite"));
+}
+
+QString settingsFile()
+{
+    return QSettings(
+        QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Varnisto"), QStringLiteral("Varnisto"))
+        .fileName();
+}
+
+void savePreferences(const std::function<void(AppPreferences &)> &change = {})
+{
+    AppPreferences preferences;
+    preferences.hasCompletedOnboarding = true;
+    preferences.soundEffectsEnabled = false;
+    preferences.showMainWindowAtStartup = false;
+    if (change)
+        change(preferences);
+    PreferencesStore(settingsFile()).save(preferences);
+}
+
+// Runs the statement on the history file and answers the first column of its first row.
+qint64 valueOf(const char *sql)
+{
+    qint64 value = -1;
+    sqlite3 *db = nullptr;
+    sqlite3_open(QFile::encodeName(historyPath()).constData(), &db);
+    sqlite3_stmt *statement = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+    if (sqlite3_step(statement) == SQLITE_ROW)
+        value = sqlite3_column_int64(statement, 0);
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return value;
+}
+
+QList<ClipboardItem> textItems(int count, int repeats = 24)
+{
+    QList<ClipboardItem> items;
+    const QDateTime start = QDateTime::currentDateTimeUtc().addDays(-30);
+    for (int i = 0; i < count; ++i) {
+        ClipboardItem item;
+        item.id = QUuid::createUuid();
+        item.kind = ClipboardKind::text;
+        item.text = QStringLiteral("stored item %1 ").arg(i).repeated(repeats).trimmed();
+        item.copiedAt = item.firstCopiedAt = start.addSecs(i);
+        item.byteSize = item.text->toUtf8().size();
+        item.copyCount = 1;
+        items.append(item.refreshingSearchText({}));
+    }
+    return items;
+}
+
+// The bytes of a history of many items in the older form, which every start rewrites whole: made once.
+const QByteArray &olderFormHistory()
+{
+    static const QByteArray bytes = [] {
+        QDir(supportDirectory()).removeRecursively();
+        QDir().mkpath(supportDirectory());
+        {
+            SQLiteHistoryStore store(supportDirectory());
+            EXPECT_TRUE(store.upsertItems(textItems(olderFormItems)).hasValue());
+        }
+        EXPECT_EQ(valueOf("PRAGMA user_version = 1;"), -1);
+        EXPECT_EQ(valueOf("PRAGMA user_version;"), 1);
+        QFile file(historyPath());
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll();
+    }();
+    return bytes;
+}
+
+// A folder with the history file alone.
+void restoreHistory(const QByteArray &bytes)
+{
+    QDir(supportDirectory()).removeRecursively();
+    QDir().mkpath(supportDirectory());
+    QFile file(historyPath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+qsizetype storedCount()
+{
+    SQLiteHistoryStore store(supportDirectory());
+    return store.loadItemIDs().valueOr({}).size();
+}
+
+// The hot key brings up the history window (its title is in the interface language) with the keyboard focus: the
+// window's id, once it has it.
+std::optional<QString> showHistoryByHotKey(RunningVarnisto &varnisto)
+{
+    if (xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+v")}) != 0)
+        return std::nullopt;
+    std::optional<QString> historyWindow;
+    if (!waitUntil([&] {
+            historyWindow = activeWindow();
+            return historyWindow && visibleWindowsOf(varnisto.process().processId()).contains(*historyWindow);
+        }))
+        return std::nullopt;
+    return historyWindow;
+}
+
+// Saves what the window shows, once it has drawn it, under the name in the screenshots folder.
+void saveWindowPicture(const QString &window, const QString &name)
+{
+    const std::optional<QRect> frame = windowGeometry(window);
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(waitUntilDrawn(*frame));
+    QDir().mkpath(QStringLiteral(VARNISTO_SCREENSHOT_DIRECTORY));
+    const QString path = QStringLiteral(VARNISTO_SCREENSHOT_DIRECTORY) + QLatin1Char('/') + name;
+    QFile::remove(path);
+    EXPECT_EQ(runProgram(QStringLiteral("import"), {QStringLiteral("-window"), window, path}), 0);
+    EXPECT_GT(QFileInfo(path).size(), 0) << qPrintable(path);
+}
+
+// The windows in the order the window manager stacks them, the lowest first.
+QStringList stackingOrder()
+{
+    const std::optional<QString> output = commandOutput(
+        QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+    QStringList windows;
+    if (!output)
+        return windows;
+    const QString list = output->section(QLatin1Char('#'), 1);
+    for (const QString &id : list.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        windows.append(QString::number(id.trimmed().toULongLong(nullptr, 16)));
+    return windows;
+}
+
+struct Look
+{
+    const char *language;
+    AppAppearance appearance;
+};
+
+const Look looks[] = {{"en", AppAppearance::light}, {"en", AppAppearance::dark}, {"de", AppAppearance::light},
+    {"ja", AppAppearance::dark}};
+
+QString lookName(const Look &look)
+{
+    return QString::fromLatin1(look.language)
+        + (look.appearance == AppAppearance::dark ? QStringLiteral("-dark") : QStringLiteral("-light"));
+}
+
+} // namespace
+
+// The hot key while tens of thousands of items are being brought into the current form shows the window saying so, not
+// the empty page; the items come into the open window once the history is open.
+TEST(HistoryOpening, TheHotKeyWhileTheHistoryIsOpenedSaysSoAndTheItemsFollow)
+{
+    const QByteArray &history = olderFormHistory();
+    bool waitedForTheItems = false;
+    for (const Look &look : looks) {
+        SCOPED_TRACE(qPrintable(lookName(look)));
+        restoreHistory(history);
+        savePreferences([&](AppPreferences &preferences) {
+            preferences.language = QString::fromLatin1(look.language);
+            preferences.appearance = look.appearance;
+        });
+        RunningVarnisto varnisto;
+        ASSERT_TRUE(varnisto.waitForStarted());
+        ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("opening the history takes longer")));
+        ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("started with 0 items")));
+        QElapsedTimer sinceStart;
+        sinceStart.start();
+        const std::optional<QString> window = showHistoryByHotKey(varnisto);
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("the history list says that the history is being opened")));
+        ASSERT_FALSE(varnisto.log().contains(QStringLiteral("the history is open with")))
+            << "the opening should still be under way";
+        saveWindowPicture(*window, QStringLiteral("history-opening-%1.png").arg(lookName(look)));
+        if (!std::exchange(waitedForTheItems, true)) {
+            // The window stays open; the items come into it once the history is open.
+            // As many as the history window holds (5,000 by default).
+            ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("the history is open with 5000 items"), 1, 120000));
+            std::cout << "the history was open " << sinceStart.elapsed() << " ms after the start went on" << std::endl;
+            EXPECT_TRUE(varnisto.waitForLog(
+                QStringLiteral("the history list shows the history that was opened: 5000 items"), 1, 20000));
+            EXPECT_TRUE(visibleWindowsOf(varnisto.process().processId()).contains(*window));
+        }
+        varnisto.terminate();
+        ASSERT_TRUE(varnisto.waitForFinished());
+        EXPECT_TRUE(varnisto.exitedWith(0));
+    }
+}
+
+// A damaged history of tens of thousands of items is salvaged beside the program (its table lost its root page, so
+// every row is read from the leaves); the user opens the history window meanwhile. The notice that comes when the
+// salvage is done leaves the history window the keys and is not covered by it.
+TEST(HistoryOpening, ANoticeThatComesWhileTheHistoryWindowIsOpenLeavesItTheKeys)
+{
+    restoreHistory(olderFormHistory());
+    {
+        const qint64 pageSize = valueOf("PRAGMA page_size;");
+        const qint64 root = valueOf("SELECT rootpage FROM sqlite_schema WHERE name = 'clips';");
+        ASSERT_GT(root, 1);
+        QFile file(historyPath());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.seek((root - 1) * pageSize);
+        file.write(QByteArray(pageSize, '\x5a'));
+    }
+    savePreferences();
+    QLineEdit receiver;
+    receiver.setWindowTitle(QStringLiteral("Receiver"));
+    receiver.setGeometry(60, 60, 420, 40);
+    ASSERT_TRUE(bringToFront(receiver));
+
+    RunningVarnisto varnisto;
+    ASSERT_TRUE(varnisto.waitForStarted());
+    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("opening the history takes longer")));
+    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("started with 0 items")));
+    const std::optional<QString> window = showHistoryByHotKey(varnisto);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("the history list says that the history is being opened")));
+    ASSERT_FALSE(varnisto.log().contains(QStringLiteral("the history is open with")))
+        << "the salvage should still be under way";
+
+    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("the history is open with 5000 items"), 1, 120000));
+    std::optional<QString> notice;
+    ASSERT_TRUE(waitUntil([&] { return (notice = visibleWindowNamed(QStringLiteral("Varnisto"))).has_value(); }));
+    EXPECT_TRUE(varnisto.waitForLog(QStringLiteral("the history list shows the history that was opened: 5000 items")));
+    EXPECT_TRUE(waitUntil([&] {
+        const std::optional<QRect> noticeFrame = windowGeometry(*notice);
+        const std::optional<QRect> windowFrame = windowGeometry(*window);
+        const QStringList order = stackingOrder();
+        return noticeFrame && windowFrame
+            && (!noticeFrame->intersects(*windowFrame) || order.indexOf(*notice) > order.indexOf(*window));
+    }));
+    EXPECT_EQ(activeWindow(), window) << "the notice took the focus";
+    saveWindowPicture(*window, QStringLiteral("history-salvaged-window-en-light.png"));
+
+    // Return pastes the newest item from the history window; the notice stays.
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Return")}), 0);
+    EXPECT_TRUE(waitUntil([&] { return receiver.text().startsWith(QStringLiteral("stored item 39999 ")); }, 10000))
+        << qPrintable(receiver.text());
+    EXPECT_EQ(visibleWindowNamed(QStringLiteral("Varnisto")), notice);
+    varnisto.terminate();
+    ASSERT_TRUE(varnisto.waitForFinished());
+}
+
+// "Delete All" from the history window while the history is being opened: the window says that the clear waits for
+// the history, and once the history is open it is cleared, every stored item with it.
+TEST(HistoryOpening, DeleteAllWhileTheHistoryIsOpenedIsSaidAndClearsItOnceOpen)
+{
+    restoreHistory(olderFormHistory());
+    savePreferences([](AppPreferences &preferences) { preferences.warnOnClearHistory = false; });
+    RunningVarnisto varnisto;
+    ASSERT_TRUE(varnisto.waitForStarted());
+    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("opening the history takes longer")));
+    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("started with 0 items")));
+    const std::optional<QString> window = showHistoryByHotKey(varnisto);
+    ASSERT_TRUE(window);
+    // The command palette, and its Delete All.
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+k")}), 0);
+    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("command palette shown")));
+    ASSERT_EQ(xdotool({QStringLiteral("type"), QStringLiteral("Delete All")}), 0);
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Return")}), 0);
+    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("the history is cleared once it is open")));
+    ASSERT_FALSE(varnisto.log().contains(QStringLiteral("the history is open with")))
+        << "the opening should still be under way";
+    ASSERT_TRUE(waitUntil([&] { return activeWindow() == window; }));
+    saveWindowPicture(*window, QStringLiteral("history-opening-clear-waits-en-light.png"));
+
+    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("the history is open with"), 1, 120000));
+    EXPECT_TRUE(varnisto.log().contains(QStringLiteral("the history is open with 0 items")))
+        << qPrintable(varnisto.log());
+    varnisto.terminate();
+    ASSERT_TRUE(varnisto.waitForFinished());
+    EXPECT_EQ(storedCount(), 0);
+}
+
+// A quit with "clear history on quit" while the history is being opened ends within a second; the clear is not lost:
+// the next start clears the history as soon as it has opened it.
+TEST(HistoryOpening, AQuitThatClearsWhileTheHistoryIsOpenedEndsAtOnceAndTheNextStartClears)
+{
+    restoreHistory(olderFormHistory());
+    savePreferences([](AppPreferences &preferences) { preferences.clearHistoryOnQuit = true; });
+    {
+        RunningVarnisto varnisto;
+        ASSERT_TRUE(varnisto.waitForStarted());
+        ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("opening the history takes longer")));
+        ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("started with 0 items")));
+        ASSERT_FALSE(varnisto.log().contains(QStringLiteral("the history is open with")));
+        QElapsedTimer sinceQuit;
+        sinceQuit.start();
+        varnisto.terminate();
+        ASSERT_TRUE(varnisto.waitForFinished(10000));
+        const qint64 quitMs = sinceQuit.elapsed();
+        std::cout << "a quit that clears, during the opening, ended after " << quitMs << " ms" << std::endl;
+        EXPECT_LT(quitMs, 1000);
+        EXPECT_TRUE(varnisto.exitedWith(0));
+        EXPECT_TRUE(varnisto.log().contains(QStringLiteral("the history is cleared when the next start has opened it")))
+            << qPrintable(varnisto.log());
+    }
+    // The next start, which is not to clear on quitting, clears what the last one was asked to.
+    savePreferences();
+    {
+        RunningVarnisto next;
+        ASSERT_TRUE(next.waitForStarted());
+        ASSERT_TRUE(next.waitForLog(QStringLiteral("the history is open with"), 1, 120000));
+        EXPECT_TRUE(next.log().contains(QStringLiteral("the history is open with 0 items"))) << qPrintable(next.log());
+        next.terminate();
+        ASSERT_TRUE(next.waitForFinished());
+    }
+    EXPECT_EQ(storedCount(), 0);
+    EXPECT_EQ(valueOf("PRAGMA user_version;"), SQLiteHistoryStore::schemaVersion);
+    // Told once: the start after keeps what is copied from then on.
+    EXPECT_FALSE(QFileInfo::exists(supportDirectory() + QStringLiteral("/ClearHistoryWhenOpened")));
+}
+
+// A damaged history: the user is told in a window of its own, which does not take the keys, and in the history
+// window, which the hot key brings up with the keys (Return pastes from it) and which never covers the notice.
+TEST(HistoryOpening, TheNoticeOfADamagedHistoryTakesNoKeysAndStaysAboveTheHistoryWindow)
+{
+    for (const Look &look : looks) {
+        SCOPED_TRACE(qPrintable(lookName(look)));
+        QDir(supportDirectory()).removeRecursively();
+        QDir().mkpath(supportDirectory());
+        {
+            SQLiteHistoryStore store(supportDirectory());
+            ASSERT_TRUE(store.upsertItems(textItems(300)).hasValue());
+        }
+        {
+            // Pages 3 to 6, the indexes: every row can still be read.
+            QFile file(historyPath());
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            file.seek(2 * 4096);
+            file.write(QByteArray(4 * 4096, '\xa5'));
+        }
+        savePreferences([&](AppPreferences &preferences) {
+            preferences.language = QString::fromLatin1(look.language);
+            preferences.appearance = look.appearance;
+        });
+
+        // The application the user works in.
+        QLineEdit receiver;
+        receiver.setWindowTitle(QStringLiteral("Receiver"));
+        receiver.setGeometry(60, 60, 420, 40);
+        ASSERT_TRUE(bringToFront(receiver));
+
+        RunningVarnisto varnisto;
+        ASSERT_TRUE(varnisto.waitForStarted());
+        // A salvage this small is over within the moment the start waits for it, or soon after.
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return varnisto.log().contains(QStringLiteral("started with 300 items"))
+                    || varnisto.log().contains(QStringLiteral("the history is open with 300 items"));
+            },
+            20000))
+            << qPrintable(varnisto.log());
+        std::optional<QString> notice;
+        ASSERT_TRUE(waitUntil([&] { return (notice = visibleWindowNamed(QStringLiteral("Varnisto"))).has_value(); }));
+        saveWindowPicture(*notice, QStringLiteral("history-damaged-notice-%1.png").arg(lookName(look)));
+        // It came without the focus: the receiver keeps it.
+        EXPECT_TRUE(waitUntil([&] { return receiver.isActiveWindow(); }));
+
+        const std::optional<QString> window = showHistoryByHotKey(varnisto);
+        ASSERT_TRUE(window);
+        ASSERT_NE(window, notice) << "the notice took the keys";
+        EXPECT_EQ(visibleWindowNamed(QStringLiteral("Varnisto")), notice);
+        // The history window (which stays on top) does not cover it, once it has shown.
+        EXPECT_TRUE(waitUntil([&] {
+            const std::optional<QRect> noticeFrame = windowGeometry(*notice);
+            const std::optional<QRect> windowFrame = windowGeometry(*window);
+            const QStringList order = stackingOrder();
+            return noticeFrame && windowFrame
+                && (!noticeFrame->intersects(*windowFrame) || order.indexOf(*notice) > order.indexOf(*window));
+        })) << qPrintable(stackingOrder().join(QLatin1Char(' ')));
+        EXPECT_EQ(activeWindow(), window);
+        saveWindowPicture(*window, QStringLiteral("history-damaged-window-%1.png").arg(lookName(look)));
+
+        // Return is the history window's: it pastes the newest item, and the notice stays.
+        ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Return")}), 0);
+        EXPECT_TRUE(waitUntil([&] { return receiver.text().startsWith(QStringLiteral("stored item 299 ")); }, 10000))
+            << qPrintable(receiver.text());
+        EXPECT_EQ(visibleWindowNamed(QStringLiteral("Varnisto")), notice);
+
+        varnisto.terminate();
+        ASSERT_TRUE(varnisto.waitForFinished());
+        EXPECT_TRUE(varnisto.exitedWith(0));
+    }
+}
