@@ -18,7 +18,8 @@
 //   window's place that change from the desktop under it. Where an opening's time goes, from the scheduler's
 //   account: how long the window's thread ran and how long it waited, ready, for a processor meanwhile, and how long
 //   the X server (which carries the copy's transfer too) ran; and how long the program's reader of the copy rested
-//   for the window (from its log), in one opening and closing.
+//   for the window (from its log), in one opening and closing. Window/HotKeyAtItems: the idle opening with an empty
+//   history and with one of 100,000 items.
 //
 // The items' share of idle memory at 5,000 items is Memory/5000OrdinaryItems in MemoryBench. Set
 // VARNISTO_BENCH_PROGRAM to measure another build.
@@ -557,11 +558,18 @@ std::optional<double> waitForScreen(const Screen &screen, const QList<QList<unsi
     return std::nullopt;
 }
 
-void hotKeyDuringCopy(benchmark::State &state)
+// The hot key into a history of `itemCount` items; with a `size`, each idle opening is followed by one while a copy
+// of that many bytes is being read.
+void measureHotKey(benchmark::State &state, qint64 size, qsizetype itemCount)
 {
-    const qint64 size = state.range(0) * 1000 * 1000;
-    StoredHistory::prepareFolders();
-    auto program = start(0);
+    StoredHistory::prepareFolders(itemCount);
+    if (itemCount > 0) {
+        if (const auto error = StoredHistory::storeOrdinaryItems(itemCount)) {
+            state.SkipWithError(error->toStdString().c_str());
+            return;
+        }
+    }
+    auto program = start(itemCount);
     if (program->failure) {
         state.SkipWithError(program->failure);
         return;
@@ -673,6 +681,10 @@ void hotKeyDuringCopy(benchmark::State &state)
         }
         idleOpen.append(openMs);
         idleClose.append(closeMs);
+        if (size == 0) {
+            state.SetIterationTime(openMs / 1000.0);
+            continue;
+        }
         if (!openAndClose(true, openMs, closeMs, stillReading)) {
             state.SkipWithError("the window did not open or close during the copy");
             return;
@@ -683,10 +695,14 @@ void hotKeyDuringCopy(benchmark::State &state)
         state.SetIterationTime(openMs / 1000.0);
     }
     state.counters["idle_open_ms"] = median(idleOpen);
+    state.counters["idle_close_ms"] = median(idleClose);
+    if (size == 0) {
+        program->running->terminate();
+        return;
+    }
     state.counters["busy_open_ms"] = median(busyOpen);
     state.counters["busy_open_max_ms"] = maximum(busyOpen);
     state.counters["open_over_idle_ms"] = median(busyOpen) - median(idleOpen);
-    state.counters["idle_close_ms"] = median(idleClose);
     state.counters["busy_close_ms"] = median(busyClose);
     state.counters["busy_close_max_ms"] = maximum(busyClose);
     const auto medianOf = [](const QList<Opening> &openings, double Opening::*field) {
@@ -705,6 +721,18 @@ void hotKeyDuringCopy(benchmark::State &state)
     // How many of the openings came while the copy was still being read (the rest came after it was stored).
     state.counters["opened_while_reading"] = reading;
     program->running->terminate();
+}
+
+void hotKeyDuringCopy(benchmark::State &state)
+{
+    measureHotKey(state, state.range(0) * 1000 * 1000, 0);
+}
+
+// The hot key with the window's list as long as a history of 100,000 items makes it, beside an empty one: the
+// Escape before each opening saves the window's frame, which must not cost the next opening a sort of the list.
+void hotKeyAtHistorySize(benchmark::State &state)
+{
+    measureHotKey(state, 0, state.range(0));
 }
 
 } // namespace
@@ -745,4 +773,11 @@ BENCHMARK(hotKeyDuringCopy)
     ->Arg(60)
     ->UseManualTime()
     ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(hotKeyAtHistorySize)
+    ->Name("Window/HotKeyAtItems")
+    ->Arg(0)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Iterations(9)
     ->Unit(benchmark::kMillisecond);

@@ -103,23 +103,7 @@ AppCoordinator::~AppCoordinator()
     m_historyCheck->stop();
 }
 
-namespace {
-
-// The record without what the windows write when they move or resize.
-AppPreferences withoutWindowFrames(AppPreferences preferences)
-{
-    preferences.historyWindowX.reset();
-    preferences.historyWindowY.reset();
-    preferences.historyWindowWidth.reset();
-    preferences.historyWindowHeight.reset();
-    preferences.settingsWindowX.reset();
-    preferences.settingsWindowY.reset();
-    preferences.settingsWindowWidth.reset();
-    preferences.settingsWindowHeight.reset();
-    return preferences;
-}
-
-} // namespace
+namespace { } // namespace
 
 // --- Start-up and termination ----------------------------------------------------------------------------------------
 
@@ -146,7 +130,7 @@ void AppCoordinator::start()
     m_clipboardMonitor.start(m_model.preferences());
     traceStartup("monitor");
     applyAppearance();
-    m_appliedPreferences = withoutWindowFrames(m_model.preferences());
+    m_appliedPreferences = m_model.preferences().withoutWindowFrames();
     traceStartup("appearance");
 
     if (!m_model.preferences().hasCompletedOnboarding)
@@ -561,7 +545,7 @@ void AppCoordinator::savePreferences()
 
 bool AppCoordinator::hasUnappliedPreferences() const
 {
-    return m_appliedPreferences && *m_appliedPreferences != withoutWindowFrames(m_model.preferences());
+    return m_appliedPreferences && *m_appliedPreferences != m_model.preferences().withoutWindowFrames();
 }
 
 void AppCoordinator::applyPreferences()
@@ -575,7 +559,7 @@ void AppCoordinator::applyPreferences()
     m_launchAtLogin.updateLaunchAtLogin(m_model.preferences().launchAtLogin);
     if (m_registeredShortcuts != globalShortcutTexts(m_model.preferences()) && !m_globalShortcutsSuspended)
         registerGlobalShortcuts();
-    m_appliedPreferences = withoutWindowFrames(m_model.preferences());
+    m_appliedPreferences = m_model.preferences().withoutWindowFrames();
 }
 
 void AppCoordinator::cancelLinkPreviewTasks()

@@ -232,6 +232,20 @@ Expected<QByteArray, QString> AppPreferences::toJsonDocument() const
     return QJsonDocument(*object).toJson(QJsonDocument::Compact);
 }
 
+AppPreferences AppPreferences::withoutWindowFrames() const
+{
+    AppPreferences preferences = *this;
+    preferences.historyWindowX.reset();
+    preferences.historyWindowY.reset();
+    preferences.historyWindowWidth.reset();
+    preferences.historyWindowHeight.reset();
+    preferences.settingsWindowX.reset();
+    preferences.settingsWindowY.reset();
+    preferences.settingsWindowWidth.reset();
+    preferences.settingsWindowHeight.reset();
+    return preferences;
+}
+
 qint64 AppPreferences::historyItemLimit() const
 {
     return maxHistoryItems > 0 ? maxHistoryItems : defaultMaxHistoryItems;

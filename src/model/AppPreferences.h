@@ -123,6 +123,8 @@ struct AppPreferences
 
     // --- Use of the stored values ------------------------------------------------------------------------------------
 
+    // The record without what the windows write when they move, resize or hide.
+    AppPreferences withoutWindowFrames() const;
     // The number of items to load and keep: maxHistoryItems, or the default when that is 0 or less.
     qint64 historyItemLimit() const;
     // The retention period that prunes items of this kind (retentionDaysField); negative = forever.

@@ -237,7 +237,13 @@ void HistoryContentViewController::bindModel()
     QMetaObject::invokeMethod(
         this, [this] { scheduleSelectionSyncFromModel(); }, Qt::QueuedConnection);
     subscribe(&AppModel::preferencesChanged, [this] {
-        setNeedsReload();
+        // The frame the window saves as it hides changes nothing it lists: a long list is not built again for it
+        // at the next hot key.
+        AppPreferences listed = m_model.preferences().withoutWindowFrames();
+        if (listed != m_listedPreferences) {
+            m_listedPreferences = std::move(listed);
+            setNeedsReload();
+        }
         updateToolbarState();
     });
     subscribe(&AppModel::localizationRevisionChanged, [this] {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AppPreferences.h"
 #include "Clock.h"
 #include "HistoryDelegate.h"
 #include "HistoryItems.h"
@@ -22,7 +23,6 @@
 
 class AppCoordinator;
 class AppModel;
-struct AppPreferences;
 class History;
 class HistoryWindowCommands;
 
@@ -172,6 +172,8 @@ private:
     void applyPendingSearchNow();
 
     AppModel &m_model;
+    // The preferences the list was last built for, without the windows' frames.
+    std::optional<AppPreferences> m_listedPreferences;
     AppCoordinator &m_coordinator;
     HistoryWindowCommands &m_commands;
     ItemCommandRunner &m_runner;
