@@ -1,6 +1,7 @@
 #include "ItemPreviewDialogController.h"
 
 #include "ElidedLabel.h"
+#include "ItemCommandRegistry.h"
 #include "ItemPreviewDetailsView.h"
 #include "Localization.h"
 #include "WindowColors.h"
@@ -511,10 +512,17 @@ void ItemPreviewDialogController::itemPreviewToolbarDidRequestClose()
     handleCancel();
 }
 
+void ItemPreviewDialogController::askCommand(ItemCommandID command)
+{
+    Q_EMIT commandAsked(command, m_item);
+    // A command that leaves the preview open hands the keys back to it.
+    if (ItemCommandRegistry::runsWithPreviewOpen(command))
+        focusRoot();
+}
+
 void ItemPreviewDialogController::itemPreviewToolbarDidToggleFavorite()
 {
-    Q_EMIT favoriteToggleAsked(m_item);
-    focusRoot();
+    askCommand(ItemCommandID::favorite);
 }
 
 void ItemPreviewDialogController::itemPreviewToolbarDidRequestEdit()
@@ -529,29 +537,27 @@ void ItemPreviewDialogController::itemPreviewToolbarDidRequestSave()
 
 void ItemPreviewDialogController::itemPreviewToolbarDidRequestCopyTextFromImage()
 {
-    Q_EMIT copyTextFromImageAsked(m_item);
-    focusRoot();
+    askCommand(ItemCommandID::copyTextFromImage);
 }
 
 void ItemPreviewDialogController::itemPreviewToolbarDidRequestCopyTextFromQRCode()
 {
-    Q_EMIT copyTextFromQRCodeAsked(m_item);
-    focusRoot();
+    askCommand(ItemCommandID::copyTextFromQRCode);
 }
 
 void ItemPreviewDialogController::itemPreviewToolbarDidRequestSaveAsFile()
 {
-    Q_EMIT saveAsFileAsked(m_item);
+    askCommand(ItemCommandID::saveAsFile);
 }
 
 void ItemPreviewDialogController::itemPreviewToolbarDidRequestOpenInApplication()
 {
-    Q_EMIT openInApplicationAsked(m_item);
+    askCommand(ItemCommandID::openInDefaultApplication);
 }
 
 void ItemPreviewDialogController::itemPreviewToolbarDidRequestShowInFinder()
 {
-    Q_EMIT showInFileManagerAsked(m_item);
+    askCommand(ItemCommandID::showInFileManager);
 }
 
 void ItemPreviewDialogController::itemPreviewToolbarDidRequestRestore()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ClipboardItem.h"
+#include "ItemCommandID.h"
 #include "ItemPreviewContentViews.h"
 #include "ItemPreviewToolbar.h"
 #include "PreviewContent.h"
@@ -153,13 +154,9 @@ public:
 Q_SIGNALS:
     // The preview is to close (Escape, Space, the close button, or editing ended on a preview opened for it).
     void cancelAsked();
-    // The toolbar's actions on the shown item.
-    void favoriteToggleAsked(const ClipboardItem &item);
-    void copyTextFromImageAsked(const ClipboardItem &item);
-    void copyTextFromQRCodeAsked(const ClipboardItem &item);
-    void saveAsFileAsked(const ClipboardItem &item);
-    void openInApplicationAsked(const ClipboardItem &item);
-    void showInFileManagerAsked(const ClipboardItem &item);
+    // An item command of the toolbar on the shown item. Whether the preview stays open for it is the command's
+    // descriptor's to say; the host runs it.
+    void commandAsked(ItemCommandID command, const ClipboardItem &item);
     // Edited text to store for the item.
     void saveAsked(const ClipboardItem &item, const QString &text);
     // The window's content size (when the content changes and the user has not resized it).
@@ -170,6 +167,7 @@ private:
     void removeContent();
     void layoutRoot();
     void focusRoot();
+    void askCommand(ItemCommandID command);
     bool handleSaveKeyEquivalent();
     void refreshEditingState();
     void showUnsavedChangesAlert();

@@ -287,8 +287,11 @@ TEST(ItemPreviewDialogController, ToolbarActionsReachTheHostWithTheCurrentItem)
     ItemPreviewDialogController controller(first, room, offline());
     controller.view();
     QList<QUuid> favourites;
-    QObject::connect(&controller, &ItemPreviewDialogController::favoriteToggleAsked,
-        [&](const ClipboardItem &item) { favourites.append(item.id); });
+    QObject::connect(
+        &controller, &ItemPreviewDialogController::commandAsked, [&](ItemCommandID command, const ClipboardItem &item) {
+            if (command == ItemCommandID::favorite)
+                favourites.append(item.id);
+        });
     controller.toolbar().itemForIdentifier(ItemPreviewToolbar::favorite)->trigger();
     const ClipboardItem second = textItem(ClipboardKind::text, QStringLiteral("second"), 2);
     controller.updateItem(second);
