@@ -512,52 +512,21 @@ void ItemPreviewDialogController::itemPreviewToolbarDidRequestClose()
     handleCancel();
 }
 
-void ItemPreviewDialogController::askCommand(ItemCommandID command)
+void ItemPreviewDialogController::itemPreviewToolbarDidRequestCommand(ItemCommandID command)
 {
+    if (command == ItemCommandID::edit) {
+        beginEditing(false);
+        return;
+    }
     Q_EMIT commandAsked(command, m_item);
     // A command that leaves the preview open hands the keys back to it.
     if (ItemCommandRegistry::runsWithPreviewOpen(command))
         focusRoot();
 }
 
-void ItemPreviewDialogController::itemPreviewToolbarDidToggleFavorite()
-{
-    askCommand(ItemCommandID::favorite);
-}
-
-void ItemPreviewDialogController::itemPreviewToolbarDidRequestEdit()
-{
-    beginEditing(false);
-}
-
 void ItemPreviewDialogController::itemPreviewToolbarDidRequestSave()
 {
     saveEditing();
-}
-
-void ItemPreviewDialogController::itemPreviewToolbarDidRequestCopyTextFromImage()
-{
-    askCommand(ItemCommandID::copyTextFromImage);
-}
-
-void ItemPreviewDialogController::itemPreviewToolbarDidRequestCopyTextFromQRCode()
-{
-    askCommand(ItemCommandID::copyTextFromQRCode);
-}
-
-void ItemPreviewDialogController::itemPreviewToolbarDidRequestSaveAsFile()
-{
-    askCommand(ItemCommandID::saveAsFile);
-}
-
-void ItemPreviewDialogController::itemPreviewToolbarDidRequestOpenInApplication()
-{
-    askCommand(ItemCommandID::openInDefaultApplication);
-}
-
-void ItemPreviewDialogController::itemPreviewToolbarDidRequestShowInFinder()
-{
-    askCommand(ItemCommandID::showInFileManager);
 }
 
 void ItemPreviewDialogController::itemPreviewToolbarDidRequestRestore()

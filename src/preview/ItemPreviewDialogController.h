@@ -135,17 +135,12 @@ public:
     // Where the content view goes in a root view of this size.
     QRect contentFrame(QSize rootSize);
 
-    // ItemPreviewToolbarDelegate
+    // ItemPreviewToolbarDelegate. Edit turns the preview into the editor; any other command goes out as
+    // commandAsked.
     void itemPreviewToolbarDidRequestClose() override;
-    void itemPreviewToolbarDidToggleFavorite() override;
-    void itemPreviewToolbarDidRequestEdit() override;
-    void itemPreviewToolbarDidRequestSave() override;
-    void itemPreviewToolbarDidRequestCopyTextFromImage() override;
-    void itemPreviewToolbarDidRequestCopyTextFromQRCode() override;
-    void itemPreviewToolbarDidRequestSaveAsFile() override;
-    void itemPreviewToolbarDidRequestOpenInApplication() override;
-    void itemPreviewToolbarDidRequestShowInFinder() override;
+    void itemPreviewToolbarDidRequestCommand(ItemCommandID command) override;
     void itemPreviewToolbarDidRequestRestore() override;
+    void itemPreviewToolbarDidRequestSave() override;
     QMenu *itemPreviewToolbarMoreActionsMenu() override;
     QMenu *itemPreviewToolbarTagsMenu() override;
 
@@ -167,7 +162,6 @@ private:
     void removeContent();
     void layoutRoot();
     void focusRoot();
-    void askCommand(ItemCommandID command);
     bool handleSaveKeyEquivalent();
     void refreshEditingState();
     void showUnsavedChangesAlert();

@@ -426,13 +426,12 @@ TEST(ItemCommandRegistry, ThePreviewsButtonsLeaveItOpenWhereTheirDescriptorsSay)
     const struct
     {
         ItemCommandID command;
-        ItemPreviewToolbar::Item button;
         bool leavesPreviewOpen;
     } cases[] = {
-        {ItemCommandID::favorite, ItemPreviewToolbar::favorite, true},
-        {ItemCommandID::copyTextFromImage, ItemPreviewToolbar::copyTextFromImage, true},
-        {ItemCommandID::copyTextFromQRCode, ItemPreviewToolbar::copyTextFromQRCode, true},
-        {ItemCommandID::saveAsFile, ItemPreviewToolbar::saveAsFile, false},
+        {ItemCommandID::favorite, true},
+        {ItemCommandID::copyTextFromImage, true},
+        {ItemCommandID::copyTextFromQRCode, true},
+        {ItemCommandID::saveAsFile, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(itemCommandName(c.command).toStdString());
@@ -440,7 +439,7 @@ TEST(ItemCommandRegistry, ThePreviewsButtonsLeaveItOpenWhereTheirDescriptorsSay)
         s.commands->presentPreview(*s.h.model.item(testId(5)), false);
         ASSERT_TRUE(preview.isShown());
         runs.clear();
-        preview.controller()->toolbar().itemForIdentifier(c.button)->trigger();
+        preview.controller()->toolbar().itemForIdentifier(c.command)->trigger();
         EXPECT_EQ(preview.isShown(), c.leavesPreviewOpen);
         QTRY_VERIFY_WITH_TIMEOUT(!runs.isEmpty(), 10000);
         EXPECT_EQ(runs, (QList<std::pair<ItemCommandID, bool>> {{c.command, c.leavesPreviewOpen}}));
