@@ -38,7 +38,8 @@ public:
 };
 
 // The preview's toolbar and its title accessory (close button, title and subtitle). It picks the items for the
-// item's kind and for editing, builds each item once, keeps Favorite and "Open in" current, fills the Tags and
+// item's kind and for editing (item commands' buttons, by the command, with the command's symbol, besides its own
+// items), builds each item once, keeps Favorite and "Open in" current, fills the Tags and
 // More Actions menus when they open, and sizes the title from the room the items leave.
 class ItemPreviewToolbar final : public QObject
 {
