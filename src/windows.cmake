@@ -63,7 +63,7 @@ target_compile_definitions(varnisto_preview PRIVATE VARNISTO_WEBPAGE_MODULE="$<T
 varnisto_add_windows_library(varnisto_history_window history/window varnisto_history_toolbar varnisto_history_palette
                              varnisto_preview)
 
-varnisto_add_windows_library(varnisto_settings settings varnisto_widgets varnisto_app)
+varnisto_add_windows_library(varnisto_settings settings varnisto_itemcommands varnisto_widgets varnisto_app)
 # The About pane's Website and Support links. Empty: the build has no such address, and the link is not shown.
 set(VARNISTO_WEBSITE_URL "" CACHE STRING "Address of the program's website, linked from About")
 set(VARNISTO_SUPPORT_URL "" CACHE STRING "Address of the program's support page, linked from About")

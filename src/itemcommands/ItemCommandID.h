@@ -57,7 +57,9 @@ using ShortcutField = QString AppPreferences::*;
 // toolbar's identifier and a localisation key; none for commands the toolbar does not show), the preference field of
 // the window shortcut that runs it (the menus show that key beside it; a list may bind the other field of a pair when
 // the preferences swap the primary and the secondary forms), whether a palette closes before it runs (it shows a
-// sheet, a dialog or another palette), and whether the preview's menus run it with the preview left open.
+// sheet, a dialog or another palette), whether the preview runs it with itself left open (its buttons, keys and
+// menus alike; the others close it first), and the title of the Shortcuts pane's row for its key (a localisation key,
+// on the one descriptor of a key that names the row).
 struct ItemCommandDescriptor
 {
     ItemCommandID id;
@@ -68,6 +70,7 @@ struct ItemCommandDescriptor
     bool runsWithPreviewOpen = false;
     const char *toolbarItem = nullptr;
     const char *toolbarTitle = nullptr;
+    const char *shortcutTitle = nullptr;
 };
 
 // Every command's descriptor, in the order of the enumeration.

@@ -723,7 +723,7 @@ QList<Entry> ItemCommandRegistry::toolbarActions(const QList<ClipboardItem> &sel
     QList<Entry> actions {action(ID::pasteItems, !selection.isEmpty())};
     if (single || canMerge)
         actions.append(action(ID::copyItems));
-    if (single && single->kind == ClipboardKind::link && ClipboardItem::linkURL(single->text.value_or(QString())))
+    if (single && opensInBrowser(*single))
         actions.append(action(ID::openInBrowser));
     if (single && single->hasImageText())
         actions.append(action(ID::copyTextFromImage));
@@ -751,6 +751,35 @@ std::optional<ItemCommandRequest> ItemCommandRegistry::shortcutRequest(
             return ItemCommandRequest {id};
     }
     return std::nullopt;
+}
+
+QList<ShortcutField> ItemCommandRegistry::previewShortcutFields()
+{
+    static constexpr ID byKey[]
+        = {ID::paste, ID::pastePlainText, ID::pastePath, ID::copy, ID::copyPlainText, ID::copyPath, ID::openInBrowser};
+    QList<ShortcutField> fields;
+    for (const ItemCommandDescriptor &descriptor : itemCommandDescriptors()) {
+        if (std::find(std::begin(byKey), std::end(byKey), descriptor.id) != std::end(byKey) && descriptor.shortcut
+            && !fields.contains(descriptor.shortcut))
+            fields.append(descriptor.shortcut);
+    }
+    return fields;
+}
+
+std::optional<ItemCommandRequest> ItemCommandRegistry::previewShortcutRequest(
+    const ClipboardItem &item, const ItemCommandContext &context, ShortcutField field)
+{
+    if (!previewShortcutFields().contains(field))
+        return std::nullopt;
+    std::optional<ItemCommandRequest> request = shortcutRequest({item}, context, field);
+    if (request && request->id == ID::openInBrowser && !opensInBrowser(item))
+        return std::nullopt;
+    return request;
+}
+
+bool ItemCommandRegistry::opensInBrowser(const ClipboardItem &item)
+{
+    return item.kind == ClipboardKind::link && ClipboardItem::linkURL(item.text.value_or(QString()));
 }
 
 void ItemCommandRegistry::tidySeparators(QList<Entry> &entries)

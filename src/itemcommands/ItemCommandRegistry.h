@@ -102,10 +102,21 @@ QList<ItemCommandEntry> toolbarActions(const QList<ClipboardItem> &selection);
 std::optional<ItemCommandRequest> shortcutRequest(
     const QList<ClipboardItem> &selection, const ItemCommandContext &context, ShortcutField field);
 
+// The keys the preview takes from the window for the item it shows: the shortcut fields of pasting, copying and
+// opening in the browser, each once, in the order of the descriptors.
+QList<ShortcutField> previewShortcutFields();
+// What such a key does for the previewed item: the request of the item menu's command bound to it, where the command
+// applies to the item (Open in Browser only to a link with an address); nothing otherwise.
+std::optional<ItemCommandRequest> previewShortcutRequest(
+    const ClipboardItem &item, const ItemCommandContext &context, ShortcutField field);
+// A link with an address, which the browser can open.
+bool opensInBrowser(const ClipboardItem &item);
+
 // No separator first, last or next to another one.
 void tidySeparators(QList<ItemCommandEntry> &entries);
-// The descriptors' rules: the commands the preview's menus run with the preview left open (a transform, a tag's
-// toggle; the others close it first), and those a palette runs only once it has closed.
+// The descriptors' rules: the commands the preview runs with itself left open (a transform, a tag's toggle, the
+// favourite, the copies of an image's recognised texts; the others close it first), and those a palette runs only
+// once it has closed.
 bool runsWithPreviewOpen(ItemCommandID id);
 bool runsAfterPaletteCloses(ItemCommandID id);
 

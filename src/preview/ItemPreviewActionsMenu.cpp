@@ -14,7 +14,8 @@ ItemCommandMenu::Run ItemPreviewActionsMenu::forwardingAfterDismissing(
 {
     return [run, dismissPreview](const ItemCommandEntry &entry) {
         if (ItemCommandRegistry::runsWithPreviewOpen(entry.id)) {
-            // A transform or a tag changes the item in place: the preview stays open and shows the result.
+            // A transform, a tag, the favourite change the item in place, a recognised text goes to the clipboard:
+            // the preview stays open and shows the result.
             if (run)
                 run(entry);
             return;

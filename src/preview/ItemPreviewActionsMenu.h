@@ -23,7 +23,8 @@ public:
     QMenu *makeMenu(const ClipboardItem &item) const;
 
     // Runs the entries through `run`: the preview closes first and the entry runs on the next turn of the event
-    // loop, unless the entry is one that works with the preview open.
+    // loop, unless the entry's descriptor says it runs with the preview open. The preview's buttons and keys run
+    // their commands through it too.
     static ItemCommandMenu::Run forwardingAfterDismissing(
         const ItemCommandMenu::Run &run, const std::function<void()> &dismissPreview);
 

@@ -1,6 +1,7 @@
 #include "ItemPreviewDialogController.h"
 
 #include "ElidedLabel.h"
+#include "ItemCommandRegistry.h"
 #include "ItemPreviewDetailsView.h"
 #include "Localization.h"
 #include "WindowColors.h"
@@ -511,47 +512,21 @@ void ItemPreviewDialogController::itemPreviewToolbarDidRequestClose()
     handleCancel();
 }
 
-void ItemPreviewDialogController::itemPreviewToolbarDidToggleFavorite()
+void ItemPreviewDialogController::itemPreviewToolbarDidRequestCommand(ItemCommandID command)
 {
-    Q_EMIT favoriteToggleAsked(m_item);
-    focusRoot();
-}
-
-void ItemPreviewDialogController::itemPreviewToolbarDidRequestEdit()
-{
-    beginEditing(false);
+    if (command == ItemCommandID::edit) {
+        beginEditing(false);
+        return;
+    }
+    Q_EMIT commandAsked(command, m_item);
+    // A command that leaves the preview open hands the keys back to it.
+    if (ItemCommandRegistry::runsWithPreviewOpen(command))
+        focusRoot();
 }
 
 void ItemPreviewDialogController::itemPreviewToolbarDidRequestSave()
 {
     saveEditing();
-}
-
-void ItemPreviewDialogController::itemPreviewToolbarDidRequestCopyTextFromImage()
-{
-    Q_EMIT copyTextFromImageAsked(m_item);
-    focusRoot();
-}
-
-void ItemPreviewDialogController::itemPreviewToolbarDidRequestCopyTextFromQRCode()
-{
-    Q_EMIT copyTextFromQRCodeAsked(m_item);
-    focusRoot();
-}
-
-void ItemPreviewDialogController::itemPreviewToolbarDidRequestSaveAsFile()
-{
-    Q_EMIT saveAsFileAsked(m_item);
-}
-
-void ItemPreviewDialogController::itemPreviewToolbarDidRequestOpenInApplication()
-{
-    Q_EMIT openInApplicationAsked(m_item);
-}
-
-void ItemPreviewDialogController::itemPreviewToolbarDidRequestShowInFinder()
-{
-    Q_EMIT showInFileManagerAsked(m_item);
 }
 
 void ItemPreviewDialogController::itemPreviewToolbarDidRequestRestore()

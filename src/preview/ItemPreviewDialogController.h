@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ClipboardItem.h"
+#include "ItemCommandID.h"
 #include "ItemPreviewContentViews.h"
 #include "ItemPreviewToolbar.h"
 #include "PreviewContent.h"
@@ -134,17 +135,12 @@ public:
     // Where the content view goes in a root view of this size.
     QRect contentFrame(QSize rootSize);
 
-    // ItemPreviewToolbarDelegate
+    // ItemPreviewToolbarDelegate. Edit turns the preview into the editor; any other command goes out as
+    // commandAsked.
     void itemPreviewToolbarDidRequestClose() override;
-    void itemPreviewToolbarDidToggleFavorite() override;
-    void itemPreviewToolbarDidRequestEdit() override;
-    void itemPreviewToolbarDidRequestSave() override;
-    void itemPreviewToolbarDidRequestCopyTextFromImage() override;
-    void itemPreviewToolbarDidRequestCopyTextFromQRCode() override;
-    void itemPreviewToolbarDidRequestSaveAsFile() override;
-    void itemPreviewToolbarDidRequestOpenInApplication() override;
-    void itemPreviewToolbarDidRequestShowInFinder() override;
+    void itemPreviewToolbarDidRequestCommand(ItemCommandID command) override;
     void itemPreviewToolbarDidRequestRestore() override;
+    void itemPreviewToolbarDidRequestSave() override;
     QMenu *itemPreviewToolbarMoreActionsMenu() override;
     QMenu *itemPreviewToolbarTagsMenu() override;
 
@@ -153,13 +149,9 @@ public:
 Q_SIGNALS:
     // The preview is to close (Escape, Space, the close button, or editing ended on a preview opened for it).
     void cancelAsked();
-    // The toolbar's actions on the shown item.
-    void favoriteToggleAsked(const ClipboardItem &item);
-    void copyTextFromImageAsked(const ClipboardItem &item);
-    void copyTextFromQRCodeAsked(const ClipboardItem &item);
-    void saveAsFileAsked(const ClipboardItem &item);
-    void openInApplicationAsked(const ClipboardItem &item);
-    void showInFileManagerAsked(const ClipboardItem &item);
+    // An item command of the toolbar on the shown item. Whether the preview stays open for it is the command's
+    // descriptor's to say; the host runs it.
+    void commandAsked(ItemCommandID command, const ClipboardItem &item);
     // Edited text to store for the item.
     void saveAsked(const ClipboardItem &item, const QString &text);
     // The window's content size (when the content changes and the user has not resized it).

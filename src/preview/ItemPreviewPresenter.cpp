@@ -169,16 +169,7 @@ void ItemPreviewDialogPresenter::present(const ClipboardItem &item, QWidget *par
     m_controller = controller;
     using Controller = ItemPreviewDialogController;
     connect(controller, &Controller::cancelAsked, this, &ItemPreviewDialogPresenter::close);
-    connect(controller, &Controller::favoriteToggleAsked, this, &ItemPreviewDialogPresenter::favoriteToggleAsked);
-    connect(controller, &Controller::copyTextFromImageAsked, this, &ItemPreviewDialogPresenter::copyTextFromImageAsked);
-    connect(
-        controller, &Controller::copyTextFromQRCodeAsked, this, &ItemPreviewDialogPresenter::copyTextFromQRCodeAsked);
-    connect(controller, &Controller::saveAsFileAsked, this,
-        [this] { closeThen(&ItemPreviewDialogPresenter::saveAsFileAsked); });
-    connect(controller, &Controller::openInApplicationAsked, this,
-        [this] { closeThen(&ItemPreviewDialogPresenter::openInApplicationAsked); });
-    connect(controller, &Controller::showInFileManagerAsked, this,
-        [this] { closeThen(&ItemPreviewDialogPresenter::showInFileManagerAsked); });
+    connect(controller, &Controller::commandAsked, this, &ItemPreviewDialogPresenter::commandAsked);
     connect(controller, &Controller::saveAsked, this, &ItemPreviewDialogPresenter::saveAsked);
 
     auto *dialog = new ItemPreviewDialog(*controller, maximum, window);
@@ -197,15 +188,6 @@ void ItemPreviewDialogPresenter::updateItem(const ClipboardItem &item)
 {
     if (m_controller)
         m_controller->updateItem(item);
-}
-
-void ItemPreviewDialogPresenter::closeThen(void (ItemPreviewDialogPresenter::*asked)(const ClipboardItem &))
-{
-    if (!m_controller)
-        return;
-    const ClipboardItem item = m_controller->item();
-    close();
-    Q_EMIT(this->*asked)(item);
 }
 
 void ItemPreviewDialogPresenter::close()

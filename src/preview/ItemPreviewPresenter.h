@@ -56,7 +56,6 @@ public:
     // The preview has closed: from now on the window never reaches the controller, and keys that still arrive (typed
     // before the focus went back) go to the window it was opened over.
     void detach();
-    bool isDetached() const { return m_detached; }
 
     void reject() override;
 
@@ -74,9 +73,9 @@ private:
     bool m_detached = false;
 };
 
-// The preview as the history window uses it: one preview at a time, over the window that asked for it. What its
-// buttons ask for on the item it shows goes out as signals; the host, when there is one, makes its menus and takes
-// the keys it does not use.
+// The preview as the history window uses it: one preview at a time, over the window that asked for it. The item
+// commands its buttons ask for on the item it shows go out as a signal; the host, when there is one, makes its menus
+// and takes the keys it does not use.
 class ItemPreviewDialogPresenter final : public QObject, public ItemPreviewPresenter
 {
     Q_OBJECT
@@ -106,14 +105,9 @@ public:
     bool hasJustClosed() const { return !m_closedPreviews.isEmpty(); }
 
 Q_SIGNALS:
-    // Asked with the preview left open.
-    void favoriteToggleAsked(const ClipboardItem &item);
-    void copyTextFromImageAsked(const ClipboardItem &item);
-    void copyTextFromQRCodeAsked(const ClipboardItem &item);
-    // Asked once the preview has closed.
-    void saveAsFileAsked(const ClipboardItem &item);
-    void openInApplicationAsked(const ClipboardItem &item);
-    void showInFileManagerAsked(const ClipboardItem &item);
+    // An item command of the toolbar on the shown item, with the preview still open: the host closes it first
+    // where the command's descriptor says so.
+    void commandAsked(ItemCommandID command, const ClipboardItem &item);
     // Edited text to store for the item (also when the item has left the history meanwhile: then as a new item).
     void saveAsked(const ClipboardItem &item, const QString &text);
     // Once per preview, after it closed.
@@ -126,8 +120,6 @@ private:
         QPointer<ItemPreviewDialogController> controller;
     };
 
-    // Closes the preview, then asks for the signal's command on the item it showed.
-    void closeThen(void (ItemPreviewDialogPresenter::*asked)(const ClipboardItem &));
     void disposeOldestClosedPreview();
 
     ItemPreviewHost *m_host = nullptr;

@@ -25,12 +25,35 @@
 
 namespace {
 
-// The object names of the items, in the order of ItemPreviewToolbar::Item.
-constexpr const char *itemNames[] = {"FlexibleSpace", "ItemPreviewToolbarFavorite", "ItemPreviewToolbarTags",
-    "ItemPreviewToolbarMoreActions", "ItemPreviewToolbarEdit", "ItemPreviewToolbarRestore",
-    "ItemPreviewToolbarCopyTextFromImage", "ItemPreviewToolbarCopyTextFromQRCode", "ItemPreviewToolbarSaveAsFile",
-    "ItemPreviewToolbarOpenInApplication", "ItemPreviewToolbarShowInFinder", "ItemPreviewToolbarSave"};
-static_assert(std::size(itemNames) == ItemPreviewToolbar::save + 1);
+using ID = ItemCommandID;
+
+// The object name of an item: "ItemPreviewToolbar" and the command's name ("ItemPreviewToolbarSaveAsFile").
+QString itemObjectName(const ItemPreviewToolbar::Item &item)
+{
+    if (const auto *command = std::get_if<ID>(&item)) {
+        QString name = itemCommandName(*command);
+        name[0] = name.at(0).toUpper();
+        return QStringLiteral("ItemPreviewToolbar") + name;
+    }
+    switch (std::get<ItemPreviewToolbar::Own>(item)) {
+    case ItemPreviewToolbar::flexibleSpace:
+        return QStringLiteral("FlexibleSpace");
+    case ItemPreviewToolbar::moreActions:
+        return QStringLiteral("ItemPreviewToolbarMoreActions");
+    case ItemPreviewToolbar::restore:
+        return QStringLiteral("ItemPreviewToolbarRestore");
+    case ItemPreviewToolbar::save:
+        return QStringLiteral("ItemPreviewToolbarSave");
+    }
+    return {};
+}
+
+// The title of a command's button: the descriptor's toolbar title where it has one.
+QString commandTitle(ID command, const char *fallback)
+{
+    const char *title = itemCommandDescriptor(command).toolbarTitle;
+    return localized(QString::fromLatin1(title ? title : fallback));
+}
 
 } // namespace
 
@@ -122,7 +145,8 @@ ItemPreviewToolbar::ItemPreviewToolbar(const ClipboardItem &item, ApplicationLoo
 ItemPreviewToolbar::~ItemPreviewToolbar()
 {
     // The items first: they refer to the menus.
-    qDeleteAll(m_items);
+    for (const auto &[identifier, action] : m_items)
+        delete action;
 }
 
 ItemPreviewToolbar::Items ItemPreviewToolbar::itemIdentifiers(const ClipboardItem &item)
@@ -130,27 +154,27 @@ ItemPreviewToolbar::Items ItemPreviewToolbar::itemIdentifiers(const ClipboardIte
     switch (item.kind) {
     case ClipboardKind::text:
     case ClipboardKind::richText:
-        return {favorite, tags, moreActions, edit};
+        return {ID::favorite, ID::tags, moreActions, ID::edit};
     case ClipboardKind::link:
-        return {tags, edit, openInApplication};
+        return {ID::tags, ID::edit, ID::openInDefaultApplication};
     case ClipboardKind::email:
     case ClipboardKind::color:
-        return {favorite, tags, edit};
+        return {ID::favorite, ID::tags, ID::edit};
     case ClipboardKind::image:
     case ClipboardKind::file:
         break;
     }
     if (item.kind == ClipboardKind::file && item.filePaths.size() >= 2)
-        return {favorite, tags};
+        return {ID::favorite, ID::tags};
     Items identifiers;
     if (item.hasImageText())
-        identifiers.append(copyTextFromImage);
+        identifiers.append(ID::copyTextFromImage);
     if (item.hasQRCodeText())
-        identifiers.append(copyTextFromQRCode);
+        identifiers.append(ID::copyTextFromQRCode);
     if (item.kind == ClipboardKind::image)
-        identifiers.append({saveAsFile, favorite, tags, openInApplication});
+        identifiers.append({ID::saveAsFile, ID::favorite, ID::tags, ID::openInDefaultApplication});
     else
-        identifiers.append({favorite, tags, showInFinder, openInApplication});
+        identifiers.append({ID::favorite, ID::tags, ID::showInFileManager, ID::openInDefaultApplication});
     return identifiers;
 }
 
@@ -161,19 +185,17 @@ ItemPreviewToolbar::Items ItemPreviewToolbar::defaultItemIdentifiers() const
     return Items {flexibleSpace} + itemIdentifiers(item);
 }
 
-ItemPreviewToolbar::Items ItemPreviewToolbar::allowedItemIdentifiers()
-{
-    return {flexibleSpace, favorite, tags, copyTextFromImage, copyTextFromQRCode, saveAsFile, showInFinder,
-        openInApplication, moreActions, edit, restore, save};
-}
-
 ItemPreviewToolbar::Items ItemPreviewToolbar::currentItemIdentifiers() const
 {
     Items identifiers;
     if (!m_toolbar)
         return identifiers;
-    for (const QAction *action : m_toolbar->actions())
-        identifiers.append(Item(action->data().toInt()));
+    for (const QAction *action : m_toolbar->actions()) {
+        for (const auto &[identifier, made] : m_items) {
+            if (made == action)
+                identifiers.append(identifier);
+        }
+    }
     return identifiers;
 }
 
@@ -190,10 +212,10 @@ int ItemPreviewToolbar::estimatedToolbarItemsWidth(const ClipboardItem &item)
 {
     const Items identifiers = itemIdentifiers(item);
     int width = 40;
-    for (const Item identifier : identifiers) {
-        if (identifier == openInApplication)
+    for (const Item &identifier : identifiers) {
+        if (identifier == Item(ID::openInDefaultApplication))
             width += 160;
-        else if (identifier == tags || identifier == moreActions)
+        else if (identifier == Item(ID::tags) || identifier == Item(moreActions))
             width += 55;
         else
             width += 44;
@@ -204,25 +226,29 @@ int ItemPreviewToolbar::estimatedToolbarItemsWidth(const ClipboardItem &item)
 
 QAction *ItemPreviewToolbar::named(QAction *action, Item identifier)
 {
-    action->setObjectName(QString::fromLatin1(itemNames[identifier]));
-    action->setData(int(identifier));
-    m_items.insert(identifier, action);
+    action->setObjectName(itemObjectName(identifier));
+    m_items.insert_or_assign(identifier, action);
     return action;
 }
 
 QAction *ItemPreviewToolbar::makeAction(
-    Item identifier, const QString &text, const QString &symbol, void (ItemPreviewToolbarDelegate::*request)())
+    Item identifier, const QString &text, const QString &symbol, std::function<void()> request)
 {
     auto *action = named(new QAction(this), identifier);
     action->setText(text);
     action->setToolTip(text);
     if (!symbol.isEmpty())
         action->setIcon(Symbols::icon(symbol));
-    connect(action, &QAction::triggered, this, [this, request] {
-        if (delegate)
-            (delegate->*request)();
-    });
+    connect(action, &QAction::triggered, this, std::move(request));
     return action;
+}
+
+QAction *ItemPreviewToolbar::makeCommandAction(ItemCommandID command, const QString &text)
+{
+    return makeAction(command, text, itemCommandSymbol(command), [this, command] {
+        if (delegate)
+            delegate->itemPreviewToolbarDidRequestCommand(command);
+    });
 }
 
 QAction *ItemPreviewToolbar::makeMenuAction(
@@ -241,69 +267,72 @@ QAction *ItemPreviewToolbar::makeMenuAction(
 
 QAction *ItemPreviewToolbar::itemForIdentifier(Item identifier)
 {
-    if (QAction *made = m_items.value(identifier))
-        return made;
-    using D = ItemPreviewToolbarDelegate;
-    if (identifier == flexibleSpace) {
+    if (const auto made = m_items.find(identifier); made != m_items.end())
+        return made->second;
+    if (const auto *command = std::get_if<ID>(&identifier)) {
+        switch (*command) {
+        case ID::favorite: {
+            QAction *action = makeCommandAction(ID::favorite, QString());
+            updateFavoriteItem();
+            return action;
+        }
+        case ID::tags:
+            return makeMenuAction(ID::tags, localized(QStringLiteral("Tags")), itemCommandSymbol(ID::tags), m_tagsMenu);
+        case ID::edit:
+            return makeCommandAction(ID::edit, localized(QStringLiteral("Edit")));
+        case ID::copyTextFromImage:
+        case ID::copyTextFromQRCode:
+            return makeCommandAction(*command, commandTitle(*command, ""));
+        case ID::saveAsFile:
+            return makeCommandAction(ID::saveAsFile, localized(QStringLiteral("Save as File...")));
+        case ID::openInDefaultApplication: {
+            QAction *action = makeCommandAction(ID::openInDefaultApplication, QString());
+            updateOpenInApplicationItem();
+            return action;
+        }
+        case ID::showInFileManager:
+            return makeCommandAction(ID::showInFileManager, localized(QStringLiteral("Show in File Manager")));
+        default:
+            return nullptr; // no button of the preview
+        }
+    }
+    switch (std::get<Own>(identifier)) {
+    case flexibleSpace: {
         auto *spacer = new QWidgetAction(this);
         auto *widget = new QWidget;
         widget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         spacer->setDefaultWidget(widget);
         return named(spacer, flexibleSpace);
     }
-    if (identifier == favorite) {
-        QAction *action = makeAction(favorite, QString(), QString(), &D::itemPreviewToolbarDidToggleFavorite);
-        updateFavoriteItem();
-        return action;
-    }
-    if (identifier == tags)
-        return makeMenuAction(
-            tags, localized(QStringLiteral("Tags")), itemCommandSymbol(ItemCommandID::tags), m_tagsMenu);
-    if (identifier == moreActions) {
+    case moreActions:
         return makeMenuAction(moreActions, localized(QStringLiteral("More Actions")), QStringLiteral("ellipsis.circle"),
             m_moreActionsMenu);
-    }
-    if (identifier == edit)
-        return makeAction(edit, localized(QStringLiteral("Edit")), itemCommandSymbol(ItemCommandID::edit),
-            &D::itemPreviewToolbarDidRequestEdit);
-    if (identifier == restore)
-        return makeAction(
-            restore, localized(QStringLiteral("Restore")), QString(), &D::itemPreviewToolbarDidRequestRestore);
-    if (identifier == copyTextFromImage)
-        return makeAction(copyTextFromImage, localized(QStringLiteral("Copy Text from Image")),
-            itemCommandSymbol(ItemCommandID::copyTextFromImage), &D::itemPreviewToolbarDidRequestCopyTextFromImage);
-    if (identifier == copyTextFromQRCode)
-        return makeAction(copyTextFromQRCode, localized(QStringLiteral("Copy Text from QR Code")),
-            itemCommandSymbol(ItemCommandID::copyTextFromQRCode), &D::itemPreviewToolbarDidRequestCopyTextFromQRCode);
-    if (identifier == saveAsFile)
-        return makeAction(saveAsFile, localized(QStringLiteral("Save as File...")),
-            itemCommandSymbol(ItemCommandID::saveAsFile), &D::itemPreviewToolbarDidRequestSaveAsFile);
-    if (identifier == openInApplication) {
-        QAction *action
-            = makeAction(openInApplication, QString(), QString(), &D::itemPreviewToolbarDidRequestOpenInApplication);
-        updateOpenInApplicationItem();
-        return action;
-    }
-    if (identifier == showInFinder)
-        return makeAction(showInFinder, localized(QStringLiteral("Show in File Manager")),
-            itemCommandSymbol(ItemCommandID::showInFileManager), &D::itemPreviewToolbarDidRequestShowInFinder);
-    if (identifier == save) {
-        QAction *action
-            = makeAction(save, localized(QStringLiteral("Save")), QString(), &D::itemPreviewToolbarDidRequestSave);
+    case restore:
+        return makeAction(restore, localized(QStringLiteral("Restore")), QString(), [this] {
+            if (delegate)
+                delegate->itemPreviewToolbarDidRequestRestore();
+        });
+    case save: {
+        QAction *action = makeAction(save, localized(QStringLiteral("Save")), QString(), [this] {
+            if (delegate)
+                delegate->itemPreviewToolbarDidRequestSave();
+        });
         action->setToolTip(
             localized(QStringLiteral("Save changes (%@)"), {ShortcutText::displayText(QStringLiteral("cmd+s"))}));
         return action;
+    }
     }
     return nullptr;
 }
 
 void ItemPreviewToolbar::updateFavoriteItem()
 {
-    QAction *action = m_items.value(favorite);
-    if (!action) {
-        itemForIdentifier(favorite);
+    const auto made = m_items.find(ID::favorite);
+    if (made == m_items.end()) {
+        itemForIdentifier(ID::favorite);
         return;
     }
+    QAction *action = made->second;
     const QString text = item.isFavorite ? localized(QStringLiteral("Remove from Favorites"))
                                          : localized(QStringLiteral("Add to Favorites"));
     action->setText(text);
@@ -315,11 +344,12 @@ void ItemPreviewToolbar::updateFavoriteItem()
 
 void ItemPreviewToolbar::updateOpenInApplicationItem()
 {
-    QAction *action = m_items.value(openInApplication);
-    if (!action) {
-        itemForIdentifier(openInApplication);
+    const auto made = m_items.find(ID::openInDefaultApplication);
+    if (made == m_items.end()) {
+        itemForIdentifier(ID::openInDefaultApplication);
         return;
     }
+    QAction *action = made->second;
     std::optional<QUrl> url = item.contentFileURL();
     if (!url && item.kind == ClipboardKind::link && item.text) {
         if (const auto link = ClipboardItem::linkURL(*item.text))
@@ -367,10 +397,15 @@ void ItemPreviewToolbar::insertItem(QAction *action)
         // No arrow under the symbols: beside the Tags ring it reads as a magnifier's handle.
         button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
     }
-    // Restore and Save are words, not symbols.
-    const Item item = Item(action->data().toInt());
-    if (item == restore || item == save || item == openInApplication)
-        button->setToolButtonStyle(item == openInApplication ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonTextOnly);
+    // Restore and Save are words, not symbols; "Open in" names its application beside its icon.
+    const auto is = [&](const Item &identifier) {
+        const auto made = m_items.find(identifier);
+        return made != m_items.end() && made->second == action;
+    };
+    if (is(restore) || is(save))
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    else if (is(ID::openInDefaultApplication))
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
 }
 
 void ItemPreviewToolbar::updateToolbarItems()
@@ -383,7 +418,7 @@ void ItemPreviewToolbar::updateToolbarItems()
     const QList<QAction *> current = m_toolbar->actions();
     for (auto it = current.crbegin(); it != current.crend(); ++it)
         m_toolbar->removeAction(*it);
-    for (const Item identifier : wanted) {
+    for (const Item &identifier : wanted) {
         if (QAction *action = itemForIdentifier(identifier))
             insertItem(action);
     }

@@ -2,14 +2,17 @@
 
 #include "AssociatedApplication.h"
 #include "ClipboardItem.h"
+#include "ItemCommandID.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <variant>
 
 #include "ElidedLabel.h"
 class QAction;
@@ -24,22 +27,19 @@ class ItemPreviewToolbarDelegate
 public:
     virtual ~ItemPreviewToolbarDelegate() = default;
     virtual void itemPreviewToolbarDidRequestClose() = 0;
-    virtual void itemPreviewToolbarDidToggleFavorite() = 0;
-    virtual void itemPreviewToolbarDidRequestEdit() = 0;
-    virtual void itemPreviewToolbarDidRequestSave() = 0;
-    virtual void itemPreviewToolbarDidRequestCopyTextFromImage() = 0;
-    virtual void itemPreviewToolbarDidRequestCopyTextFromQRCode() = 0;
-    virtual void itemPreviewToolbarDidRequestSaveAsFile() = 0;
-    virtual void itemPreviewToolbarDidRequestOpenInApplication() = 0;
-    virtual void itemPreviewToolbarDidRequestShowInFinder() = 0;
+    // A command's button was pressed.
+    virtual void itemPreviewToolbarDidRequestCommand(ItemCommandID command) = 0;
+    // The editor's two buttons.
     virtual void itemPreviewToolbarDidRequestRestore() = 0;
+    virtual void itemPreviewToolbarDidRequestSave() = 0;
     // The menus are asked for each time they open; their entries are moved into the toolbar's menu.
     virtual QMenu *itemPreviewToolbarMoreActionsMenu() = 0;
     virtual QMenu *itemPreviewToolbarTagsMenu() = 0;
 };
 
 // The preview's toolbar and its title accessory (close button, title and subtitle). It picks the items for the
-// item's kind and for editing, builds each item once, keeps Favorite and "Open in" current, fills the Tags and
+// item's kind and for editing (item commands' buttons, by the command, with the command's symbol, besides its own
+// items), builds each item once, keeps Favorite and "Open in" current, fills the Tags and
 // More Actions menus when they open, and sizes the title from the room the items leave.
 class ItemPreviewToolbar final : public QObject
 {
@@ -49,21 +49,12 @@ public:
     // The application that opens an address or file by default, for "Open in".
     using ApplicationLookup = std::function<std::optional<AssociatedApplication>(const QUrl &)>;
 
-    // The toolbar's items.
-    enum Item {
-        flexibleSpace,
-        favorite,
-        tags,
-        moreActions,
-        edit,
-        restore,
-        copyTextFromImage,
-        copyTextFromQRCode,
-        saveAsFile,
-        openInApplication,
-        showInFinder,
-        save,
-    };
+    // The toolbar's own items, which run no item command: the room before the buttons, the More Actions menu, and
+    // the editor's Restore and Save.
+    enum Own { flexibleSpace, moreActions, restore, save };
+    // An item of the toolbar: the button of an item command (its title and symbol are the command's), or one of the
+    // toolbar's own.
+    using Item = std::variant<Own, ItemCommandID>;
     using Items = QList<Item>;
 
     ItemPreviewToolbar(const ClipboardItem &item, ApplicationLookup applications = {}, QObject *parent = nullptr);
@@ -88,7 +79,6 @@ public:
     static Items itemIdentifiers(const ClipboardItem &item);
     // What the toolbar shows now: the flexible space, then Restore and Save while editing, else the item's items.
     Items defaultItemIdentifiers() const;
-    static Items allowedItemIdentifiers();
     // The identifiers the toolbar shows, in order.
     Items currentItemIdentifiers() const;
     // The action of an item, made on first use.
@@ -99,7 +89,6 @@ public:
     static int estimatedToolbarItemsWidth(const ClipboardItem &item);
 
     QToolBar *toolbar() const { return m_toolbar; }
-    QWidget *accessoryContainerView() const { return m_accessoryContainerView; }
     QWidget *titleStack() const { return m_titleStack; }
     ElidedLabel *titleField() const { return m_titleField; }
     ElidedLabel *subtitleField() const { return m_subtitleField; }
@@ -111,10 +100,10 @@ public:
     void fillMenu(QMenu *menu);
 
 private:
-    QAction *makeAction(
-        Item identifier, const QString &text, const QString &symbol, void (ItemPreviewToolbarDelegate::*request)());
+    QAction *makeAction(Item identifier, const QString &text, const QString &symbol, std::function<void()> request);
+    QAction *makeCommandAction(ItemCommandID command, const QString &text);
     QAction *makeMenuAction(Item identifier, const QString &text, const QString &symbol, std::unique_ptr<QMenu> &menu);
-    // The action's item is kept in it; its object name names the item.
+    // The action's object name names its item.
     QAction *named(QAction *action, Item identifier);
     void insertItem(QAction *action);
 
@@ -125,7 +114,7 @@ private:
     QPointer<QWidget> m_titleStack;
     QPointer<ElidedLabel> m_titleField;
     QPointer<ElidedLabel> m_subtitleField;
-    QHash<Item, QAction *> m_items;
+    std::map<Item, QAction *> m_items;
     std::unique_ptr<QMenu> m_tagsMenu;
     std::unique_ptr<QMenu> m_moreActionsMenu;
 };

@@ -2,12 +2,15 @@
 
 #include "AppCoordinator.h"
 #include "AppModel.h"
+#include "ItemCommandID.h"
 #include "Localization.h"
 #include "SettingsBlocks.h"
 #include "ShortcutConflicts.h"
 #include "ShortcutRecorder.h"
 
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -23,6 +26,13 @@ AppPreferences withoutWindowFrames(AppPreferences preferences)
     preferences.settingsWindowWidth.reset();
     preferences.settingsWindowHeight.reset();
     return preferences;
+}
+
+// Where a field stands in the preferences record, which declares the keys in the order the pane shows them.
+std::ptrdiff_t placeInRecord(QString AppPreferences::*field)
+{
+    static const AppPreferences record;
+    return reinterpret_cast<const char *>(&(record.*field)) - reinterpret_cast<const char *>(&record);
 }
 
 } // namespace
@@ -98,20 +108,21 @@ QList<ShortcutSettingsView::ShortcutEntry> ShortcutSettingsView::entries(Group g
             entry("Filter history by type", &AppPreferences::filterHistoryByTypeShortcut),
             entry("Open settings", &AppPreferences::openSettingsShortcut),
         };
-    case Group::itemActions:
-        return {
-            entry("Paste selected item", &AppPreferences::pasteSelectedShortcut),
-            entry("Paste selected item with secondary action", &AppPreferences::pasteSelectedSecondaryShortcut),
-            entry("Copy selected item", &AppPreferences::copySelectedShortcut),
-            entry("Copy selected item with secondary action", &AppPreferences::copySelectedSecondaryShortcut),
-            entry("Delete item", &AppPreferences::deleteItemShortcut),
-            entry("Toggle favorite", &AppPreferences::toggleFavoriteShortcut),
-            entry("Show in File Manager", &AppPreferences::showInFinderShortcut),
-            entry("Open in Browser", &AppPreferences::openInBrowserShortcut),
-            entry("Edit item", &AppPreferences::editItemShortcut),
-            entry("Rename item", &AppPreferences::renameItemShortcut),
-            entry("Transform item", &AppPreferences::transformItemShortcut),
-        };
+    case Group::itemActions: {
+        // A row for each key of the item commands, titled by the descriptor that names it, in the order the
+        // preferences record declares the keys.
+        QList<ShortcutEntry> rows;
+        QList<std::ptrdiff_t> places;
+        for (const ItemCommandDescriptor &descriptor : itemCommandDescriptors()) {
+            if (!descriptor.shortcut || !descriptor.shortcutTitle)
+                continue;
+            const std::ptrdiff_t place = placeInRecord(descriptor.shortcut);
+            const auto before = std::upper_bound(places.cbegin(), places.cend(), place);
+            rows.insert(before - places.cbegin(), entry(descriptor.shortcutTitle, descriptor.shortcut));
+            places.insert(before - places.cbegin(), place);
+        }
+        return rows;
+    }
     }
     return {};
 }

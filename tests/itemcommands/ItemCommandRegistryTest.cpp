@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace {
 
@@ -405,6 +406,46 @@ TEST(ItemCommandRegistry, EntriesRunTheirCommandOnTheItemsByID)
     EXPECT_TRUE(s.h.storedItem(testId(2))->tags.contains(work->id));
     EXPECT_TRUE(WindowProbe::preview(*s.commands).isShown());
     WindowProbe::preview(*s.commands).close();
+}
+
+// The preview's buttons run their command on the item it shows: the favourite and the copies of the recognised texts
+// at once, with the preview left open; Save as File once the preview has closed. The descriptors say the same.
+TEST(ItemCommandRegistry, ThePreviewsButtonsLeaveItOpenWhereTheirDescriptorsSay)
+{
+    ClipboardItem recognised = ofKind(5, ClipboardKind::image);
+    recognised.text = QStringLiteral("words in the picture");
+    recognised.qrCodeText = QStringLiteral("https://example.com/qr");
+    Surfaces s({recognised});
+    ItemPreviewDialogPresenter &preview = WindowProbe::preview(*s.commands);
+    QList<std::pair<ItemCommandID, bool>> runs; // the command and whether the preview was open when it ran
+    QObject::connect(&s.commands->runner(), &ItemCommandRunner::runAsked, [&](const ItemCommandRequest &request) {
+        EXPECT_EQ(request.itemIDs, QList<QUuid>({testId(5)}));
+        runs.append({request.id, preview.isShown()});
+    });
+
+    const struct
+    {
+        ItemCommandID command;
+        bool leavesPreviewOpen;
+    } cases[] = {
+        {ItemCommandID::favorite, true},
+        {ItemCommandID::copyTextFromImage, true},
+        {ItemCommandID::copyTextFromQRCode, true},
+        {ItemCommandID::saveAsFile, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(itemCommandName(c.command).toStdString());
+        EXPECT_EQ(ItemCommandRegistry::runsWithPreviewOpen(c.command), c.leavesPreviewOpen);
+        s.commands->presentPreview(*s.h.model.item(testId(5)), false);
+        ASSERT_TRUE(preview.isShown());
+        runs.clear();
+        preview.controller()->toolbar().itemForIdentifier(c.command)->trigger();
+        EXPECT_EQ(preview.isShown(), c.leavesPreviewOpen);
+        QTRY_VERIFY_WITH_TIMEOUT(!runs.isEmpty(), 10000);
+        EXPECT_EQ(runs, (QList<std::pair<ItemCommandID, bool>> {{c.command, c.leavesPreviewOpen}}));
+        preview.close();
+    }
+    EXPECT_TRUE(s.h.storedItem(testId(5))->isFavorite);
 }
 
 TEST(ItemCommandRegistry, OnlyASingleFileThatIsGoneIsMissing)

@@ -144,7 +144,7 @@ TEST(ItemPreviewDialogController, UpdateItemRebuildsOnlyForOtherContent)
     favourite.title = QStringLiteral("Named");
     controller.updateItem(favourite);
     EXPECT_EQ(controller.contentView(), shown);
-    EXPECT_EQ(controller.toolbar().itemForIdentifier(ItemPreviewToolbar::favorite)->text(),
+    EXPECT_EQ(controller.toolbar().itemForIdentifier(ItemCommandID::favorite)->text(),
         QStringLiteral("Remove from Favorites"));
     EXPECT_TRUE(resizes.isEmpty());
 
@@ -156,8 +156,8 @@ TEST(ItemPreviewDialogController, UpdateItemRebuildsOnlyForOtherContent)
     ASSERT_EQ(resizes.size(), 1);
     EXPECT_EQ(resizes.last(), controller.windowContentSize());
     EXPECT_EQ(controller.toolbar().currentItemIdentifiers(),
-        ItemPreviewToolbar::Items({ItemPreviewToolbar::flexibleSpace, ItemPreviewToolbar::favorite,
-            ItemPreviewToolbar::tags, ItemPreviewToolbar::edit}));
+        ItemPreviewToolbar::Items(
+            {ItemPreviewToolbar::flexibleSpace, ItemCommandID::favorite, ItemCommandID::tags, ItemCommandID::edit}));
 
     // Once the user has sized the window, items keep that size.
     controller.windowDidEndLiveResize(QSize(900, 700));
@@ -194,7 +194,7 @@ TEST(ItemPreviewDialogController, ItemsWaitWhileEditing)
     ClipboardItem first = textItem(ClipboardKind::text, QStringLiteral("first"), 1);
     ItemPreviewDialogController controller(first, room, offline());
     controller.view();
-    controller.itemPreviewToolbarDidRequestEdit();
+    controller.itemPreviewToolbarDidRequestCommand(ItemCommandID::edit);
     ASSERT_TRUE(controller.isEditing());
 
     PreviewContentView *shown = controller.contentView();
@@ -287,15 +287,18 @@ TEST(ItemPreviewDialogController, ToolbarActionsReachTheHostWithTheCurrentItem)
     ItemPreviewDialogController controller(first, room, offline());
     controller.view();
     QList<QUuid> favourites;
-    QObject::connect(&controller, &ItemPreviewDialogController::favoriteToggleAsked,
-        [&](const ClipboardItem &item) { favourites.append(item.id); });
-    controller.toolbar().itemForIdentifier(ItemPreviewToolbar::favorite)->trigger();
+    QObject::connect(
+        &controller, &ItemPreviewDialogController::commandAsked, [&](ItemCommandID command, const ClipboardItem &item) {
+            if (command == ItemCommandID::favorite)
+                favourites.append(item.id);
+        });
+    controller.toolbar().itemForIdentifier(ItemCommandID::favorite)->trigger();
     const ClipboardItem second = textItem(ClipboardKind::text, QStringLiteral("second"), 2);
     controller.updateItem(second);
-    controller.toolbar().itemForIdentifier(ItemPreviewToolbar::favorite)->trigger();
+    controller.toolbar().itemForIdentifier(ItemCommandID::favorite)->trigger();
     EXPECT_EQ(favourites, QList<QUuid>({first.id, second.id}));
     // Signals nobody listens to ask nothing.
-    controller.itemPreviewToolbarDidRequestShowInFinder();
+    controller.itemPreviewToolbarDidRequestCommand(ItemCommandID::showInFileManager);
     EXPECT_EQ(controller.itemPreviewToolbarTagsMenu(), nullptr);
 }
 

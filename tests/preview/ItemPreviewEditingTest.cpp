@@ -120,7 +120,7 @@ TEST(ItemPreviewEditing, BeginsOnlyForTheTextKindsWithTheItemsText)
     for (const auto &c : cases) {
         Preview preview(c.item);
         PreviewContentView *shown = preview.controller.contentView();
-        preview.controller.itemPreviewToolbarDidRequestEdit();
+        preview.controller.itemPreviewToolbarDidRequestCommand(ItemCommandID::edit);
         EXPECT_EQ(preview.controller.isEditing(), c.edits) << c.item.kind.rawValue().toStdString();
         if (!c.edits) {
             EXPECT_EQ(preview.controller.contentView(), shown);
@@ -530,7 +530,7 @@ TEST(ItemPreviewEditing, LongSingleLineIsEditedAndSavedExactly)
         line += QStringLiteral("word%1\u00A0caf\u00E9 e\u0301 \U0001F600 ").arg(i);
     line += QString(6000, QLatin1Char('x')); // a stretch without a space
     Preview preview(PreviewFixtures::textItem(ClipboardKind::text, line));
-    preview.controller.itemPreviewToolbarDidRequestEdit();
+    preview.controller.itemPreviewToolbarDidRequestCommand(ItemCommandID::edit);
     QPlainTextEdit *editor = preview.editor();
     ASSERT_TRUE(editor);
     auto *view = qobject_cast<PreviewEditingView *>(preview.controller.contentView());

@@ -291,7 +291,7 @@ TEST(ItemPreviewMenus, WorkThroughThePreviewsToolbar)
         textItem(ClipboardKind::text, QStringLiteral("words")), room, offline(), {}, &menus);
     ItemPreviewToolbar &toolbar = controller.toolbar();
     toolbar.itemForIdentifier(ItemPreviewToolbar::moreActions);
-    toolbar.itemForIdentifier(ItemPreviewToolbar::tags);
+    toolbar.itemForIdentifier(ItemCommandID::tags);
     toolbar.fillMenu(toolbar.moreActionsMenu());
     toolbar.fillMenu(toolbar.tagsMenu());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the menus they came from go

@@ -20,6 +20,7 @@
 
 using namespace PreviewFixtures;
 using T = ItemPreviewToolbar;
+using ID = ItemCommandID;
 
 namespace {
 
@@ -29,14 +30,20 @@ public:
     QStringList calls;
     std::function<QMenu *()> tags;
     void itemPreviewToolbarDidRequestClose() override { calls << QStringLiteral("close"); }
-    void itemPreviewToolbarDidToggleFavorite() override { calls << QStringLiteral("favorite"); }
-    void itemPreviewToolbarDidRequestEdit() override { calls << QStringLiteral("edit"); }
+    void itemPreviewToolbarDidRequestCommand(ItemCommandID command) override
+    {
+        switch (command) {
+        case ItemCommandID::favorite:
+            calls << QStringLiteral("favorite");
+            break;
+        case ItemCommandID::openInDefaultApplication:
+            calls << QStringLiteral("open");
+            break;
+        default:
+            calls << itemCommandName(command);
+        }
+    }
     void itemPreviewToolbarDidRequestSave() override { calls << QStringLiteral("save"); }
-    void itemPreviewToolbarDidRequestCopyTextFromImage() override { calls << QStringLiteral("imageText"); }
-    void itemPreviewToolbarDidRequestCopyTextFromQRCode() override { calls << QStringLiteral("qrText"); }
-    void itemPreviewToolbarDidRequestSaveAsFile() override { calls << QStringLiteral("saveAsFile"); }
-    void itemPreviewToolbarDidRequestOpenInApplication() override { calls << QStringLiteral("open"); }
-    void itemPreviewToolbarDidRequestShowInFinder() override { calls << QStringLiteral("show"); }
     void itemPreviewToolbarDidRequestRestore() override { calls << QStringLiteral("restore"); }
     QMenu *itemPreviewToolbarMoreActionsMenu() override { return nullptr; }
     QMenu *itemPreviewToolbarTagsMenu() override { return tags ? tags() : nullptr; }
@@ -67,18 +74,19 @@ TEST(ItemPreviewToolbar, ItemsPerKind)
         ClipboardItem item;
         T::Items expected;
     } cases[] = {
-        {"text", item(ClipboardKind::text), {T::favorite, T::tags, T::moreActions, T::edit}},
-        {"rich text", item(ClipboardKind::richText), {T::favorite, T::tags, T::moreActions, T::edit}},
-        {"link", item(ClipboardKind::link), {T::tags, T::edit, T::openInApplication}},
-        {"email", item(ClipboardKind::email), {T::favorite, T::tags, T::edit}},
-        {"colour", item(ClipboardKind::color), {T::favorite, T::tags, T::edit}},
-        {"image", plainImage, {T::saveAsFile, T::favorite, T::tags, T::openInApplication}},
+        {"text", item(ClipboardKind::text), {ID::favorite, ID::tags, T::moreActions, ID::edit}},
+        {"rich text", item(ClipboardKind::richText), {ID::favorite, ID::tags, T::moreActions, ID::edit}},
+        {"link", item(ClipboardKind::link), {ID::tags, ID::edit, ID::openInDefaultApplication}},
+        {"email", item(ClipboardKind::email), {ID::favorite, ID::tags, ID::edit}},
+        {"colour", item(ClipboardKind::color), {ID::favorite, ID::tags, ID::edit}},
+        {"image", plainImage, {ID::saveAsFile, ID::favorite, ID::tags, ID::openInDefaultApplication}},
         {"image with texts", readImage,
-            {T::copyTextFromImage, T::copyTextFromQRCode, T::saveAsFile, T::favorite, T::tags, T::openInApplication}},
-        {"one file", oneFile, {T::favorite, T::tags, T::showInFinder, T::openInApplication}},
+            {ID::copyTextFromImage, ID::copyTextFromQRCode, ID::saveAsFile, ID::favorite, ID::tags,
+                ID::openInDefaultApplication}},
+        {"one file", oneFile, {ID::favorite, ID::tags, ID::showInFileManager, ID::openInDefaultApplication}},
         {"one image file with text", oneImageFile,
-            {T::copyTextFromImage, T::favorite, T::tags, T::showInFinder, T::openInApplication}},
-        {"three files", threeFiles, {T::favorite, T::tags}},
+            {ID::copyTextFromImage, ID::favorite, ID::tags, ID::showInFileManager, ID::openInDefaultApplication}},
+        {"three files", threeFiles, {ID::favorite, ID::tags}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(T::itemIdentifiers(c.item), c.expected) << c.name;
@@ -88,9 +96,9 @@ TEST(ItemPreviewToolbar, EditingSwapsTheItemsAndRepeatingChangesNothing)
 {
     ItemPreviewToolbar toolbar(item(ClipboardKind::text));
     std::unique_ptr<QToolBar> bar(toolbar.makeToolbar());
-    EXPECT_EQ(
-        toolbar.currentItemIdentifiers(), T::Items({T::flexibleSpace, T::favorite, T::tags, T::moreActions, T::edit}));
-    QAction *favorite = toolbar.itemForIdentifier(T::favorite);
+    EXPECT_EQ(toolbar.currentItemIdentifiers(),
+        T::Items({T::flexibleSpace, ID::favorite, ID::tags, T::moreActions, ID::edit}));
+    QAction *favorite = toolbar.itemForIdentifier(ID::favorite);
 
     toolbar.isEditing = true;
     toolbar.updateToolbarItems();
@@ -101,8 +109,8 @@ TEST(ItemPreviewToolbar, EditingSwapsTheItemsAndRepeatingChangesNothing)
 
     toolbar.isEditing = false;
     toolbar.updateToolbarItems();
-    EXPECT_EQ(
-        toolbar.currentItemIdentifiers(), T::Items({T::flexibleSpace, T::favorite, T::tags, T::moreActions, T::edit}));
+    EXPECT_EQ(toolbar.currentItemIdentifiers(),
+        T::Items({T::flexibleSpace, ID::favorite, ID::tags, T::moreActions, ID::edit}));
     // The same item objects come back.
     EXPECT_EQ(bar->actions().at(1), favorite);
 }
@@ -118,7 +126,7 @@ TEST(ItemPreviewToolbar, FavouriteAndOpenInFollowTheItem)
                 QUrl::fromLocalFile(QStringLiteral("/b.desktop")), QStringLiteral("Browser"), {}};
         return std::nullopt;
     });
-    QAction *open = toolbar.itemForIdentifier(T::openInApplication);
+    QAction *open = toolbar.itemForIdentifier(ID::openInDefaultApplication);
     EXPECT_EQ(open->text(), QStringLiteral("Open in Browser"));
     EXPECT_EQ(asked, QList<QUrl>({QUrl(QStringLiteral("https://example.org/page"))}));
     EXPECT_FALSE(open->icon().isNull());
@@ -129,7 +137,7 @@ TEST(ItemPreviewToolbar, FavouriteAndOpenInFollowTheItem)
     EXPECT_EQ(open->toolTip(), QStringLiteral("Open"));
     EXPECT_FALSE(open->icon().isNull()); // the generic application symbol
 
-    QAction *favorite = toolbar.itemForIdentifier(T::favorite);
+    QAction *favorite = toolbar.itemForIdentifier(ID::favorite);
     EXPECT_EQ(favorite->text(), QStringLiteral("Add to Favorites"));
     EXPECT_FALSE(favorite->property("accentColoured").toBool());
     toolbar.item.isFavorite = true;
@@ -180,7 +188,7 @@ TEST(ItemPreviewToolbar, TabReachesEveryButtonWhichShowsItsFocusAndHasAName)
         QStringList({QStringLiteral("Add to Favorites"), QStringLiteral("Tags"), QStringLiteral("More Actions"),
             QStringLiteral("Edit")}));
 
-    auto *favorite = toolbar.toolbar()->widgetForAction(toolbar.itemForIdentifier(T::favorite));
+    auto *favorite = toolbar.toolbar()->widgetForAction(toolbar.itemForIdentifier(ID::favorite));
     favorite->setFocus(Qt::TabFocusReason);
     QTest::keyClick(favorite, Qt::Key_Space);
     QTest::keyClick(favorite, Qt::Key_Return);
@@ -192,7 +200,7 @@ TEST(ItemPreviewToolbar, MenusAreFilledFromTheDelegateWhenTheyOpen)
     ItemPreviewToolbar toolbar(item(ClipboardKind::text));
     RecordingDelegate delegate;
     toolbar.delegate = &delegate;
-    toolbar.itemForIdentifier(T::tags);
+    toolbar.itemForIdentifier(ID::tags);
     QMenu *tags = toolbar.tagsMenu();
     ASSERT_NE(tags, nullptr);
 

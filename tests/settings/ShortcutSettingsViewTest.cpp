@@ -1,6 +1,7 @@
 #include "CoordinatorTestSupport.h"
 
 #include "AccessibleWidgets.h"
+#include "ItemCommandID.h"
 #include "KeyboardCodes.h"
 #include "ServicesProbe.h"
 #include "ShortcutRecorder.h"
@@ -56,6 +57,41 @@ TEST(ShortcutSettingsView, TwentyTwoShortcutsInThreeGroupsWithTheRecordDefaults)
         fields.append(entry.field);
     }
     EXPECT_EQ(fields.size(), 22);
+}
+
+// The item actions' rows are the item commands' keys, in the order and with the titles the pane has always had, and
+// every key that runs an item command has a row.
+TEST(ShortcutSettingsView, EveryItemCommandsKeyHasItsRow)
+{
+    using P = AppPreferences;
+    const std::pair<const char *, QString P::*> expected[] = {
+        {"Paste selected item", &P::pasteSelectedShortcut},
+        {"Paste selected item with secondary action", &P::pasteSelectedSecondaryShortcut},
+        {"Copy selected item", &P::copySelectedShortcut},
+        {"Copy selected item with secondary action", &P::copySelectedSecondaryShortcut},
+        {"Delete item", &P::deleteItemShortcut},
+        {"Toggle favorite", &P::toggleFavoriteShortcut},
+        {"Show in File Manager", &P::showInFinderShortcut},
+        {"Open in Browser", &P::openInBrowserShortcut},
+        {"Edit item", &P::editItemShortcut},
+        {"Rename item", &P::renameItemShortcut},
+        {"Transform item", &P::transformItemShortcut},
+    };
+    const QList<ShortcutSettingsView::ShortcutEntry> rows
+        = ShortcutSettingsView::entries(ShortcutSettingsView::Group::itemActions);
+    ASSERT_EQ(rows.size(), qsizetype(std::size(expected)));
+    for (qsizetype n = 0; n < rows.size(); ++n) {
+        EXPECT_EQ(rows.at(n).title, QString::fromLatin1(expected[n].first));
+        EXPECT_TRUE(rows.at(n).field == expected[n].second) << expected[n].first;
+    }
+
+    QList<QString P::*> shown;
+    for (const auto &entry : ShortcutSettingsView::allEntries())
+        shown.append(entry.field);
+    for (const ItemCommandDescriptor &descriptor : itemCommandDescriptors()) {
+        if (descriptor.shortcut)
+            EXPECT_TRUE(shown.contains(descriptor.shortcut)) << descriptor.name;
+    }
 }
 
 // The commit rule: a shortcut that another action holds (in any group, in any order of its modifiers) is refused

@@ -75,7 +75,7 @@ TEST(ItemPreviewEditing, TheUserEditsSavesAndIsAskedBeforeLosingText)
     ASSERT_TRUE(waitUntil([&] { return QGuiApplication::focusWindow() == dialog->windowHandle(); }));
 
     // The toolbar's Edit: the editor takes the keys.
-    presenter.controller()->toolbar().itemForIdentifier(ItemPreviewToolbar::edit)->trigger();
+    presenter.controller()->toolbar().itemForIdentifier(ItemCommandID::edit)->trigger();
     QPlainTextEdit *editor = presenter.controller()->editingTextView();
     ASSERT_TRUE(editor);
     ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == editor; }));

@@ -124,24 +124,11 @@ void HistoryItemCommands::presentCommandPalette()
 void HistoryItemCommands::connectPreview()
 {
     // Every request acts on the item as the model has it when it runs; the presenter dies with this object, so its
-    // signals never outlive it. The preview's own buttons run item commands like the menus do.
+    // signals never outlive it. The preview's own buttons run item commands like its menus and keys do.
     using Presenter = ItemPreviewDialogPresenter;
-    const auto run = [this](ItemCommandID command) {
-        return [this, command](const ClipboardItem &item) { m_runner->run({command, {item.id}}); };
-    };
-    connect(m_preview.get(), &Presenter::favoriteToggleAsked, this, run(ItemCommandID::favorite));
-    connect(m_preview.get(), &Presenter::copyTextFromImageAsked, this, run(ItemCommandID::copyTextFromImage));
-    connect(m_preview.get(), &Presenter::copyTextFromQRCodeAsked, this, run(ItemCommandID::copyTextFromQRCode));
-    // These three run once the preview has closed, on the next turn.
-    const auto afterClosing = [this](ItemCommandID command) {
-        return [this, command](const ClipboardItem &item) {
-            QTimer::singleShot(0, this, [this, command, id = item.id] { m_runner->run({command, {id}}); });
-        };
-    };
-    connect(m_preview.get(), &Presenter::saveAsFileAsked, this, afterClosing(ItemCommandID::saveAsFile));
-    connect(m_preview.get(), &Presenter::openInApplicationAsked, this,
-        afterClosing(ItemCommandID::openInDefaultApplication));
-    connect(m_preview.get(), &Presenter::showInFileManagerAsked, this, afterClosing(ItemCommandID::showInFileManager));
+    connect(m_preview.get(), &Presenter::commandAsked, this, [this](ItemCommandID command, const ClipboardItem &item) {
+        runFromPreview({command, {item.id}});
+    });
     connect(m_preview.get(), &Presenter::saveAsked, this, [this](const ClipboardItem &item, const QString &text) {
         m_coordinator.editItem(freshItem(item.id).value_or(item), text);
     });
@@ -171,6 +158,15 @@ QMenu *HistoryItemCommands::previewTagsMenu(const ClipboardItem &item)
     return ItemPreviewTagsMenu(previewItemEntries(), makeContextMenu().runner(), [this] {
         m_preview->close();
     }).menu(item);
+}
+
+void HistoryItemCommands::runFromPreview(const ItemCommandRequest &request)
+{
+    ItemCommandEntry entry;
+    entry.id = request.id;
+    entry.request = request;
+    ItemPreviewActionsMenu::forwardingAfterDismissing(makeContextMenu().runner(), [this] { m_preview->close(); })(
+        entry);
 }
 
 std::function<ItemCommandMenuContent(const ClipboardItem &)> HistoryItemCommands::previewItemEntries()
@@ -223,15 +219,15 @@ QWidget *HistoryItemCommands::attachedWindow() const
 bool HistoryItemCommands::handlePreviewKeyDown(const HistoryKeyEvent &event)
 {
     const AppPreferences &p = m_model.preferences();
-    const ShortcutField field = HistoryKeyDispatch::matchingItemShortcut(event, p,
-        {&AppPreferences::selectNextItemShortcut, &AppPreferences::selectPreviousItemShortcut,
-            &AppPreferences::editItemShortcut});
+    const ShortcutField edit = itemCommandDescriptor(ItemCommandID::edit).shortcut;
+    const ShortcutField field = HistoryKeyDispatch::matchingItemShortcut(
+        event, p, {&AppPreferences::selectNextItemShortcut, &AppPreferences::selectPreviousItemShortcut, edit});
     if (field == &AppPreferences::selectNextItemShortcut || field == &AppPreferences::selectPreviousItemShortcut) {
         Q_EMIT selectionMoveAsked(field == &AppPreferences::selectNextItemShortcut ? HistorySelectionDirection::down
                                                                                    : HistorySelectionDirection::up);
         return true;
     }
-    if (field == &AppPreferences::editItemShortcut && m_preview->controller()) {
+    if (field == edit && m_preview->controller()) {
         editItem(m_preview->controller()->item());
         return true;
     }
@@ -252,27 +248,18 @@ bool HistoryItemCommands::handlePreviewItemShortcut(const HistoryKeyEvent &event
     const std::optional<ClipboardItem> shown = m_preview->shownItem();
     if (!shown)
         return false;
-    // The keys of the item's menu that the preview takes, tried in this order: a key the item's menu does not bind
-    // (the secondary forms of an image) goes on to the next.
-    static const QList<ShortcutField> previewShortcuts {&AppPreferences::pasteSelectedShortcut,
-        &AppPreferences::pasteSelectedSecondaryShortcut, &AppPreferences::copySelectedShortcut,
-        &AppPreferences::copySelectedSecondaryShortcut, &AppPreferences::openInBrowserShortcut};
+    // The keys of the item's menu that the preview takes, tried in the order of the descriptors: a key that does
+    // nothing for the item (a secondary form the item's menu does not bind) goes on to the next.
     ItemCommandContext context;
     context.preferences = m_model.preferences();
-    for (const ShortcutField field : previewShortcuts) {
+    for (const ShortcutField field : ItemCommandRegistry::previewShortcutFields()) {
         if (!HistoryKeyDispatch::matchingItemShortcut(event, context.preferences, {field}))
             continue;
-        if (field == &AppPreferences::openInBrowserShortcut
-            && (shown->kind != ClipboardKind::link || !ClipboardItem::linkURL(shown->text.value_or(QString()))))
-            return false;
-        const std::optional<ItemCommandRequest> request
-            = ItemCommandRegistry::shortcutRequest({*shown}, context, field);
-        if (!request)
-            continue;
-        // The preview closes first; the command follows on the next turn, with the item as it is then.
-        m_preview->close();
-        QTimer::singleShot(0, this, [this, request = *request] { m_runner->run(request); });
-        return true;
+        if (const std::optional<ItemCommandRequest> request
+            = ItemCommandRegistry::previewShortcutRequest(*shown, context, field)) {
+            runFromPreview(*request);
+            return true;
+        }
     }
     return false;
 }

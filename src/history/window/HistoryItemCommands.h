@@ -108,6 +108,9 @@ private:
     // The item's list as it is now; an empty one once this object is gone.
     std::function<ItemCommandMenuContent(const ClipboardItem &)> previewItemEntries();
     void connectPreview();
+    // Runs a command the preview asked for, on the item it shows: at once where the command leaves the preview open,
+    // else once the preview has closed, on the next turn.
+    void runFromPreview(const ItemCommandRequest &request);
     // Runs the work with the item as the model has it now, on the next turn, unless this object or the item is
     // gone by then.
     void later(const QUuid &id, std::function<void(const ClipboardItem &)> work);
