@@ -4,7 +4,6 @@
 #include "MemoryTuning.h"
 #include "TextUtilities.h"
 
-#include <QCollator>
 #include <QLocale>
 
 #include <algorithm>
@@ -36,37 +35,19 @@ AppModel::AppModel(std::shared_ptr<const SourceApplicationLocator> locator, QObj
     : QObject(parent)
     , m_localizationRevision(QUuid::createUuid())
     , m_locator(std::move(locator))
-    , m_order(*this, m_cache)
+    , m_order(*this, m_index)
+    , m_index(m_order)
 { }
-
-// Every item comes in held as compactly as the model can (CompactHolding).
-void AppModel::holdCompactly(ClipboardItem &item) const
-{
-    m_holding.hold(item);
-}
-
-void AppModel::holdCompactly(QList<ClipboardItem> &items) const
-{
-    // A list that is held compactly already is not copied (writing to a shared list would copy it whole).
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        if (!m_holding.holds(items.at(i)))
-            m_holding.hold(items[i]);
-    }
-}
 
 // --- Members ---------------------------------------------------------------------------------------------------------
 
-void AppModel::setItems(QList<ClipboardItem> items)
+void AppModel::setItems(QList<ClipboardItem> loaded)
 {
-    holdCompactly(items);
+    m_index.holdCompactly(loaded);
     Q_EMIT aboutToChange();
-    m_order.forget();
-    ++m_itemsRevision;
-    QList<ClipboardItem> before = std::exchange(m_items, std::move(items));
-    m_cache.listReplaced(before, m_items);
-    forgetIndexes();
-    Q_EMIT itemsChanged(m_items);
-    reportChangedItems(replacedItems(before, m_items));
+    QList<ClipboardItem> before = m_index.replaceAll(std::move(loaded));
+    Q_EMIT itemsChanged(items());
+    reportChangedItems(replacedItems(before, items()));
     Q_EMIT itemsReplaced();
     // A list replaced as a whole was read from the store (at start, after an import): what reading it freed, and
     // what the old list held, goes back to the system.
@@ -221,7 +202,7 @@ std::optional<ClipboardItem> AppModel::selectedItem() const
     const std::span<const qsizetype> visible = m_order.order();
     if (visible.empty())
         return std::nullopt;
-    return m_items.at(visible.front());
+    return items().at(visible.front());
 }
 
 QList<ClipboardItem> AppModel::selectedItems() const
@@ -241,8 +222,8 @@ QList<ClipboardItem> AppModel::selectedItems() const
     if (!result.isEmpty())
         return result;
     for (const qsizetype position : m_order.order()) {
-        if (m_selectedItemIDs.contains(m_items.at(position).id))
-            result.append(m_items.at(position));
+        if (m_selectedItemIDs.contains(items().at(position).id))
+            result.append(items().at(position));
     }
     return result;
 }
@@ -270,29 +251,28 @@ bool AppModel::narrowsItems() const
     return hasActiveHistoryFilters() || !TextUtilities::trimmedWhitespaceAndNewlines(m_searchQuery).isEmpty();
 }
 
-QList<ClipboardItem> AppModel::visibleAmong(const QList<ClipboardItem> &items) const
+QList<ClipboardItem> AppModel::visibleAmong(const QList<ClipboardItem> &candidates) const
 {
-    if (items.isEmpty() || !narrowsItems())
-        return items;
+    if (candidates.isEmpty() || !narrowsItems())
+        return candidates;
     // The order the list shows, kept between reads, rather than a search of every text again.
     const std::span<const qsizetype> order = m_order.order();
-    std::vector<char> visible(size_t(m_items.size()), 0);
+    std::vector<char> visible(size_t(items().size()), 0);
     for (const qsizetype position : order)
         visible[size_t(position)] = 1;
-    positionOf(items.first().id); // works out the positions by id, and whether an id is held twice
     QSet<QUuid> repeatedVisibleIDs; // where an id is held twice, it is visible when any of its items is
-    if (m_hasRepeatedIDs) {
+    if (m_index.hasRepeatedIDs()) {
         for (const qsizetype position : order)
-            repeatedVisibleIDs.insert(m_items.at(position).id);
+            repeatedVisibleIDs.insert(items().at(position).id);
     }
     const auto isVisible = [&](const QUuid &id) {
-        if (m_hasRepeatedIDs)
+        if (m_index.hasRepeatedIDs())
             return repeatedVisibleIDs.contains(id);
-        const std::optional<qsizetype> position = positionOf(id);
+        const std::optional<qsizetype> position = m_index.positionOf(id);
         return position && visible[size_t(*position)];
     };
     QList<ClipboardItem> result;
-    for (const ClipboardItem &item : items) {
+    for (const ClipboardItem &item : candidates) {
         if (isVisible(item.id))
             result.append(item);
     }
@@ -322,15 +302,15 @@ QList<ClipboardItem> AppModel::itemsAt(std::span<const qsizetype> positions) con
 {
     // The whole list in its own order (no filter, the stored order) is the list itself, shared rather than copied:
     // a window that keeps it holds no second copy of every item.
-    if (qsizetype(positions.size()) == m_items.size()) {
+    if (qsizetype(positions.size()) == items().size()) {
         qsizetype expected = 0;
         if (std::all_of(positions.begin(), positions.end(), [&](qsizetype p) { return p == expected++; }))
-            return m_items;
+            return items();
     }
     QList<ClipboardItem> result;
     result.reserve(qsizetype(positions.size()));
     for (const qsizetype position : positions)
-        result.append(m_items.at(position));
+        result.append(items().at(position));
     return result;
 }
 
@@ -345,78 +325,43 @@ QList<QUuid> AppModel::visibleItemIDs() const
     QList<QUuid> ids;
     ids.reserve(qsizetype(order.size()));
     for (const qsizetype position : order)
-        ids.append(m_items.at(position).id);
+        ids.append(items().at(position).id);
     return ids;
-}
-
-void AppModel::indexPositions() const
-{
-    if (m_positionsValid)
-        return;
-    m_positionByID.clear();
-    m_positionByID.reserve(m_items.size());
-    m_positionBase = 0;
-    for (qsizetype i = m_items.size() - 1; i >= 0; --i)
-        m_positionByID.insert(m_items.at(i).id, i); // the first of two equal ids is inserted last and wins
-    m_hasRepeatedIDs = m_positionByID.size() != m_items.size();
-    m_positionsValid = true;
-}
-
-void AppModel::indexContentKeys() const
-{
-    if (m_contentKeysValid)
-        return;
-    m_idsByContentKey.clear();
-    m_idsByContentKey.reserve(m_items.size());
-    for (qsizetype i = 0; i < m_items.size(); ++i)
-        m_idsByContentKey.insert(m_cache.contentKeyHashOf(i, m_items.at(i)), m_items.at(i).id);
-    m_contentKeysValid = true;
 }
 
 void AppModel::workOutIndexes() const
 {
-    indexPositions();
-    indexContentKeys();
-    countSourceApplications();
+    m_index.workOut();
     (void)m_order.order();
-}
-
-std::optional<qsizetype> AppModel::positionOf(const QUuid &id) const
-{
-    indexPositions();
-    const auto found = m_positionByID.constFind(id);
-    if (found == m_positionByID.cend())
-        return std::nullopt;
-    return found.value() - m_positionBase;
 }
 
 std::vector<const ClipboardItem *> AppModel::visibleItems() const
 {
     const std::span<const qsizetype> order = m_order.order();
-    std::vector<const ClipboardItem *> items;
-    items.reserve(order.size());
+    std::vector<const ClipboardItem *> visible;
+    visible.reserve(order.size());
     for (const qsizetype position : order)
-        items.push_back(&m_items.at(position));
-    return items;
+        visible.push_back(&items().at(position));
+    return visible;
 }
 
 const ClipboardItem *AppModel::firstVisibleItem(const std::function<bool(const ClipboardItem &)> &passes) const
 {
     const std::optional<qsizetype> first
-        = m_order.firstPositionWhere([&](qsizetype position) { return passes(m_items.at(position)); });
-    return first ? &m_items.at(*first) : nullptr;
+        = m_order.firstPositionWhere([&](qsizetype position) { return passes(items().at(position)); });
+    return first ? &items().at(*first) : nullptr;
 }
 
 bool AppModel::isVisibleItem(const QUuid &id) const
 {
-    const std::optional<qsizetype> position = positionOf(id);
+    const std::optional<qsizetype> position = m_index.positionOf(id);
     if (!position)
         return false;
     if (!narrowsItems())
         return true;
     const std::span<const qsizetype> order = m_order.order();
-    if (m_hasRepeatedIDs) // visible when any of the items that hold the id is
-        return std::any_of(order.begin(), order.end(), [&](qsizetype p) { return m_items.at(p).id == id; });
+    if (m_index.hasRepeatedIDs()) // visible when any of the items that hold the id is
+        return std::any_of(order.begin(), order.end(), [&](qsizetype p) { return items().at(p).id == id; });
     return std::find(order.begin(), order.end(), *position) != order.end();
 }
 
@@ -425,13 +370,13 @@ std::optional<QUuid> AppModel::visibleItemIDAt(qsizetype index) const
     const std::span<const qsizetype> order = m_order.order();
     if (index < 0 || size_t(index) >= order.size())
         return std::nullopt;
-    return m_items.at(order[size_t(index)]).id;
+    return items().at(order[size_t(index)]).id;
 }
 
 const ClipboardItem *AppModel::item(const QUuid &id) const
 {
-    const std::optional<qsizetype> position = positionOf(id);
-    return position ? &m_items.at(*position) : nullptr;
+    const std::optional<qsizetype> position = m_index.positionOf(id);
+    return position ? &items().at(*position) : nullptr;
 }
 
 bool AppModel::sortsBefore(const ClipboardItem &a, const ClipboardItem &b) const
@@ -449,183 +394,10 @@ std::strong_ordering AppModel::compareCopySequence(const ClipboardItem &a, const
     return HistoryOrder::compareCopySequence(HistoryVisibleOrder::sortKey(a), HistoryVisibleOrder::sortKey(b));
 }
 
-bool AppModel::searchTextContains(qsizetype position, const CaseFoldedText &query) const
-{
-    const ClipboardItem &item = m_items.at(position);
-    if (!item.isTextBounded() || !m_wholeTextSearch)
-        return m_cache.searchTextContains(position, item, query);
-    if (m_cache.wholeSearchTextSurelyContains(position, item, query))
-        return true;
-    const QString queryText = query.toString();
-    if (queryText != m_wholeTextQuery) {
-        m_wholeTextMatches.clear();
-        m_wholeTextQuery = queryText;
-    }
-    const auto known = m_wholeTextMatches.constFind(item.id);
-    if (known != m_wholeTextMatches.cend() && known->searchText.constData() == item.searchText.constData())
-        return known->found;
-    const std::optional<bool> found = m_wholeTextSearch(item.id, query);
-    if (!found) {
-        ++m_unreadWholeTexts;
-        return m_cache.searchTextContains(position, item, query);
-    }
-    m_wholeTextMatches.insert(item.id, {item.searchText, *found});
-    return *found;
-}
-
-std::vector<char> AppModel::searchTextsContain(std::span<const qsizetype> positions, const CaseFoldedText &query) const
-{
-    std::vector<char> found;
-    // Without a whole-text search, an item that holds the start of its text is searched by it like any other.
-    std::function<bool(qsizetype)> bounded;
-    if (m_wholeTextSearch)
-        bounded = [&](qsizetype position) { return searchTextContains(position, query); };
-    m_cache.findInSearchTexts(m_items, positions, query, bounded, found);
-    return found;
-}
-
 QList<HistorySourceApplication> AppModel::sourceApplications() const
 {
-    // Worked out from the counts, and kept until an application comes or goes: the window asks on every change.
-    countSourceApplications();
-    if (m_sourceApplications)
-        return *m_sourceApplications;
-    QList<HistorySourceApplication> entries;
-    entries.reserve(m_applicationCounts.size());
-    for (const QList<ApplicationVariant> &variants : std::as_const(m_applicationCounts)) {
-        // The first variant in the list's order, unless a later one's application is installed and its is not.
-        const HistorySourceApplication *kept = &variants.first().application;
-        for (qsizetype i = 1; i < variants.size(); ++i) {
-            if (applicationPath(variants.at(i).application) && !applicationPath(*kept))
-                kept = &variants.at(i).application;
-        }
-        entries.append(*kept);
-    }
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::sort(
-        entries.begin(), entries.end(), [&](const HistorySourceApplication &a, const HistorySourceApplication &b) {
-            const int order = collator.compare(a.name, b.name);
-            return order != 0 ? order < 0 : a.id < b.id;
-        });
-    m_sourceApplications = entries;
-    return entries;
-}
-
-void AppModel::countSourceApplications() const
-{
-    if (m_applicationCountsValid)
-        return;
-    m_applicationCounts.clear();
-    for (qsizetype i = 0; i < m_items.size(); ++i) {
-        const auto &application = m_cache.sourceApplication(i, m_items.at(i));
-        if (!application)
-            continue;
-        QList<ApplicationVariant> &variants = m_applicationCounts[application->id];
-        const auto found = std::find_if(variants.begin(), variants.end(),
-            [&](const ApplicationVariant &variant) { return variant.application == *application; });
-        if (found != variants.end())
-            ++found->count;
-        else
-            variants.append({*application, 1});
-    }
-    m_applicationCountsValid = true;
-    m_sourceApplications.reset();
-}
-
-void AppModel::indexItemAt(qsizetype position, bool newest)
-{
-    const ClipboardItem &item = m_items.at(position);
-    if (m_contentKeysValid)
-        m_idsByContentKey.insert(m_cache.contentKeyHashOf(position, item), item.id);
-    if (!m_applicationCountsValid)
-        return;
-    const auto &application = m_cache.sourceApplication(position, item);
-    if (!application)
-        return;
-    QList<ApplicationVariant> &variants = m_applicationCounts[application->id];
-    const auto found = std::find_if(variants.begin(), variants.end(),
-        [&](const ApplicationVariant &variant) { return variant.application == *application; });
-    if (found == variants.end()) {
-        if (newest)
-            variants.prepend({*application, 1});
-        else
-            variants.append({*application, 1});
-        m_sourceApplications.reset();
-        return;
-    }
-    ++found->count;
-    if (newest && found != variants.begin()) {
-        // The variant of the newest item comes first in the list's order.
-        variants.move(found - variants.begin(), 0);
-        m_sourceApplications.reset();
-    }
-}
-
-void AppModel::unindexItemAt(qsizetype position)
-{
-    const ClipboardItem &item = m_items.at(position);
-    if (m_contentKeysValid) {
-        // One entry goes: another item of the same id and key, should there be one, keeps its own.
-        const auto found = m_idsByContentKey.find(m_cache.contentKeyHashOf(position, item), item.id);
-        if (found != m_idsByContentKey.end())
-            m_idsByContentKey.erase(found);
-    }
-    if (!m_applicationCountsValid)
-        return;
-    const auto &application = m_cache.sourceApplication(position, item);
-    if (!application)
-        return;
-    const auto variants = m_applicationCounts.find(application->id);
-    if (variants == m_applicationCounts.end())
-        return;
-    const auto found = std::find_if(variants->begin(), variants->end(),
-        [&](const ApplicationVariant &variant) { return variant.application == *application; });
-    if (found == variants->end() || --found->count > 0)
-        return;
-    variants->erase(found);
-    if (variants->isEmpty())
-        m_applicationCounts.erase(variants);
-    m_sourceApplications.reset();
-}
-
-void AppModel::forgetIndexes()
-{
-    m_positionsValid = false;
-    m_contentKeysValid = false;
-    m_idsByContentKey.clear();
-    m_applicationCountsValid = false;
-    m_applicationCounts.clear();
-    m_sourceApplications.reset();
-}
-
-std::vector<qsizetype> AppModel::positionsReplacedBy(const ClipboardItem &item, const QString &key)
-{
-    const size_t keyHash = HistoryItemCache::contentKeyHash(key);
-    std::vector<qsizetype> positions;
-    const std::optional<qsizetype> same = positionOf(item.id);
-    if (m_hasRepeatedIDs) {
-        // Every item of the id goes, which the index of the ids, holding the first, cannot name.
-        for (qsizetype i = 0; i < m_items.size(); ++i) {
-            const ClipboardItem &loaded = m_items.at(i);
-            if (loaded.id == item.id || (loaded.kind == item.kind && m_cache.hasContentKey(i, loaded, key, keyHash)))
-                positions.push_back(i);
-        }
-        return positions;
-    }
-    if (same)
-        positions.push_back(*same);
-    indexContentKeys();
-    for (auto it = m_idsByContentKey.constFind(keyHash); it != m_idsByContentKey.cend() && it.key() == keyHash; ++it) {
-        const std::optional<qsizetype> position = positionOf(it.value());
-        if (!position || position == same)
-            continue;
-        const ClipboardItem &loaded = m_items.at(*position);
-        if (loaded.kind == item.kind && m_cache.hasContentKey(*position, loaded, key, keyHash))
-            positions.push_back(*position);
-    }
-    std::sort(positions.begin(), positions.end());
-    return positions;
+    return m_index.sourceApplications(
+        [this](const HistorySourceApplication &application) { return applicationPath(application).has_value(); });
 }
 
 std::optional<QString> AppModel::applicationPath(const HistorySourceApplication &application) const
@@ -658,76 +430,8 @@ void AppModel::clearHistoryFilters()
 void AppModel::removePositions(const std::vector<qsizetype> &positions)
 {
     Q_EMIT aboutToChange();
-    if (!positions.empty()) {
-        ++m_itemsRevision;
-        for (const qsizetype position : positions)
-            unindexItemAt(position);
-        // The order loses the removed positions, and the others move up past them.
-        m_order.positionsRemoved(positions);
-        if (positions.size() == 1)
-            removeOnePosition(positions.front());
-        else
-            removeManyPositions(positions);
-        m_cache.removePositions(positions);
-    }
-    Q_EMIT itemsChanged(m_items);
-}
-
-void AppModel::removeOnePosition(qsizetype position)
-{
-    // The shorter side moves: a repeated recent copy leaves the old history where it is. The index of the ids
-    // follows: either the items before it move down one and a higher base moves all up one, or the items after it
-    // move up one.
-    const bool keepsIndex = m_positionsValid && !m_hasRepeatedIDs;
-    if (keepsIndex)
-        m_positionByID.remove(m_items.at(position).id);
-    if (position < m_items.size() / 2) {
-        if (keepsIndex) {
-            shiftPositions(0, position, 1);
-            ++m_positionBase;
-        }
-        ClipboardItem *items = m_items.data();
-        std::move_backward(items, items + position, items + position + 1);
-        m_items.removeFirst();
-    } else {
-        if (keepsIndex)
-            shiftPositions(position + 1, m_items.size(), -1);
-        m_items.remove(position);
-    }
-    if (!keepsIndex)
-        m_positionsValid = false;
-}
-
-void AppModel::shiftPositions(qsizetype from, qsizetype to, qsizetype by)
-{
-    // A few items are looked up by id; many are found faster by one walk over the whole index.
-    constexpr qsizetype lookups = 512;
-    if (to - from <= lookups) {
-        for (qsizetype i = from; i < to; ++i)
-            m_positionByID[m_items.at(i).id] += by;
-        return;
-    }
-    for (auto it = m_positionByID.begin(); it != m_positionByID.end(); ++it) {
-        const qsizetype position = it.value() - m_positionBase;
-        if (position >= from && position < to)
-            it.value() += by;
-    }
-}
-
-void AppModel::removeManyPositions(const std::vector<qsizetype> &positions)
-{
-    // Close the gaps in place, moving each kept item once.
-    ClipboardItem *items = m_items.data();
-    qsizetype write = positions.front();
-    size_t next = 0;
-    for (qsizetype read = positions.front(); read < m_items.size(); ++read) {
-        if (next < positions.size() && positions[next] == read)
-            ++next;
-        else
-            items[write++] = std::move(items[read]);
-    }
-    m_items.resize(write);
-    m_positionsValid = false;
+    m_index.remove(positions);
+    Q_EMIT itemsChanged(items());
 }
 
 void AppModel::reportChangedItems(const QSet<QUuid> &ids)
@@ -754,28 +458,14 @@ void AppModel::removeItems(QSet<QUuid> ids)
     std::optional<qsizetype> focusPosition;
     if (focusRemoved) {
         for (const qsizetype position : m_order.order()) {
-            const QUuid &id = m_items.at(position).id;
+            const QUuid &id = items().at(position).id;
             if (!focusPosition && id == *m_selectedItemID)
                 focusPosition = visibleBefore.size();
             visibleBefore.append(id);
         }
     }
 
-    std::vector<qsizetype> positions;
-    (void)positionOf(QUuid()); // builds the index of the ids, and tells whether an id is repeated
-    if (m_hasRepeatedIDs) {
-        for (qsizetype i = 0; i < m_items.size(); ++i) {
-            if (ids.contains(m_items.at(i).id))
-                positions.push_back(i);
-        }
-    } else {
-        for (const QUuid &id : std::as_const(ids)) {
-            if (const std::optional<qsizetype> position = positionOf(id))
-                positions.push_back(*position);
-        }
-        std::sort(positions.begin(), positions.end());
-    }
-    removePositions(positions);
+    removePositions(m_index.positionsOf(ids));
     pruneSourceApplicationFilter();
 
     Q_EMIT aboutToChange();
@@ -798,15 +488,15 @@ void AppModel::removeItems(QSet<QUuid> ids)
                 focus = visibleBefore.at(i);
         }
     } else if (const std::span<const qsizetype> visible = m_order.order(); !visible.empty()) {
-        focus = m_items.at(visible.front()).id;
+        focus = items().at(visible.front()).id;
     }
     selectOnly(focus);
 }
 
 void AppModel::updateItem(ClipboardItem item)
 {
-    holdCompactly(item);
-    const std::optional<qsizetype> found = positionOf(item.id);
+    m_index.holdCompactly(item);
+    const std::optional<qsizetype> found = m_index.positionOf(item.id);
     if (!found) {
         upsertItem(std::move(item));
         return;
@@ -814,48 +504,29 @@ void AppModel::updateItem(ClipboardItem item)
     const qsizetype position = *found;
     Q_EMIT aboutToChange();
     Q_EMIT visibleOrderWillChange();
-    ++m_itemsRevision;
-    unindexItemAt(position);
-    const ClipboardItem before = std::exchange(m_items[position], item);
-    m_cache.itemReplaced(position, before, item);
-    indexItemAt(position, false);
-    m_order.place(position);
-    Q_EMIT itemsChanged(m_items);
+    const ClipboardItem before = m_index.replaceAt(position, item);
+    Q_EMIT itemsChanged(items());
     if (!(before == item))
         reportChangedItems({item.id});
 
-    // Later items of the same id go; the index of the ids knows whether there are any.
-    std::vector<qsizetype> others;
-    for (qsizetype i = position + 1; m_hasRepeatedIDs && i < m_items.size(); ++i) {
-        if (m_items.at(i).id == item.id)
-            others.push_back(i);
-    }
-    removePositions(others);
+    // Later items of the same id go.
+    removePositions(m_index.laterPositionsOfSameID(position));
     pruneSourceApplicationFilter();
 }
 
 void AppModel::upsertItem(ClipboardItem item)
 {
-    holdCompactly(item);
-    const std::vector<qsizetype> positions = positionsReplacedBy(item, item.contentKey());
+    m_index.holdCompactly(item);
+    const std::vector<qsizetype> positions = m_index.positionsReplacedBy(item);
     std::optional<ClipboardItem> previous; // the loaded item of the same id, which comes back with a new value
-    if (const std::optional<qsizetype> same = positionOf(item.id))
-        previous = m_items.at(*same);
+    if (const std::optional<qsizetype> same = m_index.positionOf(item.id))
+        previous = items().at(*same);
     removePositions(positions);
 
     Q_EMIT aboutToChange();
     Q_EMIT visibleOrderWillChange();
-    ++m_itemsRevision;
-    m_items.prepend(item);
-    m_cache.prependOne();
-    m_order.prependedOne();
-    if (m_positionsValid) {
-        // The index keeps up: the others move down one position together, and the new item takes the first.
-        --m_positionBase;
-        m_positionByID.insert(item.id, m_positionBase);
-    }
-    indexItemAt(0, true);
-    Q_EMIT itemsChanged(m_items);
+    m_index.prepend(item);
+    Q_EMIT itemsChanged(items());
     if (previous && !(*previous == item))
         reportChangedItems({item.id});
 
@@ -867,23 +538,11 @@ void AppModel::trimItems(qint64 limit)
 {
     if (limit <= 0)
         limit = AppPreferences::defaultMaxHistoryItems;
-    if (limit >= m_items.size())
+    if (limit >= items().size())
         return;
     Q_EMIT aboutToChange();
-    ++m_itemsRevision;
-    m_order.truncated(qsizetype(limit));
-    for (qsizetype i = qsizetype(limit); i < m_items.size(); ++i)
-        unindexItemAt(i);
-    if (m_positionsValid) {
-        for (qsizetype i = qsizetype(limit); i < m_items.size(); ++i) {
-            const auto found = m_positionByID.constFind(m_items.at(i).id);
-            if (found != m_positionByID.cend() && found.value() - m_positionBase == i)
-                m_positionByID.erase(found);
-        }
-    }
-    m_items.resize(qsizetype(limit));
-    m_cache.truncate(qsizetype(limit));
-    Q_EMIT itemsChanged(m_items);
+    m_index.truncate(qsizetype(limit));
+    Q_EMIT itemsChanged(items());
     pruneSourceApplicationFilter();
 }
 
@@ -891,15 +550,15 @@ void AppModel::applyItemUpdates(QList<ClipboardItem> updates)
 {
     if (updates.isEmpty())
         return;
-    holdCompactly(updates);
+    m_index.holdCompactly(updates);
     QHash<QUuid, qsizetype> pending;
     for (qsizetype k = 0; k < updates.size(); ++k)
         pending.insert(updates.at(k).id, k); // a later update of the same id wins
     QSet<QUuid> applied;
     QSet<QUuid> changed;
     QList<ClipboardItem> walked;
-    walked.reserve(m_items.size());
-    for (const ClipboardItem &item : std::as_const(m_items)) {
+    walked.reserve(items().size());
+    for (const ClipboardItem &item : items()) {
         const auto found = pending.constFind(item.id);
         if (found == pending.cend()) {
             walked.append(item);
@@ -912,22 +571,18 @@ void AppModel::applyItemUpdates(QList<ClipboardItem> updates)
         applied.insert(item.id);
         pending.erase(found);
     }
-    QList<ClipboardItem> items;
-    items.reserve(updates.size() + walked.size());
+    QList<ClipboardItem> merged;
+    merged.reserve(updates.size() + walked.size());
     for (const ClipboardItem &update : updates) {
         if (!applied.contains(update.id))
-            items.append(update);
+            merged.append(update);
     }
-    items.append(walked);
+    merged.append(walked);
 
     Q_EMIT aboutToChange();
     Q_EMIT visibleOrderWillChange();
-    m_order.forget();
-    ++m_itemsRevision;
-    const QList<ClipboardItem> before = std::exchange(m_items, std::move(items));
-    m_cache.listReplaced(before, m_items);
-    forgetIndexes();
-    Q_EMIT itemsChanged(m_items);
+    const QList<ClipboardItem> before = m_index.replaceAll(std::move(merged));
+    Q_EMIT itemsChanged(items());
     reportChangedItems(changed);
     pruneSourceApplicationFilter();
 }
@@ -936,9 +591,8 @@ void AppModel::pruneSourceApplicationFilter()
 {
     if (m_sourceApplicationIDs.isEmpty())
         return;
-    countSourceApplications();
     QSet<QString> kept = m_sourceApplicationIDs;
-    kept.removeIf([&](const QString &id) { return !m_applicationCounts.contains(id); });
+    kept.removeIf([&](const QString &id) { return !m_index.hasSourceApplication(id); });
     if (kept.size() != m_sourceApplicationIDs.size())
         setSelectedHistoryFilterSourceApplicationIDs(kept);
 }

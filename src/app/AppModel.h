@@ -2,9 +2,8 @@
 
 #include "AppPreferences.h"
 #include "ClipboardItem.h"
-#include "CompactHolding.h"
 #include "HistoryFilterContentType.h"
-#include "HistoryItemCache.h"
+#include "HistoryItemIndex.h"
 #include "HistoryOrder.h"
 #include "HistorySortOption.h"
 #include "HistorySourceApplication.h"
@@ -28,7 +27,8 @@
 // The state every window reads: the loaded history and tags, the selection of the history list, the search
 // text, the filter tokens, the sort, the working copy of the preferences, the pause flag, the last error shown
 // to the user and the revision of the interface texts. It never touches storage: the coordinator writes the
-// store first and then tells the model.
+// store first and then tells the model. The loaded items and what is known of where each one is are held by its
+// index (HistoryItemIndex), which every change of the items goes through; the visible order follows the index.
 //
 // Every member is a property whose setter publishes on each assignment, also when the value does not change:
 // aboutToChange() first, then the member's own signal with the new value, which the member holds by then. An
@@ -69,7 +69,7 @@ public:
     // The loaded history in list order: loading puts the latest copy first, and upsertItem puts each capture
     // at the front. Neither filtered nor sorted for display. A very long text is held only by its start
     // (ClipboardItem::boundedForMemory, applied to every item that comes in); the store has the whole.
-    const QList<ClipboardItem> &items() const { return m_items; }
+    const QList<ClipboardItem> &items() const { return m_index.items(); }
     void setItems(QList<ClipboardItem> items);
     const QList<Tag> &tags() const { return m_tags; }
     void setTags(const QList<Tag> &tags);
@@ -159,7 +159,7 @@ public:
     // moment's work, which the first copy after the start would otherwise do while the user waits for it.
     void workOutIndexes() const;
     // Changes with every change of the loaded items.
-    quint64 itemsRevision() const { return m_itemsRevision; }
+    quint64 itemsRevision() const { return m_index.revision(); }
     // The history order: favourites first when pinned, then the sort option (or copy sequences) in its
     // direction, then the later copy, then the id text.
     bool sortsBefore(const ClipboardItem &a, const ClipboardItem &b) const;
@@ -170,15 +170,8 @@ public:
     // Where an item holds only the start of its text (ClipboardItem::isTextBounded), a search reads the whole search
     // text from the store through this; it answers whether the text contains the folded query, or nothing when it
     // cannot be read (the start in memory is then searched). The coordinator sets it.
-    using WholeTextSearch = std::function<std::optional<bool>(const QUuid &id, const CaseFoldedText &query)>;
-    void setWholeTextSearch(WholeTextSearch search) { m_wholeTextSearch = std::move(search); }
-    // Whether the item's search text, the whole of it also where memory holds only its start, contains the query;
-    // `position` is the item's place in items().
-    bool searchTextContains(qsizetype position, const CaseFoldedText &query) const;
-    // The same for the items at these positions, in one pass: an element for each position.
-    std::vector<char> searchTextsContain(std::span<const qsizetype> positions, const CaseFoldedText &query) const;
-    // How many times a whole text that a search needed could not be read (so the start in memory was searched).
-    quint64 unreadWholeTexts() const { return m_unreadWholeTexts; }
+    using WholeTextSearch = HistoryItemIndex::WholeTextSearch;
+    void setWholeTextSearch(WholeTextSearch search) { m_index.setWholeTextSearch(std::move(search)); }
 
     // The applications the loaded items were copied from, one entry per name without regard to case and
     // accents, sorted by name.
@@ -238,41 +231,17 @@ Q_SIGNALS:
     void localizationRevisionChanged(const QUuid &revision);
 
 private:
-    // What comes into the list: a very long text cut to its start, application names shared.
-    void holdCompactly(ClipboardItem &item) const;
-    void holdCompactly(QList<ClipboardItem> &items) const;
     // Whether a token or the search text narrows the list at all.
     bool narrowsItems() const;
     // The selected items among those that pass the tokens and the search text.
-    QList<ClipboardItem> visibleAmong(const QList<ClipboardItem> &items) const;
+    QList<ClipboardItem> visibleAmong(const QList<ClipboardItem> &candidates) const;
     QList<ClipboardItem> itemsAt(std::span<const qsizetype> positions) const;
-    // Positions in `m_items` to drop, ascending; the list and the cache lose them together.
+    // The items at these positions (ascending) leave the list, published as one change of the items, also when there
+    // are none.
     void removePositions(const std::vector<qsizetype> &positions);
-    void removeOnePosition(qsizetype position);
-    // The index of the ids moves the items at positions [from, to) by `by`; called before the list changes.
-    void shiftPositions(qsizetype from, qsizetype to, qsizetype by);
-    void removeManyPositions(const std::vector<qsizetype> &positions);
     void selectOnly(const std::optional<QUuid> &id);
-    // The position of the first item with this id, through the index of the ids, which is built again after the
-    // list has changed other than by a capture or a trim.
-    std::optional<qsizetype> positionOf(const QUuid &id) const;
-    // Build the index of the ids and that of the content keys when they are not built.
-    void indexPositions() const;
-    void indexContentKeys() const;
     void reportChangedItems(const QSet<QUuid> &ids);
-    // The indexes of content keys and source applications gain the item at this position (`newest`: a capture at
-    // the front) or lose it before it leaves the list; each index that is not built yet is left alone.
-    void indexItemAt(qsizetype position, bool newest);
-    void unindexItemAt(qsizetype position);
-    // The positions of the items with the id of `item` or with its kind and its content key `key`, ascending.
-    std::vector<qsizetype> positionsReplacedBy(const ClipboardItem &item, const QString &key);
-    // Builds the count of items per source application when it is not built.
-    void countSourceApplications() const;
-    // The list was replaced as a whole: every index is built again when next needed.
-    void forgetIndexes();
 
-    QList<ClipboardItem> m_items;
-    quint64 m_itemsRevision = 0;
     QList<Tag> m_tags;
     std::optional<QUuid> m_selectedItemID;
     QSet<QUuid> m_selectedItemIDs;
@@ -290,42 +259,11 @@ private:
     QUuid m_localizationRevision;
 
     std::shared_ptr<const SourceApplicationLocator> m_locator;
-    mutable HistoryItemCache m_cache;
-    // The items' positions by id, less m_positionBase, which a capture lowers by one instead of moving every entry.
-    mutable QHash<QUuid, qsizetype> m_positionByID;
-    mutable qsizetype m_positionBase = 0;
-    mutable bool m_positionsValid = false;
-    // Whether two loaded items share an id, as of the last build of the index of the ids.
-    mutable bool m_hasRepeatedIDs = false;
-    // The ids of the items by the hash of their content keys, built at the first capture.
-    mutable QMultiHash<size_t, QUuid> m_idsByContentKey;
-    mutable bool m_contentKeysValid = false;
-    // The source applications of the items by id, each with its variants (a name may come with several desktop
-    // entries) in the order of the list and the number of items of each; built at the first read.
-    struct ApplicationVariant
-    {
-        HistorySourceApplication application;
-        qsizetype count = 0;
-    };
-    mutable QHash<QString, QList<ApplicationVariant>> m_applicationCounts;
-    mutable bool m_applicationCountsValid = false;
-    // The visible order, the sort keys and the visibility of the items, worked out with the cache.
+    // The visible order, the sort keys and the visibility of the items; it follows the index.
     HistoryVisibleOrder m_order;
-    // The list sourceApplications() gives, kept until an application or a variant comes or goes.
-    mutable std::optional<QList<HistorySourceApplication>> m_sourceApplications;
+    // The loaded items, where each one is, and what each gives for searching, sorting and filtering.
+    HistoryItemIndex m_index;
+    // The desktop entries found for source applications, by desktop-entry id and by name.
     mutable QHash<QString, std::optional<QString>> m_pathsByIdentifier;
     mutable QHash<QString, std::optional<QString>> m_pathsByName;
-    WholeTextSearch m_wholeTextSearch;
-    // The source application names and desktop-entry ids of the items, each held once, by all the items that name it.
-    mutable CompactHolding m_holding;
-    // The answers of the whole-text search for the items that hold only the start of their text, kept while the
-    // item and the query stay the same: the list reads visibility again on every change of the items.
-    struct WholeTextMatch
-    {
-        HeldText searchText; // the item's, shared: the same buffer means the same item
-        bool found = false;
-    };
-    mutable QHash<QUuid, WholeTextMatch> m_wholeTextMatches;
-    mutable QString m_wholeTextQuery; // the folded query they answer
-    mutable quint64 m_unreadWholeTexts = 0;
 };

@@ -17,13 +17,13 @@
 #include <span>
 #include <vector>
 
-// What the model works out from each loaded item for searching, filtering, sorting and duplicate detection,
-// kept between reads so that a search as the user types does not fold every text again and a capture does not
-// compute every content key again. Values are worked out at their first use.
+// What the index of the loaded items works out from each item for searching, filtering, sorting and duplicate
+// detection, kept between reads so that a search as the user types does not fold every text again and a capture does
+// not compute every content key again. Values are worked out at their first use.
 //
-// Entries follow the model's list by position. The model reports every change it makes to the list, with the
-// items before and after, and an entry keeps only the values whose item fields stayed the same; reads then
-// trust the entries.
+// Entries follow the list of the index that owns the cache (HistoryItemIndex) by position. The index reports every
+// change it makes to the list, with the items before and after, and an entry keeps only the values whose item fields
+// stayed the same; reads then trust the entries.
 class HistoryItemCache
 {
 public:
@@ -43,7 +43,7 @@ public:
     // For an item that holds only the start of its text: whether what it holds shows that its whole search text
     // holds `needle` (false when it cannot tell).
     bool wholeSearchTextSurelyContains(qsizetype position, const ClipboardItem &item, const CaseFoldedText &needle);
-    // The same for the items at these positions of `items` (the model's list), in one pass: found[k] tells of
+    // The same for the items at these positions of `items` (the index's list), in one pass: found[k] tells of
     // positions[k]. An item that holds only the start of its text is answered by `bounded` instead, where given.
     void findInSearchTexts(const QList<ClipboardItem> &items, std::span<const qsizetype> positions,
         const CaseFoldedText &needle, const std::function<bool(qsizetype position)> &bounded, std::vector<char> &found);

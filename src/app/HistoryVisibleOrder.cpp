@@ -1,6 +1,7 @@
 #include "HistoryVisibleOrder.h"
 
 #include "AppModel.h"
+#include "HistoryItemIndex.h"
 #include "TextUtilities.h"
 
 #include <algorithm>
@@ -19,8 +20,8 @@ void fillIdentity(HistorySortKey &key, const QUuid &id)
 
 } // namespace
 
-HistoryVisibleOrder::HistoryVisibleOrder(const AppModel &model, HistoryItemCache &cache)
-    : m_model(model), m_cache(cache)
+HistoryVisibleOrder::HistoryVisibleOrder(const AppModel &model, const HistoryItemIndex &index)
+    : m_model(model), m_index(index)
 { }
 
 // What lets an item into the list now: the content-type, tag and source-application tokens and the search text.
@@ -70,7 +71,7 @@ HistoryVisibleOrder::Visibility HistoryVisibleOrder::visibility() const
 bool HistoryVisibleOrder::isVisible(const Visibility &v, qsizetype position) const
 {
     // Without regard to case; accents count.
-    return passesTokens(v, position) && (v.query.isEmpty() || m_model.searchTextContains(position, v.query));
+    return passesTokens(v, position) && (v.query.isEmpty() || m_index.searchTextContains(position, v.query));
 }
 
 bool HistoryVisibleOrder::hasTokens(const Visibility &v) const
@@ -84,7 +85,7 @@ std::vector<qsizetype> HistoryVisibleOrder::searched(const Visibility &v, std::v
     if (v.query.isEmpty())
         return positions;
     // All in one pass, which reads the folded texts in the order they lie in memory.
-    const std::vector<char> found = m_model.searchTextsContain(positions, v.query);
+    const std::vector<char> found = m_index.searchTextsContain(positions, v.query);
     size_t kept = 0;
     for (size_t k = 0; k < positions.size(); ++k) {
         if (found[k])
@@ -96,7 +97,7 @@ std::vector<qsizetype> HistoryVisibleOrder::searched(const Visibility &v, std::v
 
 bool HistoryVisibleOrder::passesTokens(const Visibility &v, qsizetype position) const
 {
-    const ClipboardItem &item = m_model.items().at(position);
+    const ClipboardItem &item = m_index.items().at(position);
     if (v.favoritesOnly && !item.isFavorite)
         return false;
     if (v.filtersKinds) {
@@ -110,7 +111,7 @@ bool HistoryVisibleOrder::passesTokens(const Visibility &v, qsizetype position) 
             matches = v.wantsImages;
             break;
         case ClipboardKind::file:
-            matches = v.wantsFiles || (v.wantsImages && m_cache.hasOnlyImageFiles(position, item));
+            matches = v.wantsFiles || (v.wantsImages && m_index.hasOnlyImageFiles(position));
             break;
         case ClipboardKind::link:
             matches = v.wantsLinks;
@@ -130,7 +131,7 @@ bool HistoryVisibleOrder::passesTokens(const Visibility &v, qsizetype position) 
             [&](qint64 tag) { return m_model.selectedHistoryFilterTagIDs().contains(tag); }))
         return false;
     if (!m_model.selectedHistoryFilterSourceApplicationIDs().isEmpty()) {
-        const auto &application = m_cache.sourceApplication(position, item);
+        const auto &application = m_index.sourceApplication(position);
         if (!application || !m_model.selectedHistoryFilterSourceApplicationIDs().contains(application->id))
             return false;
     }
@@ -142,8 +143,8 @@ std::vector<qsizetype> HistoryVisibleOrder::visiblePositions() const
     const Visibility v = visibility();
     const bool tokens = hasTokens(v);
     std::vector<qsizetype> positions;
-    positions.reserve(m_model.items().size());
-    for (qsizetype i = 0; i < m_model.items().size(); ++i) {
+    positions.reserve(m_index.items().size());
+    for (qsizetype i = 0; i < m_index.items().size(); ++i) {
         if (!tokens || passesTokens(v, i))
             positions.push_back(i);
     }
@@ -237,9 +238,9 @@ HistoryOrder HistoryVisibleOrder::currentOrder() const
 
 HistorySortKey HistoryVisibleOrder::sortKey(qsizetype position) const
 {
-    const ClipboardItem &item = m_model.items().at(position);
+    const ClipboardItem &item = m_index.items().at(position);
     HistorySortKey key;
-    const HistoryItemCache::Dates dates = m_cache.dates(position, item);
+    const HistoryItemCache::Dates dates = m_index.dates(position);
     key.copiedAt = dates.copiedAt;
     key.firstCopiedAt = dates.firstCopiedAt;
     key.copyCount = item.copyCount;
@@ -288,7 +289,7 @@ std::span<const qsizetype> HistoryVisibleOrder::order() const
     // and a capture into a long history sorts nothing again.
     settlePositions();
     if (!m_visibleOrder) {
-        m_visibleOrderUnreadWholeTexts = m_model.unreadWholeTexts();
+        m_visibleOrderUnreadWholeTexts = m_index.unreadWholeTexts();
         m_visibleOrder = sortedOrder();
         ++m_revision;
     }
@@ -314,20 +315,19 @@ void HistoryVisibleOrder::forget()
 HistoryVisibleOrder::SummarizedOrder HistoryVisibleOrder::sortedOrder() const
 {
     if (std::optional<LastSearch> prepared = std::exchange(m_preparedSearch, std::nullopt)) {
-        if (prepared->itemsRevision == m_model.itemsRevision()
-            && prepared->unreadWholeTexts == m_model.unreadWholeTexts()
+        if (prepared->itemsRevision == m_index.revision() && prepared->unreadWholeTexts == m_index.unreadWholeTexts()
             && visibility().query.toString() == prepared->foldedQuery)
             return std::move(prepared->order);
     }
-    if (m_lastSearch && m_lastSearch->itemsRevision == m_model.itemsRevision()
-        && m_lastSearch->unreadWholeTexts == m_model.unreadWholeTexts()) {
+    if (m_lastSearch && m_lastSearch->itemsRevision == m_index.revision()
+        && m_lastSearch->unreadWholeTexts == m_index.unreadWholeTexts()) {
         // A text that holds the last query is only found where that query was: the search narrows the last one's
         // order, kept in step with every change of the items since.
         const Visibility v = visibility();
         if (!v.query.isEmpty() && v.query.toString().contains(m_lastSearch->foldedQuery))
             return searched(v, m_lastSearch->order);
     }
-    if (m_unsearchedOrder && m_unsearchedOrderRevision == m_model.itemsRevision()) {
+    if (m_unsearchedOrder && m_unsearchedOrderRevision == m_index.revision()) {
         // The search only takes items out of the order the tokens and the sort give, which the stable sort of
         // what it leaves would keep.
         // The tokens are those it was made with, which it passes.
@@ -364,7 +364,7 @@ HistoryVisibleOrder::SummarizedOrder HistoryVisibleOrder::searched(
 {
     if (v.query.isEmpty())
         return order;
-    const std::vector<char> found = m_model.searchTextsContain(order.positions.view(), v.query);
+    const std::vector<char> found = m_index.searchTextsContain(order.positions.view(), v.query);
     SummarizedOrder kept;
     for (size_t k = 0; k < order.positions.size(); ++k) {
         if (found[k]) {
@@ -384,8 +384,8 @@ void HistoryVisibleOrder::prepareSearch(const QString &query)
     if (v.query.isEmpty())
         return;
     const QString folded = v.query.toString();
-    const quint64 itemsRevision = m_model.itemsRevision();
-    const quint64 unread = m_model.unreadWholeTexts();
+    const quint64 itemsRevision = m_index.revision();
+    const quint64 unread = m_index.unreadWholeTexts();
     // Whether a search's order, made while the items and whole texts read were as now, holds every item this one
     // finds: one for a text that this query holds.
     const auto narrows = [&](const std::optional<LastSearch> &search) {
@@ -411,7 +411,7 @@ void HistoryVisibleOrder::prepareSearch(const QString &query)
     if (!from)
         return;
     SummarizedOrder found = searched(v, *from);
-    if (m_model.unreadWholeTexts() != unread)
+    if (m_index.unreadWholeTexts() != unread)
         return; // a whole text could not be read: the search itself looks again
     m_preparedSearch = LastSearch {std::move(found), folded, itemsRevision, unread};
 }
@@ -423,12 +423,12 @@ void HistoryVisibleOrder::searchWillChange()
     const QString query = TextUtilities::trimmedWhitespaceAndNewlines(m_model.searchQuery());
     if (m_visibleOrder && query.isEmpty()) {
         m_unsearchedOrder = std::move(m_visibleOrder);
-        m_unsearchedOrderRevision = m_model.itemsRevision();
-    } else if (m_visibleOrder && m_model.unreadWholeTexts() != m_visibleOrderUnreadWholeTexts) {
+        m_unsearchedOrderRevision = m_index.revision();
+    } else if (m_visibleOrder && m_index.unreadWholeTexts() != m_visibleOrderUnreadWholeTexts) {
         m_lastSearch.reset(); // a text it needed could not be read: the next search looks at every item
     } else if (m_visibleOrder) {
         m_lastSearch = LastSearch {std::move(*m_visibleOrder), CaseFoldedText::needle(query).toString(),
-            m_model.itemsRevision(), m_model.unreadWholeTexts()};
+            m_index.revision(), m_index.unreadWholeTexts()};
     }
     m_visibleOrder.reset();
 }
@@ -480,11 +480,11 @@ void HistoryVisibleOrder::truncated(qsizetype count)
     // order does not hold, or holds elsewhere) or when many go at once (a lower limit), which one pass takes out.
     ++m_revision;
     constexpr qsizetype fewGoing = 16;
-    if (m_model.items().size() - count > fewGoing) {
+    if (m_index.items().size() - count > fewGoing) {
         keepVisible([&](qsizetype p) { return p < count; });
         return;
     }
-    for (qsizetype position = m_model.items().size() - 1; position >= count; --position) {
+    for (qsizetype position = m_index.items().size() - 1; position >= count; --position) {
         const std::optional<size_t> index = indexOf(position);
         if (!index) {
             keepVisible([&](qsizetype p) { return p < count; });

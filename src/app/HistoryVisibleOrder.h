@@ -1,7 +1,6 @@
 #pragma once
 
 #include "ClipboardItem.h"
-#include "HistoryItemCache.h"
 #include "HistoryItemSummary.h"
 #include "HistoryOrder.h"
 
@@ -11,17 +10,18 @@
 #include <vector>
 
 class AppModel;
+class HistoryItemIndex;
 
 // The history list's order as the model publishes it: which loaded items the tokens and the search text let through
-// (their visibility), the keys they sort by, and the visible order itself, kept between reads and in step with the
-// model's changes of its list. It reads the model's published state and the model's cache of what each item gives
-// for searching and sorting; the model owns it and tells it of each change. GUI thread only.
+// (their visibility), the keys they sort by, and the visible order itself, kept between reads. It follows the index
+// of the loaded items, which tells it of each change of the list as it happens, and reads the model's published
+// tokens, search text and sort and what the index knows of each item. The model owns both. GUI thread only.
 class HistoryVisibleOrder
 {
 public:
-    HistoryVisibleOrder(const AppModel &model, HistoryItemCache &cache);
+    HistoryVisibleOrder(const AppModel &model, const HistoryItemIndex &index);
 
-    // The positions in the model's list of the items the list shows, in the history order. Kept until the tokens,
+    // The positions in the index's list of the items the list shows, in the history order. Kept until the tokens,
     // the search text, the sort, the preferences or the whole list change; the reference is good until the next
     // change.
     std::span<const qsizetype> order() const;
@@ -52,7 +52,7 @@ public:
     void prepareSearch(const QString &query);
     // A new element went to the front of the list: the others move down one, and the new one takes its place.
     void prependedOne();
-    // The list is cut to its first `count` elements: told while the model still holds the others.
+    // The list is cut to its first `count` elements: told while the index still holds the others.
     void truncated(qsizetype count);
     // The element at this position changed: it goes where it now belongs, or out when it is not visible.
     void place(qsizetype position);
@@ -78,7 +78,7 @@ private:
     SummarizedOrder sortedOrder() const;
     // Puts the element at the position, which the order does not hold, where it belongs when it is visible.
     void insertIfVisible(qsizetype position);
-    // Whether an element of the order, as stored, goes before the item at this position of the model's list, whose
+    // Whether an element of the order, as stored, goes before the item at this position of the index's list, whose
     // sort key is given.
     std::function<bool(qsizetype)> goesBeforeElementAt(qsizetype position, const HistorySortKey &key) const;
     // Where the order holds the item at this position, when it holds it where the history order puts it.
@@ -89,7 +89,7 @@ private:
     template<typename Keeps> void keepVisible(Keeps keeps);
 
     const AppModel &m_model;
-    HistoryItemCache &m_cache;
+    const HistoryItemIndex &m_index;
     mutable std::optional<SummarizedOrder> m_visibleOrder; // until what decides it changes
     mutable quint64 m_revision = 0;
     // What the visible order's stored positions lack: the captures since it was last read or otherwise changed
@@ -108,7 +108,7 @@ private:
         quint64 unreadWholeTexts = 0;
     };
     std::optional<LastSearch> m_lastSearch;
-    mutable quint64 m_visibleOrderUnreadWholeTexts = 0; // AppModel::unreadWholeTexts() when the order was made
+    mutable quint64 m_visibleOrderUnreadWholeTexts = 0; // HistoryItemIndex::unreadWholeTexts() when the order was made
     // The order of a search worked out ahead, taken by the next search for its query.
     mutable std::optional<LastSearch> m_preparedSearch;
 };

@@ -1,6 +1,8 @@
 #include "AppModelTestSupport.h"
 #include "CompactHolding.h"
 
+#include <random>
+
 namespace {
 
 QList<QUuid> ids(std::initializer_list<int> numbers)
@@ -371,4 +373,84 @@ TEST(ModelOperations, IndexesFollowRemovalsEditsTrimsAndReloads)
     model.upsertItem(testItem(47, model.items().last().text.value()));
     EXPECT_EQ(model.items().size(), 16);
     expectFoundInPlace("reload");
+}
+
+// A long walk of every kind of change, with texts and applications that repeat and a search text set: after each step
+// the model finds every item in its place, lists the visible order and the source applications a model given the same
+// items afresh lists, and a capture leaves no other item of its content.
+TEST(ModelOperations, IndexesAfterAnyWalkOfChangesAreThoseOfAFreshModel)
+{
+    std::mt19937 random(66);
+    const auto pick = [&](int count) { return int(random() % unsigned(count)); };
+    const char *applications[] = {"Editor", "Terminal", "Browser", nullptr};
+    int next = 1;
+    const auto makeItem = [&](int n) {
+        ClipboardItem item = testItem(n, QStringLiteral("text %1").arg(pick(40)));
+        if (const char *name = applications[pick(4)]) {
+            item.sourceAppName = QString::fromUtf8(name);
+            if (pick(2))
+                item.sourceBundleIdentifier = u"org.%1.%2"_qs.arg(pick(2)).arg(QString::fromUtf8(name));
+        }
+        return item.refreshingSearchText({});
+    };
+    const auto loadedID = [&](const AppModel &model) { return model.items().at(pick(int(model.items().size()))).id; };
+
+    AppModel model;
+    model.setSearchQuery(QStringLiteral("1"));
+    QList<ClipboardItem> loaded;
+    for (; next <= 300; ++next)
+        loaded.prepend(makeItem(next));
+    model.setItems(loaded);
+    model.workOutIndexes();
+
+    for (int step = 0; step < 500; ++step) {
+        const int kind = pick(9);
+        std::optional<ClipboardItem> captured;
+        if (kind <= 2 || model.items().size() < 10) {
+            captured = makeItem(next++);
+        } else if (kind == 3) {
+            ClipboardItem again = makeItem(testNumber(loadedID(model)));
+            captured = again;
+        } else if (kind == 4) {
+            ClipboardItem edited = makeItem(testNumber(loadedID(model)));
+            model.updateItem(edited);
+        } else if (kind == 5) {
+            QSet<QUuid> going;
+            for (int k = pick(5); k >= 0; --k)
+                going.insert(loadedID(model));
+            model.removeItems(going);
+        } else if (kind == 6) {
+            model.trimItems(model.items().size() - 1 - pick(3));
+        } else if (kind == 7) {
+            model.applyItemUpdates({makeItem(testNumber(loadedID(model))), makeItem(next++)});
+        } else if (pick(4) == 0) {
+            model.setItems(model.items().mid(1));
+        } else {
+            model.updateItem(makeItem(next++));
+        }
+        if (captured) {
+            model.upsertItem(*captured);
+            const QString key = captured->contentKey();
+            EXPECT_EQ(std::count_if(model.items().cbegin(), model.items().cend(),
+                          [&](const ClipboardItem &item) { return item.contentKey() == key; }),
+                1)
+                << "step " << step;
+        }
+
+        for (qsizetype i = 0; i < model.items().size(); ++i)
+            ASSERT_EQ(model.item(model.items().at(i).id), &model.items().at(i)) << "step " << step << " at " << i;
+        EXPECT_FALSE(model.item(testId(next)));
+        AppModel fresh;
+        fresh.setSearchQuery(model.searchQuery());
+        fresh.setItems(model.items());
+        ASSERT_EQ(model.visibleItemIDs(), fresh.visibleItemIDs()) << "step " << step;
+        // Which of an application's desktop entries stands for it may differ after a walk; the applications may not.
+        const auto describe = [](const QList<HistorySourceApplication> &entries) {
+            QStringList lines;
+            for (const HistorySourceApplication &entry : entries)
+                lines.append(entry.id + u'|' + entry.name);
+            return lines;
+        };
+        ASSERT_EQ(describe(model.sourceApplications()), describe(fresh.sourceApplications())) << "step " << step;
+    }
 }

@@ -1,0 +1,428 @@
+#include "HistoryItemIndex.h"
+
+#include "HistoryVisibleOrder.h"
+
+#include <QCollator>
+
+#include <algorithm>
+#include <utility>
+
+HistoryItemIndex::HistoryItemIndex(HistoryVisibleOrder &order) : m_order(order) { }
+
+// --- Changes ---------------------------------------------------------------------------------------------------------
+
+void HistoryItemIndex::holdCompactly(ClipboardItem &item)
+{
+    m_holding.hold(item);
+}
+
+void HistoryItemIndex::holdCompactly(QList<ClipboardItem> &items)
+{
+    // A list that is held compactly already is not copied (writing to a shared list would copy it whole).
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (!m_holding.holds(items.at(i)))
+            m_holding.hold(items[i]);
+    }
+}
+
+QList<ClipboardItem> HistoryItemIndex::replaceAll(QList<ClipboardItem> items)
+{
+    m_order.forget();
+    ++m_revision;
+    QList<ClipboardItem> before = std::exchange(m_items, std::move(items));
+    m_cache.listReplaced(before, m_items);
+    forgetIndexes();
+    return before;
+}
+
+void HistoryItemIndex::remove(const std::vector<qsizetype> &positions)
+{
+    if (positions.empty())
+        return;
+    ++m_revision;
+    for (const qsizetype position : positions)
+        unindexItemAt(position);
+    // The order loses the removed positions, and the others move up past them.
+    m_order.positionsRemoved(positions);
+    if (positions.size() == 1)
+        removeOne(positions.front());
+    else
+        removeMany(positions);
+    m_cache.removePositions(positions);
+}
+
+void HistoryItemIndex::removeOne(qsizetype position)
+{
+    // The shorter side moves: a repeated recent copy leaves the old history where it is. The index of the ids
+    // follows: either the items before it move down one and a higher base moves all up one, or the items after it
+    // move up one.
+    const bool keepsIndex = m_positionsValid && !m_hasRepeatedIDs;
+    if (keepsIndex)
+        m_positionByID.remove(m_items.at(position).id);
+    if (position < m_items.size() / 2) {
+        if (keepsIndex) {
+            shiftPositions(0, position, 1);
+            ++m_positionBase;
+        }
+        ClipboardItem *items = m_items.data();
+        std::move_backward(items, items + position, items + position + 1);
+        m_items.removeFirst();
+    } else {
+        if (keepsIndex)
+            shiftPositions(position + 1, m_items.size(), -1);
+        m_items.remove(position);
+    }
+    if (!keepsIndex)
+        m_positionsValid = false;
+}
+
+void HistoryItemIndex::shiftPositions(qsizetype from, qsizetype to, qsizetype by)
+{
+    // A few items are looked up by id; many are found faster by one walk over the whole index.
+    constexpr qsizetype lookups = 512;
+    if (to - from <= lookups) {
+        for (qsizetype i = from; i < to; ++i)
+            m_positionByID[m_items.at(i).id] += by;
+        return;
+    }
+    for (auto it = m_positionByID.begin(); it != m_positionByID.end(); ++it) {
+        const qsizetype position = it.value() - m_positionBase;
+        if (position >= from && position < to)
+            it.value() += by;
+    }
+}
+
+void HistoryItemIndex::removeMany(const std::vector<qsizetype> &positions)
+{
+    // Close the gaps in place, moving each kept item once.
+    ClipboardItem *items = m_items.data();
+    qsizetype write = positions.front();
+    size_t next = 0;
+    for (qsizetype read = positions.front(); read < m_items.size(); ++read) {
+        if (next < positions.size() && positions[next] == read)
+            ++next;
+        else
+            items[write++] = std::move(items[read]);
+    }
+    m_items.resize(write);
+    m_positionsValid = false;
+}
+
+ClipboardItem HistoryItemIndex::replaceAt(qsizetype position, ClipboardItem item)
+{
+    ++m_revision;
+    unindexItemAt(position);
+    ClipboardItem before = std::exchange(m_items[position], std::move(item));
+    m_cache.itemReplaced(position, before, m_items.at(position));
+    indexItemAt(position, false);
+    // The index of the ids holds: the item keeps its id and its place.
+    m_order.place(position);
+    return before;
+}
+
+void HistoryItemIndex::prepend(ClipboardItem item)
+{
+    ++m_revision;
+    m_items.prepend(std::move(item));
+    m_cache.prependOne();
+    m_order.prependedOne();
+    if (m_positionsValid) {
+        // The index keeps up: the others move down one position together, and the new item takes the first.
+        --m_positionBase;
+        m_positionByID.insert(m_items.constFirst().id, m_positionBase);
+    }
+    indexItemAt(0, true);
+}
+
+void HistoryItemIndex::truncate(qsizetype count)
+{
+    if (count >= m_items.size())
+        return;
+    ++m_revision;
+    // The order is told while the list still holds the items that go.
+    m_order.truncated(count);
+    for (qsizetype i = count; i < m_items.size(); ++i)
+        unindexItemAt(i);
+    if (m_positionsValid) {
+        for (qsizetype i = count; i < m_items.size(); ++i) {
+            const auto found = m_positionByID.constFind(m_items.at(i).id);
+            if (found != m_positionByID.cend() && found.value() - m_positionBase == i)
+                m_positionByID.erase(found);
+        }
+    }
+    m_items.resize(count);
+    m_cache.truncate(count);
+}
+
+void HistoryItemIndex::forgetIndexes()
+{
+    m_positionsValid = false;
+    m_contentKeysValid = false;
+    m_idsByContentKey.clear();
+    m_applicationCountsValid = false;
+    m_applicationCounts.clear();
+    m_sourceApplications.reset();
+}
+
+// --- Positions -------------------------------------------------------------------------------------------------------
+
+void HistoryItemIndex::indexPositions() const
+{
+    if (m_positionsValid)
+        return;
+    m_positionByID.clear();
+    m_positionByID.reserve(m_items.size());
+    m_positionBase = 0;
+    for (qsizetype i = m_items.size() - 1; i >= 0; --i)
+        m_positionByID.insert(m_items.at(i).id, i); // the first of two equal ids is inserted last and wins
+    m_hasRepeatedIDs = m_positionByID.size() != m_items.size();
+    m_positionsValid = true;
+}
+
+void HistoryItemIndex::indexContentKeys() const
+{
+    if (m_contentKeysValid)
+        return;
+    m_idsByContentKey.clear();
+    m_idsByContentKey.reserve(m_items.size());
+    for (qsizetype i = 0; i < m_items.size(); ++i)
+        m_idsByContentKey.insert(m_cache.contentKeyHashOf(i, m_items.at(i)), m_items.at(i).id);
+    m_contentKeysValid = true;
+}
+
+void HistoryItemIndex::workOut() const
+{
+    indexPositions();
+    indexContentKeys();
+    countSourceApplications();
+}
+
+std::optional<qsizetype> HistoryItemIndex::positionOf(const QUuid &id) const
+{
+    indexPositions();
+    const auto found = m_positionByID.constFind(id);
+    if (found == m_positionByID.cend())
+        return std::nullopt;
+    return found.value() - m_positionBase;
+}
+
+bool HistoryItemIndex::hasRepeatedIDs() const
+{
+    indexPositions();
+    return m_hasRepeatedIDs;
+}
+
+std::vector<qsizetype> HistoryItemIndex::positionsOf(const QSet<QUuid> &ids) const
+{
+    std::vector<qsizetype> positions;
+    if (hasRepeatedIDs()) {
+        // Every item of an id goes, which the index of the ids, holding the first, cannot name.
+        for (qsizetype i = 0; i < m_items.size(); ++i) {
+            if (ids.contains(m_items.at(i).id))
+                positions.push_back(i);
+        }
+        return positions;
+    }
+    for (const QUuid &id : ids) {
+        if (const std::optional<qsizetype> position = positionOf(id))
+            positions.push_back(*position);
+    }
+    std::sort(positions.begin(), positions.end());
+    return positions;
+}
+
+std::vector<qsizetype> HistoryItemIndex::laterPositionsOfSameID(qsizetype position) const
+{
+    // The index of the ids knows whether there are any.
+    std::vector<qsizetype> positions;
+    if (!hasRepeatedIDs())
+        return positions;
+    const QUuid id = m_items.at(position).id;
+    for (qsizetype i = position + 1; i < m_items.size(); ++i) {
+        if (m_items.at(i).id == id)
+            positions.push_back(i);
+    }
+    return positions;
+}
+
+std::vector<qsizetype> HistoryItemIndex::positionsReplacedBy(const ClipboardItem &item) const
+{
+    const QString key = item.contentKey();
+    const size_t keyHash = HistoryItemCache::contentKeyHash(key);
+    std::vector<qsizetype> positions;
+    const std::optional<qsizetype> same = positionOf(item.id);
+    if (m_hasRepeatedIDs) {
+        // Every item of the id goes, which the index of the ids, holding the first, cannot name.
+        for (qsizetype i = 0; i < m_items.size(); ++i) {
+            const ClipboardItem &loaded = m_items.at(i);
+            if (loaded.id == item.id || (loaded.kind == item.kind && m_cache.hasContentKey(i, loaded, key, keyHash)))
+                positions.push_back(i);
+        }
+        return positions;
+    }
+    if (same)
+        positions.push_back(*same);
+    indexContentKeys();
+    for (auto it = m_idsByContentKey.constFind(keyHash); it != m_idsByContentKey.cend() && it.key() == keyHash; ++it) {
+        const std::optional<qsizetype> position = positionOf(it.value());
+        if (!position || position == same)
+            continue;
+        const ClipboardItem &loaded = m_items.at(*position);
+        if (loaded.kind == item.kind && m_cache.hasContentKey(*position, loaded, key, keyHash))
+            positions.push_back(*position);
+    }
+    std::sort(positions.begin(), positions.end());
+    return positions;
+}
+
+void HistoryItemIndex::indexItemAt(qsizetype position, bool newest)
+{
+    const ClipboardItem &item = m_items.at(position);
+    if (m_contentKeysValid)
+        m_idsByContentKey.insert(m_cache.contentKeyHashOf(position, item), item.id);
+    if (!m_applicationCountsValid)
+        return;
+    const auto &application = m_cache.sourceApplication(position, item);
+    if (!application)
+        return;
+    QList<ApplicationVariant> &variants = m_applicationCounts[application->id];
+    const auto found = std::find_if(variants.begin(), variants.end(),
+        [&](const ApplicationVariant &variant) { return variant.application == *application; });
+    if (found == variants.end()) {
+        if (newest)
+            variants.prepend({*application, 1});
+        else
+            variants.append({*application, 1});
+        m_sourceApplications.reset();
+        return;
+    }
+    ++found->count;
+    if (newest && found != variants.begin()) {
+        // The variant of the newest item comes first in the list's order.
+        variants.move(found - variants.begin(), 0);
+        m_sourceApplications.reset();
+    }
+}
+
+void HistoryItemIndex::unindexItemAt(qsizetype position)
+{
+    const ClipboardItem &item = m_items.at(position);
+    if (m_contentKeysValid) {
+        // One entry goes: another item of the same id and key, should there be one, keeps its own.
+        const auto found = m_idsByContentKey.find(m_cache.contentKeyHashOf(position, item), item.id);
+        if (found != m_idsByContentKey.end())
+            m_idsByContentKey.erase(found);
+    }
+    if (!m_applicationCountsValid)
+        return;
+    const auto &application = m_cache.sourceApplication(position, item);
+    if (!application)
+        return;
+    const auto variants = m_applicationCounts.find(application->id);
+    if (variants == m_applicationCounts.end())
+        return;
+    const auto found = std::find_if(variants->begin(), variants->end(),
+        [&](const ApplicationVariant &variant) { return variant.application == *application; });
+    if (found == variants->end() || --found->count > 0)
+        return;
+    variants->erase(found);
+    if (variants->isEmpty())
+        m_applicationCounts.erase(variants);
+    m_sourceApplications.reset();
+}
+
+// --- Search ----------------------------------------------------------------------------------------------------------
+
+bool HistoryItemIndex::searchTextContains(qsizetype position, const CaseFoldedText &query) const
+{
+    const ClipboardItem &item = m_items.at(position);
+    if (!item.isTextBounded() || !m_wholeTextSearch)
+        return m_cache.searchTextContains(position, item, query);
+    if (m_cache.wholeSearchTextSurelyContains(position, item, query))
+        return true;
+    const QString queryText = query.toString();
+    if (queryText != m_wholeTextQuery) {
+        m_wholeTextMatches.clear();
+        m_wholeTextQuery = queryText;
+    }
+    const auto known = m_wholeTextMatches.constFind(item.id);
+    if (known != m_wholeTextMatches.cend() && known->searchText.constData() == item.searchText.constData())
+        return known->found;
+    const std::optional<bool> found = m_wholeTextSearch(item.id, query);
+    if (!found) {
+        ++m_unreadWholeTexts;
+        return m_cache.searchTextContains(position, item, query);
+    }
+    m_wholeTextMatches.insert(item.id, {item.searchText, *found});
+    return *found;
+}
+
+std::vector<char> HistoryItemIndex::searchTextsContain(
+    std::span<const qsizetype> positions, const CaseFoldedText &query) const
+{
+    std::vector<char> found;
+    // Without a whole-text search, an item that holds the start of its text is searched by it like any other.
+    std::function<bool(qsizetype)> bounded;
+    if (m_wholeTextSearch)
+        bounded = [&](qsizetype position) { return searchTextContains(position, query); };
+    m_cache.findInSearchTexts(m_items, positions, query, bounded, found);
+    return found;
+}
+
+// --- Source applications ---------------------------------------------------------------------------------------------
+
+void HistoryItemIndex::countSourceApplications() const
+{
+    if (m_applicationCountsValid)
+        return;
+    m_applicationCounts.clear();
+    for (qsizetype i = 0; i < m_items.size(); ++i) {
+        const auto &application = m_cache.sourceApplication(i, m_items.at(i));
+        if (!application)
+            continue;
+        QList<ApplicationVariant> &variants = m_applicationCounts[application->id];
+        const auto found = std::find_if(variants.begin(), variants.end(),
+            [&](const ApplicationVariant &variant) { return variant.application == *application; });
+        if (found != variants.end())
+            ++found->count;
+        else
+            variants.append({*application, 1});
+    }
+    m_applicationCountsValid = true;
+    m_sourceApplications.reset();
+}
+
+bool HistoryItemIndex::hasSourceApplication(const QString &id) const
+{
+    countSourceApplications();
+    return m_applicationCounts.contains(id);
+}
+
+QList<HistorySourceApplication> HistoryItemIndex::sourceApplications(
+    const std::function<bool(const HistorySourceApplication &)> &installed) const
+{
+    // Worked out from the counts, and kept until an application comes or goes: the window asks on every change.
+    countSourceApplications();
+    if (m_sourceApplications)
+        return *m_sourceApplications;
+    QList<HistorySourceApplication> entries;
+    entries.reserve(m_applicationCounts.size());
+    for (const QList<ApplicationVariant> &variants : std::as_const(m_applicationCounts)) {
+        // The first variant in the list's order, unless a later one's application is installed and its is not.
+        const HistorySourceApplication *kept = &variants.first().application;
+        for (qsizetype i = 1; i < variants.size(); ++i) {
+            if (installed(variants.at(i).application) && !installed(*kept))
+                kept = &variants.at(i).application;
+        }
+        entries.append(*kept);
+    }
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::sort(
+        entries.begin(), entries.end(), [&](const HistorySourceApplication &a, const HistorySourceApplication &b) {
+            const int order = collator.compare(a.name, b.name);
+            return order != 0 ? order < 0 : a.id < b.id;
+        });
+    m_sourceApplications = entries;
+    return entries;
+}
