@@ -101,15 +101,6 @@ QString itemCommandName(ItemCommandID id)
     return QString::fromLatin1(itemCommandDescriptor(id).name);
 }
 
-std::optional<ItemCommandID> itemCommandFromName(const QString &name)
-{
-    for (const ItemCommandDescriptor &descriptor : descriptors) {
-        if (name == QLatin1String(descriptor.name))
-            return descriptor.id;
-    }
-    return std::nullopt;
-}
-
 QString itemCommandSymbol(ItemCommandID id)
 {
     return QString::fromLatin1(itemCommandDescriptor(id).symbol);

@@ -175,7 +175,6 @@ public:
     std::optional<int> selectionLeadRow() const { return m_selection.leadRow(); }
     const QList<QUuid> &selectionOrderIDs() const { return m_selection.selectionOrderIDs(); }
     bool isKeyboardMultipleSelectionMode() const { return m_selection.isKeyboardMultipleSelectionMode(); }
-    bool isSyncingSelection() const { return m_selectionController.isSyncingSelection(); }
     QList<ClipboardItem> selectedItemsInRowOrder() const;
 
     HistoryTableView &tableView() const { return *m_tableView; }
