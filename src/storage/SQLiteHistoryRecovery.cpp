@@ -3,7 +3,8 @@
 
 #include "SQLiteHistoryStore.h"
 
-#include "SQLiteHistoryStoreParts.h"
+#include "SQLiteHistoryParts.h"
+#include "SQLiteHistoryStatement.h"
 
 #include <QScopeGuard>
 
