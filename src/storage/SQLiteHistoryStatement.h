@@ -2,13 +2,26 @@
 
 #include "SQLiteHistoryParts.h"
 
-// One prepared statement, finalized when it goes out of scope, whatever path the operation takes.
+// One prepared statement, finalized when it goes out of scope, whatever path the operation takes. Made by the
+// store's connection, which can interrupt it; or on a database handle of its own (the salvage's, the check of the
+// whole file's), which only SQLite's progress handler stops. Either way a failure is the one SQLite reports for the
+// statement's own handle.
 class SQLiteHistoryStatement
 {
 public:
     SQLiteHistoryStatement(sqlite3_stmt *statement, const SQLiteHistoryConnection &connection)
         : m_statement(statement), m_connection(&connection)
     { }
+    // A statement on a handle that is not the store's connection.
+    static Result<SQLiteHistoryStatement> prepare(sqlite3 *db, const char *sql)
+    {
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(statement);
+            return Result<SQLiteHistoryStatement>::failure(failureOf(db, HistoryStoreError::prepareFailed));
+        }
+        return SQLiteHistoryStatement(statement, nullptr);
+    }
     SQLiteHistoryStatement(SQLiteHistoryStatement &&other) noexcept
         : m_statement(std::exchange(other.m_statement, nullptr))
         , m_connection(other.m_connection)
@@ -64,19 +77,24 @@ public:
     {
         sqlite3_bind_blob(m_statement, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
     }
+    // The value of a column of another statement's current row, as it is (its type kept).
+    void bindColumn(int index, const SQLiteHistoryStatement &row, int column)
+    {
+        sqlite3_bind_value(m_statement, index, sqlite3_column_value(row.m_statement, column));
+    }
 
     // One step of a read: true for a row, false when the rows are done. Anything else is a failure, never a
     // short result.
     Result<bool> next()
     {
-        if (m_connection->isInterrupted())
+        if (m_connection && m_connection->isInterrupted())
             return Result<bool>::failure(SQLiteHistoryParts::interruptedFailure());
         const int rc = sqlite3_step(m_statement);
         if (rc == SQLITE_ROW)
             return true;
         if (rc == SQLITE_DONE)
             return false;
-        return Result<bool>::failure(m_connection->sqliteFailure(HistoryStoreError::stepFailed));
+        return Result<bool>::failure(failure(HistoryStoreError::stepFailed));
     }
     // Steps through every row, calling the function on each. Fails as next() does: never a short result.
     Result<void> forEachRow(const std::function<void()> &onRow)
@@ -93,12 +111,14 @@ public:
     // The one step of a write, which must finish it.
     Result<void> run()
     {
-        if (m_connection->isInterrupted())
+        if (m_connection && m_connection->isInterrupted())
             return Result<void>::failure(SQLiteHistoryParts::interruptedFailure());
         if (sqlite3_step(m_statement) != SQLITE_DONE)
-            return Result<void>::failure(m_connection->sqliteFailure(HistoryStoreError::stepFailed));
+            return Result<void>::failure(failure(HistoryStoreError::stepFailed));
         return {};
     }
+    // The rows that the last write on the statement's handle changed.
+    int changes() const { return sqlite3_changes(sqlite3_db_handle(m_statement)); }
     void reset()
     {
         sqlite3_reset(m_statement);
@@ -113,6 +133,14 @@ public:
         if (!bytes)
             return std::nullopt;
         return QString::fromUtf8(bytes, sqlite3_column_bytes(m_statement, column));
+    }
+    // The UTF-8 bytes of a text column, or nothing for NULL.
+    std::optional<QByteArray> utf8(int column) const
+    {
+        const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
+        if (!bytes)
+            return std::nullopt;
+        return QByteArray(bytes, sqlite3_column_bytes(m_statement, column));
     }
     // A text column as the history holds it in memory.
     std::optional<HeldText> heldText(int column) const
@@ -134,7 +162,21 @@ public:
     double real(int column) const { return sqlite3_column_double(m_statement, column); }
 
 private:
+    SQLiteHistoryStatement(sqlite3_stmt *statement, const SQLiteHistoryConnection *connection)
+        : m_statement(statement), m_connection(connection)
+    { }
+    static HistoryStoreError failureOf(sqlite3 *db, HistoryStoreError::Value value)
+    {
+        const char *message = db ? sqlite3_errmsg(db) : nullptr;
+        return HistoryStoreError(value, message ? QString::fromUtf8(message) : QStringLiteral("Unknown SQLite error"),
+            db ? sqlite3_extended_errcode(db) : 0);
+    }
+    HistoryStoreError failure(HistoryStoreError::Value value) const
+    {
+        return m_connection ? m_connection->sqliteFailure(value) : failureOf(sqlite3_db_handle(m_statement), value);
+    }
+
     sqlite3_stmt *m_statement;
-    const SQLiteHistoryConnection *m_connection;
+    const SQLiteHistoryConnection *m_connection; // none for a handle of its own
     QList<QByteArray> m_boundTexts; // the long texts bound without a copy, until the statement is reset or goes
 };
