@@ -786,9 +786,9 @@ void AppCoordinator::openWebAddress(const QUrl &url)
     m_fileCommands->openWebAddress(url);
 }
 
-void AppCoordinator::showInFinder(const ClipboardItem &item)
+void AppCoordinator::showInFileManager(const ClipboardItem &item)
 {
-    m_fileCommands->showInFinder(item);
+    m_fileCommands->showInFileManager(item);
 }
 
 // --- Notices ---------------------------------------------------------------------------------------------------------

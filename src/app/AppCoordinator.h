@@ -278,7 +278,7 @@ public:
     void openWebAddress(const QUrl &url);
     // Shows the item's file selected in the file manager. When neither it nor the folder can be shown, an alert says
     // so.
-    void showInFinder(const ClipboardItem &item);
+    void showInFileManager(const ClipboardItem &item);
 
     // --- Captures (PasteboardMonitorDelegate) ------------------------------------------------------------------------
 

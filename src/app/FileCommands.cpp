@@ -155,7 +155,7 @@ void FileCommands::openWebAddress(const QUrl &url)
             {url.toDisplayString()}));
 }
 
-void FileCommands::showInFinder(const ClipboardItem &item)
+void FileCommands::showInFileManager(const ClipboardItem &item)
 {
     const std::optional<QUrl> url = item.contentFileURL();
     if (!url)

@@ -40,7 +40,7 @@ public:
     void openLink(const ClipboardItem &item);
     // Opens a web address in the default browser.
     void openWebAddress(const QUrl &url);
-    void showInFinder(const ClipboardItem &item);
+    void showInFileManager(const ClipboardItem &item);
     static std::optional<QByteArray> pngData(const QImage &image);
 
 private:

@@ -21,7 +21,10 @@ constexpr std::array descriptors {
         .symbol = "arrow.turn.down.left",
         .shortcut = &P::pasteSelectedSecondaryShortcut,
         .shortcutTitle = "Paste selected item with secondary action"},
-    ItemCommandDescriptor {ID::pastePath, "pastePath", "arrow.turn.down.left", &P::pasteSelectedSecondaryShortcut},
+    ItemCommandDescriptor {.id = ID::pastePath,
+        .name = "pastePath",
+        .symbol = "arrow.turn.down.left",
+        .shortcut = &P::pasteSelectedSecondaryShortcut},
     ItemCommandDescriptor {.id = ID::copy,
         .name = "copy",
         .symbol = "square.on.square",
@@ -32,19 +35,37 @@ constexpr std::array descriptors {
         .symbol = "square.on.square",
         .shortcut = &P::copySelectedSecondaryShortcut,
         .shortcutTitle = "Copy selected item with secondary action"},
-    ItemCommandDescriptor {ID::copyPath, "copyPath", "square.on.square", &P::copySelectedSecondaryShortcut},
+    ItemCommandDescriptor {.id = ID::copyPath,
+        .name = "copyPath",
+        .symbol = "square.on.square",
+        .shortcut = &P::copySelectedSecondaryShortcut},
     // The toolbar names its Paste after the paste target.
-    ItemCommandDescriptor {ID::pasteItems, "pasteItems", "arrow.turn.down.left", &P::pasteSelectedShortcut, false,
-        false, "HistoryToolbarPaste"},
+    ItemCommandDescriptor {.id = ID::pasteItems,
+        .name = "pasteItems",
+        .symbol = "arrow.turn.down.left",
+        .shortcut = &P::pasteSelectedShortcut,
+        .toolbarItem = "HistoryToolbarPaste"},
+    ItemCommandDescriptor {.id = ID::pasteItemsWithSeparator,
+        .name = "pasteItemsWithSeparator",
+        .symbol = "arrow.turn.down.left",
+        .runsAfterPaletteCloses = true},
+    ItemCommandDescriptor {.id = ID::copyItems,
+        .name = "copyItems",
+        .symbol = "square.on.square",
+        .shortcut = &P::copySelectedShortcut,
+        .toolbarItem = "HistoryToolbarCopy",
+        .toolbarTitle = "Copy to Clipboard"},
+    ItemCommandDescriptor {.id = ID::mergeItems,
+        .name = "mergeItems",
+        .symbol = "arrow.down.and.line.horizontal.and.arrow.up",
+        .toolbarItem = "HistoryToolbarMerge",
+        .toolbarTitle = "Merge"},
     ItemCommandDescriptor {
-        ID::pasteItemsWithSeparator, "pasteItemsWithSeparator", "arrow.turn.down.left", nullptr, true},
-    ItemCommandDescriptor {ID::copyItems, "copyItems", "square.on.square", &P::copySelectedShortcut, false, false,
-        "HistoryToolbarCopy", "Copy to Clipboard"},
-    ItemCommandDescriptor {ID::mergeItems, "mergeItems", "arrow.down.and.line.horizontal.and.arrow.up", nullptr, false,
-        false, "HistoryToolbarMerge", "Merge"},
-    ItemCommandDescriptor {ID::favoriteItems, "favoriteItems", "star", &P::toggleFavoriteShortcut},
-    ItemCommandDescriptor {ID::unfavoriteItems, "unfavoriteItems", "star", &P::toggleFavoriteShortcut},
-    ItemCommandDescriptor {ID::deleteItems, "deleteItems", "trash", &P::deleteItemShortcut},
+        .id = ID::favoriteItems, .name = "favoriteItems", .symbol = "star", .shortcut = &P::toggleFavoriteShortcut},
+    ItemCommandDescriptor {
+        .id = ID::unfavoriteItems, .name = "unfavoriteItems", .symbol = "star", .shortcut = &P::toggleFavoriteShortcut},
+    ItemCommandDescriptor {
+        .id = ID::deleteItems, .name = "deleteItems", .symbol = "trash", .shortcut = &P::deleteItemShortcut},
     ItemCommandDescriptor {.id = ID::favorite,
         .name = "favorite",
         .symbol = "star",
@@ -61,23 +82,32 @@ constexpr std::array descriptors {
         .symbol = "wand.and.sparkles",
         .shortcut = &P::transformItemShortcut,
         .shortcutTitle = "Transform item"},
-    ItemCommandDescriptor {ID::applyTransform, "applyTransform", "", nullptr, false, true},
-    ItemCommandDescriptor {ID::split, "split", "arrow.up.and.line.horizontal.and.arrow.down"},
+    ItemCommandDescriptor {.id = ID::applyTransform, .name = "applyTransform", .runsWithPreviewOpen = true},
+    ItemCommandDescriptor {.id = ID::split, .name = "split", .symbol = "arrow.up.and.line.horizontal.and.arrow.down"},
     ItemCommandDescriptor {.id = ID::edit,
         .name = "edit",
         .symbol = "square.and.pencil",
         .shortcut = &P::editItemShortcut,
         .runsAfterPaletteCloses = true,
         .shortcutTitle = "Edit item"},
-    ItemCommandDescriptor {ID::preview, "preview", "eye", nullptr, true},
-    ItemCommandDescriptor {ID::copyTextFromImage, "copyTextFromImage", "text.viewfinder", nullptr, false, true,
-        "HistoryToolbarCopyTextFromImage", "Copy Text from Image"},
-    ItemCommandDescriptor {ID::copyTextFromQRCode, "copyTextFromQRCode", "qrcode.viewfinder", nullptr, false, true,
-        "HistoryToolbarCopyTextFromQRCode", "Copy Text from QR Code"},
-    ItemCommandDescriptor {ID::saveAsFile, "saveAsFile", "square.and.arrow.down", nullptr, true},
-    ItemCommandDescriptor {ID::openInDefaultApplication, "openInDefaultApplication", "app"},
-    ItemCommandDescriptor {ID::openWith, "openWith", "square.and.arrow.up"},
-    ItemCommandDescriptor {ID::openWithApplication, "openWithApplication"},
+    ItemCommandDescriptor {.id = ID::preview, .name = "preview", .symbol = "eye", .runsAfterPaletteCloses = true},
+    ItemCommandDescriptor {.id = ID::copyTextFromImage,
+        .name = "copyTextFromImage",
+        .symbol = "text.viewfinder",
+        .runsWithPreviewOpen = true,
+        .toolbarItem = "HistoryToolbarCopyTextFromImage",
+        .toolbarTitle = "Copy Text from Image"},
+    ItemCommandDescriptor {.id = ID::copyTextFromQRCode,
+        .name = "copyTextFromQRCode",
+        .symbol = "qrcode.viewfinder",
+        .runsWithPreviewOpen = true,
+        .toolbarItem = "HistoryToolbarCopyTextFromQRCode",
+        .toolbarTitle = "Copy Text from QR Code"},
+    ItemCommandDescriptor {
+        .id = ID::saveAsFile, .name = "saveAsFile", .symbol = "square.and.arrow.down", .runsAfterPaletteCloses = true},
+    ItemCommandDescriptor {.id = ID::openInDefaultApplication, .name = "openInDefaultApplication", .symbol = "app"},
+    ItemCommandDescriptor {.id = ID::openWith, .name = "openWith", .symbol = "square.and.arrow.up"},
+    ItemCommandDescriptor {.id = ID::openWithApplication, .name = "openWithApplication"},
     ItemCommandDescriptor {.id = ID::showInFileManager,
         .name = "showInFileManager",
         .symbol = "folder",
@@ -90,10 +120,13 @@ constexpr std::array descriptors {
         .toolbarItem = "HistoryToolbarOpenInBrowser",
         .toolbarTitle = "Open in Browser",
         .shortcutTitle = "Open in Browser"},
-    ItemCommandDescriptor {ID::updateLinkPreview, "updateLinkPreview", "arrow.clockwise"},
+    ItemCommandDescriptor {.id = ID::updateLinkPreview, .name = "updateLinkPreview", .symbol = "arrow.clockwise"},
+    ItemCommandDescriptor {.id = ID::filterByType,
+        .name = "filterByType",
+        .symbol = "line.3.horizontal.decrease",
+        .shortcut = &P::filterHistoryByTypeShortcut},
     ItemCommandDescriptor {
-        ID::filterByType, "filterByType", "line.3.horizontal.decrease", &P::filterHistoryByTypeShortcut},
-    ItemCommandDescriptor {ID::settings, "settings", "gearshape", &P::openSettingsShortcut},
+        .id = ID::settings, .name = "settings", .symbol = "gearshape", .shortcut = &P::openSettingsShortcut},
     ItemCommandDescriptor {.id = ID::deleteItem,
         .name = "delete",
         .symbol = "trash",
@@ -101,12 +134,12 @@ constexpr std::array descriptors {
         .shortcutTitle = "Delete item"},
     // Delete All asks first, in a dialog of its own: asked from inside the palette's key or click, it would wait
     // there, in the middle of the palette's closing.
-    ItemCommandDescriptor {ID::deleteAll, "deleteAll", "trash", nullptr, true},
-    ItemCommandDescriptor {ID::tags, "tags", "circle"},
-    ItemCommandDescriptor {ID::toggleTag, "toggleTag", "", nullptr, false, true},
-    ItemCommandDescriptor {ID::applyTag, "applyTag"},
-    ItemCommandDescriptor {ID::newTag, "newTag", "plus"},
-    ItemCommandDescriptor {ID::editTags, "editTags", "circle"},
+    ItemCommandDescriptor {.id = ID::deleteAll, .name = "deleteAll", .symbol = "trash", .runsAfterPaletteCloses = true},
+    ItemCommandDescriptor {.id = ID::tags, .name = "tags", .symbol = "circle"},
+    ItemCommandDescriptor {.id = ID::toggleTag, .name = "toggleTag", .runsWithPreviewOpen = true},
+    ItemCommandDescriptor {.id = ID::applyTag, .name = "applyTag"},
+    ItemCommandDescriptor {.id = ID::newTag, .name = "newTag", .symbol = "plus"},
+    ItemCommandDescriptor {.id = ID::editTags, .name = "editTags", .symbol = "circle"},
 };
 static_assert(descriptors.size() == std::size_t(ItemCommandID::editTags) + 1);
 
@@ -145,15 +178,6 @@ QList<ShortcutField> itemCommandShortcutFields()
 QString itemCommandName(ItemCommandID id)
 {
     return QString::fromLatin1(itemCommandDescriptor(id).name);
-}
-
-std::optional<ItemCommandID> itemCommandFromName(const QString &name)
-{
-    for (const ItemCommandDescriptor &descriptor : descriptors) {
-        if (name == QLatin1String(descriptor.name))
-            return descriptor.id;
-    }
-    return std::nullopt;
 }
 
 QString itemCommandSymbol(ItemCommandID id)

@@ -4,7 +4,6 @@
 
 #include <QString>
 
-#include <optional>
 #include <span>
 
 // Every command that the history window offers on its items, one id each. The menus, the palette and its pickers,
@@ -79,8 +78,7 @@ const ItemCommandDescriptor &itemCommandDescriptor(ItemCommandID id);
 // The shortcut fields that bind item commands, each once, in the order of the descriptors.
 QList<ShortcutField> itemCommandShortcutFields();
 
-// The id's name ("paste", "delete" for deleteItem, ...), and the id of a name; nothing for an unknown name.
+// The id's name ("paste", "delete" for deleteItem, ...).
 QString itemCommandName(ItemCommandID id);
-std::optional<ItemCommandID> itemCommandFromName(const QString &name);
 // The symbol a command shows where its list names none of its own.
 QString itemCommandSymbol(ItemCommandID id);

@@ -186,7 +186,7 @@ void ItemCommandRunner::run(const ItemCommandRequest &request)
             m_coordinator.openWithApplication(it, request.applicationURL);
         break;
     case ID::showInFileManager:
-        m_coordinator.showInFinder(it);
+        m_coordinator.showInFileManager(it);
         break;
     case ID::openInBrowser:
         m_host.openInBrowser(it);

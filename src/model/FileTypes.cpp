@@ -24,11 +24,6 @@ bool conformsToImage(const QMimeType &type)
 
 } // namespace
 
-bool isImageMimeTypeName(const QString &mimeTypeName)
-{
-    return conformsToImage(QMimeDatabase().mimeTypeForName(mimeTypeName));
-}
-
 bool isImageFilePath(const QString &path)
 {
     const QMimeDatabase database;

@@ -65,7 +65,6 @@ public:
     std::optional<LocalizationBundle> bundle(const QString &code) const;
     // Every English key of the catalogue.
     QStringList keys() const;
-    QStringList languageCodes() const { return m_tables.keys(); }
 
 private:
     QHash<QString, std::shared_ptr<LocalizationBundle::Table>> m_tables;

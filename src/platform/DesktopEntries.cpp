@@ -10,7 +10,6 @@
 #include <QThreadPool>
 
 #include <algorithm>
-#include <ctime>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -207,7 +206,22 @@ QStringList DesktopEntries::standardDirectories()
     return QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
 }
 
-DesktopEntries::DesktopEntries(QStringList directories) : m_directories(std::move(directories)) { }
+namespace {
+
+const SystemClock systemClock;
+
+} // namespace
+
+DesktopEntries::DesktopEntries(QStringList directories) : DesktopEntries(std::move(directories), systemClock) { }
+
+DesktopEntries::DesktopEntries(QStringList directories, const Clock &clock)
+    : m_directories(std::move(directories)), m_clock(&clock)
+{ }
+
+qint64 DesktopEntries::nowNs() const
+{
+    return m_clock->now().toMSecsSinceEpoch() * 1000000;
+}
 
 void DesktopEntries::readAhead(const QStringList &directories)
 {
@@ -297,7 +311,7 @@ QString DesktopEntries::resolvedProgram(const QString &program)
     return canonical;
 }
 
-DesktopEntries::FolderStamp DesktopEntries::FolderStamp::of(const QByteArray &folder, bool countNames)
+DesktopEntries::FolderStamp DesktopEntries::FolderStamp::of(const QByteArray &folder, qint64 nowNs, bool countNames)
 {
     // Asked at each match, that is at each copy: a stat, nothing more, for a folder that has not changed lately.
     struct stat info;
@@ -307,7 +321,7 @@ DesktopEntries::FolderStamp DesktopEntries::FolderStamp::of(const QByteArray &fo
     stamp.modifiedNs = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
     stamp.changedNs = qint64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
     stamp.inode = quint64(info.st_ino);
-    if (!countNames && stamp.isSettled())
+    if (!countNames && stamp.isSettled(nowNs))
         return stamp;
     stamp.entries = 0;
     if (DIR *dir = ::opendir(folder.constData())) {
@@ -318,24 +332,21 @@ DesktopEntries::FolderStamp DesktopEntries::FolderStamp::of(const QByteArray &fo
     return stamp;
 }
 
-bool DesktopEntries::FolderStamp::isSettled() const
+bool DesktopEntries::FolderStamp::isSettled(qint64 nowNs) const
 {
     // A change within the same tick of the file system's clock as the one before leaves the folder's times as they
     // were: until a few seconds have passed, only the count of its names tells such a change.
     constexpr qint64 settledNs = 2'000'000'000;
-    timespec now {};
-    clock_gettime(CLOCK_REALTIME, &now);
-    const qint64 nowNs = qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
     return nowNs - std::max(modifiedNs, changedNs) > settledNs;
 }
 
-bool DesktopEntries::FolderStamp::holds(const QByteArray &folder, FolderStamp &stamp)
+bool DesktopEntries::FolderStamp::holds(const QByteArray &folder, FolderStamp &stamp, qint64 nowNs)
 {
     const bool counted = stamp.entries >= 0;
-    const FolderStamp now = of(folder, counted);
+    const FolderStamp now = of(folder, nowNs, counted);
     if (now != stamp)
         return false;
-    if (counted && now.isSettled())
+    if (counted && now.isSettled(nowNs))
         stamp.entries = -1;
     return true;
 }
@@ -343,14 +354,14 @@ bool DesktopEntries::FolderStamp::holds(const QByteArray &folder, FolderStamp &s
 void DesktopEntries::watch(const QString &folder)
 {
     const QByteArray path = QFile::encodeName(folder);
-    m_folders.append({path, FolderStamp::of(path)});
+    m_folders.append({path, FolderStamp::of(path, nowNs())});
 }
 
 void DesktopEntries::refreshIfChanged()
 {
     bool changed = !m_scanned;
     for (auto it = m_folders.begin(); !changed && it != m_folders.end(); ++it)
-        changed = !FolderStamp::holds(it->path, it->stamp);
+        changed = !FolderStamp::holds(it->path, it->stamp, nowNs());
     if (changed)
         scan();
 }
@@ -368,7 +379,7 @@ void DesktopEntries::scan()
     const auto shared = readings.find(key);
     if (shared != readings.end()
         && std::all_of(shared->folders.begin(), shared->folders.end(),
-            [](WatchedFolder &folder) { return FolderStamp::holds(folder.path, folder.stamp); })) {
+            [this](WatchedFolder &folder) { return FolderStamp::holds(folder.path, folder.stamp, nowNs()); })) {
         m_folders = shared->folders;
         m_entries = shared->entries;
         return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Clock.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -44,6 +46,8 @@ public:
     static QStringList standardDirectories();
 
     explicit DesktopEntries(QStringList directories = standardDirectories());
+    // The same, telling how long ago a folder changed by `clock` (which outlives it) rather than the system's time.
+    DesktopEntries(QStringList directories, const Clock &clock);
 
     // Reads the entries of these folders on a worker thread, for whichever DesktopEntries of the process asks
     // first: the folders' reading is shared by all of them while the folders stay as they were, so that the
@@ -78,13 +82,14 @@ private:
         quint64 inode = 0;
         qint64 entries = -1;
 
-        // The names are counted while the folder is not settled, or when `countNames` asks for them.
-        static FolderStamp of(const QByteArray &folder, bool countNames = false);
+        // The names are counted while the folder is not settled at `nowNs` (nanoseconds since 1970), or when
+        // `countNames` asks for them.
+        static FolderStamp of(const QByteArray &folder, qint64 nowNs, bool countNames = false);
         // Whether the folder is still as `stamp` says. A stamp that counted names stops counting them once the
         // folder is settled.
-        static bool holds(const QByteArray &folder, FolderStamp &stamp);
-        // Whether the folder last changed long enough ago for any later change to move its times on.
-        bool isSettled() const;
+        static bool holds(const QByteArray &folder, FolderStamp &stamp, qint64 nowNs);
+        // Whether the folder last changed long enough before `nowNs` for any later change to move its times on.
+        bool isSettled(qint64 nowNs) const;
         bool operator==(const FolderStamp &) const = default;
     };
     struct WatchedFolder
@@ -104,8 +109,10 @@ private:
     void refreshIfChanged();
     void scan();
     QString resolvedProgram(const QString &program);
+    qint64 nowNs() const;
 
     QStringList m_directories;
+    const Clock *m_clock;
     QList<DesktopEntry> m_entries;
     QList<WatchedFolder> m_folders; // every folder read, with what it looked like then
     QHash<QString, QString> m_resolvedPrograms;

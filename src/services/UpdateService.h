@@ -90,7 +90,6 @@ public:
         QString settingsFilePath = QString(), QObject *parent = nullptr);
 
     void checkForUpdates() override;
-    bool isChecking() const { return !m_download.isNull(); }
 
     // The checkForUpdatesAutomatically switch. Turning it on schedules the next check (at once when the last one
     // is a day ago or unknown); turning it off cancels it. Without a feed nothing is ever scheduled.

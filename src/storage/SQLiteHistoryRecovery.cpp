@@ -3,7 +3,8 @@
 
 #include "SQLiteHistoryStore.h"
 
-#include "SQLiteHistoryStoreParts.h"
+#include "SQLiteHistoryParts.h"
+#include "SQLiteHistoryStatement.h"
 
 #include <QScopeGuard>
 
@@ -222,20 +223,19 @@ SQLiteHistoryStore::Damage SQLiteHistoryStore::findDamage()
         this);
     Damage damage = Damage::unknown;
     if (!checkMustStop()) {
-        sqlite3_stmt *statement = nullptr;
-        int rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check;", -1, &statement, nullptr);
         QStringList problems;
-        if (rc == SQLITE_OK) {
-            while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, 0));
-                problems.append(text ? QString::fromUtf8(text) : QString());
-            }
+        // Every row read, or the failure that ended the reading.
+        Result<bool> read = false;
+        if (auto statement = SQLiteHistoryStatement::prepare(db, "PRAGMA integrity_check;")) {
+            while ((read = statement->next()) && *read)
+                problems.append(statement->text(0).value_or(QString()));
+        } else {
+            read = Result<bool>::failure(statement.error());
         }
-        sqlite3_finalize(statement);
-        const int primary = rc & 0xff;
+        const int primary = read ? SQLITE_DONE : read.error().resultCode() & 0xff;
         if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB)
             damage = Damage::found;
-        else if (rc == SQLITE_DONE)
+        else if (read)
             damage = problems == QStringList {QStringLiteral("ok")} ? Damage::none : Damage::found;
         // A check that was interrupted inside its reading of the pages may answer with what it had read so far, which
         // says nothing either way.

@@ -3,6 +3,7 @@
 #include "Coding.h"
 #include "LegacyClipboardItem.h"
 #include "SQLiteHistoryRows.h"
+#include "SQLiteHistoryStatement.h"
 #include "SQLiteLeafScanner.h"
 
 #include <QDateTime>
@@ -34,29 +35,27 @@ bool execOn(sqlite3 *db, const char *sql)
 // where row 129's leaf is damaged, "rowid >= 130" does not.) Without such a list, it steps one row id at a time up
 // to the highest one that SQLite still tells.
 void readEveryReadableRow(sqlite3 *db, const char *sql, qint64 highestRowID, const QList<qint64> &rowIDs,
-    const std::function<bool()> &stopped, const std::function<void(sqlite3_stmt *)> &onRow)
+    const std::function<bool()> &stopped, const std::function<void(const SQLiteHistoryStatement &)> &onRow)
 {
-    sqlite3_stmt *statement = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(statement);
+    auto statement = SQLiteHistoryStatement::prepare(db, sql);
+    if (!statement)
         return;
-    }
     qint64 next = std::numeric_limits<qint64>::min();
     while (!stopped()) {
-        sqlite3_reset(statement);
-        sqlite3_bind_int64(statement, 1, next);
-        int rc;
+        statement->reset();
+        statement->bindInt64(1, next);
+        Result<bool> row = false;
         bool read = false;
         bool last = false;
-        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-            const qint64 rowID = sqlite3_column_int64(statement, 0);
+        while ((row = statement->next()) && *row) {
+            const qint64 rowID = statement->int64(0);
             last = rowID == std::numeric_limits<qint64>::max();
             // A damaged tree may hand out row ids out of order: the walk only ever moves on.
             next = qMax(next, last ? rowID : rowID + 1);
             read = true;
-            onRow(statement);
+            onRow(*statement);
         }
-        if (rc == SQLITE_DONE || last)
+        if (row || last)
             break;
         // A walk that failed on its way from one leaf to the next seeks the next row id afresh; a seek that failed
         // itself, the next one after it.
@@ -73,7 +72,6 @@ void readEveryReadableRow(sqlite3 *db, const char *sql, qint64 highestRowID, con
             next = next < 1 ? 1 : next + 1;
         }
     }
-    sqlite3_finalize(statement);
 }
 
 // A row of `clips` as the schema above defines it, recognised in a leaf whose table is not known (its tree's pages
@@ -180,49 +178,44 @@ std::optional<SalvagedTag> salvagedTag(const SQLiteLeafScanner::Row &row)
     return SalvagedTag {v.at(1).bytes, v.at(2).bytes};
 }
 
-// The highest row id of a table that the damaged file still tells, by its own b-tree or by any index on it.
+// The highest row id of a table that the damaged file still tells, by its own b-tree or by any index on it. The
+// table is one of the schema's, a constant of this file: SQLite binds values, not the names of tables or indexes, so
+// its name and those of its indexes are written into the statements' text (an index's name quoted as an identifier).
 qint64 highestRowID(sqlite3 *db, const char *table)
 {
     qint64 highest = 0;
     const QByteArray direct = QByteArray("SELECT max(rowid) FROM ") + table + ';';
     QList<QByteArray> queries = {direct};
-    sqlite3_stmt *list = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT name FROM pragma_index_list(?1);", -1, &list, nullptr) == SQLITE_OK) {
-        sqlite3_bind_text(list, 1, table, -1, SQLITE_STATIC);
-        while (sqlite3_step(list) == SQLITE_ROW) {
-            // The index's name as the damaged file holds it, quoted as an identifier.
-            if (const auto *name = reinterpret_cast<const char *>(sqlite3_column_text(list, 0)))
+    if (auto list = SQLiteHistoryStatement::prepare(db, "SELECT name FROM pragma_index_list(?1);")) {
+        (void)list->bindTextOfUtf8(1, QByteArray(table));
+        while (list->next().valueOr(false)) {
+            // The index's name as the damaged file holds it.
+            if (const auto name = list->utf8(0))
                 queries.append(QByteArray("SELECT rowid FROM ") + table + " INDEXED BY \""
-                    + QByteArray(name).replace('"', "\"\"") + "\";");
+                    + QByteArray(*name).replace('"', "\"\"") + "\";");
         }
     }
-    sqlite3_finalize(list);
     for (const QByteArray &sql : queries) {
-        sqlite3_stmt *statement = nullptr;
-        if (sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr) == SQLITE_OK) {
-            while (sqlite3_step(statement) == SQLITE_ROW)
-                highest = qMax(highest, qint64(sqlite3_column_int64(statement, 0)));
+        if (auto statement = SQLiteHistoryStatement::prepare(db, sql.constData())) {
+            while (statement->next().valueOr(false))
+                highest = qMax(highest, statement->int64(0));
         }
-        sqlite3_finalize(statement);
     }
     return highest;
 }
 
 bool tableHasColumn(sqlite3 *db, const char *table, const char *column)
 {
-    sqlite3_stmt *statement = nullptr;
-    bool found = false;
-    if (sqlite3_prepare_v2(db, "SELECT 1 FROM pragma_table_info(?1) WHERE name = ?2;", -1, &statement, nullptr)
-        == SQLITE_OK) {
-        sqlite3_bind_text(statement, 1, table, -1, SQLITE_STATIC);
-        sqlite3_bind_text(statement, 2, column, -1, SQLITE_STATIC);
-        found = sqlite3_step(statement) == SQLITE_ROW;
-    }
-    sqlite3_finalize(statement);
-    return found;
+    auto statement = SQLiteHistoryStatement::prepare(db, "SELECT 1 FROM pragma_table_info(?1) WHERE name = ?2;");
+    if (!statement)
+        return false;
+    (void)statement->bindTextOfUtf8(1, QByteArray(table));
+    (void)statement->bindTextOfUtf8(2, QByteArray(column));
+    return statement->next().valueOr(false);
 }
 
-qint64 copyReadableRows(
+// The number of items copied; nothing when the new file takes no rows.
+std::optional<qint64> copyReadableRows(
     const QString &databasePath, sqlite3 *damaged, sqlite3 *fresh, const std::function<bool()> &stopped)
 {
     // First through SQLite, which reads every row that its b-trees still lead to; then straight from the file's
@@ -248,78 +241,74 @@ qint64 copyReadableRows(
 
     SQLiteLeafScanner scanner(databasePath, stopped);
 
+    // The new file's statements. The same item found on two leaves (a page that a damaged free list no longer names):
+    // the later row id, which the later write gave it, is kept, by the replacing one.
+    auto insertTag
+        = SQLiteHistoryStatement::prepare(fresh, "INSERT OR IGNORE INTO tags (id, name, color) VALUES (?, ?, ?);");
+    auto insertItem = SQLiteHistoryStatement::prepare(fresh,
+        "INSERT OR IGNORE INTO clips (id, kind, copiedAt, favorite, sourceApp, searchText, contentKey, payload) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?);");
+    auto replaceItem = SQLiteHistoryStatement::prepare(fresh,
+        "INSERT OR REPLACE INTO clips (id, kind, copiedAt, favorite, sourceApp, searchText, contentKey, payload) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?);");
+    if (!insertTag || !insertItem || !replaceItem)
+        return std::nullopt;
+    // Whether the write added or replaced a row.
+    const auto wrote = [](SQLiteHistoryStatement &statement) { return statement.run() && statement.changes() > 0; };
+
     // Tags keep their ids, which the items' payloads name.
     QSet<qint64> tagsRead;
-    sqlite3_stmt *insertTag = nullptr;
-    sqlite3_prepare_v2(
-        fresh, "INSERT OR IGNORE INTO tags (id, name, color) VALUES (?, ?, ?);", -1, &insertTag, nullptr);
     readEveryReadableRow(damaged, "SELECT id, name, color FROM tags WHERE id >= ?1 ORDER BY id;",
-        highestRowID(damaged, "tags"), scanner.rowIDs(QStringLiteral("tags")), stopped, [&](sqlite3_stmt *row) {
-            const qint64 id = sqlite3_column_int64(row, 0);
+        highestRowID(damaged, "tags"), scanner.rowIDs(QStringLiteral("tags")), stopped,
+        [&](const SQLiteHistoryStatement &row) {
+            const qint64 id = row.int64(0);
             tagsRead.insert(id);
             highestTagID = qMax(highestTagID, id);
-            sqlite3_reset(insertTag);
+            insertTag->reset();
             for (int column = 0; column < 3; ++column)
-                sqlite3_bind_value(insertTag, column + 1, sqlite3_column_value(row, column));
-            sqlite3_step(insertTag);
+                insertTag->bindColumn(column + 1, row, column);
+            (void)insertTag->run();
         });
 
-    const bool hasContentKey = tableHasColumn(damaged, "clips", "contentKey");
-    const QByteArray select = QByteArray("SELECT rowid, id, kind, copiedAt, favorite, sourceApp, searchText, ")
-        + (hasContentKey ? "coalesce(contentKey, '')" : "''")
-        + ", payload FROM clips WHERE rowid >= ?1 ORDER BY rowid;";
-    const char *const insertSQL
-        = "INSERT OR IGNORE INTO clips (id, kind, copiedAt, favorite, sourceApp, searchText, contentKey, payload) "
-          "VALUES (?, ?, ?, ?, ?, ?, ?, ?);";
-    sqlite3_stmt *insertItem = nullptr;
-    sqlite3_prepare_v2(fresh, insertSQL, -1, &insertItem, nullptr);
+    // Two texts of the statement, the one or the other by the columns of the damaged file: nothing is spliced in.
+    const char *const select = tableHasColumn(damaged, "clips", "contentKey")
+        ? "SELECT rowid, id, kind, copiedAt, favorite, sourceApp, searchText, coalesce(contentKey, ''), payload "
+          "FROM clips WHERE rowid >= ?1 ORDER BY rowid;"
+        : "SELECT rowid, id, kind, copiedAt, favorite, sourceApp, searchText, '', payload "
+          "FROM clips WHERE rowid >= ?1 ORDER BY rowid;";
     QSet<qint64> rowsRead;
     QSet<QByteArray> idsRead;
-    readEveryReadableRow(damaged, select.constData(), highestRowID(damaged, "clips"),
-        scanner.rowIDs(QStringLiteral("clips")), stopped, [&](sqlite3_stmt *row) {
-            rowsRead.insert(sqlite3_column_int64(row, 0));
-            const auto *id = reinterpret_cast<const char *>(sqlite3_column_text(row, 1));
-            if (!id)
+    readEveryReadableRow(damaged, select, highestRowID(damaged, "clips"), scanner.rowIDs(QStringLiteral("clips")),
+        stopped, [&](const SQLiteHistoryStatement &row) {
+            rowsRead.insert(row.int64(0));
+            const std::optional<QByteArray> rowID = row.utf8(1);
+            if (!rowID)
                 return;
-            const QByteArray rowID(id, sqlite3_column_bytes(row, 1));
-            idsRead.insert(rowID);
-            const auto *payload = static_cast<const char *>(sqlite3_column_blob(row, 8));
+            idsRead.insert(*rowID);
+            const std::optional<QByteArray> payload = row.blob(8);
             if (!payload)
                 return;
-            const auto item
-                = newItem(rowID, QByteArray(payload, sqlite3_column_bytes(row, 8)), [row]() -> std::optional<HeldText> {
-                      const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(row, 6));
-                      if (!text)
-                          return std::nullopt;
-                      return HeldText::fromUtf8(QByteArrayView(text, sqlite3_column_bytes(row, 6)));
-                  });
+            const auto item = newItem(*rowID, *payload, [&row] { return row.heldText(6); });
             if (!item)
                 return;
-            sqlite3_reset(insertItem);
+            insertItem->reset();
             for (int column = 1; column <= 8; ++column)
-                sqlite3_bind_value(insertItem, column, sqlite3_column_value(row, column));
-            if (sqlite3_step(insertItem) == SQLITE_DONE && sqlite3_changes(fresh) > 0)
-                rowOfItem.insert(*item, rowID);
+                insertItem->bindColumn(column, row, column);
+            if (wrote(*insertItem))
+                rowOfItem.insert(*item, *rowID);
         });
 
-    // The same item found on two leaves (a page that a damaged free list no longer names): the later row id, which
-    // the later write gave it, is kept.
-    sqlite3_stmt *replaceItem = nullptr;
-    sqlite3_prepare_v2(fresh,
-        "INSERT OR REPLACE INTO clips (id, kind, copiedAt, favorite, sourceApp, searchText, contentKey, payload) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?);",
-        -1, &replaceItem, nullptr);
     QHash<QByteArray, std::pair<qint64, QUuid>> scannedRowOfID; // the row id and the item of each copied id
     scanner.forEachRow([&](const SQLiteLeafScanner::Row &row) {
         if (stopped())
             return false;
         if (row.table.isEmpty() || row.table == QLatin1String("tags")) {
             if (const auto tag = salvagedTag(row); tag && !tagsRead.contains(row.rowID)) {
-                sqlite3_reset(insertTag);
-                sqlite3_bind_int64(insertTag, 1, row.rowID);
-                sqlite3_bind_text(insertTag, 2, tag->name.constData(), int(tag->name.size()), SQLITE_TRANSIENT);
-                sqlite3_bind_text(insertTag, 3, tag->color.constData(), int(tag->color.size()), SQLITE_TRANSIENT);
-                if (sqlite3_step(insertTag) == SQLITE_DONE && sqlite3_changes(fresh) > 0)
+                insertTag->reset();
+                insertTag->bindInt64(1, row.rowID);
+                (void)insertTag->bindTextOfUtf8(2, tag->name);
+                (void)insertTag->bindTextOfUtf8(3, tag->color);
+                if (wrote(*insertTag))
                     highestTagID = qMax(highestTagID, row.rowID);
                 return true;
             }
@@ -336,27 +325,18 @@ qint64 copyReadableRows(
             [&clip]() -> std::optional<HeldText> { return HeldText::fromUtf8(QByteArrayView(clip->searchText)); });
         if (!item)
             return true;
-        sqlite3_stmt *statement = earlier == scannedRowOfID.cend() ? insertItem : replaceItem;
-        sqlite3_reset(statement);
-        const auto bindText = [statement](int column, const std::optional<QByteArray> &text) {
-            if (text)
-                sqlite3_bind_text(statement, column, text->constData(), int(text->size()), SQLITE_TRANSIENT);
-            else
-                sqlite3_bind_null(statement, column);
-        };
-        bindText(1, clip->id);
-        bindText(2, clip->kind);
-        sqlite3_bind_double(statement, 3, clip->copiedAt);
-        sqlite3_bind_int64(statement, 4, clip->favorite);
-        bindText(5, clip->sourceApp);
-        bindText(6, clip->searchText);
-        if (clip->contentKeyIsDigest)
-            sqlite3_bind_blob(
-                statement, 7, clip->contentKey.constData(), int(clip->contentKey.size()), SQLITE_TRANSIENT);
-        else
-            bindText(7, clip->contentKey);
-        sqlite3_bind_blob(statement, 8, clip->payload.constData(), int(clip->payload.size()), SQLITE_TRANSIENT);
-        if (sqlite3_step(statement) != SQLITE_DONE || sqlite3_changes(fresh) == 0)
+        SQLiteHistoryStatement &statement = earlier == scannedRowOfID.cend() ? *insertItem : *replaceItem;
+        statement.reset();
+        (void)statement.bindTextOfUtf8(1, clip->id);
+        (void)statement.bindTextOfUtf8(2, clip->kind);
+        statement.bindDouble(3, clip->copiedAt);
+        statement.bindInt64(4, clip->favorite);
+        if (clip->sourceApp)
+            (void)statement.bindTextOfUtf8(5, *clip->sourceApp);
+        (void)statement.bindTextOfUtf8(6, clip->searchText);
+        (void)statement.bindKey(7, {clip->contentKey, clip->contentKeyIsDigest});
+        statement.bindBlob(8, clip->payload);
+        if (!wrote(statement))
             return true;
         // The row it replaces showed an item of its own, which goes with it.
         if (earlier != scannedRowOfID.cend() && earlier->second != *item)
@@ -365,38 +345,29 @@ qint64 copyReadableRows(
         scannedRowOfID.insert(clip->id, {row.rowID, *item});
         return true;
     });
-    sqlite3_finalize(replaceItem);
-    sqlite3_finalize(insertItem);
-    sqlite3_finalize(insertTag);
 
-    sqlite3_stmt *sequence = nullptr;
-    if (sqlite3_prepare_v2(damaged, "SELECT seq FROM sqlite_sequence WHERE name = 'tags';", -1, &sequence, nullptr)
-            == SQLITE_OK
-        && sqlite3_step(sequence) == SQLITE_ROW)
-        highestTagID = qMax(highestTagID, qint64(sqlite3_column_int64(sequence, 0)));
-    sqlite3_finalize(sequence);
+    auto readSequence
+        = SQLiteHistoryStatement::prepare(damaged, "SELECT seq FROM sqlite_sequence WHERE name = 'tags';");
+    if (readSequence && readSequence->next().valueOr(false))
+        highestTagID = qMax(highestTagID, readSequence->int64(0));
     if (highestTagID > 0 && execOn(fresh, "DELETE FROM sqlite_sequence WHERE name = 'tags';")) {
-        sqlite3_stmt *next = nullptr;
-        if (sqlite3_prepare_v2(
-                fresh, "INSERT INTO sqlite_sequence (name, seq) VALUES ('tags', ?1);", -1, &next, nullptr)
-            == SQLITE_OK) {
-            sqlite3_bind_int64(next, 1, highestTagID);
-            sqlite3_step(next);
+        if (auto writeSequence
+            = SQLiteHistoryStatement::prepare(fresh, "INSERT INTO sqlite_sequence (name, seq) VALUES ('tags', ?1);")) {
+            writeSequence->bindInt64(1, highestTagID);
+            (void)writeSequence->run();
         }
-        sqlite3_finalize(next);
     }
 
     // The schema version, as SQLite reads it or as the header still holds it; where neither can, the new file starts
     // at none, and the migrations (which are safe to run again) bring the rows into the current form.
     std::optional<qint64> userVersion;
-    sqlite3_stmt *version = nullptr;
-    if (sqlite3_prepare_v2(damaged, "PRAGMA user_version;", -1, &version, nullptr) == SQLITE_OK
-        && sqlite3_step(version) == SQLITE_ROW)
-        userVersion = sqlite3_column_int64(version, 0);
-    sqlite3_finalize(version);
+    if (auto version = SQLiteHistoryStatement::prepare(damaged, "PRAGMA user_version;");
+        version && version->next().valueOr(false))
+        userVersion = version->int64(0);
     if (!userVersion)
         userVersion = scanner.userVersion();
     if (userVersion) {
+        // A pragma takes no bound value: the number is written into its text.
         const QByteArray sql = "PRAGMA user_version = " + QByteArray::number(*userVersion) + ";";
         execOn(fresh, sql.constData());
     }
@@ -466,7 +437,9 @@ std::optional<qint64> buildRecoveredFile(const QString &databasePath, const std:
     for (const char *sql : schemaStatements)
         built = built && (!sql || execOn(fresh, sql));
     built = built && execOn(fresh, "BEGIN IMMEDIATE TRANSACTION;");
-    const qint64 copied = built ? copyReadableRows(databasePath, damaged, fresh, stopped) : 0;
+    const std::optional<qint64> copied
+        = built ? copyReadableRows(databasePath, damaged, fresh, stopped) : std::optional<qint64>();
+    built = built && copied;
     // A salvage that was stopped leaves nothing behind: its unfinished file goes (closing it rolls its transaction
     // back), and the damaged file stays where it is, for the next start to salvage.
     built = built && !stopped() && execOn(fresh, "COMMIT;");
@@ -476,7 +449,7 @@ std::optional<qint64> buildRecoveredFile(const QString &databasePath, const std:
         QFile::remove(recovering + QStringLiteral("-journal"));
         return std::nullopt;
     }
-    return copied;
+    return *copied;
 }
 
 } // namespace SQLiteHistorySalvage

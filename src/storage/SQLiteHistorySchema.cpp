@@ -2,8 +2,9 @@
 
 #include "SQLiteHistorySchema.h"
 
-#include "SQLiteHistoryItems.h"
-#include "SQLiteHistoryStoreParts.h"
+#include "SQLiteHistoryItemRows.h"
+#include "SQLiteHistoryParts.h"
+#include "SQLiteHistoryStatement.h"
 #include "SQLiteHistoryTags.h"
 
 using namespace SQLiteHistoryRows;

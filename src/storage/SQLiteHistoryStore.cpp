@@ -1,8 +1,9 @@
 #include "SQLiteHistoryStore.h"
 
-#include "SQLiteHistoryItems.h"
+#include "SQLiteHistoryItemRows.h"
+#include "SQLiteHistoryParts.h"
 #include "SQLiteHistorySchema.h"
-#include "SQLiteHistoryStoreParts.h"
+#include "SQLiteHistoryStatement.h"
 #include "SQLiteHistoryTags.h"
 
 using namespace SQLiteHistoryRows;

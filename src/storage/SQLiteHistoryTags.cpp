@@ -2,8 +2,9 @@
 
 #include "SQLiteHistoryTags.h"
 
-#include "SQLiteHistoryItems.h"
-#include "SQLiteHistoryStoreParts.h"
+#include "SQLiteHistoryItemRows.h"
+#include "SQLiteHistoryParts.h"
+#include "SQLiteHistoryStatement.h"
 
 using namespace SQLiteHistoryRows;
 using namespace SQLiteHistoryParts;

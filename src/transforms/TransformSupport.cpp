@@ -267,14 +267,6 @@ QString LocaleCaseMapping::uppercased(QStringView text) const
     return result;
 }
 
-QString LocaleCaseMapping::capitalizedWord(QStringView word) const
-{
-    QString result;
-    result.reserve(word.size());
-    appendCapitalizedWord(result, word);
-    return result;
-}
-
 QCollator localeCollator()
 {
     const QLocale locale;

@@ -78,12 +78,12 @@ public:
 
     QString lowercased(QStringView text) const;
     QString uppercased(QStringView text) const;
-    // The first grapheme cluster upper-cased and the rest lower-cased; an empty word stays empty.
-    QString capitalizedWord(QStringView word) const;
 
     // The same, appended to `out`.
     void appendLowercased(QString &out, QStringView text) const;
     void appendUppercased(QString &out, QStringView text) const;
+    // The word's first grapheme cluster upper-cased and the rest lower-cased, appended to `out`; an empty word
+    // appends nothing.
     void appendCapitalizedWord(QString &out, QStringView word) const;
 
 private:

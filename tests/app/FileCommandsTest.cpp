@@ -115,8 +115,8 @@ TEST(OpenItems, OpenThroughTheDesktopEntry)
     h.coordinator->openLink(link);
     h.coordinator->openLink(image);
     EXPECT_EQ(h.launcher.openedURLs, QList<QUrl>({QUrl(QStringLiteral("https://example.com/page"))}));
-    h.coordinator->showInFinder(image);
-    h.coordinator->showInFinder(link);
+    h.coordinator->showInFileManager(image);
+    h.coordinator->showInFileManager(link);
     EXPECT_EQ(h.launcher.revealedPaths, QStringList({*image.assetPath}));
 }
 
@@ -133,7 +133,7 @@ TEST(OpenItems, NoBrowserOrFileManagerIsReported)
     const ClipboardItem image = imageItem(h, 2, {3, 3});
 
     h.coordinator->openLink(link);
-    h.coordinator->showInFinder(image);
+    h.coordinator->showInFileManager(image);
     h.coordinator->openWebAddress(QUrl(QStringLiteral("https://varnisto.app/")));
     EXPECT_TRUE(h.alerts.shown.isEmpty());
     EXPECT_FALSE(h.model.lastError());
@@ -145,7 +145,7 @@ TEST(OpenItems, NoBrowserOrFileManagerIsReported)
                                              "diesem Desktop einen Standard-Webbrowser ein und versuche es erneut.");
     EXPECT_EQ(h.model.lastError(), noBrowser);
     h.coordinator->openWebAddress(QUrl(QStringLiteral("https://varnisto.app/support")));
-    h.coordinator->showInFinder(image);
+    h.coordinator->showInFileManager(image);
     const QString noFileManager
         = QStringLiteral("Kein Dateimanager konnte %1 anzeigen. Richte auf diesem Desktop einen "
                          "Standard-Dateimanager ein und versuche es erneut.")

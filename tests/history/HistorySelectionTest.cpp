@@ -408,8 +408,7 @@ TEST(HistorySelection, OnlyRowsThatLookDifferentAreDrawnAgain)
     h.run(u"click e"_qs);
     h.run(u"ctrl-click a"_qs);
     recorder.take();
-    h.list.updateVisibleRowSelectionStyles();
-    h.list.updateSelectionOrderNumbers();
+    h.list.updateRowsWhoseSelectionLookChanged();
     EXPECT_TRUE(recorder.take().isEmpty());
 
     // Adding c: c itself, and d whose shape now joins it and whose divider goes; b and e look as before (a, the

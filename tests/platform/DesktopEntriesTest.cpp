@@ -1,13 +1,17 @@
 #include "DesktopEntries.h"
 
+#include "ManualClock.h"
+
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -127,19 +131,27 @@ TEST_F(DesktopEntriesTest, InstancesShareOneReadingUntilAFolderChanges)
 }
 
 // A folder that has not changed for a while is looked at by its times alone (not by a walk of its names at each
-// copy); an entry added to it then is still found at once, and so is a second one right after.
+// copy); an entry added to it then is still found at once, and so is a second one right after, even where the file
+// system gives both changes the same time.
 TEST_F(DesktopEntriesTest, ASettledFolderIsWatchedByItsTimesAndEveryChangeIsStillSeen)
 {
     write(QStringLiteral("apps"), QStringLiteral("editor.desktop"),
         "[Desktop Entry]\nType=Application\nName=Editor\nExec=editor\n");
-    DesktopEntries entries({folder(QStringLiteral("apps"))});
+    ManualClock clock(QDateTime::currentDateTimeUtc());
+    DesktopEntries entries({folder(QStringLiteral("apps"))}, clock);
     ASSERT_TRUE(entries.entry(QStringLiteral("editor")));
-    QThread::msleep(2200);
+    clock.advance(2200);
     ASSERT_TRUE(entries.entry(QStringLiteral("editor"))); // the folder is settled now
 
+    // The changes are made at the clock's time, which has moved on from the file system's.
+    const QByteArray apps = QFile::encodeName(folder(QStringLiteral("apps")));
+    const qint64 changedMs = clock.now().toMSecsSinceEpoch();
+    const timespec changedAt {changedMs / 1000, (changedMs % 1000) * 1000000};
+    const timespec times[2] = {changedAt, changedAt};
     for (const QString &name : {QStringLiteral("first"), QStringLiteral("second")}) {
         write(QStringLiteral("apps"), name + QStringLiteral(".desktop"),
             "[Desktop Entry]\nType=Application\nName=" + name.toUtf8() + "\nExec=" + name.toUtf8() + "\n");
+        ASSERT_EQ(::utimensat(AT_FDCWD, apps.constData(), times, 0), 0);
         EXPECT_TRUE(entries.entry(name)) << qPrintable(name);
     }
 }

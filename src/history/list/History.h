@@ -164,8 +164,7 @@ public:
     void leaveKeyboardMultipleSelectionMode() { m_selectionController.leaveKeyboardMultipleSelectionMode(); }
     // Redraws the visible rows whose selection look (joined shapes, focus, order number) differs from what they show;
     // a row that already shows its look is not drawn again.
-    void updateVisibleRowSelectionStyles() { m_selectionController.updateRowsWhoseSelectionLookChanged(); }
-    void updateSelectionOrderNumbers() { m_selectionController.updateRowsWhoseSelectionLookChanged(); }
+    void updateRowsWhoseSelectionLookChanged() { m_selectionController.updateRowsWhoseSelectionLookChanged(); }
 
     // The selection bookkeeping besides the selected rows (the table's): the fixed and the moving end of a range,
     // the selected ids in the order they were selected, keyboard multiple-selection mode, and each row's look.
@@ -175,7 +174,6 @@ public:
     std::optional<int> selectionLeadRow() const { return m_selection.leadRow(); }
     const QList<QUuid> &selectionOrderIDs() const { return m_selection.selectionOrderIDs(); }
     bool isKeyboardMultipleSelectionMode() const { return m_selection.isKeyboardMultipleSelectionMode(); }
-    bool isSyncingSelection() const { return m_selectionController.isSyncingSelection(); }
     QList<ClipboardItem> selectedItemsInRowOrder() const;
 
     HistoryTableView &tableView() const { return *m_tableView; }

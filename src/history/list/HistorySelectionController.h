@@ -67,7 +67,6 @@ public:
     private:
         QScopedValueRollback<bool> m_rollback;
     };
-    bool isSyncingSelection() const { return m_isSyncingSelection; }
     // From now on no notification of the table is taken as the user's (the list is going away).
     void ignoreTableChanges() { m_isSyncingSelection = true; }
 

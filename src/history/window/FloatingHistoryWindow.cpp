@@ -449,8 +449,7 @@ void FloatingHistoryWindow::hidePanel()
     History &list = m_controller->list();
     if (list.isKeyboardMultipleSelectionMode()) {
         list.leaveKeyboardMultipleSelectionMode();
-        list.updateVisibleRowSelectionStyles();
-        list.updateSelectionOrderNumbers();
+        list.updateRowsWhoseSelectionLookChanged();
     }
 }
 

@@ -482,7 +482,7 @@ void HistoryContentViewController::selectFirstVisibleItem(bool pushToList)
 
 void HistoryContentViewController::writeSingleSelection(const std::optional<QUuid> &id)
 {
-    // Not counted: the change comes back through the subscriptions and is pushed into the list then.
+    // The change comes back through the selection subscriptions, which push it into the list.
     m_model.setSelectedItemID(id);
     m_model.setSelectedItemIDs(id ? QSet<QUuid> {*id} : QSet<QUuid>());
     m_model.setSelectedItemIDsInSelectionOrder(id ? QList<QUuid> {*id} : QList<QUuid>());

@@ -1,152 +1,27 @@
 #pragma once
 
-// What the store and its parts share: the result type, the small helpers of its rows, and its prepared statements.
-// Included by their files only.
+#include "SQLiteHistoryParts.h"
 
-#include "SQLiteHistoryConnection.h"
-#include "SQLiteHistoryStore.h"
-
-#include "Coding.h"
-#include "LegacyClipboardItem.h"
-#include "Localization.h"
-#include "SQLiteHistoryRows.h"
-#include "SQLiteHistorySalvage.h"
-#include "SharedText.h"
-#include "StorageLogging.h"
-
-#include <QCryptographicHash>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QHash>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonParseError>
-#include <QMutexLocker>
-#include <QSet>
-#include <QStringEncoder>
-#include <QThread>
-#include <QUrl>
-
-#include <sqlite3.h>
-
-#include <fcntl.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
-#include <limits>
-#include <utility>
-
-template<typename T> using Result = HistoryStore::Result<T>;
-
-namespace SQLiteHistoryParts {
-
-using Locker = QMutexLocker<QRecursiveMutex>;
-
-inline double secondsSince1970(const QDateTime &date)
-{
-    return double(date.toMSecsSinceEpoch()) / 1000.0;
-}
-
-// The columns by which a database is known as a history: those of the first schema. The content key is not
-// among them, since older histories lack it and the schema set-up adds it.
-inline constexpr const char *ownClipsColumns[]
-    = {"id", "kind", "copiedAt", "favorite", "sourceApp", "searchText", "payload"};
-inline constexpr const char *ownTagsColumns[] = {"id", "name", "color"};
-
-// The content key as the row keeps it: a short key as its text, a longer one as the SHA-256 digest of the kind and
-// the key, bound as a blob. SQLite never takes a blob for equal to a text, so the two forms cannot meet.
-struct StoredKey
-{
-    QByteArray bytes;
-    bool isDigest = false;
-};
-
-inline void startKeyDigest(QCryptographicHash &hash, ClipboardKind kind)
-{
-    hash.addData(kind.rawValue().toUtf8());
-    hash.addData(QByteArrayView("\n"));
-}
-
-inline StoredKey storedKey(ClipboardKind kind, const QString &key)
-{
-    if (key.size() <= SQLiteHistoryStore::longestContentKeyKeptAsText)
-        return {key.toUtf8(), false};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    startKeyDigest(hash, kind);
-    // The UTF-8 of the key, a part at a time: a long text is not copied whole for it. The encoder carries a
-    // surrogate pair that a part boundary splits over to the next part.
-    QStringEncoder encoder(QStringEncoder::Utf8);
-    constexpr qsizetype partLength = 64 * 1024;
-    for (qsizetype at = 0; at < key.size(); at += partLength) {
-        const QByteArray part = encoder.encode(QStringView(key).sliced(at, qMin(partLength, key.size() - at)));
-        hash.addData(part);
-    }
-    return {hash.result(), true};
-}
-
-// storedKey() of a key given in UTF-8, `length` UTF-16 code units long.
-inline StoredKey storedKey(ClipboardKind kind, QByteArrayView utf8, qsizetype length)
-{
-    if (length <= SQLiteHistoryStore::longestContentKeyKeptAsText)
-        return {utf8.toByteArray(), false};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    startKeyDigest(hash, kind);
-    hash.addData(utf8);
-    return {hash.result(), true};
-}
-
-inline QStringList assetPathsOf(const ClipboardItem &item)
-{
-    QStringList paths;
-    auto add = [&paths](const std::optional<QString> &path) {
-        if (path && !path->isEmpty())
-            paths.append(*path);
-    };
-    add(item.assetPath);
-    if (item.linkPreviewDetails) {
-        add(item.linkPreviewDetails->imagePath);
-        add(item.linkPreviewDetails->faviconPath);
-    }
-    return paths;
-}
-
-inline bool isExpirable(const ClipboardItem &item)
-{
-    return !item.isFavorite && item.tags.isEmpty();
-}
-
-inline QStringList tagNamesOf(const QList<qint64> &ids, const QHash<qint64, QString> &names)
-{
-    QStringList result;
-    for (const qint64 id : ids) {
-        const auto it = names.constFind(id);
-        if (it != names.constEnd())
-            result.append(*it);
-    }
-    return result;
-}
-
-// An operation that was interrupted, or not begun because the store was interrupted.
-inline HistoryStoreError interruptedFailure()
-{
-    return HistoryStoreError(
-        HistoryStoreError::stepFailed, QString::fromUtf8(sqlite3_errstr(SQLITE_INTERRUPT)), SQLITE_INTERRUPT);
-}
-
-} // namespace SQLiteHistoryParts
-
-// --- Statements ---------------------------------------------------------------------------------------------
-
-// One prepared statement, finalized when it goes out of scope, whatever path the operation takes.
+// One prepared statement, finalized when it goes out of scope, whatever path the operation takes. Made by the
+// store's connection, which can interrupt it; or on a database handle of its own (the salvage's, the check of the
+// whole file's), which only SQLite's progress handler stops. Either way a failure is the one SQLite reports for the
+// statement's own handle.
 class SQLiteHistoryStatement
 {
 public:
     SQLiteHistoryStatement(sqlite3_stmt *statement, const SQLiteHistoryConnection &connection)
         : m_statement(statement), m_connection(&connection)
     { }
+    // A statement on a handle that is not the store's connection.
+    static Result<SQLiteHistoryStatement> prepare(sqlite3 *db, const char *sql)
+    {
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(statement);
+            return Result<SQLiteHistoryStatement>::failure(failureOf(db, HistoryStoreError::prepareFailed));
+        }
+        return SQLiteHistoryStatement(statement, nullptr);
+    }
     SQLiteHistoryStatement(SQLiteHistoryStatement &&other) noexcept
         : m_statement(std::exchange(other.m_statement, nullptr))
         , m_connection(other.m_connection)
@@ -202,19 +77,24 @@ public:
     {
         sqlite3_bind_blob(m_statement, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
     }
+    // The value of a column of another statement's current row, as it is (its type kept).
+    void bindColumn(int index, const SQLiteHistoryStatement &row, int column)
+    {
+        sqlite3_bind_value(m_statement, index, sqlite3_column_value(row.m_statement, column));
+    }
 
     // One step of a read: true for a row, false when the rows are done. Anything else is a failure, never a
     // short result.
     Result<bool> next()
     {
-        if (m_connection->isInterrupted())
+        if (m_connection && m_connection->isInterrupted())
             return Result<bool>::failure(SQLiteHistoryParts::interruptedFailure());
         const int rc = sqlite3_step(m_statement);
         if (rc == SQLITE_ROW)
             return true;
         if (rc == SQLITE_DONE)
             return false;
-        return Result<bool>::failure(m_connection->sqliteFailure(HistoryStoreError::stepFailed));
+        return Result<bool>::failure(failure(HistoryStoreError::stepFailed));
     }
     // Steps through every row, calling the function on each. Fails as next() does: never a short result.
     Result<void> forEachRow(const std::function<void()> &onRow)
@@ -231,12 +111,14 @@ public:
     // The one step of a write, which must finish it.
     Result<void> run()
     {
-        if (m_connection->isInterrupted())
+        if (m_connection && m_connection->isInterrupted())
             return Result<void>::failure(SQLiteHistoryParts::interruptedFailure());
         if (sqlite3_step(m_statement) != SQLITE_DONE)
-            return Result<void>::failure(m_connection->sqliteFailure(HistoryStoreError::stepFailed));
+            return Result<void>::failure(failure(HistoryStoreError::stepFailed));
         return {};
     }
+    // The rows that the last write on the statement's handle changed.
+    int changes() const { return sqlite3_changes(sqlite3_db_handle(m_statement)); }
     void reset()
     {
         sqlite3_reset(m_statement);
@@ -251,6 +133,14 @@ public:
         if (!bytes)
             return std::nullopt;
         return QString::fromUtf8(bytes, sqlite3_column_bytes(m_statement, column));
+    }
+    // The UTF-8 bytes of a text column, or nothing for NULL.
+    std::optional<QByteArray> utf8(int column) const
+    {
+        const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
+        if (!bytes)
+            return std::nullopt;
+        return QByteArray(bytes, sqlite3_column_bytes(m_statement, column));
     }
     // A text column as the history holds it in memory.
     std::optional<HeldText> heldText(int column) const
@@ -272,7 +162,21 @@ public:
     double real(int column) const { return sqlite3_column_double(m_statement, column); }
 
 private:
+    SQLiteHistoryStatement(sqlite3_stmt *statement, const SQLiteHistoryConnection *connection)
+        : m_statement(statement), m_connection(connection)
+    { }
+    static HistoryStoreError failureOf(sqlite3 *db, HistoryStoreError::Value value)
+    {
+        const char *message = db ? sqlite3_errmsg(db) : nullptr;
+        return HistoryStoreError(value, message ? QString::fromUtf8(message) : QStringLiteral("Unknown SQLite error"),
+            db ? sqlite3_extended_errcode(db) : 0);
+    }
+    HistoryStoreError failure(HistoryStoreError::Value value) const
+    {
+        return m_connection ? m_connection->sqliteFailure(value) : failureOf(sqlite3_db_handle(m_statement), value);
+    }
+
     sqlite3_stmt *m_statement;
-    const SQLiteHistoryConnection *m_connection;
+    const SQLiteHistoryConnection *m_connection; // none for a handle of its own
     QList<QByteArray> m_boundTexts; // the long texts bound without a copy, until the statement is reset or goes
 };

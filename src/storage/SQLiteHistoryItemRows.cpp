@@ -1,10 +1,11 @@
 // The store's item rows: writing, reading, merging, touching and removing them.
 
-#include "SQLiteHistoryItems.h"
+#include "SQLiteHistoryItemRows.h"
 
 #include "CompactHolding.h"
+#include "SQLiteHistoryParts.h"
 #include "SQLiteHistorySchema.h"
-#include "SQLiteHistoryStoreParts.h"
+#include "SQLiteHistoryStatement.h"
 #include "SQLiteHistoryTags.h"
 
 #include <QVarLengthArray>
