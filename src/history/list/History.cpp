@@ -41,7 +41,9 @@ QString emptySearchResultsTitle()
 
 } // namespace
 
-History::History(HistoryDelegate *delegate, QWidget *parent) : QWidget(parent), m_delegate(delegate)
+History::History(
+    HistoryDelegate *delegate, QWidget *parent, FilePreviewCache *filePreviews, HistoryRowPictures *pictures)
+    : QWidget(parent), m_delegate(delegate), m_filePreviewCache(filePreviews), m_pictures(pictures)
 {
     m_heightContext.textPreviewLineMetrics = [this](const ClipboardItem &item) { return textPreviewLineMetrics(item); };
     connect(m_heightContext.pictureSizes, &HistoryPictureSizes::measured, this, &History::pictureSizesMeasured);
@@ -49,6 +51,8 @@ History::History(HistoryDelegate *delegate, QWidget *parent) : QWidget(parent), 
     m_emptySearchResultsView
         = new EmptyHistory(emptySearchResultsTitle(), std::nullopt, QStringLiteral("magnifyingglass"), this);
     setUpViews();
+    // Rows whose files' facts came (or changed) show them: whether the file is missing, a folder, a picture.
+    connect(m_pictures, &HistoryRowPictures::factsChanged, this, [this] { m_tableView->viewport()->update(); });
 }
 
 void History::relabel()
@@ -139,11 +143,6 @@ void History::resizeEvent(QResizeEvent *event)
     m_emptyListView->setGeometry(rect());
     m_emptySearchResultsView->setGeometry(rect());
     measureRowsNearScreen();
-}
-
-void History::setFilePreviewCache(FilePreviewCache *cache)
-{
-    m_filePreviewCache = cache;
 }
 
 void History::update(HistoryUpdate update)
@@ -711,6 +710,7 @@ HistoryItemRowConfiguration History::itemRowConfiguration(int row) const
     configuration.searchQuery = m_searchQuery;
     configuration.showsLinkPreview = m_showPreviewForLinks;
     configuration.filePreviewCache = m_filePreviewCache;
+    configuration.pictures = m_pictures;
     const HistoryRowSelectionLook look = m_selection.rowSelectionLook(row);
     configuration.isSelected = look.isSelected;
     configuration.selectionOrderNumber = look.selectionOrderNumber;
