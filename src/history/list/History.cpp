@@ -362,7 +362,7 @@ bool History::measureRow(int row)
     height.atTableWidth = float(m_rowHeightMeasure.heightAt(height.inputs, m_tableView->tableWidth()));
     m_tableModel->setRowHeight(row, height);
     if (height.inputs.awaitsPicture) {
-        QList<QUuid> &waiting = m_itemsAwaitingPictures[*HistoryRowHeights::picturePath(*item)];
+        QList<QUuid> &waiting = m_itemsAwaitingPictures[*HistoryRowHeights::awaitedPicturePath(*item)];
         if (!waiting.contains(item->id))
             waiting.append(item->id);
     }
