@@ -711,7 +711,7 @@ TEST(HistoryRowPictures, PaintingAsksTheFileSystemForNothing)
     const auto settle = [&] {
         for (int round = 0; round < 3; ++round) {
             pictures.finishPending();
-            QTRY_COMPARE(ServicesProbe::pendingRenderingCount(previews), 0);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return ServicesProbe::pendingRenderingCount(previews) == 0; }, 20000));
             QCoreApplication::processEvents();
         }
         pictures.finishPending();

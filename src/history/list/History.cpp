@@ -51,8 +51,7 @@ History::History(
     m_emptySearchResultsView
         = new EmptyHistory(emptySearchResultsTitle(), std::nullopt, QStringLiteral("magnifyingglass"), this);
     setUpViews();
-    // Rows whose files' facts came (or changed) show them: whether the file is missing, a folder, a picture.
-    connect(m_pictures, &HistoryRowPictures::factsChanged, this, [this] { m_tableView->viewport()->update(); });
+    connect(m_pictures, &HistoryRowPictures::delivered, this, &History::picturesDelivered);
 }
 
 void History::relabel()
@@ -393,6 +392,40 @@ void History::pictureSizesMeasured(const QList<QString> &paths)
         return;
     m_tableModel->rowsChanged(first, last);
     m_tableView->relayOutRows();
+}
+
+void History::picturesDelivered(const QList<QString> &paths)
+{
+    const QSet<QString> delivered(paths.cbegin(), paths.cend());
+    const auto shows = [&](const ClipboardItem &item) {
+        if (item.assetPath && delivered.contains(*item.assetPath))
+            return true;
+        if (const std::optional<LinkPreviewDetails> &details = item.linkPreviewDetails) {
+            if ((details->faviconPath && delivered.contains(*details->faviconPath))
+                || (details->imagePath && delivered.contains(*details->imagePath)))
+                return true;
+        }
+        return std::any_of(item.filePaths.cbegin(), item.filePaths.cend(),
+            [&](const QString &path) { return delivered.contains(path); });
+    };
+    const int rowCount = int(tableRows().size());
+    if (rowCount == 0)
+        return;
+    const QModelIndex top = m_tableView->indexAt(QPoint(0, 0));
+    const QModelIndex bottom = m_tableView->indexAt(QPoint(0, m_tableView->viewport()->height() - 1));
+    const int from = top.isValid() ? top.row() : 0;
+    const int to = bottom.isValid() ? bottom.row() : rowCount - 1;
+    int first = -1;
+    int last = -1;
+    for (int row = from; row <= to && row < rowCount; ++row) {
+        const ClipboardItem *item = itemAtRow(row);
+        if (!item || !shows(*item))
+            continue;
+        first = first < 0 ? row : first;
+        last = row;
+    }
+    if (first >= 0 && !m_isReportingRowChange)
+        m_tableModel->rowsChanged(first, last);
 }
 
 void History::prepareRowHeights()

@@ -195,6 +195,8 @@ private:
     bool measureRow(int row);
     // The sizes of these pictures came: the rows measured without them are measured again.
     void pictureSizesMeasured(const QList<QString> &paths);
+    // The rows on screen that show something of the paths are reported changed, and so painted again.
+    void picturesDelivered(const QList<QString> &paths);
     // Before each layout: every row's height at the table's width, measured for the rows near the part of the list
     // that will be visible, guessed for those far from it, with the rows' tops.
     void prepareRowHeights();

@@ -213,7 +213,6 @@ void HistoryRowPictures::deliverAll()
         delivered = std::exchange(m_delivered, {});
         m_deliveryPosted = false;
     }
-    QList<QString> changed;
     for (const Delivery &each : std::as_const(delivered)) {
         if (each.facts) {
             const FileFacts before = m_facts.value(each.path).value;
@@ -222,7 +221,7 @@ void HistoryRowPictures::deliverAll()
             m_checking.remove(each.path);
             if (!before.known || before.exists != after.exists || before.isDirectory != after.isDirectory
                 || before.isImage != after.isImage || before.signature != after.signature) {
-                changed.append(each.path);
+                announce(each.path);
                 if (before.known) {
                     // What was made of the file as it was is made again.
                     const QString suffix = QLatin1Char('|') + each.path;
@@ -244,14 +243,31 @@ void HistoryRowPictures::deliverAll()
                     made.key, new QImage(made.image), qMax<qsizetype>(1, made.image.sizeInBytes() / 1024));
             }
             repaint(made.key);
-            if (!each.pictures.isEmpty() && !m_waiting.contains(made.key))
-                repaintAskers(each.path);
+        }
+        if (!each.pictures.isEmpty()) {
+            repaintAskers(each.path);
+            announce(each.path);
         }
         if (each.facts && m_checkAgain.remove(each.path) && m_factLifetime <= 0)
             check(each.path);
     }
-    if (!changed.isEmpty())
-        Q_EMIT factsChanged(changed);
+}
+
+void HistoryRowPictures::announce(const QString &path)
+{
+    if (!m_announced.contains(path))
+        m_announced.append(path);
+    // One announcement for what came together.
+    if (!std::exchange(m_announcementPosted, true))
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_announcementPosted = false;
+                const QList<QString> paths = std::exchange(m_announced, {});
+                if (!paths.isEmpty())
+                    Q_EMIT delivered(paths);
+            },
+            Qt::QueuedConnection);
 }
 
 void HistoryRowPictures::repaint(const QString &key)
@@ -318,8 +334,10 @@ QImage HistoryRowPictures::filePreview(
                   });
             const QImage before = m_filePreviews.value(key).value;
             m_filePreviews.insert(key, {image, now()});
-            if (before.cacheKey() != image.cacheKey())
+            if (before.cacheKey() != image.cacheKey()) {
                 repaintAskers(path);
+                announce(path);
+            }
         });
     }
     return found != m_filePreviews.constEnd() ? found->value : QImage();
@@ -341,6 +359,7 @@ QImage HistoryRowPictures::fileIcon(const QString &path, int pixelSize, QWidget 
                 return; // forgotten meanwhile
             m_fileIcons.insert(key, m_icons.fileIcon(path, pixelSize));
             repaintAskers(path);
+            announce(path);
         });
     }
     return {};
@@ -363,6 +382,7 @@ void HistoryRowPictures::clear()
         m_delivered.clear();
     }
     m_asked.clear();
+    m_announced.clear();
     m_pictures.clear();
     m_failed.clear();
     m_requests.clear();

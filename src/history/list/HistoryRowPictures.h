@@ -84,8 +84,9 @@ public:
     void clear();
 
 Q_SIGNALS:
-    // The facts of these paths came or changed: rows that show them may be laid out differently.
-    void factsChanged(const QList<QString> &paths);
+    // Something the rows show of these paths came or changed (a picture, an icon, a preview, the facts): the rows
+    // that show them are to be painted again.
+    void delivered(const QList<QString> &paths);
 
 private:
     friend class WindowProbe;
@@ -123,6 +124,7 @@ private:
     void repaintAskers(const QString &path);
     void remember(const QString &path, QWidget *repaintTarget);
     void askLater(std::function<void()> job);
+    void announce(const QString &path);
     void runAsked();
     qint64 now() const { return m_clock.elapsed(); }
 
@@ -145,6 +147,8 @@ private:
     QSet<QString> m_checkAgain; // asked for while their reading was under way
     QList<std::function<void()>> m_asked; // made once the painting is over
     bool m_askedPosted = false;
+    QList<QString> m_announced; // delivered since the last announcement
+    bool m_announcementPosted = false;
     QElapsedTimer m_clock;
     QThreadPool m_workers;
     QMutex m_deliveredLock;
