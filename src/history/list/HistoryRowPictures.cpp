@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -223,7 +224,16 @@ void HistoryRowPictures::deliverAll()
                 || before.isImage != after.isImage || before.signature != after.signature) {
                 announce(each.path);
                 if (before.known) {
-                    // What was made of the file as it was is made again.
+                    // What was made of the file as it was is made again: the pictures not made from it now when
+                    // they are next asked for.
+                    for (const QString &key : m_keysByPath.value(each.path)) {
+                        const bool remade = std::any_of(each.pictures.cbegin(), each.pictures.cend(),
+                            [&](const Made &made) { return made.key == key; });
+                        if (!remade) {
+                            m_pictures.remove(key);
+                            m_failed.remove(key);
+                        }
+                    }
                     const QString suffix = QLatin1Char('|') + each.path;
                     m_filePreviews.removeIf([&](const auto &entry) { return entry.key().endsWith(suffix); });
                     m_fileIcons.removeIf([&](const auto &entry) { return entry.key().endsWith(suffix); });
