@@ -110,6 +110,9 @@ public:
     explicit AppCoordinator(Dependencies dependencies, QObject *parent = nullptr);
     ~AppCoordinator() override;
 
+    // The cached previews of the items' files, which the history list shows in its file rows.
+    FilePreviewCache &filePreviewCache() const { return m_filePreviewCache; }
+
     // --- Start-up and termination ------------------------------------------------------------------------------------
 
     // Runs once, when the application has finished launching: preferences, sort option and language, the two
@@ -412,6 +415,7 @@ private:
     AppWindowFactory &m_windowFactory;
     const SystemBoot &m_systemBoot;
     const Clock &m_clock;
+    FilePreviewCache &m_filePreviewCache;
     AppearanceApplier &m_appearance;
     const LaunchAtLoginService m_launchAtLogin;
     PasteTarget m_pasteTarget;

@@ -1,5 +1,6 @@
 #include "HistoryRowHeights.h"
 
+#include <QFile>
 #include <QImage>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -255,6 +256,45 @@ TEST_F(HistoryRowHeightsTest, APicturesSizeIsReadOffTheMeasuringThread)
     gone.assetPath = directory.filePath(u"gone.png"_qs);
     EXPECT_EQ(heightOf(gone), imageRow(100));
     EXPECT_FALSE(heights.inputs(gone, 20, context).awaitsPicture);
+    EXPECT_EQ(readingThreads.size(), 2);
+    EXPECT_FALSE(readingThreads.contains(QThread::currentThread()));
+}
+
+// Whether a file without an extension is a picture is told by its content, which measuring does not read: its row is
+// measured as a document's until its header has been read on the other thread, and then again, as a picture's when
+// it is one.
+TEST_F(HistoryRowHeightsTest, AFileWithoutAnExtensionIsMeasuredOnceItsHeaderIsRead)
+{
+    QList<QThread *> readingThreads;
+    HistoryPictureSizes sizes([&](const QString &path) {
+        readingThreads.append(QThread::currentThread());
+        return HistoryPictureSizes::readHeader(path);
+    });
+    context.pictureSizes = &sizes;
+    QTemporaryDir directory;
+    ASSERT_TRUE(directory.isValid());
+    const QString picture = directory.filePath(u"picture"_qs);
+    ASSERT_TRUE(writePicture(picture + u".png"_qs));
+    ASSERT_TRUE(QFile::rename(picture + u".png"_qs, picture));
+    const QString notes = directory.filePath(u"notes"_qs);
+    QFile file(notes);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("plain words");
+    file.close();
+
+    for (const QString &path : {picture, notes}) {
+        const HistoryRowHeightInputs inputs = heights.inputs(fileItem({path}), 20, context);
+        EXPECT_TRUE(inputs.awaitsPicture) << path.toStdString();
+        EXPECT_EQ(heights.heightAt(inputs, 400), metrics.fileRowHeight()) << path.toStdString();
+    }
+    sizes.finishPending();
+    EXPECT_EQ(HistoryRowHeights::awaitedPicturePath(fileItem({picture})), picture);
+    EXPECT_EQ(HistoryRowHeights::picturePath(fileItem({picture}), &sizes), picture);
+    EXPECT_FALSE(HistoryRowHeights::picturePath(fileItem({notes}), &sizes));
+    EXPECT_EQ(heightOf(fileItem({picture})),
+        qMax(metrics.headlineLabelHeight() + 30 + 2 * metrics.captionLabelHeight() + 32, qreal(36)));
+    EXPECT_EQ(heightOf(fileItem({notes})), metrics.fileRowHeight());
+    EXPECT_FALSE(heights.inputs(fileItem({notes}), 20, context).awaitsPicture);
     EXPECT_EQ(readingThreads.size(), 2);
     EXPECT_FALSE(readingThreads.contains(QThread::currentThread()));
 }

@@ -1,12 +1,15 @@
 #include "CapturedPictures.h"
 #include "ColorHistoryItemRowPainter.h"
 #include "FileHistoryItemRowPainter.h"
+#include "FilePreviewCache.h"
 #include "HistoryItemRowPainter.h"
 #include "HistoryRowHeights.h"
 #include "HistoryRowPictures.h"
+#include "IconProvider.h"
 #include "ImageHistoryItemRowPainter.h"
 #include "LinkHistoryItemRowPainter.h"
 #include "QuickPasteLabel.h"
+#include "ServicesProbe.h"
 #include "TextHistoryItemRowPainter.h"
 #include "WindowProbe.h"
 
@@ -17,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
+
+#include <atomic>
 
 #include <gtest/gtest.h>
 
@@ -52,6 +57,21 @@ HistoryItemRowConfiguration configurationOf(int tagCount = 0, std::optional<int>
     return configuration;
 }
 
+// The paths, once what the file system says about them has been read, as it is when their rows have been shown.
+QStringList withFactsRead(const QStringList &paths)
+{
+    for (const QString &path : paths)
+        HistoryRowPictures::shared().fileFacts(path);
+    HistoryRowPictures::shared().finishPending();
+    return paths;
+}
+
+ClipboardItem withFactsRead(const ClipboardItem &item)
+{
+    withFactsRead(item.filePaths);
+    return item;
+}
+
 // The item, once the size of the picture its row shows is known, as it is when its row has been laid out.
 ClipboardItem withKnownPictureSize(const ClipboardItem &item)
 {
@@ -59,8 +79,10 @@ ClipboardItem withKnownPictureSize(const ClipboardItem &item)
         HistoryPictureSizes::shared().size(*path);
         HistoryPictureSizes::shared().finishPending();
     }
-    return item;
+    return withFactsRead(item);
 }
+
+const DesktopIconProvider desktopIcons;
 
 const HistoryItemRowPainter &painterOf(const ClipboardItem &item)
 {
@@ -263,11 +285,14 @@ TEST(LinkHistoryItemRowPainter, ShowsTheNewPicturesOfARefreshedPreview)
     details.faviconPath = writePicture(folder, u"refreshed-favicon.png"_qs, QSize(32, 32), Qt::red);
     setWrittenAt(*details.faviconPath, 0);
     item.linkPreviewDetails = details;
-    const HistoryItemRowConfiguration configuration = configurationOf(0, 2);
+    // Facts old at once: each showing reads the file's facts again.
+    HistoryRowPictures pictures(desktopIcons, HistoryRowPictures::readFileFacts, 0);
+    HistoryItemRowConfiguration configuration = configurationOf(0, 2);
+    configuration.pictures = &pictures;
     const auto &painter = static_cast<const LinkHistoryItemRowPainter &>(painterOf(item));
     const auto faviconColour = [&] {
         painter.typeIcon(item, configuration, nullptr);
-        HistoryRowPictures::shared().finishPending();
+        pictures.finishPending();
         const QImage image = painter.typeIcon(item, configuration, nullptr).image();
         return image.isNull() ? QColor() : image.pixelColor(image.rect().center());
     };
@@ -303,7 +328,8 @@ TEST(FilesHistoryItemRowPainter, SummarisesAndCountsTiles)
         {{gone, gone + u'2', gone + u'3'}, u"3 files"_qs}, // missing paths count as files
     };
     for (const auto &[paths, expected] : summaries)
-        EXPECT_EQ(FilesHistoryItemRowPainter::summaryText(paths), expected) << paths.join(u", "_qs).toStdString();
+        EXPECT_EQ(FilesHistoryItemRowPainter::summaryText(withFactsRead(paths)), expected)
+            << paths.join(u", "_qs).toStdString();
 
     const std::vector<std::tuple<qsizetype, qreal, int>> tiles {
         {3, 250, 2}, // (250 - 54 + 8) / 98 = 2.08
@@ -385,7 +411,7 @@ TEST(FileHistoryItemRowPainter, DimsAMissingFile)
     ClipboardItem missing = itemOf(ClipboardKind::file);
     missing.filePaths = {folder.filePath(u"deleted.pdf"_qs)};
     missing.byteSize = 2000;
-    EXPECT_TRUE(FileHistoryItemRowPainter::isFirstFileMissing(missing));
+    EXPECT_TRUE(FileHistoryItemRowPainter::isFirstFileMissing(withFactsRead(missing)));
     EXPECT_GE(darkestTextIn(missing, false), 160);
     EXPECT_GE(darkestTextIn(missing, true), 160);
 
@@ -516,7 +542,7 @@ TEST(HistoryRowPictures, DecodesAtTheShownSizeAndRemembersFileFacts)
 {
     QTemporaryDir folder;
     const QString path = writePicture(folder, u"large.png"_qs, QSize(2000, 1000));
-    HistoryRowPictures pictures;
+    HistoryRowPictures pictures(desktopIcons);
     EXPECT_EQ(pictures.picture(path, QSize(100, 100), false, nullptr).state, HistoryRowPictures::State::pending);
     pictures.finishPending();
     const HistoryRowPictures::Picture fitted = pictures.picture(path, QSize(100, 100), false, nullptr);
@@ -532,6 +558,8 @@ TEST(HistoryRowPictures, DecodesAtTheShownSizeAndRemembersFileFacts)
     pictures.finishPending();
     EXPECT_EQ(pictures.picture(unreadable, QSize(50, 50), false, nullptr).state, HistoryRowPictures::State::failed);
 
+    pictures.fileFacts(path);
+    pictures.finishPending();
     EXPECT_TRUE(pictures.fileFacts(path).exists);
     HistoryPictureSizes sizes;
     sizes.size(path);
@@ -561,7 +589,7 @@ TEST(HistoryRowPictures, ShowsANewPictureFromTheCapturesCopy)
     CapturedPictures::shared().keep(path, captured);
 
     const auto pictureOf = [&](QSize pixels) {
-        HistoryRowPictures pictures;
+        HistoryRowPictures pictures(desktopIcons);
         pictures.picture(path, pixels, false, nullptr);
         pictures.finishPending();
         return pictures.picture(path, pixels, false, nullptr).image;
@@ -599,10 +627,113 @@ TEST(HistoryRowPictures, RepaintsTheWidgetThatAsked)
     ASSERT_TRUE(QTest::qWaitFor([&] { return widget.paints > 0; }));
     const int before = widget.paints;
 
-    HistoryRowPictures pictures;
+    HistoryRowPictures pictures(desktopIcons);
     EXPECT_EQ(pictures.picture(path, QSize(32, 32), false, &widget).state, HistoryRowPictures::State::pending);
     EXPECT_EQ(WindowProbe::pendingPictureCount(pictures), 1);
     QTRY_COMPARE(WindowProbe::pendingPictureCount(pictures), 0);
     QTRY_VERIFY(widget.paints > before);
     EXPECT_EQ(pictures.picture(path, QSize(32, 32), false, &widget).state, HistoryRowPictures::State::ready);
+}
+
+// Once its row has been shown, painting a row asks the file system for nothing, nor the desktop for an icon: every
+// kind of row is painted from what the pictures hold, with the file preview cache and without it.
+TEST(HistoryRowPictures, PaintingAsksTheFileSystemForNothing)
+{
+    struct CountingIcons : IconProvider
+    {
+        mutable std::atomic<int> calls = 0;
+        QImage fileIcon(const QString &, int pixelSize) const override
+        {
+            ++calls;
+            QImage icon(pixelSize, pixelSize, QImage::Format_ARGB32_Premultiplied);
+            icon.fill(Qt::darkRed);
+            return icon;
+        }
+    };
+    QTemporaryDir folder;
+    CountingIcons icons;
+    std::atomic<int> factReads = 0;
+    HistoryRowPictures pictures(icons, [&](const QString &path) {
+        ++factReads;
+        return HistoryRowPictures::readFileFacts(path);
+    });
+    FilePreviewCache previews(folder.filePath(u"FilePreviews"_qs), icons);
+
+    QList<ClipboardItem> items;
+    for (const ClipboardKind kind : {ClipboardKind::text, ClipboardKind::richText, ClipboardKind::email})
+        items.append(itemOf(kind));
+    ClipboardItem colour = itemOf(ClipboardKind::color);
+    colour.text = u"#3B85ED"_qs;
+    items.append(colour);
+    ClipboardItem link = itemOf(ClipboardKind::link);
+    link.text = u"https://www.example.org/page"_qs;
+    LinkPreviewDetails details;
+    details.url = *link.text;
+    details.title = u"A page"_qs;
+    details.description = u"What the page is about."_qs;
+    details.faviconPath = writePicture(folder, u"favicon.png"_qs, QSize(32, 32));
+    details.imagePath = writePicture(folder, u"card.png"_qs, QSize(400, 200));
+    link.linkPreviewDetails = details;
+    items.append(link);
+    ClipboardItem image = itemOf(ClipboardKind::image);
+    image.assetPath = writePicture(folder, u"shot.png"_qs, QSize(640, 400));
+    items.append(image);
+    ClipboardItem picture = itemOf(ClipboardKind::file);
+    picture.filePaths = {writePicture(folder, u"photo.png"_qs, QSize(300, 200))};
+    items.append(picture);
+    ClipboardItem document = itemOf(ClipboardKind::file);
+    document.filePaths = {writeFile(folder, u"notes.txt"_qs, "notes")};
+    items.append(document);
+    ClipboardItem unnamed = itemOf(ClipboardKind::file);
+    unnamed.filePaths = {writePicture(folder, u"picture-without-extension"_qs, QSize(120, 90))};
+    items.append(unnamed);
+    ClipboardItem missing = itemOf(ClipboardKind::file);
+    missing.filePaths = {folder.filePath(u"gone.pdf"_qs)};
+    items.append(missing);
+    ClipboardItem several = itemOf(ClipboardKind::file);
+    QDir(folder.path()).mkdir(u"Folder"_qs);
+    several.filePaths = {document.filePaths.first(), picture.filePaths.first(), folder.filePath(u"Folder"_qs),
+        missing.filePaths.first()};
+    items.append(several);
+
+    const QPalette palette = lightPalette();
+    QImage canvas(int(tableWidth), 260, QImage::Format_ARGB32_Premultiplied);
+    const auto paintAll = [&](FilePreviewCache *cache) {
+        HistoryItemRowConfiguration configuration = configurationOf(1, 3);
+        configuration.pictures = &pictures;
+        configuration.filePreviewCache = cache;
+        for (const ClipboardItem &item : std::as_const(items)) {
+            canvas.fill(Qt::white);
+            QPainter painter(&canvas);
+            painterOf(item).paint(painter, QRectF(0, 0, tableWidth, 260), item, configuration, palette);
+        }
+    };
+    const auto settle = [&] {
+        for (int round = 0; round < 3; ++round) {
+            pictures.finishPending();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return ServicesProbe::pendingRenderingCount(previews) == 0; }, 20000));
+            QCoreApplication::processEvents();
+        }
+        pictures.finishPending();
+    };
+    for (FilePreviewCache *cache : {static_cast<FilePreviewCache *>(nullptr), &previews}) {
+        for (const ClipboardItem &item : std::as_const(items))
+            withKnownPictureSize(item);
+        paintAll(cache);
+        settle();
+        paintAll(cache);
+        settle();
+        ASSERT_GT(factReads, 0);
+        ASSERT_GT(icons.calls, 0);
+
+        const int readsBefore = factReads;
+        const int iconsBefore = icons.calls;
+        paintAll(cache);
+        EXPECT_EQ(factReads, readsBefore) << (cache ? "with" : "without") << " the file preview cache";
+        EXPECT_EQ(icons.calls, iconsBefore) << (cache ? "with" : "without") << " the file preview cache";
+        // Nor did the painting leave anything to be read or made afterwards.
+        settle();
+        EXPECT_EQ(factReads, readsBefore);
+        EXPECT_EQ(icons.calls, iconsBefore);
+    }
 }

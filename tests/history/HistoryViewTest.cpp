@@ -5,7 +5,9 @@
 #include "HistoryDelegate.h"
 #include "HistoryItemRowPainter.h"
 #include "HistoryRowHeights.h"
+#include "HistoryRowPictures.h"
 #include "HistoryTableView.h"
+#include "IconProvider.h"
 #include "PreviewImage.h"
 
 #include <QAbstractItemModelTester>
@@ -15,6 +17,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QScrollBar>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QStringListModel>
 #include <QTemporaryDir>
@@ -1060,4 +1063,68 @@ TEST(PreviewImage, FitsTheImageAtTheLeftWithoutEnlargingIt)
     EXPECT_EQ(preview.aspectRatio(), 1.0);
     preview.setImage(QImage(300, 100, QImage::Format_RGB32));
     EXPECT_EQ(preview.aspectRatio(), 3.0);
+}
+
+// A picture decoded on the worker reaches the list's model, which reports the row that shows it changed, so that
+// the row is painted again with it.
+TEST(History, ReportsTheRowWhosePictureCame)
+{
+    QTemporaryDir folder;
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    const QString path = folder.filePath(u"shot.png"_qs);
+    ASSERT_TRUE(image.save(path));
+    const DesktopIconProvider icons;
+    // The picture is held back on the worker until the list has settled.
+    QSemaphore gate;
+    HistoryRowPictures pictures(icons, [&](const QString &file) {
+        gate.acquire();
+        gate.release();
+        return HistoryRowPictures::readFileFacts(file);
+    });
+    History list(nullptr, nullptr, nullptr, &pictures);
+    list.resize(480, 600);
+    ClipboardItem picture;
+    picture.id = QUuid::createUuid();
+    picture.kind = ClipboardKind::image;
+    picture.assetPath = path;
+    picture.byteSize = 1000;
+    picture.copiedAt = at(0, 8);
+    picture.firstCopiedAt = picture.copiedAt;
+    HistoryUpdate update;
+    update.items = {textItem(1, u"one"_qs, at(0, 9)), picture};
+    list.update(std::move(update));
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    int pictureRow = -1;
+    for (int row = 0; row < list.tableRows().size(); ++row) {
+        if (const auto *item = list.tableRows().at(row).asItem(); item && item->id == picture.id)
+            pictureRow = row;
+    }
+    ASSERT_GE(pictureRow, 0);
+
+    // The row asks for its picture's size as it is painted, and for its picture once it is laid out at that size.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            list.grab();
+            HistoryPictureSizes::shared().finishPending();
+            QCoreApplication::processEvents();
+            return HistoryPictureSizes::shared().knownSize(path).has_value();
+        },
+        20000));
+    list.grab();
+    QTest::qWait(50);
+
+    QSignalSpy changed(&list.tableModel(), &QAbstractItemModel::dataChanged);
+    const auto reported = [&] {
+        return std::any_of(changed.cbegin(), changed.cend(), [&](const QList<QVariant> &arguments) {
+            return arguments.at(0).toModelIndex().row() <= pictureRow
+                && arguments.at(1).toModelIndex().row() >= pictureRow;
+        });
+    };
+    QTest::qWait(50);
+    EXPECT_FALSE(reported()) << "before the picture came";
+    gate.release();
+    pictures.finishPending();
+    EXPECT_TRUE(QTest::qWaitFor(reported, 20000));
 }

@@ -193,8 +193,7 @@ TEST(HistoryRows, PaintsEveryKindInLightAndDark)
     StyleAppearanceApplier appearance;
     for (const AppAppearance mode : {AppAppearance::light, AppAppearance::dark}) {
         appearance.apply(mode);
-        History list;
-        list.setFilePreviewCache(&cache);
+        History list(nullptr, nullptr, &cache);
         list.resize(480, 1300);
         list.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
@@ -297,8 +296,7 @@ TEST(HistoryRows, NumbersAMultipleSelection)
     FilePreviewCache cache(folder.filePath(QStringLiteral("FilePreviews")), icons);
     StyleAppearanceApplier appearance;
     appearance.apply(AppAppearance::light);
-    History list;
-    list.setFilePreviewCache(&cache);
+    History list(nullptr, nullptr, &cache);
     list.resize(480, 520);
     list.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));

@@ -3,7 +3,6 @@
 #include "FilePreviewCache.h"
 #include "HistoryRowHeights.h"
 #include "HistoryRowPictures.h"
-#include "IconProvider.h"
 #include "Localization.h"
 #include "PreviewImage.h"
 
@@ -17,21 +16,24 @@
 namespace {
 
 // The picture of a file at the size: the preview cache's when there is one, else the image itself when it is
-// one, else the desktop's icon of the file.
+// one, else the desktop's icon of the file; as far as they are held.
 QImage filePicture(const QString &path, QSizeF size, const HistoryItemRowPaintContext &context, qreal ratio)
 {
+    HistoryRowPictures &pictures = *context.configuration.pictures;
     if (FilePreviewCache *cache = context.configuration.filePreviewCache)
-        return HistoryRowPictures::shared().filePreview(*cache, path, size, context.repaintTarget);
-    if (HistoryRowPictures::shared().fileFacts(path).isImage) {
-        const HistoryRowPictures::Picture picture = HistoryRowPictures::shared().picture(
-            path, (size * ratio).toSize().expandedTo(QSize(1, 1)), false, context.repaintTarget);
+        return pictures.filePreview(*cache, path, size, context.repaintTarget);
+    const HistoryRowPictures::FileFacts facts = pictures.fileFacts(path);
+    if (!facts.known)
+        return QImage();
+    if (facts.isImage) {
+        const HistoryRowPictures::Picture picture
+            = pictures.picture(path, (size * ratio).toSize().expandedTo(QSize(1, 1)), false, context.repaintTarget);
         if (picture.state == HistoryRowPictures::State::ready)
             return picture.image;
         if (picture.state == HistoryRowPictures::State::pending)
             return QImage();
     }
-    static const DesktopIconProvider icons;
-    return icons.fileIcon(path, qRound(qMax(size.width(), size.height()) * ratio));
+    return pictures.fileIcon(path, qRound(qMax(size.width(), size.height()) * ratio), context.repaintTarget);
 }
 
 void paintPicture(QPainter &painter, const QRectF &box, QImage image, qreal opacity, bool centred)
@@ -57,14 +59,17 @@ void paintPicture(QPainter &painter, const QRectF &box, QImage image, qreal opac
 
 } // namespace
 
-bool FileHistoryItemRowPainter::isFirstFileMissing(const ClipboardItem &item)
+bool FileHistoryItemRowPainter::isFirstFileMissing(const ClipboardItem &item, HistoryRowPictures &pictures)
 {
-    return !item.filePaths.isEmpty() && !HistoryRowPictures::shared().fileFacts(item.filePaths.first()).exists;
+    if (item.filePaths.isEmpty())
+        return false;
+    const HistoryRowPictures::FileFacts facts = pictures.fileFacts(item.filePaths.first());
+    return facts.known && !facts.exists;
 }
 
-bool FileHistoryItemRowPainter::showsImageLayout(const ClipboardItem &item)
+bool FileHistoryItemRowPainter::showsImageLayout(const ClipboardItem &item, HistoryRowPictures &pictures)
 {
-    return !item.filePaths.isEmpty() && HistoryRowPictures::shared().fileFacts(item.filePaths.first()).isImage;
+    return !item.filePaths.isEmpty() && pictures.fileFacts(item.filePaths.first()).isImage;
 }
 
 QString FileHistoryItemRowPainter::folderPath(const ClipboardItem &item)
@@ -74,10 +79,10 @@ QString FileHistoryItemRowPainter::folderPath(const ClipboardItem &item)
     return QFileInfo(item.filePaths.first()).path();
 }
 
-QString FileHistoryItemRowPainter::sizeDescription(const ClipboardItem &item)
+QString FileHistoryItemRowPainter::sizeDescription(const ClipboardItem &item, HistoryRowPictures &pictures)
 {
     const QString size = formattedByteCount(item.byteSize);
-    if (!item.filePaths.isEmpty() && HistoryRowPictures::shared().fileFacts(item.filePaths.first()).isImage) {
+    if (!item.filePaths.isEmpty() && pictures.fileFacts(item.filePaths.first()).isImage) {
         const auto picture = HistoryPictureSizes::shared().size(item.filePaths.first());
         if (picture && picture->isUsable()) {
             return QString::number(picture->pixels.width()) + QLatin1Char('x')
@@ -90,7 +95,7 @@ QString FileHistoryItemRowPainter::sizeDescription(const ClipboardItem &item)
 std::optional<HistoryLabel> FileHistoryItemRowPainter::titleLabel(const HistoryItemRowPaintContext &context) const
 {
     std::optional<HistoryLabel> title = HistoryItemRowPainter::titleLabel(context);
-    if (title && isFirstFileMissing(context.item)) {
+    if (title && isFirstFileMissing(context.item, *context.configuration.pictures)) {
         title->color = HistoryRowColors::lightGray();
         title->searchQuery.clear();
     }
@@ -99,8 +104,9 @@ std::optional<HistoryLabel> FileHistoryItemRowPainter::titleLabel(const HistoryI
 
 void FileHistoryItemRowPainter::paintContent(QPainter &painter, const HistoryItemRowPaintContext &context) const
 {
-    const bool missing = isFirstFileMissing(context.item);
-    if (showsImageLayout(context.item))
+    HistoryRowPictures &pictures = *context.configuration.pictures;
+    const bool missing = isFirstFileMissing(context.item, pictures);
+    if (showsImageLayout(context.item, pictures))
         paintImageFileContent(painter, context, missing);
     else
         paintDocumentContent(painter, context, missing);
@@ -128,8 +134,8 @@ void FileHistoryItemRowPainter::paintTextLines(QPainter &painter, const HistoryI
     label(folderPath(item), m_metrics.captionFont(), registered, Qt::ElideMiddle)
         .paint(painter, QRectF(column.left(), y, column.width(), caption));
     y += caption + spacing;
-    label(sizeDescription(item), m_metrics.captionFont(), HistoryRowColors::secondaryLabel(context.palette),
-        Qt::ElideRight)
+    label(sizeDescription(item, *context.configuration.pictures), m_metrics.captionFont(),
+        HistoryRowColors::secondaryLabel(context.palette), Qt::ElideRight)
         .paint(painter, QRectF(column.left(), y, column.width(), caption));
 }
 
@@ -139,8 +145,10 @@ void FileHistoryItemRowPainter::paintImageFileContent(
     const QRectF &body = context.layout.body;
     paintTextLines(painter, context, body, 4, missing);
     // The same size the row's height was computed from.
-    const std::optional<QSizeF> picture
-        = HistoryRowHeights::pictureSize(context.item, HistoryPictureSizes::shared(), true);
+    std::optional<QSizeF> picture;
+    if (const auto known = HistoryPictureSizes::shared().size(context.item.filePaths.first());
+        known && known->isUsable())
+        picture = known->points;
     const QSizeF size = picture ? HistoryRowMetrics::thumbnailSize(context.tableWidth(), *picture) : QSizeF(100, 100);
     const qreal top = body.top() + m_metrics.headlineLabelHeight() + 2 * m_metrics.captionLabelHeight() + 12;
     const QRectF holder(body.left(), top, qMin(size.width(), body.width()), size.height());
@@ -175,12 +183,12 @@ QString FilesHistoryItemRowPainter::symbolName(const ClipboardItem &) const
     return QStringLiteral("document.on.document");
 }
 
-QString FilesHistoryItemRowPainter::summaryText(const QStringList &paths)
+QString FilesHistoryItemRowPainter::summaryText(const QStringList &paths, HistoryRowPictures &pictures)
 {
     int files = 0;
     int folders = 0;
     for (const QString &path : paths) {
-        const HistoryRowPictures::FileFacts facts = HistoryRowPictures::shared().fileFacts(path);
+        const HistoryRowPictures::FileFacts facts = pictures.fileFacts(path);
         if (facts.exists && facts.isDirectory)
             ++folders;
         else
@@ -236,7 +244,8 @@ void FilesHistoryItemRowPainter::paintContent(QPainter &painter, const HistoryIt
     const QRectF summaryRect(
         countRect.right() + 12, summaryTop, qMax(0.0, headerWidth - countWidth - 12), summaryMetrics.height());
     context
-        .label(summaryText(item.filePaths), m_metrics.captionFont(), HistoryRowColors::secondaryLabel(context.palette))
+        .label(summaryText(item.filePaths, *context.configuration.pictures), m_metrics.captionFont(),
+            HistoryRowColors::secondaryLabel(context.palette))
         .paint(painter, summaryRect);
 
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HistoryItemRowPainter.h"
+#include "HistoryRowPictures.h"
 
 #include <QStringList>
 
@@ -15,12 +16,15 @@ public:
 
     using HistoryItemRowPainter::HistoryItemRowPainter;
 
-    // The item has a file path and nothing exists at the first one.
-    static bool isFirstFileMissing(const ClipboardItem &item);
+    // The item has a file path and nothing exists at the first one, as far as the facts held for it say.
+    static bool isFirstFileMissing(
+        const ClipboardItem &item, HistoryRowPictures &pictures = HistoryRowPictures::shared());
     // Whether the row shows the image layout.
-    static bool showsImageLayout(const ClipboardItem &item);
+    static bool showsImageLayout(
+        const ClipboardItem &item, HistoryRowPictures &pictures = HistoryRowPictures::shared());
     // The byte count; for an image file its pixel size before it.
-    static QString sizeDescription(const ClipboardItem &item);
+    static QString sizeDescription(
+        const ClipboardItem &item, HistoryRowPictures &pictures = HistoryRowPictures::shared());
     // The folder of the first file.
     static QString folderPath(const ClipboardItem &item);
 
@@ -50,8 +54,9 @@ public:
 
     QString symbolName(const ClipboardItem &item) const override;
 
-    // "2 files, 1 folder": existing folders count as folders, everything else (missing paths too) as files.
-    static QString summaryText(const QStringList &paths);
+    // "2 files, 1 folder": existing folders count as folders, everything else (missing paths too, and paths whose
+    // facts are not held yet) as files.
+    static QString summaryText(const QStringList &paths, HistoryRowPictures &pictures = HistoryRowPictures::shared());
     // How many tiles fit the table width, at most one per path.
     static int visibleThumbnailCount(qsizetype pathCount, qreal tableWidth);
     // The tiles of the row's body.

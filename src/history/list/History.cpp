@@ -41,7 +41,9 @@ QString emptySearchResultsTitle()
 
 } // namespace
 
-History::History(HistoryDelegate *delegate, QWidget *parent) : QWidget(parent), m_delegate(delegate)
+History::History(
+    HistoryDelegate *delegate, QWidget *parent, FilePreviewCache *filePreviews, HistoryRowPictures *pictures)
+    : QWidget(parent), m_delegate(delegate), m_filePreviewCache(filePreviews), m_pictures(pictures)
 {
     m_heightContext.textPreviewLineMetrics = [this](const ClipboardItem &item) { return textPreviewLineMetrics(item); };
     connect(m_heightContext.pictureSizes, &HistoryPictureSizes::measured, this, &History::pictureSizesMeasured);
@@ -49,6 +51,7 @@ History::History(HistoryDelegate *delegate, QWidget *parent) : QWidget(parent), 
     m_emptySearchResultsView
         = new EmptyHistory(emptySearchResultsTitle(), std::nullopt, QStringLiteral("magnifyingglass"), this);
     setUpViews();
+    connect(m_pictures, &HistoryRowPictures::delivered, this, &History::picturesDelivered);
 }
 
 void History::relabel()
@@ -139,11 +142,6 @@ void History::resizeEvent(QResizeEvent *event)
     m_emptyListView->setGeometry(rect());
     m_emptySearchResultsView->setGeometry(rect());
     measureRowsNearScreen();
-}
-
-void History::setFilePreviewCache(FilePreviewCache *cache)
-{
-    m_filePreviewCache = cache;
 }
 
 void History::update(HistoryUpdate update)
@@ -363,7 +361,7 @@ bool History::measureRow(int row)
     height.atTableWidth = float(m_rowHeightMeasure.heightAt(height.inputs, m_tableView->tableWidth()));
     m_tableModel->setRowHeight(row, height);
     if (height.inputs.awaitsPicture) {
-        QList<QUuid> &waiting = m_itemsAwaitingPictures[*HistoryRowHeights::picturePath(*item)];
+        QList<QUuid> &waiting = m_itemsAwaitingPictures[*HistoryRowHeights::awaitedPicturePath(*item)];
         if (!waiting.contains(item->id))
             waiting.append(item->id);
     }
@@ -394,6 +392,40 @@ void History::pictureSizesMeasured(const QList<QString> &paths)
         return;
     m_tableModel->rowsChanged(first, last);
     m_tableView->relayOutRows();
+}
+
+void History::picturesDelivered(const QList<QString> &paths)
+{
+    const QSet<QString> delivered(paths.cbegin(), paths.cend());
+    const auto shows = [&](const ClipboardItem &item) {
+        if (item.assetPath && delivered.contains(*item.assetPath))
+            return true;
+        if (const std::optional<LinkPreviewDetails> &details = item.linkPreviewDetails) {
+            if ((details->faviconPath && delivered.contains(*details->faviconPath))
+                || (details->imagePath && delivered.contains(*details->imagePath)))
+                return true;
+        }
+        return std::any_of(item.filePaths.cbegin(), item.filePaths.cend(),
+            [&](const QString &path) { return delivered.contains(path); });
+    };
+    const int rowCount = int(tableRows().size());
+    if (rowCount == 0)
+        return;
+    const QModelIndex top = m_tableView->indexAt(QPoint(0, 0));
+    const QModelIndex bottom = m_tableView->indexAt(QPoint(0, m_tableView->viewport()->height() - 1));
+    const int from = top.isValid() ? top.row() : 0;
+    const int to = bottom.isValid() ? bottom.row() : rowCount - 1;
+    int first = -1;
+    int last = -1;
+    for (int row = from; row <= to && row < rowCount; ++row) {
+        const ClipboardItem *item = itemAtRow(row);
+        if (!item || !shows(*item))
+            continue;
+        first = first < 0 ? row : first;
+        last = row;
+    }
+    if (first >= 0 && !m_isReportingRowChange)
+        m_tableModel->rowsChanged(first, last);
 }
 
 void History::prepareRowHeights()
@@ -711,6 +743,7 @@ HistoryItemRowConfiguration History::itemRowConfiguration(int row) const
     configuration.searchQuery = m_searchQuery;
     configuration.showsLinkPreview = m_showPreviewForLinks;
     configuration.filePreviewCache = m_filePreviewCache;
+    configuration.pictures = m_pictures;
     const HistoryRowSelectionLook look = m_selection.rowSelectionLook(row);
     configuration.isSelected = look.isSelected;
     configuration.selectionOrderNumber = look.selectionOrderNumber;

@@ -70,11 +70,12 @@ public:
     static constexpr int quickPasteRowCount = 9;
     static constexpr int bottomContentInset = 4;
 
-    // The delegate is not owned and must outlive the list; none when nobody listens.
-    explicit History(HistoryDelegate *delegate = nullptr, QWidget *parent = nullptr);
+    // The delegate is not owned and must outlive the list; none when nobody listens. The file rows show the
+    // previews of the cache when one is given (it must outlive the list); the rows' pictures, icons and file facts
+    // are held by the pictures.
+    explicit History(HistoryDelegate *delegate = nullptr, QWidget *parent = nullptr,
+        FilePreviewCache *filePreviews = nullptr, HistoryRowPictures *pictures = &HistoryRowPictures::shared());
     ~History() override;
-
-    void setFilePreviewCache(FilePreviewCache *cache);
 
     using QWidget::update;
     void update(HistoryUpdate update);
@@ -192,6 +193,8 @@ private:
     bool measureRow(int row);
     // The sizes of these pictures came: the rows measured without them are measured again.
     void pictureSizesMeasured(const QList<QString> &paths);
+    // The rows on screen that show something of the paths are reported changed, and so painted again.
+    void picturesDelivered(const QList<QString> &paths);
     // Before each layout: every row's height at the table's width, measured for the rows near the part of the list
     // that will be visible, guessed for those far from it, with the rows' tops.
     void prepareRowHeights();
@@ -233,7 +236,8 @@ private:
     void askForLinkPreviewIfNeeded(int row);
 
     HistoryDelegate *m_delegate = nullptr;
-    FilePreviewCache *m_filePreviewCache = nullptr;
+    FilePreviewCache *const m_filePreviewCache;
+    HistoryRowPictures *const m_pictures;
 
     // The rows, their items and their heights are the model's, which takes each update's rows and reports the change.
     HistoryTableModel *const m_tableModel = new HistoryTableModel(this);

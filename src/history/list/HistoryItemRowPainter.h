@@ -4,6 +4,7 @@
 #include "HistoryItemTypeIcon.h"
 #include "HistoryRowMetrics.h"
 #include "HistoryRowParts.h"
+#include "HistoryRowPictures.h"
 #include "Tag.h"
 
 #include <QList>
@@ -32,6 +33,8 @@ struct HistoryItemRowConfiguration
     bool showsSelectionOrderPlaceholder = false; // a multiple selection that this row is not part of
     bool isSelected = false;
     FilePreviewCache *filePreviewCache = nullptr;
+    // Where the row's pictures, icons and file facts are held; painting reads only what is held there.
+    HistoryRowPictures *pictures = &HistoryRowPictures::shared();
 };
 
 // The kind of row an item gets: "TextHistoryItemRow", "RichTextHistoryItemRow", "LinkHistoryItemRow",

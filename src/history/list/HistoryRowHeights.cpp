@@ -3,11 +3,25 @@
 #include "FileTypes.h"
 #include "HistoryPreviewText.h"
 
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QSizeF>
 
 #include <cmath>
 #include <limits>
+
+namespace {
+
+// A file item's only file when its name has no extension.
+std::optional<QString> namelessFilePath(const ClipboardItem &item)
+{
+    if (item.kind != ClipboardKind::file || item.filePaths.size() != 1
+        || !QFileInfo(item.filePaths.first()).suffix().isEmpty())
+        return std::nullopt;
+    return item.filePaths.first();
+}
+
+} // namespace
 
 HistoryRowHeights::HistoryRowHeights(const HistoryRowMetrics &metrics)
     : m_metrics(metrics), m_averageCharacterWidth(QFontMetricsF(metrics.textFont()).averageCharWidth())
@@ -100,7 +114,7 @@ HistoryRowHeightInputs HistoryRowHeights::measure(const ClipboardItem &item, std
         return fixed(qMax(38 + title, defaultRowHeight));
     case ClipboardKind::image:
     case ClipboardKind::file:
-        if (const std::optional<QString> path = picturePath(item)) {
+        if (const std::optional<QString> path = picturePath(item, context.pictureSizes)) {
             // The size of the picture as far as it is known; one not known yet is asked for, unless guessed.
             std::optional<QSizeF> size;
             if (context.pictureSizes) {
@@ -111,6 +125,12 @@ HistoryRowHeightInputs HistoryRowHeights::measure(const ClipboardItem &item, std
         }
         if (item.kind == ClipboardKind::image)
             return thumbnail(std::nullopt, aroundThumbnail(item.kind));
+        if (const std::optional<QString> nameless = namelessFilePath(item);
+            nameless && context.pictureSizes && !guessesCostlyParts && !context.pictureSizes->knownSize(*nameless)) {
+            // Whether it is a picture is known once its header has been read: the row is measured again then.
+            context.pictureSizes->size(*nameless);
+            inputs.awaitsPicture = true;
+        }
         if (item.filePaths.size() >= 2)
             return fixed(m_metrics.filesRowHeight() + title);
         return fixed(m_metrics.fileRowHeight() + title);
@@ -134,7 +154,7 @@ bool HistoryRowHeights::isCostlyToMeasure(const ClipboardItem &item)
         return true;
     case ClipboardKind::image: // its picture's size is asked for
     case ClipboardKind::file:
-        return picturePath(item).has_value();
+        return awaitedPicturePath(item).has_value();
     case ClipboardKind::link:
     case ClipboardKind::email:
     case ClipboardKind::color:
@@ -143,18 +163,35 @@ bool HistoryRowHeights::isCostlyToMeasure(const ClipboardItem &item)
     return false;
 }
 
-std::optional<QString> HistoryRowHeights::picturePath(const ClipboardItem &item)
+std::optional<QString> HistoryRowHeights::picturePath(const ClipboardItem &item, const HistoryPictureSizes *sizes)
 {
     if (item.kind == ClipboardKind::image)
         return item.assetPath;
-    if (item.kind == ClipboardKind::file && item.filePaths.size() == 1 && isImageFilePath(item.filePaths.first()))
-        return item.filePaths.first();
+    if (item.kind != ClipboardKind::file || item.filePaths.size() != 1)
+        return std::nullopt;
+    const QString &path = item.filePaths.first();
+    if (namelessFilePath(item)) {
+        // Its content would tell: what the sizes read from its header on their worker does.
+        if (const std::optional<HistoryPictureSizes::Size> size = sizes ? sizes->knownSize(path) : std::nullopt;
+            size && size->isUsable())
+            return path;
+        return std::nullopt;
+    }
+    if (isImageFilePath(path)) // by its extension
+        return path;
     return std::nullopt;
+}
+
+std::optional<QString> HistoryRowHeights::awaitedPicturePath(const ClipboardItem &item)
+{
+    if (std::optional<QString> path = picturePath(item))
+        return path;
+    return namelessFilePath(item);
 }
 
 std::optional<QSizeF> HistoryRowHeights::pictureSize(const ClipboardItem &item, HistoryPictureSizes &sizes, bool asks)
 {
-    const std::optional<QString> path = picturePath(item);
+    const std::optional<QString> path = picturePath(item, &sizes);
     if (!path)
         return std::nullopt;
     const std::optional<HistoryPictureSizes::Size> size = asks ? sizes.size(*path) : sizes.knownSize(*path);

@@ -84,8 +84,12 @@ public:
     // measure than to guess.
     static bool isCostlyToMeasure(const ClipboardItem &item);
     // The file whose picture the item's row shows: an image item's file, a file item's only file when it is an
-    // image; nothing for other rows.
-    static std::optional<QString> picturePath(const ClipboardItem &item);
+    // image; nothing for other rows. No file is read: a file is an image by its extension, and one without an
+    // extension when the sizes have read a picture size from its header.
+    static std::optional<QString> picturePath(const ClipboardItem &item, const HistoryPictureSizes *sizes = nullptr);
+    // The file whose picture size the item's row waits for: picturePath's, or a file item's only file without an
+    // extension, which is a picture when the sizes read one from it.
+    static std::optional<QString> awaitedPicturePath(const ClipboardItem &item);
     // The size the item's row fits its picture to, from what the sizes know: an image item's pixel size, a file's
     // size in points. Nothing when it has none or it is not known; with asks, a size not known is asked for.
     static std::optional<QSizeF> pictureSize(const ClipboardItem &item, HistoryPictureSizes &sizes, bool asks);

@@ -4,12 +4,16 @@
 #include "FilePreviewCache.h"
 #include "FileTypes.h"
 #include "HistoryRowParts.h"
+#include "IconProvider.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -84,11 +88,13 @@ QImage decode(const QString &path, QSize pixelSize, bool cover, qreal cornerRadi
 
 HistoryRowPictures &HistoryRowPictures::shared()
 {
-    static HistoryRowPictures pictures;
+    static const DesktopIconProvider icons;
+    static HistoryRowPictures pictures(icons);
     return pictures;
 }
 
-HistoryRowPictures::HistoryRowPictures() : m_pictures(48 * 1024)
+HistoryRowPictures::HistoryRowPictures(const IconProvider &icons, FactsReader reader, qint64 factLifetime)
+    : m_icons(icons), m_reader(std::move(reader)), m_factLifetime(factLifetime), m_pictures(48 * 1024)
 {
     m_clock.start();
     m_workers.setObjectName(QStringLiteral("RowPictures")); // the threads' name
@@ -101,50 +107,49 @@ HistoryRowPictures::~HistoryRowPictures()
     m_workers.waitForDone();
 }
 
+HistoryRowPictures::FileFacts HistoryRowPictures::readFileFacts(const QString &path)
+{
+    const QFileInfo info(path);
+    FileFacts facts;
+    facts.known = true;
+    facts.exists = info.exists();
+    facts.isDirectory = facts.exists && info.isDir();
+    facts.isImage = isImageFilePath(path);
+    if (facts.exists) {
+        const QDateTime modified = info.lastModified();
+        if (modified.isValid())
+            facts.signature
+                = FilePreviewCache::SourceSignature {double(modified.toMSecsSinceEpoch()) / 1000.0, info.size()};
+    }
+    return facts;
+}
+
 HistoryRowPictures::Picture HistoryRowPictures::picture(
     const QString &path, QSize pixelSize, bool cover, QWidget *repaintTarget, qreal cornerRadius)
 {
-    // Keyed with the file's signature, as the file previews are: a file rewritten in place (a refreshed link
-    // preview) is decoded again, and one that could not be read is tried again once it changed.
-    const std::optional<FilePreviewCache::SourceSignature> signature = FilePreviewCache::sourceSignature(path);
     const QString key = QString::number(pixelSize.width()) + QLatin1Char('x') + QString::number(pixelSize.height())
-        + (cover ? QLatin1Char('c') + QString::number(cornerRadius) : QStringLiteral("f")) + QLatin1Char('|')
-        + (signature ? QString::number(signature->modificationTime, 'f', 3) + QLatin1Char('/')
-                    + QString::number(signature->fileSize)
-                     : QStringLiteral("-"))
-        + QLatin1Char('|') + path;
-    if (const QImage *found = m_pictures.object(key))
+        + (cover ? QLatin1Char('c') + QString::number(cornerRadius) : QStringLiteral("f")) + QLatin1Char('|') + path;
+    remember(path, repaintTarget);
+    if (!m_requests.contains(key)) {
+        m_requests.insert(key, {key, pixelSize, cover, cornerRadius});
+        m_keysByPath[path].insert(key);
+    }
+    if (const QImage *found = m_pictures.object(key)) {
+        fileFacts(path); // read again on the worker when old: a changed file is decoded again
         return {State::ready, *found};
-    if (m_failed.contains(key))
+    }
+    if (m_failed.contains(key)) {
+        fileFacts(path);
         return {State::failed, {}};
+    }
     auto waiting = m_waiting.find(key);
     if (waiting == m_waiting.end()) {
         waiting = m_waiting.insert(key, {});
         m_workers.start([this, key, path, pixelSize, cover, cornerRadius] {
-            const QImage image = decode(path, pixelSize, cover, cornerRadius);
-            {
-                QMutexLocker locker(&m_deliveredLock);
-                m_delivered.append({key, image});
-            }
-            QMetaObject::invokeMethod(
-                this,
-                [this, key] {
-                    QImage image;
-                    bool found = false;
-                    {
-                        QMutexLocker locker(&m_deliveredLock);
-                        for (qsizetype i = 0; i < m_delivered.size(); ++i) {
-                            if (m_delivered.at(i).key == key) {
-                                image = m_delivered.takeAt(i).image;
-                                found = true;
-                                break;
-                            }
-                        }
-                    }
-                    if (found)
-                        deliver(key, image);
-                },
-                Qt::QueuedConnection);
+            // The facts are read before the file is decoded: a file rewritten meanwhile is noticed at the next check.
+            Delivery delivery {path, m_reader(path), {}};
+            delivery.pictures.append({key, decode(path, pixelSize, cover, cornerRadius)});
+            post(std::move(delivery));
         });
     }
     if (repaintTarget && !waiting->contains(repaintTarget))
@@ -152,13 +157,127 @@ HistoryRowPictures::Picture HistoryRowPictures::picture(
     return {State::pending, {}};
 }
 
-void HistoryRowPictures::deliver(const QString &key, const QImage &image)
+HistoryRowPictures::FileFacts HistoryRowPictures::fileFacts(const QString &path)
 {
-    if (image.isNull())
-        m_failed.insert(key);
-    else
-        m_pictures.insert(key, new QImage(image), qMax<qsizetype>(1, image.sizeInBytes() / 1024));
-    repaint(key);
+    const auto found = m_facts.constFind(path);
+    const bool fresh = found != m_facts.constEnd() && now() - found->checkedAt < m_factLifetime;
+    if (!fresh) {
+        if (m_checking.contains(path))
+            m_checkAgain.insert(path);
+        else
+            check(path);
+    }
+    return found != m_facts.constEnd() ? found->value : FileFacts {};
+}
+
+void HistoryRowPictures::check(const QString &path)
+{
+    m_checking.insert(path);
+    // The pictures made of the file as it was, decoded again should it have changed.
+    std::optional<FilePreviewCache::SourceSignature> before;
+    bool known = false;
+    if (const auto found = m_facts.constFind(path); found != m_facts.constEnd()) {
+        known = found->value.known;
+        before = found->value.signature;
+    }
+    QList<Request> made;
+    for (const QString &key : m_keysByPath.value(path)) {
+        if (m_pictures.contains(key) || m_failed.contains(key))
+            made.append(m_requests.value(key));
+    }
+    m_workers.start([this, path, known, before, made] {
+        Delivery delivery {path, m_reader(path), {}};
+        if (known && delivery.facts->signature != before) {
+            for (const Request &request : made)
+                delivery.pictures.append(
+                    {request.key, decode(path, request.pixelSize, request.cover, request.cornerRadius)});
+        }
+        post(std::move(delivery));
+    });
+}
+
+void HistoryRowPictures::post(Delivery delivery)
+{
+    QMutexLocker locker(&m_deliveredLock);
+    m_delivered.append(std::move(delivery));
+    // One delivery hands over everything made by then.
+    if (!std::exchange(m_deliveryPosted, true))
+        QMetaObject::invokeMethod(
+            this, [this] { deliverAll(); }, Qt::QueuedConnection);
+}
+
+void HistoryRowPictures::deliverAll()
+{
+    QList<Delivery> delivered;
+    {
+        QMutexLocker locker(&m_deliveredLock);
+        delivered = std::exchange(m_delivered, {});
+        m_deliveryPosted = false;
+    }
+    for (const Delivery &each : std::as_const(delivered)) {
+        if (each.facts) {
+            const FileFacts before = m_facts.value(each.path).value;
+            const FileFacts &after = *each.facts;
+            m_facts.insert(each.path, {after, now()});
+            m_checking.remove(each.path);
+            if (!before.known || before.exists != after.exists || before.isDirectory != after.isDirectory
+                || before.isImage != after.isImage || before.signature != after.signature) {
+                announce(each.path);
+                if (before.known) {
+                    // What was made of the file as it was is made again: the pictures not made from it now when
+                    // they are next asked for.
+                    for (const QString &key : m_keysByPath.value(each.path)) {
+                        const bool remade = std::any_of(each.pictures.cbegin(), each.pictures.cend(),
+                            [&](const Made &made) { return made.key == key; });
+                        if (!remade) {
+                            m_pictures.remove(key);
+                            m_failed.remove(key);
+                        }
+                    }
+                    const QString suffix = QLatin1Char('|') + each.path;
+                    m_filePreviews.removeIf([&](const auto &entry) { return entry.key().endsWith(suffix); });
+                    m_fileIcons.removeIf([&](const auto &entry) { return entry.key().endsWith(suffix); });
+                    repaintAskers(each.path);
+                }
+            }
+        }
+        for (const Made &made : each.pictures) {
+            if (!m_requests.contains(made.key))
+                continue; // forgotten meanwhile
+            if (made.image.isNull()) {
+                m_failed.insert(made.key);
+                m_pictures.remove(made.key);
+            } else {
+                m_failed.remove(made.key);
+                m_pictures.insert(
+                    made.key, new QImage(made.image), qMax<qsizetype>(1, made.image.sizeInBytes() / 1024));
+            }
+            repaint(made.key);
+        }
+        if (!each.pictures.isEmpty()) {
+            repaintAskers(each.path);
+            announce(each.path);
+        }
+        if (each.facts && m_checkAgain.remove(each.path) && m_factLifetime <= 0)
+            check(each.path);
+    }
+}
+
+void HistoryRowPictures::announce(const QString &path)
+{
+    if (!m_announced.contains(path))
+        m_announced.append(path);
+    // One announcement for what came together.
+    if (!std::exchange(m_announcementPosted, true))
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_announcementPosted = false;
+                const QList<QString> paths = std::exchange(m_announced, {});
+                if (!paths.isEmpty())
+                    Q_EMIT delivered(paths);
+            },
+            Qt::QueuedConnection);
 }
 
 void HistoryRowPictures::repaint(const QString &key)
@@ -169,53 +288,121 @@ void HistoryRowPictures::repaint(const QString &key)
     }
 }
 
+void HistoryRowPictures::remember(const QString &path, QWidget *repaintTarget)
+{
+    if (!repaintTarget)
+        return;
+    QList<QPointer<QWidget>> &askers = m_askers[path];
+    askers.removeIf([](const QPointer<QWidget> &widget) { return widget.isNull(); });
+    if (!askers.contains(repaintTarget))
+        askers.append(repaintTarget);
+}
+
+void HistoryRowPictures::repaintAskers(const QString &path)
+{
+    for (const QPointer<QWidget> &widget : m_askers.value(path)) {
+        if (widget)
+            widget->update();
+    }
+}
+
+void HistoryRowPictures::askLater(std::function<void()> job)
+{
+    m_asked.append(std::move(job));
+    if (!std::exchange(m_askedPosted, true))
+        QMetaObject::invokeMethod(
+            this, [this] { runAsked(); }, Qt::QueuedConnection);
+}
+
+void HistoryRowPictures::runAsked()
+{
+    m_askedPosted = false;
+    const QList<std::function<void()>> asked = std::exchange(m_asked, {});
+    for (const std::function<void()> &job : asked)
+        job();
+}
+
 QImage HistoryRowPictures::filePreview(
     FilePreviewCache &cache, const QString &path, QSizeF size, QWidget *repaintTarget)
 {
     const QString key
         = QString::number(size.width()) + QLatin1Char('x') + QString::number(size.height()) + QLatin1Char('|') + path;
-    auto found = m_filePreviews.find(key);
-    if (found != m_filePreviews.end() && now() - found->checkedAt < factLifetimeMilliseconds)
-        return found->value;
-    const QPointer<QWidget> target(repaintTarget);
-    const QImage image
-        = cache.preview(path, size.width(), size.height(), this, [this, key, target](const QImage &rendered) {
-              m_filePreviews.insert(key, {rendered, now()});
-              if (target)
-                  target->update();
-          });
-    m_filePreviews.insert(key, {image, now()});
-    return image;
+    remember(path, repaintTarget);
+    const auto found = m_filePreviews.constFind(key);
+    const bool fresh = found != m_filePreviews.constEnd() && now() - found->checkedAt < m_factLifetime;
+    if (!fresh && !m_filePreviewsAsked.contains(key)) {
+        m_filePreviewsAsked.insert(key);
+        const QPointer<FilePreviewCache> previews(&cache);
+        askLater([this, previews, key, path, size] {
+            m_filePreviewsAsked.remove(key);
+            if (!previews)
+                return;
+            const QImage image
+                = previews->preview(path, size.width(), size.height(), this, [this, key, path](const QImage &rendered) {
+                      m_filePreviews.insert(key, {rendered, now()});
+                      repaintAskers(path);
+                  });
+            const QImage before = m_filePreviews.value(key).value;
+            m_filePreviews.insert(key, {image, now()});
+            if (before.cacheKey() != image.cacheKey()) {
+                repaintAskers(path);
+                announce(path);
+            }
+        });
+    }
+    return found != m_filePreviews.constEnd() ? found->value : QImage();
 }
 
-HistoryRowPictures::FileFacts HistoryRowPictures::fileFacts(const QString &path)
+QImage HistoryRowPictures::fileIcon(const QString &path, int pixelSize, QWidget *repaintTarget)
 {
-    auto found = m_facts.find(path);
-    if (found != m_facts.end() && now() - found->checkedAt < factLifetimeMilliseconds)
-        return found->value;
-    const QFileInfo info(path);
-    const FileFacts facts {info.exists(), info.isDir(), isImageFilePath(path)};
-    m_facts.insert(path, {facts, now()});
-    return facts;
+    const QString key = QString::number(pixelSize) + QLatin1Char('|') + path;
+    remember(path, repaintTarget);
+    fileFacts(path); // read again on the worker when old: the icon is made again when the file changed
+    const auto found = m_fileIcons.constFind(key);
+    if (found != m_fileIcons.constEnd())
+        return *found;
+    if (!m_fileIconsAsked.contains(key)) {
+        m_fileIconsAsked.insert(key);
+        // The desktop's icons are drawn through pixmaps, which belong to the GUI thread: made after the painting.
+        askLater([this, key, path, pixelSize] {
+            if (!m_fileIconsAsked.remove(key))
+                return; // forgotten meanwhile
+            m_fileIcons.insert(key, m_icons.fileIcon(path, pixelSize));
+            repaintAskers(path);
+            announce(path);
+        });
+    }
+    return {};
 }
 
 void HistoryRowPictures::finishPending()
 {
-    m_workers.waitForDone();
-    QList<Decoded> delivered;
-    {
-        QMutexLocker locker(&m_deliveredLock);
-        delivered = std::exchange(m_delivered, {});
-    }
-    for (const Decoded &each : std::as_const(delivered))
-        deliver(each.key, each.image);
+    do {
+        m_workers.waitForDone();
+        deliverAll();
+        runAsked();
+    } while (!m_checking.isEmpty() || !m_waiting.isEmpty() || !m_asked.isEmpty());
 }
 
 void HistoryRowPictures::clear()
 {
-    finishPending();
+    m_workers.waitForDone();
+    {
+        QMutexLocker locker(&m_deliveredLock);
+        m_delivered.clear();
+    }
+    m_asked.clear();
+    m_announced.clear();
     m_pictures.clear();
     m_failed.clear();
+    m_requests.clear();
+    m_keysByPath.clear();
+    m_waiting.clear();
     m_filePreviews.clear();
+    m_filePreviewsAsked.clear();
+    m_fileIcons.clear();
+    m_fileIconsAsked.clear();
     m_facts.clear();
+    m_checking.clear();
+    m_checkAgain.clear();
 }

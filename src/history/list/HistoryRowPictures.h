@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FilePreviewCache.h"
+
 #include <QCache>
 #include <QElapsedTimer>
 #include <QHash>
@@ -15,15 +17,17 @@
 #include <QThreadPool>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
-class FilePreviewCache;
+class IconProvider;
 
-// The pictures and file facts the rows paint from, so that painting a row reads no file once it has been shown:
-// pictures are decoded at the size they are shown, on a worker thread, and kept; when one is ready, the widget
-// that asked for it repaints. What the file system says about a path (whether it exists, is a folder) is kept for a
-// few seconds and then asked again; the sizes of pictures are HistoryPictureSizes'. GUI thread only, apart from the
-// worker.
+// The pictures, icons and file facts the rows paint from, so that painting a row reads no file: what a row asks
+// for is answered from what is held, and what is not held yet (or has grown old) is made away from the painting -
+// pictures are decoded at the size they are shown and file facts read on a worker thread, icons and file previews
+// made once the painting is over - and the widget that asked repaints when it comes. A path's facts are read again
+// on the worker once they are a few seconds old, and its pictures decoded again when the file changed. The sizes of
+// pictures are HistoryPictureSizes'. GUI thread only, apart from the worker.
 class HistoryRowPictures final : public QObject
 {
     Q_OBJECT
@@ -40,39 +44,70 @@ public:
     };
     struct FileFacts
     {
+        bool known = false; // false until the facts have been read
         bool exists = false;
         bool isDirectory = false;
         bool isImage = false; // by its extension, or by its content when it has none
+        std::optional<FilePreviewCache::SourceSignature> signature;
     };
+    // Reads what the file system says about a path (on the worker).
+    using FactsReader = std::function<FileFacts(const QString &path)>;
 
     static HistoryRowPictures &shared();
 
-    HistoryRowPictures();
+    // The icon provider must outlive the object.
+    explicit HistoryRowPictures(
+        const IconProvider &icons, FactsReader reader = readFileFacts, qint64 factLifetime = factLifetimeMilliseconds);
     ~HistoryRowPictures() override;
 
     // The image file decoded to fit the pixel size, keeping its proportions and never enlarged; or, with cover,
     // exactly the pixel size, showing the middle of the picture scaled to cover it, with corners of the radius (in
-    // pixels) rounded. Pending while it is being decoded: the widget repaints when it is ready. A picture is kept for
-    // the file as it is now (its modification time and size): a rewritten file is decoded again.
+    // pixels) rounded. Pending while it is being decoded: the widget repaints when it is ready. A file rewritten in
+    // place (a refreshed link preview) is decoded again once its facts are read again.
     Picture picture(const QString &path, QSize pixelSize, bool cover, QWidget *repaintTarget, qreal cornerRadius = 0);
-    // The file preview cache's picture of a file at the size, asked again only after the fact lifetime or when
-    // the cache delivers a rendering (then the widget repaints).
+    // The file preview cache's picture of a file at the size; a null image until the cache has been asked (after
+    // the painting), and asked again after the fact lifetime or when the cache delivers a rendering (then the widget
+    // repaints).
     QImage filePreview(FilePreviewCache &cache, const QString &path, QSizeF size, QWidget *repaintTarget);
+    // The desktop's icon of the file at the pixel size; a null image until it has been made (after the painting).
+    QImage fileIcon(const QString &path, int pixelSize, QWidget *repaintTarget);
 
+    // The facts held for the path (not known the first time); read again on the worker when they are old.
     FileFacts fileFacts(const QString &path);
 
-    // Waits until the worker has decoded everything asked for and hands the results over (tests, benchmarks).
+    // What the file system says about the path, read now.
+    static FileFacts readFileFacts(const QString &path);
+
+    // Waits until the worker has done everything asked for and hands the results over (tests, benchmarks).
     void finishPending();
     // Forgets every picture and fact (benchmarks of a cold start).
     void clear();
 
+Q_SIGNALS:
+    // Something the rows show of these paths came or changed (a picture, an icon, a preview, the facts): the rows
+    // that show them are to be painted again.
+    void delivered(const QList<QString> &paths);
+
 private:
     friend class WindowProbe;
 
-    struct Decoded
+    struct Request
+    {
+        QString key;
+        QSize pixelSize;
+        bool cover = false;
+        qreal cornerRadius = 0;
+    };
+    struct Made
     {
         QString key;
         QImage image;
+    };
+    struct Delivery
+    {
+        QString path;
+        std::optional<FileFacts> facts; // when they were read
+        QList<Made> pictures;
     };
     template<typename Value> struct Timed
     {
@@ -80,17 +115,43 @@ private:
         qint64 checkedAt = 0;
     };
 
-    void deliver(const QString &key, const QImage &image);
+    void check(const QString &path);
+    void post(Delivery delivery);
+    void deliverAll();
+    void deliver(const Delivery &delivery);
+    void store(const QString &path, const Made &made);
     void repaint(const QString &key);
+    void repaintAskers(const QString &path);
+    void remember(const QString &path, QWidget *repaintTarget);
+    void askLater(std::function<void()> job);
+    void announce(const QString &path);
+    void runAsked();
     qint64 now() const { return m_clock.elapsed(); }
+
+    const IconProvider &m_icons;
+    const FactsReader m_reader;
+    const qint64 m_factLifetime;
 
     QCache<QString, QImage> m_pictures; // cost in kilobytes
     QSet<QString> m_failed;
+    QHash<QString, Request> m_requests; // every picture asked for, by key
+    QHash<QString, QSet<QString>> m_keysByPath;
     QHash<QString, QList<QPointer<QWidget>>> m_waiting; // keys being decoded and who wants them
+    QHash<QString, QList<QPointer<QWidget>>> m_askers; // who showed something of a path
     QHash<QString, Timed<QImage>> m_filePreviews;
+    QSet<QString> m_filePreviewsAsked;
+    QHash<QString, QImage> m_fileIcons;
+    QSet<QString> m_fileIconsAsked;
     QHash<QString, Timed<FileFacts>> m_facts;
+    QSet<QString> m_checking; // paths whose facts are being read
+    QSet<QString> m_checkAgain; // asked for while their reading was under way
+    QList<std::function<void()>> m_asked; // made once the painting is over
+    bool m_askedPosted = false;
+    QList<QString> m_announced; // delivered since the last announcement
+    bool m_announcementPosted = false;
     QElapsedTimer m_clock;
     QThreadPool m_workers;
-    mutable QMutex m_deliveredLock;
-    QList<Decoded> m_delivered;
+    QMutex m_deliveredLock;
+    QList<Delivery> m_delivered; // under m_deliveredLock
+    bool m_deliveryPosted = false; // under m_deliveredLock
 };

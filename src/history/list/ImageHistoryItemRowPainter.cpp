@@ -44,7 +44,7 @@ void ImageHistoryItemRowPainter::paintContent(QPainter &painter, const HistoryIt
         picture.state = HistoryRowPictures::State::pending;
     } else if (item.assetPath) {
         const QSize pixels = (box.picture.size() * ratio).toSize().expandedTo(QSize(1, 1));
-        picture = HistoryRowPictures::shared().picture(*item.assetPath, pixels, false, context.repaintTarget);
+        picture = context.configuration.pictures->picture(*item.assetPath, pixels, false, context.repaintTarget);
     }
     if (picture.state == HistoryRowPictures::State::ready) {
         QImage image = picture.image;

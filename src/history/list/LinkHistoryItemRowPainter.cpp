@@ -71,7 +71,7 @@ void LinkHistoryItemRowPainter::configureTypeIcon(HistoryItemTypeIcon &icon, con
         return;
     const qreal side = typeIconRect.width() - 2 * faviconInset;
     const qreal ratio = repaintTarget ? repaintTarget->devicePixelRatioF() : 1.0;
-    const HistoryRowPictures::Picture favicon = HistoryRowPictures::shared().picture(
+    const HistoryRowPictures::Picture favicon = configuration.pictures->picture(
         *item.linkPreviewDetails->faviconPath, QSize(qRound(side * ratio), qRound(side * ratio)), false, repaintTarget);
     if (favicon.state == HistoryRowPictures::State::ready)
         icon.configureImage(favicon.image, faviconToolTip(item), faviconInset);
@@ -140,7 +140,7 @@ void LinkHistoryItemRowPainter::paintContent(QPainter &painter, const HistoryIte
     }
     if (!card.picture.isEmpty()) {
         const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-        const HistoryRowPictures::Picture picture = HistoryRowPictures::shared().picture(
+        const HistoryRowPictures::Picture picture = context.configuration.pictures->picture(
             *details->imagePath, (card.picture.size() * ratio).toSize(), true, context.repaintTarget, 8 * ratio);
         if (picture.state == HistoryRowPictures::State::ready) {
             QImage image = picture.image;

@@ -118,7 +118,7 @@ HistoryContentViewController::HistoryContentViewController(AppModel &model, AppC
     m_view->setFocusPolicy(Qt::NoFocus);
     m_view->setAutoFillBackground(true);
     m_view->setBackgroundRole(QPalette::Base);
-    m_list = new History(this, m_view);
+    m_list = new History(this, m_view, &m_coordinator.filePreviewCache());
     auto *layout = new QVBoxLayout(m_view);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_list);
