@@ -1,4 +1,5 @@
 #include "CoordinatorTestSupport.h"
+#include "WindowProbe.h"
 
 #include "CommandPalette.h"
 #include "EmptyHistory.h"
@@ -375,7 +376,7 @@ TEST(HistoryWindowTexts, EveryTextShowsWholeInEveryLanguage)
         speak(language);
         where = language.toStdString() + " toolbar";
         checkWidgets(*toolbar);
-        checkMenu(*toolbar->sortMenu());
+        checkMenu(*WindowProbe::sortMenu(*toolbar));
 
         where = language.toStdString() + " item menus";
         for (const ClipboardItem &item : p.h.model.items()) {

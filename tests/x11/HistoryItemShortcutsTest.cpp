@@ -449,7 +449,7 @@ TEST(HistoryItemShortcuts, TabWalksTheToolbarWhoseButtonsShowTheFocusAndTakeSpac
             ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == toolbar.button(walk.at(2)); }));
             const std::optional<OpenedMenu> menu = menuOpenedBy(press);
             ASSERT_TRUE(menu) << press.toStdString();
-            EXPECT_EQ(menu->menu, toolbar.sortMenu());
+            EXPECT_EQ(menu->menu, WindowProbe::sortMenu(toolbar));
         }
         // The pin by Space, and by Return again.
         ASSERT_TRUE(key(QStringLiteral("Tab")));

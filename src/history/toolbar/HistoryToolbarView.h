@@ -91,6 +91,17 @@ public:
     // The button of an item (nothing for the search item, the flexible space or an unknown identifier).
     QToolButton *button(const QString &identifier) const;
     SearchTokenField &searchField() const { return *m_searchField; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    friend class WindowProbe;
+
     SearchSuggestionsPopup &suggestionsPopup() const { return *m_suggestionsPopup; }
     QWidget &searchContainer() const { return *m_searchContainer; }
     // The sort item's menu as it stands.
@@ -112,16 +123,6 @@ public:
         QList<SearchToken> tokens, const QList<Tag> &tags, const QList<HistorySourceApplication> &applications);
     // The old picture fading into the new one (progress 0 to 1), each centred on a canvas of the larger size.
     static QPixmap crossFade(const QPixmap &from, const QPixmap &to, qreal progress);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void changeEvent(QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
-    friend class WindowProbe;
 
     // SearchTokenFieldDelegate
     void searchTokenFieldDidChangeText(SearchTokenField &field) override;
