@@ -75,9 +75,8 @@ struct ToolbarHarness
         : ToolbarHarness(std::function<std::optional<RunningApplication>()>([target] { return target; }))
     { }
     explicit ToolbarHarness(std::function<std::optional<RunningApplication>()> pasteTarget)
-        : toolbar(std::move(pasteTarget), {}, &window)
+        : toolbar(std::move(pasteTarget), {}, &window, &scheduler)
     {
-        toolbar.setScheduler(scheduler);
         requests.listenTo(toolbar.requests());
         HistoryToolbarFilters filters;
         filters.tags = tags;

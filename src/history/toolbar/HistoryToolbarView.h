@@ -55,13 +55,12 @@ public:
     static QStringList defaultItemIdentifiers();
 
     // Where the toolbar learns the application a paste goes to, and the icon of a source application; either may
-    // be empty (a paste then names the active application, an application gets a generic symbol).
+    // be empty (a paste then names the active application, an application gets a generic symbol). The copy notice
+    // and the width update wait on the scheduler given (not owned), else on the event loop's timers.
     explicit HistoryToolbarView(std::function<std::optional<RunningApplication>()> pasteTarget = {},
-        std::function<QIcon(const HistorySourceApplication &)> applicationIcon = {}, QWidget *parent = nullptr);
+        std::function<QIcon(const HistorySourceApplication &)> applicationIcon = {}, QWidget *parent = nullptr,
+        Scheduler *scheduler = nullptr);
     ~HistoryToolbarView() override;
-
-    // Where the copy notice and the width update wait (the event loop's timers unless a test sets its own).
-    void setScheduler(Scheduler &scheduler) { m_scheduler = &scheduler; }
 
     // HistoryToolbar
     QWidget &widget() override { return *this; }
