@@ -9,6 +9,7 @@
 #include "HistoryContentViewController.h"
 #include "HistoryTableView.h"
 #include "SyntheticHistory.h"
+#include "WindowProbe.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -87,7 +88,7 @@ void runMenus(benchmark::State &state, Program &program, const QList<ClipboardIt
         return;
     }
     program.select(items);
-    HistoryTableView &table = program.window->contentViewController().list().tableView();
+    HistoryTableView &table = WindowProbe::contentViewController(*program.window).list().tableView();
     qsizetype entries = 0;
     for (auto _ : state) {
         QMenu menu;

@@ -88,7 +88,7 @@ bool showUntilFocused(Program &program, FloatingHistoryWindow &window)
 {
     program.delegate->coordinator().toggleHistoryWindow();
     const QDeadlineTimer deadline(5000);
-    while (!window.isVisible() || QGuiApplication::focusWindow() != window.panel().windowHandle()) {
+    while (!window.isVisible() || QGuiApplication::focusWindow() != WindowProbe::panel(window).windowHandle()) {
         if (deadline.hasExpired()) {
             qWarning() << "visible" << window.isVisible() << "focus window" << QGuiApplication::focusWindow();
             return false;
@@ -134,7 +134,7 @@ void BM_HotKeyAfterCapturesWhileHidden(benchmark::State &state)
     }
     program.delegate->coordinator().toggleHistoryWindow();
     QCoreApplication::processEvents();
-    QWidget *viewport = window.contentViewController().list().tableView().viewport();
+    QWidget *viewport = WindowProbe::contentViewController(window).list().tableView().viewport();
     int n = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -159,7 +159,7 @@ void BM_HotKeyAfterCapturesWhileHidden(benchmark::State &state)
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }
-    state.counters["rows"] = double(window.contentViewController().list().tableRows().size());
+    state.counters["rows"] = double(WindowProbe::contentViewController(window).list().tableRows().size());
 }
 
 void BM_CaptureWhileOpenToPaintedList(benchmark::State &state)
@@ -170,7 +170,7 @@ void BM_CaptureWhileOpenToPaintedList(benchmark::State &state)
         state.SkipWithError("the window did not take the focus");
         return;
     }
-    HistoryContentViewController &controller = window.contentViewController();
+    HistoryContentViewController &controller = WindowProbe::contentViewController(window);
     QWidget *viewport = controller.list().tableView().viewport();
     int n = 0;
     double captureMs = 0;
@@ -212,7 +212,7 @@ void BM_ArrowKeyToPaintedList(benchmark::State &state)
         state.SkipWithError("the window did not take the focus");
         return;
     }
-    History &list = window.contentViewController().list();
+    History &list = WindowProbe::contentViewController(window).list();
     const QDeadlineTimer loaded(60'000);
     while (list.tableRows().size() <= itemCount && !loaded.hasExpired())
         QCoreApplication::processEvents();
@@ -224,7 +224,7 @@ void BM_ArrowKeyToPaintedList(benchmark::State &state)
     bool down = true;
     for (auto _ : state) {
         const std::optional<int> before = list.selectionLeadRow();
-        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : &window.panel();
+        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : &WindowProbe::panel(window);
         const Qt::Key key = down ? Qt::Key_Down : Qt::Key_Up;
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
         QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);

@@ -48,6 +48,14 @@ public:
         return HistoryToolbarView::crossFade(from, to, progress);
     }
 
+    // The window's panel, its content's controller and its toolbar.
+    static HistoryContentWindow &panel(const FloatingHistoryWindow &window) { return window.panel(); }
+    static HistoryContentViewController &contentViewController(const FloatingHistoryWindow &window)
+    {
+        return window.contentViewController();
+    }
+    static HistoryToolbarView &toolbar(const FloatingHistoryWindow &window) { return window.toolbar(); }
+
     // Whether the search is reset when the window stays hidden a while longer.
     static bool isSearchResetPending(const FloatingHistoryWindow &window)
     {

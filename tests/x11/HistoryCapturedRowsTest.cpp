@@ -11,6 +11,7 @@
 #include "HistoryTableView.h"
 #include "PreferencesStore.h"
 #include "TestSupport.h"
+#include "WindowProbe.h"
 #include "Xclip.h"
 
 #include "../services/LoopbackHttpServer.h"
@@ -190,14 +191,14 @@ TEST_P(HistoryCapturedRows, EveryRowKeepsItsContentsHeightWhileCopiesArrive)
     ASSERT_TRUE(waitUntil([&] { return delegate.coordinator().historyWindow() != nullptr; }));
     auto *window = dynamic_cast<FloatingHistoryWindow *>(delegate.coordinator().historyWindow());
     ASSERT_NE(window, nullptr);
-    History &list = window->contentViewController().list();
+    History &list = WindowProbe::contentViewController(*window).list();
 
     // Something to start from: one text, then the window opens.
     std::vector<std::unique_ptr<XclipCopy>> owners;
     owners.push_back(std::make_unique<XclipCopy>("first text"));
     ASSERT_TRUE(waitUntil([&] { return delegate.model().items().size() == 1; }, 10000));
     delegate.coordinator().showHistoryWindow(false, true);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window->panel()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&WindowProbe::panel(*window)));
     ASSERT_TRUE(waitUntil([&] { return list.itemAtRow(1) != nullptr; }));
 
     for (qsizetype n = 0; n < copies.size(); ++n) {
@@ -247,15 +248,15 @@ TEST_P(HistoryCapturedRows, EveryRowKeepsItsContentsHeightWhileCopiesArrive)
     // Hidden and shown again, the rows are as they were.
     window->hide();
     delegate.coordinator().showHistoryWindow(false, true);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window->panel()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&WindowProbe::panel(*window)));
     waitUntil([&] { return faultsOfRows(list).isEmpty(); }, 1500);
     EXPECT_EQ(faultsOfRows(list).toStdString(), "");
 
     QDir().mkpath(QStringLiteral(VARNISTO_SCREENSHOT_DIRECTORY));
     const QString name
         = pinned ? QStringLiteral("history-captured-rows-pinned.png") : QStringLiteral("history-captured-rows.png");
-    EXPECT_TRUE(
-        window->panel().grab().toImage().save(QDir(QStringLiteral(VARNISTO_SCREENSHOT_DIRECTORY)).filePath(name)));
+    EXPECT_TRUE(WindowProbe::panel(*window).grab().toImage().save(
+        QDir(QStringLiteral(VARNISTO_SCREENSHOT_DIRECTORY)).filePath(name)));
     delegate.applicationWillTerminate();
 }
 

@@ -12,6 +12,7 @@
 #include "PreferencesStore.h"
 #include "SQLiteHistoryStore.h"
 #include "TestSupport.h"
+#include "WindowProbe.h"
 #include "Xclip.h"
 
 #include <QApplication>
@@ -66,7 +67,7 @@ TEST(HistoryEditSelection, TheEditedItemStaysSelectedForTheNextShortcut)
         ASSERT_TRUE(waitUntil([&] { return delegate.coordinator().historyWindow() != nullptr; }));
         auto *window = dynamic_cast<FloatingHistoryWindow *>(delegate.coordinator().historyWindow());
         ASSERT_NE(window, nullptr);
-        HistoryContentViewController &controller = window->contentViewController();
+        HistoryContentViewController &controller = WindowProbe::contentViewController(*window);
         History &list = controller.list();
         delegate.model().setHistorySortOption(option);
 
@@ -77,8 +78,8 @@ TEST(HistoryEditSelection, TheEditedItemStaysSelectedForTheNextShortcut)
             ASSERT_TRUE(waitUntil([&] { return delegate.model().items().size() == before + 1; }, 10000)) << text;
         }
         delegate.coordinator().showHistoryWindow(false, true);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window->panel()));
-        ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &window->panel(); }));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&WindowProbe::panel(*window)));
+        ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &WindowProbe::panel(*window); }));
         ASSERT_TRUE(waitUntil([&] { return controller.currentKeyFocus() == HistoryKeyFocus::list; }));
 
         ASSERT_TRUE(type(QStringLiteral("canary")));
@@ -111,7 +112,7 @@ TEST(HistoryEditSelection, TheEditedItemStaysSelectedForTheNextShortcut)
             const ClipboardItem *item = delegate.model().item(second.id);
             return item && item->text == text;
         }));
-        ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &window->panel(); }));
+        ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &WindowProbe::panel(*window); }));
         ASSERT_TRUE(waitUntil([&] { return controller.currentKeyFocus() == HistoryKeyFocus::list; }));
         const auto editedIsSelected = [&] {
             const std::optional<int> row = list.rowIndexOfItem(second.id);
@@ -148,7 +149,7 @@ TEST(HistoryEditSelection, TheEditedItemStaysSelectedForTheNextShortcut)
         ASSERT_TRUE(key(QStringLiteral("ctrl+r")));
         ASSERT_TRUE(waitUntil([&] {
             auto *field = qobject_cast<QLineEdit *>(QApplication::focusWidget());
-            return field && !window->toolbar().isAncestorOf(field);
+            return field && !WindowProbe::toolbar(*window).isAncestorOf(field);
         }));
         ASSERT_TRUE(type(QStringLiteral("Sings")));
         ASSERT_TRUE(key(QStringLiteral("Return")));

@@ -146,7 +146,8 @@ struct ShownWindow
     bool showWithSelection(const QList<QUuid> &ids)
     {
         delegate->coordinator().showHistoryWindow(false, true);
-        if (!QTest::qWaitForWindowExposed(&window->panel()) || !QTest::qWaitForWindowActive(&window->panel()))
+        if (!QTest::qWaitForWindowExposed(&WindowProbe::panel(*window))
+            || !QTest::qWaitForWindowActive(&WindowProbe::panel(*window)))
             return false;
         AppModel &model = delegate->model();
         if (!waitUntil([&] { return qsizetype(model.visibleItems().size()) >= ids.size(); }))
@@ -154,13 +155,13 @@ struct ShownWindow
         model.setSelectedItemID(ids.first());
         model.setSelectedItemIDs(QSet<QUuid>(ids.cbegin(), ids.cend()));
         model.setSelectedItemIDsInSelectionOrder(ids);
-        HistoryContentViewController &controller = window->contentViewController();
+        HistoryContentViewController &controller = WindowProbe::contentViewController(*window);
         return waitUntil([&] {
             return controller.list().tableView().selectedRows().size() == ids.size()
                 && controller.currentKeyFocus() == HistoryKeyFocus::list;
         });
     }
-    ItemCommandRunner &runner() const { return WindowProbe::runner(window->contentViewController()); }
+    ItemCommandRunner &runner() const { return WindowProbe::runner(WindowProbe::contentViewController(*window)); }
 
     QTemporaryDir root;
     AppDelegate::Locations locations;
@@ -248,7 +249,7 @@ TEST(HistoryItemShortcuts, TheToolbarOffersCopyWhereTheMenuDoes)
         AppModel &model = s.delegate->model();
         const std::optional<ItemCommandRequest> menu
             = menuRequest(model.visibleSelectedItems(), model.preferences(), model.preferences().copySelectedShortcut);
-        HistoryToolbarView &toolbar = s.window->toolbar();
+        HistoryToolbarView &toolbar = WindowProbe::toolbar(*s.window);
         ASSERT_TRUE(waitUntil([&] { return toolbar.state().shows(ItemCommandID::copyItems) == bool(menu); }));
         EXPECT_EQ(
             toolbar.itemIdentifiers().contains(HistoryToolbarView::identifier(ItemCommandID::copyItems)), !withImage);
@@ -282,9 +283,9 @@ TEST(HistoryItemShortcuts, AfterASearchDownTakesTheItemKeysIntoTheList)
     ASSERT_NE(s.window, nullptr);
     ASSERT_TRUE(s.showWithSelection({items.at(2).id}));
     AppModel &model = s.delegate->model();
-    HistoryContentViewController &controller = s.window->contentViewController();
+    HistoryContentViewController &controller = WindowProbe::contentViewController(*s.window);
     HistoryTableView &table = controller.list().tableView();
-    HistoryToolbarView &toolbar = s.window->toolbar();
+    HistoryToolbarView &toolbar = WindowProbe::toolbar(*s.window);
     const auto focusIs
         = [&](HistoryKeyFocus focus) { return waitUntil([&] { return controller.currentKeyFocus() == focus; }); };
     const auto listed = [&] {
@@ -373,13 +374,13 @@ TEST(HistoryItemShortcuts, TabWalksTheToolbarWhoseButtonsShowTheFocusAndTakeSpac
         ASSERT_NE(s.window, nullptr);
         ASSERT_TRUE(s.showWithSelection({items.at(1).id}));
         AppModel &model = s.delegate->model();
-        HistoryContentViewController &controller = s.window->contentViewController();
-        HistoryToolbarView &toolbar = s.window->toolbar();
+        HistoryContentViewController &controller = WindowProbe::contentViewController(*s.window);
+        HistoryToolbarView &toolbar = WindowProbe::toolbar(*s.window);
         QList<ItemCommandRequest> asked;
         QObject::connect(&s.runner(), &ItemCommandRunner::runAsked,
             [&](const ItemCommandRequest &request) { asked.append(request); });
 
-        QAccessibleInterface *window = QAccessible::queryAccessibleInterface(&s.window->panel());
+        QAccessibleInterface *window = QAccessible::queryAccessibleInterface(&WindowProbe::panel(*s.window));
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(window->role(), QAccessible::Window);
         EXPECT_EQ(window->text(QAccessible::Name), QStringLiteral("Clipboard History"));
