@@ -10,6 +10,7 @@
 // model and everything queued on its way, to the list painted.
 
 #include "AppDelegate.h"
+#include "AppDelegateProbe.h"
 #include "FloatingHistoryWindow.h"
 #include "History.h"
 #include "HistoryContentViewController.h"
@@ -74,9 +75,9 @@ struct Program
 
     FloatingHistoryWindow &window()
     {
-        delegate->coordinator().showHistoryWindow(false, false);
-        delegate->coordinator().toggleHistoryWindow();
-        return *dynamic_cast<FloatingHistoryWindow *>(delegate->coordinator().historyWindow());
+        AppDelegateProbe::coordinator(*delegate).showHistoryWindow(false, false);
+        AppDelegateProbe::coordinator(*delegate).toggleHistoryWindow();
+        return *dynamic_cast<FloatingHistoryWindow *>(AppDelegateProbe::coordinator(*delegate).historyWindow());
     }
 
     QTemporaryDir folder;
@@ -86,7 +87,7 @@ struct Program
 // The hot key's show, until the window is there with the keyboard focus; false when that never came.
 bool showUntilFocused(Program &program, FloatingHistoryWindow &window)
 {
-    program.delegate->coordinator().toggleHistoryWindow();
+    AppDelegateProbe::coordinator(*program.delegate).toggleHistoryWindow();
     const QDeadlineTimer deadline(5000);
     while (!window.isVisible() || QGuiApplication::focusWindow() != WindowProbe::panel(window).windowHandle()) {
         if (deadline.hasExpired()) {
@@ -104,7 +105,7 @@ void BM_HotKeyToFocusedWindow(benchmark::State &state)
     const int itemCount = int(state.range(1));
     Program program(opening, itemCount);
     FloatingHistoryWindow &window = program.window();
-    if (int(program.delegate->model().items().size()) != itemCount) {
+    if (int(AppDelegateProbe::model(*program.delegate).items().size()) != itemCount) {
         state.SkipWithError("the history did not load");
         return;
     }
@@ -114,7 +115,7 @@ void BM_HotKeyToFocusedWindow(benchmark::State &state)
             break;
         }
         state.PauseTiming();
-        program.delegate->coordinator().toggleHistoryWindow();
+        AppDelegateProbe::coordinator(*program.delegate).toggleHistoryWindow();
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }
@@ -132,7 +133,7 @@ void BM_HotKeyAfterCapturesWhileHidden(benchmark::State &state)
         state.SkipWithError("the window did not take the focus");
         return;
     }
-    program.delegate->coordinator().toggleHistoryWindow();
+    AppDelegateProbe::coordinator(*program.delegate).toggleHistoryWindow();
     QCoreApplication::processEvents();
     QWidget *viewport = WindowProbe::contentViewController(window).list().tableView().viewport();
     int n = 0;
@@ -144,7 +145,7 @@ void BM_HotKeyAfterCapturesWhileHidden(benchmark::State &state)
             item.kind = ClipboardKind::text;
             item.text = QStringLiteral("captured while hidden %1").arg(++n);
             item.copiedAt = item.firstCopiedAt = QDateTime::currentDateTimeUtc();
-            program.delegate->coordinator().pasteboardMonitorDidCapture(item, {});
+            AppDelegateProbe::coordinator(*program.delegate).pasteboardMonitorDidCapture(item, {});
             for (int turn = 0; turn < 4; ++turn)
                 QCoreApplication::processEvents();
         }
@@ -155,7 +156,7 @@ void BM_HotKeyAfterCapturesWhileHidden(benchmark::State &state)
         }
         viewport->repaint();
         state.PauseTiming();
-        program.delegate->coordinator().toggleHistoryWindow();
+        AppDelegateProbe::coordinator(*program.delegate).toggleHistoryWindow();
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }
@@ -185,7 +186,7 @@ void BM_CaptureWhileOpenToPaintedList(benchmark::State &state)
         const int reloads = WindowProbe::reloadCount(controller);
         QElapsedTimer phase;
         phase.start();
-        program.delegate->coordinator().pasteboardMonitorDidCapture(item, {});
+        AppDelegateProbe::coordinator(*program.delegate).pasteboardMonitorDidCapture(item, {});
         captureMs += phase.nsecsElapsed() / 1e6;
         phase.restart();
         while (WindowProbe::reloadCount(controller) == reloads)

@@ -57,13 +57,10 @@ public:
     // Another start of the program asked this one for its history window: shown once launching has finished.
     void showHistoryWindowOnRequest();
 
-    AppModel &model() { return m_model; }
-    AppCoordinator &coordinator() { return m_coordinator; }
-    PasteboardMonitor &clipboardMonitor() { return m_clipboardMonitor; }
-    AppcastUpdateService &updateService() { return m_updateService; }
-    StatusItemController &statusItems() { return m_statusItems; }
-
 private:
+    // What the tests and benchmarks look into.
+    friend class AppDelegateProbe;
+
     void showUpdateCheckResult(const UpdateCheckResult &result);
     // The automatic update checks follow the checkForUpdatesAutomatically switch from the start on.
     void followAutomaticUpdateChecks();

@@ -6,6 +6,7 @@
 // Return.
 
 #include "AppDelegate.h"
+#include "AppDelegateProbe.h"
 #include "FloatingHistoryWindow.h"
 #include "History.h"
 #include "HistoryContentViewController.h"
@@ -134,8 +135,8 @@ struct ShownWindow
         }
         delegate = std::make_unique<AppDelegate>(locations, PlatformServices::x11(), std::make_unique<QuietAlerts>());
         delegate->applicationDidFinishLaunching();
-        EXPECT_TRUE(waitUntil([&] { return delegate->coordinator().historyWindow() != nullptr; }));
-        window = dynamic_cast<FloatingHistoryWindow *>(delegate->coordinator().historyWindow());
+        EXPECT_TRUE(waitUntil([&] { return AppDelegateProbe::coordinator(*delegate).historyWindow() != nullptr; }));
+        window = dynamic_cast<FloatingHistoryWindow *>(AppDelegateProbe::coordinator(*delegate).historyWindow());
     }
     ~ShownWindow()
     {
@@ -145,11 +146,11 @@ struct ShownWindow
 
     bool showWithSelection(const QList<QUuid> &ids)
     {
-        delegate->coordinator().showHistoryWindow(false, true);
+        AppDelegateProbe::coordinator(*delegate).showHistoryWindow(false, true);
         if (!QTest::qWaitForWindowExposed(&WindowProbe::panel(*window))
             || !QTest::qWaitForWindowActive(&WindowProbe::panel(*window)))
             return false;
-        AppModel &model = delegate->model();
+        AppModel &model = AppDelegateProbe::model(*delegate);
         if (!waitUntil([&] { return qsizetype(model.visibleItems().size()) >= ids.size(); }))
             return false;
         model.setSelectedItemID(ids.first());
@@ -210,7 +211,8 @@ TEST(HistoryItemShortcuts, EveryItemKeyAsksWhatItsMenuEntryAsks)
                 ids.append(item.id);
             ASSERT_TRUE(s.showWithSelection(ids));
             const std::optional<ItemCommandRequest> expected
-                = menuRequest(s.delegate->model().visibleSelectedItems(), s.delegate->model().preferences(), shortcut);
+                = menuRequest(AppDelegateProbe::model(*s.delegate).visibleSelectedItems(),
+                    AppDelegateProbe::model(*s.delegate).preferences(), shortcut);
 
             QList<ItemCommandRequest> asked;
             QObject::connect(&s.runner(), &ItemCommandRunner::runAsked,
@@ -221,9 +223,9 @@ TEST(HistoryItemShortcuts, EveryItemKeyAsksWhatItsMenuEntryAsks)
                 EXPECT_EQ(asked.first(), *expected) << itemCommandName(asked.first().id).toStdString();
             } else {
                 // Down after the key: once the list has moved, the key before it has been handled.
-                const std::optional<QUuid> before = s.delegate->model().selectedItemID();
+                const std::optional<QUuid> before = AppDelegateProbe::model(*s.delegate).selectedItemID();
                 ASSERT_TRUE(key(QStringLiteral("Down")));
-                ASSERT_TRUE(waitUntil([&] { return s.delegate->model().selectedItemID() != before; }));
+                ASSERT_TRUE(waitUntil([&] { return AppDelegateProbe::model(*s.delegate).selectedItemID() != before; }));
                 EXPECT_TRUE(asked.isEmpty()) << itemCommandName(asked.first().id).toStdString();
             }
             ++pressed;
@@ -246,7 +248,7 @@ TEST(HistoryItemShortcuts, TheToolbarOffersCopyWhereTheMenuDoes)
         const QList<QUuid> ids
             = withImage ? QList<QUuid> {items.at(1).id, items.at(0).id} : QList<QUuid> {items.at(2).id, items.at(1).id};
         ASSERT_TRUE(s.showWithSelection(ids));
-        AppModel &model = s.delegate->model();
+        AppModel &model = AppDelegateProbe::model(*s.delegate);
         const std::optional<ItemCommandRequest> menu
             = menuRequest(model.visibleSelectedItems(), model.preferences(), model.preferences().copySelectedShortcut);
         HistoryToolbarView &toolbar = WindowProbe::toolbar(*s.window);
@@ -282,7 +284,7 @@ TEST(HistoryItemShortcuts, AfterASearchDownTakesTheItemKeysIntoTheList)
     ShownWindow s(items);
     ASSERT_NE(s.window, nullptr);
     ASSERT_TRUE(s.showWithSelection({items.at(2).id}));
-    AppModel &model = s.delegate->model();
+    AppModel &model = AppDelegateProbe::model(*s.delegate);
     HistoryContentViewController &controller = WindowProbe::contentViewController(*s.window);
     HistoryTableView &table = controller.list().tableView();
     HistoryToolbarView &toolbar = WindowProbe::toolbar(*s.window);
@@ -373,7 +375,7 @@ TEST(HistoryItemShortcuts, TabWalksTheToolbarWhoseButtonsShowTheFocusAndTakeSpac
         ShownWindow s(items, appearance);
         ASSERT_NE(s.window, nullptr);
         ASSERT_TRUE(s.showWithSelection({items.at(1).id}));
-        AppModel &model = s.delegate->model();
+        AppModel &model = AppDelegateProbe::model(*s.delegate);
         HistoryContentViewController &controller = WindowProbe::contentViewController(*s.window);
         HistoryToolbarView &toolbar = WindowProbe::toolbar(*s.window);
         QList<ItemCommandRequest> asked;
