@@ -4,11 +4,13 @@
 // iteration has the history list make its menu as a right-click does, and throws it away.
 
 #include "AppDelegate.h"
+#include "AppDelegateProbe.h"
 #include "FloatingHistoryWindow.h"
 #include "History.h"
 #include "HistoryContentViewController.h"
 #include "HistoryTableView.h"
 #include "SyntheticHistory.h"
+#include "WindowProbe.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -51,11 +53,11 @@ struct Program
         delegate->applicationDidFinishLaunching();
         QCoreApplication::processEvents();
         for (int n = 0; n < tagCount; ++n)
-            delegate->coordinator().createTag(
+            AppDelegateProbe::coordinator(*delegate).createTag(
                 QStringLiteral("Tag %1").arg(n, 2, 10, QLatin1Char('0')), QColor::fromHsv(n * 7 % 360, 200, 220));
 
-        delegate->coordinator().showHistoryWindow(false, false);
-        window = dynamic_cast<FloatingHistoryWindow *>(delegate->coordinator().historyWindow());
+        AppDelegateProbe::coordinator(*delegate).showHistoryWindow(false, false);
+        window = dynamic_cast<FloatingHistoryWindow *>(AppDelegateProbe::coordinator(*delegate).historyWindow());
     }
 
     // Selects the items as the user does; the list follows.
@@ -67,7 +69,7 @@ struct Program
             ids.insert(item.id);
             order.append(item.id);
         }
-        AppModel &model = delegate->model();
+        AppModel &model = AppDelegateProbe::model(*delegate);
         model.setSelectedItemID(order.first());
         model.setSelectedItemIDs(ids);
         model.setSelectedItemIDsInSelectionOrder(order);
@@ -87,7 +89,7 @@ void runMenus(benchmark::State &state, Program &program, const QList<ClipboardIt
         return;
     }
     program.select(items);
-    HistoryTableView &table = program.window->contentViewController().list().tableView();
+    HistoryTableView &table = WindowProbe::contentViewController(*program.window).list().tableView();
     qsizetype entries = 0;
     for (auto _ : state) {
         QMenu menu;
@@ -103,7 +105,7 @@ void runMenus(benchmark::State &state, Program &program, const QList<ClipboardIt
 void BM_TextItemMenu(benchmark::State &state)
 {
     Program program;
-    const QList<ClipboardItem> &items = program.delegate->model().items();
+    const QList<ClipboardItem> &items = AppDelegateProbe::model(*program.delegate).items();
     const auto text = std::find_if(
         items.cbegin(), items.cend(), [](const ClipboardItem &item) { return item.kind == ClipboardKind::text; });
     if (text == items.cend()) {
@@ -116,7 +118,7 @@ void BM_TextItemMenu(benchmark::State &state)
 void BM_FiveItemMenu(benchmark::State &state)
 {
     Program program;
-    runMenus(state, program, program.delegate->model().items().mid(0, 5));
+    runMenus(state, program, AppDelegateProbe::model(*program.delegate).items().mid(0, 5));
 }
 
 } // namespace

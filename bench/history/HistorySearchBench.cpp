@@ -10,6 +10,7 @@
 #include "HistoryToolbarView.h"
 #include "SearchSuggestionsPopup.h"
 #include "SyntheticHistory.h"
+#include "WindowProbe.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -97,7 +98,7 @@ void BM_Keystroke(benchmark::State &state)
         else
             text.insert(u"e"_qs);
     }
-    state.counters["popup shown"] = toolbar.suggestionsPopup().isVisible() ? 1 : 0;
+    state.counters["popup shown"] = WindowProbe::suggestionsPopup(toolbar).isVisible() ? 1 : 0;
 }
 BENCHMARK(BM_Keystroke)->Unit(benchmark::kMicrosecond);
 

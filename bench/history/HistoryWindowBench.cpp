@@ -10,6 +10,7 @@
 // model and everything queued on its way, to the list painted.
 
 #include "AppDelegate.h"
+#include "AppDelegateProbe.h"
 #include "FloatingHistoryWindow.h"
 #include "History.h"
 #include "HistoryContentViewController.h"
@@ -74,9 +75,9 @@ struct Program
 
     FloatingHistoryWindow &window()
     {
-        delegate->coordinator().showHistoryWindow(false, false);
-        delegate->coordinator().toggleHistoryWindow();
-        return *dynamic_cast<FloatingHistoryWindow *>(delegate->coordinator().historyWindow());
+        AppDelegateProbe::coordinator(*delegate).showHistoryWindow(false, false);
+        AppDelegateProbe::coordinator(*delegate).toggleHistoryWindow();
+        return *dynamic_cast<FloatingHistoryWindow *>(AppDelegateProbe::coordinator(*delegate).historyWindow());
     }
 
     QTemporaryDir folder;
@@ -86,9 +87,9 @@ struct Program
 // The hot key's show, until the window is there with the keyboard focus; false when that never came.
 bool showUntilFocused(Program &program, FloatingHistoryWindow &window)
 {
-    program.delegate->coordinator().toggleHistoryWindow();
+    AppDelegateProbe::coordinator(*program.delegate).toggleHistoryWindow();
     const QDeadlineTimer deadline(5000);
-    while (!window.isVisible() || QGuiApplication::focusWindow() != window.panel().windowHandle()) {
+    while (!window.isVisible() || QGuiApplication::focusWindow() != WindowProbe::panel(window).windowHandle()) {
         if (deadline.hasExpired()) {
             qWarning() << "visible" << window.isVisible() << "focus window" << QGuiApplication::focusWindow();
             return false;
@@ -104,7 +105,7 @@ void BM_HotKeyToFocusedWindow(benchmark::State &state)
     const int itemCount = int(state.range(1));
     Program program(opening, itemCount);
     FloatingHistoryWindow &window = program.window();
-    if (int(program.delegate->model().items().size()) != itemCount) {
+    if (int(AppDelegateProbe::model(*program.delegate).items().size()) != itemCount) {
         state.SkipWithError("the history did not load");
         return;
     }
@@ -114,7 +115,7 @@ void BM_HotKeyToFocusedWindow(benchmark::State &state)
             break;
         }
         state.PauseTiming();
-        program.delegate->coordinator().toggleHistoryWindow();
+        AppDelegateProbe::coordinator(*program.delegate).toggleHistoryWindow();
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }
@@ -132,9 +133,9 @@ void BM_HotKeyAfterCapturesWhileHidden(benchmark::State &state)
         state.SkipWithError("the window did not take the focus");
         return;
     }
-    program.delegate->coordinator().toggleHistoryWindow();
+    AppDelegateProbe::coordinator(*program.delegate).toggleHistoryWindow();
     QCoreApplication::processEvents();
-    QWidget *viewport = window.contentViewController().list().tableView().viewport();
+    QWidget *viewport = WindowProbe::contentViewController(window).list().tableView().viewport();
     int n = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -144,7 +145,7 @@ void BM_HotKeyAfterCapturesWhileHidden(benchmark::State &state)
             item.kind = ClipboardKind::text;
             item.text = QStringLiteral("captured while hidden %1").arg(++n);
             item.copiedAt = item.firstCopiedAt = QDateTime::currentDateTimeUtc();
-            program.delegate->coordinator().pasteboardMonitorDidCapture(item, {});
+            AppDelegateProbe::coordinator(*program.delegate).pasteboardMonitorDidCapture(item, {});
             for (int turn = 0; turn < 4; ++turn)
                 QCoreApplication::processEvents();
         }
@@ -155,11 +156,11 @@ void BM_HotKeyAfterCapturesWhileHidden(benchmark::State &state)
         }
         viewport->repaint();
         state.PauseTiming();
-        program.delegate->coordinator().toggleHistoryWindow();
+        AppDelegateProbe::coordinator(*program.delegate).toggleHistoryWindow();
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }
-    state.counters["rows"] = double(window.contentViewController().list().tableRows().size());
+    state.counters["rows"] = double(WindowProbe::contentViewController(window).list().tableRows().size());
 }
 
 void BM_CaptureWhileOpenToPaintedList(benchmark::State &state)
@@ -170,7 +171,7 @@ void BM_CaptureWhileOpenToPaintedList(benchmark::State &state)
         state.SkipWithError("the window did not take the focus");
         return;
     }
-    HistoryContentViewController &controller = window.contentViewController();
+    HistoryContentViewController &controller = WindowProbe::contentViewController(window);
     QWidget *viewport = controller.list().tableView().viewport();
     int n = 0;
     double captureMs = 0;
@@ -185,7 +186,7 @@ void BM_CaptureWhileOpenToPaintedList(benchmark::State &state)
         const int reloads = WindowProbe::reloadCount(controller);
         QElapsedTimer phase;
         phase.start();
-        program.delegate->coordinator().pasteboardMonitorDidCapture(item, {});
+        AppDelegateProbe::coordinator(*program.delegate).pasteboardMonitorDidCapture(item, {});
         captureMs += phase.nsecsElapsed() / 1e6;
         phase.restart();
         while (WindowProbe::reloadCount(controller) == reloads)
@@ -212,7 +213,7 @@ void BM_ArrowKeyToPaintedList(benchmark::State &state)
         state.SkipWithError("the window did not take the focus");
         return;
     }
-    History &list = window.contentViewController().list();
+    History &list = WindowProbe::contentViewController(window).list();
     const QDeadlineTimer loaded(60'000);
     while (list.tableRows().size() <= itemCount && !loaded.hasExpired())
         QCoreApplication::processEvents();
@@ -224,7 +225,7 @@ void BM_ArrowKeyToPaintedList(benchmark::State &state)
     bool down = true;
     for (auto _ : state) {
         const std::optional<int> before = list.selectionLeadRow();
-        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : &window.panel();
+        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : &WindowProbe::panel(window);
         const Qt::Key key = down ? Qt::Key_Down : Qt::Key_Up;
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
         QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);

@@ -19,12 +19,11 @@
 #include <chrono>
 #include <memory>
 
-// The capture road on the GUI thread: from a change on the pasteboard to the delegate's call, for a 1 KB text, a
+// The capture road: from a change on the pasteboard to the delegate's call, for a 1 KB text, a
 // 1 MB text and a 1920x1080 screenshot, with 5,000 items in the history, with copy-and-merge and the copy
 // sequence off and on; the same for a 1 KB text when the change itself brings the tick; and the cost of a tick
 // that finds nothing new. Recognition runs on its worker and is not part of the figures (the recogniser here
-// answers at once). Last, the GUI thread's share of capturing a 20 MB text, within the tick and on the capture
-// worker.
+// answers at once). Last, the GUI thread's share of capturing a 20 MB text.
 
 namespace {
 
@@ -85,8 +84,7 @@ public:
 // A history of 5,000 mixed items copied over the last 30 days, and a monitor on it.
 struct Fixture
 {
-    explicit Fixture(
-        Mode mode, PasteboardMonitor::CaptureThread captureThread = PasteboardMonitor::CaptureThread::caller)
+    explicit Fixture(Mode mode)
     {
         QList<ClipboardItem> items;
         const QDateTime now = clock.now();
@@ -108,7 +106,6 @@ struct Fixture
         preferences.copyAndMergeEnabled = mode == copyAndMerge || mode == copyAndMergeAndSequence;
         preferences.copySequenceModeEnabled = mode == copySequence || mode == copyAndMergeAndSequence;
         monitor.updatePreferences(preferences);
-        monitor.setCaptureThread(captureThread);
         monitor.setDelegate(&delegate);
     }
 
@@ -167,7 +164,7 @@ void BM_CaptureToDelegate(benchmark::State &state)
             // The first copy, not measured: held by copy-and-merge, else stored.
             const int before = fixture.delegate.captures;
             fixture.pasteboard.setContent(next);
-            fixture.monitor.checkPasteboard();
+            tickAndWait(fixture.monitor);
             while (!merging && fixture.delegate.captures == before)
                 QCoreApplication::processEvents();
             fixture.clock.advance(200);
@@ -179,7 +176,9 @@ void BM_CaptureToDelegate(benchmark::State &state)
         fixture.monitor.checkPasteboard();
         double held = 0;
         if (merging && content != repeatedText) {
-            // The half-second hold is waiting, not work: the clock jumps over it and the next tick stores.
+            // The half-second hold is waiting, not work: once the copy is read and held, the clock jumps over it and
+            // the next tick stores.
+            waitForCapture(fixture.monitor);
             const auto holding = std::chrono::steady_clock::now();
             fixture.clock.advance(PasteboardMonitor::copyAndMergeHoldIntervalMs);
             held = std::chrono::duration<double>(std::chrono::steady_clock::now() - holding).count();
@@ -229,12 +228,10 @@ void BM_IdleTick(benchmark::State &state)
 
 // The GUI thread's share of capturing a 20 MB text, from the change to the delegate's call: the time spent in
 // the tick and in every turn of the event loop on the way (the longest single one is what the user feels as a
-// stall). thread: 0 = within the tick on the GUI thread, 1 = on the capture worker.
+// stall); the capture itself runs on the capture worker.
 void BM_GuiThreadPerLargeTextCapture(benchmark::State &state)
 {
-    const auto thread
-        = state.range(0) == 0 ? PasteboardMonitor::CaptureThread::caller : PasteboardMonitor::CaptureThread::worker;
-    Fixture fixture(plain, thread);
+    Fixture fixture(plain);
     int iteration = 0;
     double longest = 0;
     for (auto _ : state) {
@@ -291,11 +288,5 @@ BENCHMARK(BM_CaptureToDelegate)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(40);
 BENCHMARK(BM_WatchedChangeToDelegate)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
-BENCHMARK(BM_GuiThreadPerLargeTextCapture)
-    ->ArgName("thread")
-    ->Arg(0)
-    ->Arg(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+BENCHMARK(BM_GuiThreadPerLargeTextCapture)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_IdleTick)->ArgName("mode")->Arg(plain)->Arg(copyAndMerge)->Unit(benchmark::kMicrosecond);

@@ -80,10 +80,7 @@ PasteboardMonitor::PasteboardMonitor(HistoryStore &historyStore, Pasteboard &pas
     m_releaseTimer.setInterval(releaseDelayMs);
     connect(&m_releaseTimer, &QTimer::timeout, this, [this] {
         // malloc_trim goes through every arena; it runs beside the window's thread, not on it.
-        if (m_captureThread == CaptureThread::caller)
-            malloc_trim(0);
-        else
-            m_captureWorker.start([] { malloc_trim(0); });
+        m_captureWorker.start([] { malloc_trim(0); });
     });
     m_captureWorker.setMaxThreadCount(1);
     m_captureWorker.setExpiryTimeout(-1);
@@ -238,8 +235,7 @@ void PasteboardMonitor::checkPasteboard()
             auto capture = finishReadIfChanged(tick, std::move(read));
             // What was read is not held beyond the read: the capture has what it needs.
             PasteboardContent content = std::exchange(tick.request.content, PasteboardContent());
-            if (capture && holdTextOnce(capture->read, content) && m_captureThread == CaptureThread::worker
-                && !m_closing) {
+            if (capture && holdTextOnce(capture->read, content) && !m_closing) {
                 // The pasteboard's own buffer goes on the capture's thread, before the capture is stored: giving back
                 // the memory of a text of many megabytes would hold the window's thread for milliseconds.
                 m_captureWorker.start([content = std::move(content)]() mutable { content = PasteboardContent(); });
@@ -262,7 +258,7 @@ template<typename Result>
 void PasteboardMonitor::runStep(std::function<Result()> work, std::function<void(Result)> done)
 {
     m_stepInFlight = true;
-    if (m_captureThread == CaptureThread::caller || m_closing) {
+    if (m_closing) {
         Result result = work();
         m_stepInFlight = false;
         done(std::move(result));
@@ -565,7 +561,7 @@ void PasteboardMonitor::writeFinished(WriteOutcome outcome, Write write, WriteEf
     }
     // The content of a large copy goes on the capture's thread: giving back the memory of a text of many megabytes
     // would hold the window's thread for milliseconds, and the history in memory holds only its start.
-    if (m_captureThread == CaptureThread::worker && write.capture.read.item.byteSize >= releaseAfterBytes) {
+    if (write.capture.read.item.byteSize >= releaseAfterBytes) {
         auto held = std::make_shared<std::pair<Write, Write>>(std::move(done), std::move(write));
         m_captureWorker.start([held]() mutable { held.reset(); });
     }

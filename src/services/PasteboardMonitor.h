@@ -75,21 +75,12 @@ public:
     // When the monitor goes, the step under way is waited for this long, then a write is interrupted.
     static constexpr int longestWriteWaitedForMs = 100;
 
-    // Where the steps that cost time with the size of a copy run.
-    enum class CaptureThread {
-        worker, // the capture worker: the GUI thread only hands the copy over and takes the result
-        caller, // the thread that ticks, within the tick (for tests that step through the capture road)
-    };
-
     // Whatever is on the pasteboard now is never captured: the first capture is the first change after this.
     PasteboardMonitor(HistoryStore &historyStore, Pasteboard &pasteboard, Workspace &workspace,
         TextRecognizer &textRecognizer, QString supportDirectory, const Clock &clock, QObject *parent = nullptr);
     // Writes what still waits for the database, if it is free by now; what cannot be written is logged as lost. A
     // write under way that takes long is interrupted (HistoryStore::interrupt), and then nothing more is written.
     ~PasteboardMonitor() override;
-
-    // Chosen before the first tick; the capture worker unless said otherwise.
-    void setCaptureThread(CaptureThread thread) { m_captureThread = thread; }
 
     PasteboardMonitorDelegate *delegate() const { return m_delegate; }
     // The delegate is not owned; set it back to none before it goes if it can go before the monitor.
@@ -285,7 +276,6 @@ private:
     // Set once the monitor is going: a read on the worker stops where it is.
     std::shared_ptr<std::atomic<bool>> m_abandonReads = std::make_shared<std::atomic<bool>>(false);
     PasteboardMonitorDelegate *m_delegate = nullptr;
-    CaptureThread m_captureThread = CaptureThread::worker;
     QThreadPool m_captureWorker; // one thread: the steps run one after another
     bool m_stepInFlight = false;
     bool m_tickDeferred = false; // a tick was asked for while a step ran

@@ -57,19 +57,10 @@ public:
     // Another start of the program asked this one for its history window: shown once launching has finished.
     void showHistoryWindowOnRequest();
 
-    const QString &supportDirectory() const { return m_supportDirectory; }
-    AppModel &model() { return m_model; }
-    AppCoordinator &coordinator() { return m_coordinator; }
-    PreferencesStore &preferencesStore() { return m_preferencesStore; }
-    HistoryStore &historyStore() { return m_historyStore; }
-    PasteboardMonitor &clipboardMonitor() { return m_clipboardMonitor; }
-    PasteService &pasteService() { return m_pasteService; }
-    GlobalShortcutService &globalShortcuts() { return m_globalShortcuts; }
-    AppcastUpdateService &updateService() { return m_updateService; }
-    StatusItemController &statusItems() { return m_statusItems; }
-    const PlatformServices &platform() const { return m_platform; }
-
 private:
+    // What the tests and benchmarks look into.
+    friend class AppDelegateProbe;
+
     void showUpdateCheckResult(const UpdateCheckResult &result);
     // The automatic update checks follow the checkForUpdatesAutomatically switch from the start on.
     void followAutomaticUpdateChecks();

@@ -22,7 +22,7 @@ TEST(CapturedItems, ACopyReachesTheFrontOfTheModel)
     h.coordinator->start();
 
     h.pasteboard.setContent(plainText(QStringLiteral("fresh copy")));
-    h.monitor.checkPasteboard();
+    EXPECT_TRUE(tickAndWait(h.monitor));
     ASSERT_TRUE(waitUntil([&] { return h.model.items().size() == 3; }));
     const ClipboardItem &front = h.model.items().first();
     EXPECT_EQ(front.text, QStringLiteral("fresh copy"));
@@ -147,7 +147,7 @@ TEST(CapturedItems, ACopyTooLargeToKeepIsPublishedUntilALaterOneIsKeptOrTheNotic
     const OversizedContent image {QStringLiteral("image/png"), 75 * 1024 * 1024, 64 * 1024 * 1024};
     const auto refuseACopy = [&] {
         h.pasteboard.setContent(PasteboardContent(), image); // all of it left out for its size
-        h.monitor.checkPasteboard();
+        EXPECT_TRUE(tickAndWait(h.monitor));
         return waitUntil([&] { return h.model.refusedCopyLimit().has_value(); });
     };
 
@@ -166,7 +166,7 @@ TEST(CapturedItems, ACopyTooLargeToKeepIsPublishedUntilALaterOneIsKeptOrTheNotic
 
     // A later copy that is kept clears it.
     h.pasteboard.setContent(plainText(QStringLiteral("a small copy")));
-    h.monitor.checkPasteboard();
+    EXPECT_TRUE(tickAndWait(h.monitor));
     ASSERT_TRUE(waitUntil([&] { return h.model.items().size() == 1; }));
     EXPECT_EQ(h.model.refusedCopyLimit(), std::nullopt);
     EXPECT_EQ(h.model.refusedCopyNotice(), std::nullopt);

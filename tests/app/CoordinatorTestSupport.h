@@ -26,6 +26,7 @@
 #include "PasteboardMonitor.h"
 #include "PreferencesStore.h"
 #include "SQLiteHistoryStore.h"
+#include "ServicesProbe.h"
 #include "ShortcutText.h"
 #include "SoundService.h"
 #include "SystemBoot.h"
@@ -402,8 +403,6 @@ public:
         , filePreviews(supportDirectory + QStringLiteral("/FilePreviews"), icons)
         , factory(log)
     {
-        // The coordinator's tests go through each capture within the tick, on the manual clock.
-        monitor.setCaptureThread(PasteboardMonitor::CaptureThread::caller);
         coordinator = std::make_unique<AppCoordinator>(dependencies(faults, supportDirectory, factory));
     }
     AppCoordinatorProbe probe() { return AppCoordinatorProbe(*coordinator); }

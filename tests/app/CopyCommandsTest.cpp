@@ -20,7 +20,7 @@ ClipboardItem fileItem(int n, const QStringList &paths)
 // Lets the monitor look at the clipboard once and hand what it captured to the coordinator.
 void captureTick(CoordinatorHarness &h)
 {
-    h.monitor.checkPasteboard();
+    EXPECT_TRUE(tickAndWait(h.monitor));
     QCoreApplication::processEvents();
 }
 

@@ -131,7 +131,7 @@ TEST(LongText, ACopyOfTheSameLongTextReplacesTheHeldOne)
         content.setString(PasteboardType::plainText(), text);
         h.pasteboard.setContent(content);
         h.clock.advance(1000);
-        h.monitor.checkPasteboard();
+        EXPECT_TRUE(tickAndWait(h.monitor));
         QCoreApplication::processEvents();
     };
     copy(whole);

@@ -6,7 +6,11 @@
 #include "PasteboardMonitor.h"
 #include "UpdateService.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEvent>
 #include <QMutexLocker>
+#include <QThread>
 
 #include <chrono>
 #include <optional>
@@ -36,10 +40,6 @@ public:
     static bool isRecognizing(const PasteboardMonitor &monitor) { return monitor.m_recognitionsInFlight > 0; }
     // Whether a step of the capture road is running on the capture worker.
     static bool isCapturing(const PasteboardMonitor &monitor) { return monitor.m_stepInFlight; }
-    static PasteboardMonitor::CaptureThread captureThread(const PasteboardMonitor &monitor)
-    {
-        return monitor.m_captureThread;
-    }
 
     static int hotKeyCount(const GlobalShortcutService &service) { return int(service.m_hotKeys.size()); }
 
@@ -73,3 +73,26 @@ public:
         return fetcher.m_requestDeadline;
     }
 };
+
+// Takes the results of the capture worker, as the GUI thread takes them, until no step of the capture road runs any
+// more: the change that a tick found is then stored. Only the monitor's own queued calls are taken, in order; what
+// they tell the delegate is queued in turn and reaches it from the event loop, as it does after any step.
+inline bool waitForCapture(PasteboardMonitor &monitor, int timeoutMs = 60000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (ServicesProbe::isCapturing(monitor)) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::sendPostedEvents(&monitor, QEvent::MetaCall);
+        if (ServicesProbe::isCapturing(monitor))
+            QThread::usleep(200); // the worker's turn
+    }
+    return true;
+}
+
+// One tick of the monitor, waited for to its end.
+inline bool tickAndWait(PasteboardMonitor &monitor)
+{
+    monitor.checkPasteboard();
+    return waitForCapture(monitor);
+}

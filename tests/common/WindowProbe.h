@@ -5,6 +5,7 @@
 #include "HistoryItemCommands.h"
 #include "HistoryRowPictures.h"
 #include "HistoryToolbarView.h"
+#include "SearchSuggestionsPopup.h"
 
 #include <optional>
 
@@ -34,6 +35,26 @@ public:
     static bool isShowingCopySuccess(const HistoryToolbarView &toolbar) { return toolbar.m_isShowingCopySuccess; }
     // How often the copy item's picture changed (each step of its cross-fade counts).
     static int copyImageChangeCount(const HistoryToolbarView &toolbar) { return toolbar.m_copyImageChangeCount; }
+    // The suggestions under the search field, the box that holds the field, and the sort item's menu as it stands.
+    static SearchSuggestionsPopup &suggestionsPopup(const HistoryToolbarView &toolbar)
+    {
+        return toolbar.suggestionsPopup();
+    }
+    static QWidget &searchContainer(const HistoryToolbarView &toolbar) { return toolbar.searchContainer(); }
+    static QMenu *sortMenu(const HistoryToolbarView &toolbar) { return toolbar.sortMenu(); }
+    // The copy item's cross-fade from the old picture to the new one (progress 0 to 1).
+    static QPixmap crossFade(const QPixmap &from, const QPixmap &to, qreal progress)
+    {
+        return HistoryToolbarView::crossFade(from, to, progress);
+    }
+
+    // The window's panel, its content's controller and its toolbar.
+    static HistoryContentWindow &panel(const FloatingHistoryWindow &window) { return window.panel(); }
+    static HistoryContentViewController &contentViewController(const FloatingHistoryWindow &window)
+    {
+        return window.contentViewController();
+    }
+    static HistoryToolbarView &toolbar(const FloatingHistoryWindow &window) { return window.toolbar(); }
 
     // Whether the search is reset when the window stays hidden a while longer.
     static bool isSearchResetPending(const FloatingHistoryWindow &window)

@@ -1,4 +1,5 @@
 #include "CoordinatorTestSupport.h"
+#include "WindowProbe.h"
 
 #include "CommandPalette.h"
 #include "EmptyHistory.h"
@@ -46,7 +47,7 @@ struct PaletteHarness
     // The open palette; closed ones linger until the event loop deletes them.
     CommandPalette *palette() const
     {
-        for (CommandPalette *palette : window->panel().findChildren<CommandPalette *>()) {
+        for (CommandPalette *palette : WindowProbe::panel(*window).findChildren<CommandPalette *>()) {
             if (!palette->isDismissed())
                 return palette;
         }
@@ -64,9 +65,9 @@ struct PaletteHarness
     // Keys as the user types them: to the widget with the focus, through the window's own dispatch.
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
-        pressKey(window->panel(), key, modifiers);
+        pressKey(WindowProbe::panel(*window), key, modifiers);
     }
-    void type(const QString &text) { typeText(window->panel(), text); }
+    void type(const QString &text) { typeText(WindowProbe::panel(*window), text); }
     bool isOpen() const { return palette() != nullptr; }
 
     CoordinatorHarness h;
@@ -106,7 +107,7 @@ TEST(HistoryCommandPaletteController, TheShortcutOpensTheActionsOverThePanelAndE
     p.press(Qt::Key_K, Qt::ControlModifier);
     palette = p.palette();
     ASSERT_TRUE(p.isOpen());
-    p.window->contentViewController().performShortcutAction(
+    WindowProbe::contentViewController(*p.window).performShortcutAction(
         {HistoryShortcutAction::showCommandPalette}, HistoryKeyFocus::other);
     EXPECT_EQ(p.palette(), palette);
     p.press(Qt::Key_K, Qt::ControlModifier);
@@ -152,7 +153,7 @@ TEST(HistoryCommandPaletteController, TheTypePickerMarksTheFilterAndTogglesAType
 {
     PaletteHarness p;
     const auto chooseImages = [&] {
-        p.window->contentViewController().performShortcutAction(
+        WindowProbe::contentViewController(*p.window).performShortcutAction(
             {HistoryShortcutAction::itemCommand, &AppPreferences::filterHistoryByTypeShortcut}, HistoryKeyFocus::list);
         QCoreApplication::processEvents();
         EXPECT_TRUE(p.isOpen());
@@ -177,7 +178,8 @@ TEST(HistoryCommandPaletteController, TheMenuOfSeveralRowsIsMadeFromTheirCommand
     PaletteHarness p;
     const QList<ClipboardItem> items {*p.h.model.item(testId(2)), *p.h.model.item(testId(1))};
     HistoryItemCommands commands(p.h.model, *p.h.coordinator, {});
-    HistoryCommandPaletteController controller(p.h.model, *p.h.coordinator, p.window->panel(), &p.window->toolbar());
+    HistoryCommandPaletteController controller(
+        p.h.model, *p.h.coordinator, WindowProbe::panel(*p.window), &WindowProbe::toolbar(*p.window));
     QObject::connect(&controller, &HistoryCommandPaletteController::runAsked,
         [&commands](const ItemCommandRequest &request) { commands.runner().run(request); });
     const auto describe = [](QMenu &menu) {
@@ -267,8 +269,8 @@ TEST(HistoryCommandPaletteController, TheApplicationPickerOpensOnlyWhenSomeAppli
 {
     PaletteHarness p;
     FixedDefaultApplications applications;
-    HistoryCommandPaletteController controller(p.h.model, *p.h.coordinator, p.window->panel(), &p.window->toolbar(),
-        HistoryCommandPaletteDesktop {nullptr, nullptr, &applications});
+    HistoryCommandPaletteController controller(p.h.model, *p.h.coordinator, WindowProbe::panel(*p.window),
+        &WindowProbe::toolbar(*p.window), HistoryCommandPaletteDesktop {nullptr, nullptr, &applications});
     const ClipboardItem item = *p.h.model.item(testId(2));
     const QUrl file = QUrl::fromLocalFile(QStringLiteral("/tmp/notes.txt"));
     EXPECT_FALSE(controller.showApplicationPicker(item, file));
@@ -315,17 +317,17 @@ TEST(HistoryWindowTexts, EveryTextShowsWholeInEveryLanguage)
         ofKind(3, ClipboardKind::email, QStringLiteral("a@example.com")),
         ofKind(4, ClipboardKind::color, QStringLiteral("#FF8800")), picture, oneFile, files});
     ASSERT_TRUE(p.h.coordinator->createTag(QStringLiteral("Work"), Qt::red));
-    HistoryContentViewController &content = p.window->contentViewController();
-    auto *toolbar = &p.window->toolbar();
+    HistoryContentViewController &content = WindowProbe::contentViewController(*p.window);
+    auto *toolbar = &WindowProbe::toolbar(*p.window);
     ASSERT_TRUE(toolbar);
     History &list = content.list();
     HistoryItemCommands commands(p.h.model, *p.h.coordinator, {});
-    HistoryCommandPaletteController palettes(p.h.model, *p.h.coordinator, p.window->panel(), toolbar);
+    HistoryCommandPaletteController palettes(p.h.model, *p.h.coordinator, WindowProbe::panel(*p.window), toolbar);
 
     std::string where;
     const auto checkWidgets = [&](const QWidget &root) {
         for (const QWidget *widget : root.findChildren<QWidget *>()) {
-            if (!widget->isVisibleTo(p.window->panel().window()))
+            if (!widget->isVisibleTo(WindowProbe::panel(*p.window).window()))
                 continue;
             if (const std::optional<QString> problem = TextFit::cut(*widget))
                 ADD_FAILURE() << where << ": \"" << TextFit::shownText(*widget).toStdString() << "\" "
@@ -375,7 +377,7 @@ TEST(HistoryWindowTexts, EveryTextShowsWholeInEveryLanguage)
         speak(language);
         where = language.toStdString() + " toolbar";
         checkWidgets(*toolbar);
-        checkMenu(*toolbar->sortMenu());
+        checkMenu(*WindowProbe::sortMenu(*toolbar));
 
         where = language.toStdString() + " item menus";
         for (const ClipboardItem &item : p.h.model.items()) {

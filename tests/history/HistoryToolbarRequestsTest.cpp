@@ -28,7 +28,6 @@ struct ControllerHarness
         h.storeItems({testItem(1, u"apple pie"_qs), testItem(2, u"banana bread"_qs), image});
         h.coordinator->start();
         controller.setSearchScheduler(h.scheduler);
-        toolbar.setScheduler(h.scheduler);
         settle();
     }
     // The model's published changes reach the controller on later turns.
@@ -51,7 +50,7 @@ struct ControllerHarness
 
     CoordinatorHarness h;
     QWidget panel;
-    HistoryToolbarView toolbar;
+    HistoryToolbarView toolbar {{}, {}, nullptr, &h.scheduler};
     HistoryItemCommands commands {h.model, *h.coordinator, {}, {&panel, &toolbar, nullptr}};
     HistoryContentViewController controller {h.model, *h.coordinator, commands, &toolbar};
 };

@@ -75,9 +75,8 @@ struct ToolbarHarness
         : ToolbarHarness(std::function<std::optional<RunningApplication>()>([target] { return target; }))
     { }
     explicit ToolbarHarness(std::function<std::optional<RunningApplication>()> pasteTarget)
-        : toolbar(std::move(pasteTarget), {}, &window)
+        : toolbar(std::move(pasteTarget), {}, &window, &scheduler)
     {
-        toolbar.setScheduler(scheduler);
         requests.listenTo(toolbar.requests());
         HistoryToolbarFilters filters;
         filters.tags = tags;
@@ -193,8 +192,8 @@ TEST(HistoryToolbarView, ItemTitlesNameThePasteTargetAndTheCount)
     EXPECT_EQ(h.toolbar.button(HistoryToolbarView::pinIdentifier)->toolTip(), u"Stop always displaying"_qs);
     EXPECT_EQ(h.toolbar.button(HistoryToolbarView::copySequenceIdentifier)->toolTip(), u"Disable Copy Sequence"_qs);
     // In copy-sequence mode the menu only filters.
-    ASSERT_NE(h.toolbar.sortMenu(), nullptr);
-    EXPECT_EQ(h.toolbar.sortMenu()->actions().size(), 1);
+    ASSERT_NE(WindowProbe::sortMenu(h.toolbar), nullptr);
+    EXPECT_EQ(WindowProbe::sortMenu(h.toolbar)->actions().size(), 1);
 
     ToolbarHarness nameless(RunningApplication {});
     HistoryToolbarState counted = nameless.toolbar.state();
@@ -285,11 +284,11 @@ TEST(HistoryToolbarView, TheCopyCheckMarkLastsASecondAfterTheLastCopyAndFadesInE
     QPixmap black(4, 4), white(8, 8);
     black.fill(Qt::black);
     white.fill(Qt::white);
-    const QImage half = HistoryToolbarView::crossFade(black, white, 0.5).toImage();
+    const QImage half = WindowProbe::crossFade(black, white, 0.5).toImage();
     EXPECT_EQ(half.size(), QSize(8, 8));
     EXPECT_NEAR(qAlpha(half.pixel(0, 0)), 128, 1);
     EXPECT_NEAR(qGray(half.pixel(4, 4)), 128, 2);
-    EXPECT_EQ(HistoryToolbarView::crossFade(QPixmap(), white, 0.3).size(), QSize(8, 8));
+    EXPECT_EQ(WindowProbe::crossFade(QPixmap(), white, 0.3).size(), QSize(8, 8));
 }
 
 // The empty field shows its whole placeholder in every language (German's is longer than the base width).
@@ -311,27 +310,27 @@ TEST(HistoryToolbarView, TheEmptySearchFieldShowsItsWholePlaceholder)
     setCurrentInterfaceLanguage(u"en"_qs);
     h.toolbar.relabel();
     h.toolbar.layout()->activate();
-    EXPECT_EQ(h.toolbar.searchContainer().width(), HistoryToolbarView::searchBaseWidth);
+    EXPECT_EQ(WindowProbe::searchContainer(h.toolbar).width(), HistoryToolbarView::searchBaseWidth);
 }
 
 TEST(HistoryToolbarView, TheSearchWidensWithTextOrTokensAndNarrowsWhenEmpty)
 {
     ToolbarHarness h;
-    EXPECT_EQ(h.toolbar.searchContainer().width(), HistoryToolbarView::searchBaseWidth);
+    EXPECT_EQ(WindowProbe::searchContainer(h.toolbar).width(), HistoryToolbarView::searchBaseWidth);
     h.type(u"a"_qs);
-    const int wide = h.toolbar.searchContainer().width();
+    const int wide = WindowProbe::searchContainer(h.toolbar).width();
     const QWidget *paste = h.toolbar.button(h.actionID(Action::pasteItems));
     EXPECT_GT(wide, HistoryToolbarView::searchBaseWidth);
-    EXPECT_EQ(paste->x() - h.toolbar.searchContainer().geometry().right() - 1,
+    EXPECT_EQ(paste->x() - WindowProbe::searchContainer(h.toolbar).geometry().right() - 1,
         HistoryToolbarView::searchTrailingGap + 2 * h.toolbar.layout()->spacing());
     h.toolbar.setSearchText(QString());
-    EXPECT_EQ(h.toolbar.searchContainer().width(), HistoryToolbarView::searchBaseWidth);
+    EXPECT_EQ(WindowProbe::searchContainer(h.toolbar).width(), HistoryToolbarView::searchBaseWidth);
     h.toolbar.setFilters([&] {
         HistoryToolbarFilters filters = h.toolbar.filters();
         filters.tagIDs = {1};
         return filters;
     }());
-    EXPECT_EQ(h.toolbar.searchContainer().width(), wide);
+    EXPECT_EQ(WindowProbe::searchContainer(h.toolbar).width(), wide);
 }
 
 TEST(HistoryToolbarView, TokensFollowTheFiltersAndReportTheirChanges)
@@ -368,18 +367,19 @@ TEST(HistoryToolbarView, AcceptingASuggestionAddsItsTokenInOrderAndSelectsItsFil
     filters.tagIDs = {1};
     h.toolbar.setFilters(filters);
     h.type(u"term"_qs);
-    ASSERT_TRUE(h.toolbar.suggestionsPopup().isVisible());
-    ASSERT_EQ(h.toolbar.suggestionsPopup().suggestions().first().token.title, u"Terminal"_qs);
+    ASSERT_TRUE(WindowProbe::suggestionsPopup(h.toolbar).isVisible());
+    ASSERT_EQ(WindowProbe::suggestionsPopup(h.toolbar).suggestions().first().token.title, u"Terminal"_qs);
     h.requests.take();
     EXPECT_TRUE(h.key(u"return"_qs));
     EXPECT_EQ(h.titles(), QStringList({u"Text"_qs, u"Terminal"_qs, u"Work"_qs}));
     // The typed text goes first, then the filter.
     EXPECT_EQ(h.requests.take(), QStringList({u"query "_qs, u"app org.example.Terminal 1"_qs}));
-    EXPECT_FALSE(h.toolbar.suggestionsPopup().isVisible());
+    EXPECT_FALSE(WindowProbe::suggestionsPopup(h.toolbar).isVisible());
     EXPECT_TRUE(h.toolbar.searchField().isEditing());
 
     // A tag that is a token already: no second chip, but reported as selected.
-    h.toolbar.acceptSuggestion(SearchSuggestion {SearchToken {SearchTokenKind::tag(1), u"Work"_qs, {}}, {}});
+    WindowProbe::suggestionsPopup(h.toolbar).onSelect(
+        SearchSuggestion {SearchToken {SearchTokenKind::tag(1), u"Work"_qs, {}}, {}});
     EXPECT_EQ(h.titles().size(), 3);
     EXPECT_EQ(h.requests.take(), QStringList({u"tag 1 1"_qs}));
 }
@@ -388,22 +388,22 @@ TEST(HistoryToolbarView, KeysWhileTheSuggestionsShow)
 {
     ToolbarHarness h;
     h.type(u"te"_qs); // Text, Favorites, Text Editor, Terminal, Texas
-    ASSERT_TRUE(h.toolbar.suggestionsPopup().isVisible());
-    const int count = int(h.toolbar.suggestionsPopup().suggestions().size());
+    ASSERT_TRUE(WindowProbe::suggestionsPopup(h.toolbar).isVisible());
+    const int count = int(WindowProbe::suggestionsPopup(h.toolbar).suggestions().size());
     ASSERT_EQ(count, 5);
     // Held modifiers leave the keys to the window.
     EXPECT_FALSE(h.key(u"shift+down"_qs));
     EXPECT_FALSE(h.key(u"cmd+up"_qs));
     EXPECT_TRUE(h.key(u"up"_qs)); // from the first row round to the last
-    EXPECT_EQ(h.toolbar.suggestionsPopup().selectedIndex(), count - 1);
+    EXPECT_EQ(WindowProbe::suggestionsPopup(h.toolbar).selectedIndex(), count - 1);
     EXPECT_TRUE(h.key(u"down"_qs));
-    EXPECT_EQ(h.toolbar.suggestionsPopup().selectedIndex(), 0);
+    EXPECT_EQ(WindowProbe::suggestionsPopup(h.toolbar).selectedIndex(), 0);
     EXPECT_FALSE(h.key(u"a"_qs));
 
     // Escape: first hides the popup, then clears the search, then is the window's.
     h.requests.take();
     EXPECT_TRUE(h.key(u"escape"_qs));
-    EXPECT_FALSE(h.toolbar.suggestionsPopup().isVisible());
+    EXPECT_FALSE(WindowProbe::suggestionsPopup(h.toolbar).isVisible());
     EXPECT_EQ(h.toolbar.searchText(), u"te"_qs);
     EXPECT_FALSE(h.key(u"escape"_qs)); // the hook only acts while the popup shows
     QTest::keyClick(&h.toolbar.searchField().textField(), Qt::Key_Escape);
@@ -425,7 +425,7 @@ TEST(HistoryToolbarView, TheSortMenuReportsChoicesAndIsRebuiltWithTheState)
 {
     ToolbarHarness h;
     const auto find = [&](const QString &title) -> QAction * {
-        QList<QMenu *> menus = {h.toolbar.sortMenu()};
+        QList<QMenu *> menus = {WindowProbe::sortMenu(h.toolbar)};
         while (!menus.isEmpty()) {
             QMenu *menu = menus.takeFirst();
             for (QAction *action : menu->actions()) {

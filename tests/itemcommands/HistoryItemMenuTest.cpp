@@ -736,7 +736,7 @@ TEST(HistoryItemCommands, TheWindowsListMakesItsMenusThroughThem)
     ShownWindow shown;
     CoordinatorHarness &h = shown.h;
     FloatingHistoryWindow &window = *shown.window;
-    HistoryTableView &table = window.contentViewController().list().tableView();
+    HistoryTableView &table = WindowProbe::contentViewController(window).list().tableView();
     const auto select = [&](const QList<int> &numbers) {
         QList<QUuid> ids;
         for (const int n : numbers)
@@ -744,7 +744,9 @@ TEST(HistoryItemCommands, TheWindowsListMakesItsMenusThroughThem)
         h.model.setSelectedItemID(ids.first());
         h.model.setSelectedItemIDs(QSet<QUuid>(ids.cbegin(), ids.cend()));
         h.model.setSelectedItemIDsInSelectionOrder(ids);
-        waitUntil([&] { return window.contentViewController().list().selectedItemsInRowOrder().size() == ids.size(); });
+        waitUntil([&] {
+            return WindowProbe::contentViewController(window).list().selectedItemsInRowOrder().size() == ids.size();
+        });
     };
 
     select({2});
@@ -763,10 +765,10 @@ TEST(HistoryItemCommands, TheWindowsListMakesItsMenusThroughThem)
 
     // Transform opens the palettes' picker on the next turn.
     select({2});
-    window.contentViewController().performShortcutAction(
+    WindowProbe::contentViewController(window).performShortcutAction(
         {HistoryShortcutAction::itemCommand, &AppPreferences::transformItemShortcut}, HistoryKeyFocus::list);
     EXPECT_TRUE(waitUntil([&] {
-        for (const CommandPalette *palette : window.panel().findChildren<CommandPalette *>()) {
+        for (const CommandPalette *palette : WindowProbe::panel(window).findChildren<CommandPalette *>()) {
             if (!palette->isDismissed())
                 return true;
         }
@@ -781,7 +783,7 @@ TEST(HistoryItemCommands, APreviewClosedByAKeyTypedIntoTheWindowStaysClosed)
 {
     ShownWindow shown;
     FloatingHistoryWindow &window = *shown.window;
-    HistoryTableView &table = window.contentViewController().list().tableView();
+    HistoryTableView &table = WindowProbe::contentViewController(window).list().tableView();
     const auto visiblePreviews = [] {
         int visible = 0;
         for (const QWidget *widget : QApplication::topLevelWidgets())
@@ -792,7 +794,7 @@ TEST(HistoryItemCommands, APreviewClosedByAKeyTypedIntoTheWindowStaysClosed)
     QTest::keyClick(&table, Qt::Key_Space);
     ASSERT_TRUE(waitUntil([&] { return visiblePreviews() == 1; }));
     // The window manager has not moved the focus to the preview yet.
-    window.panel().activateWindow();
+    WindowProbe::panel(window).activateWindow();
     QCoreApplication::processEvents();
     QTest::keyClick(&table, Qt::Key_Escape);
     QCoreApplication::processEvents();

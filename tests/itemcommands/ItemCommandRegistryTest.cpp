@@ -149,14 +149,14 @@ struct Surfaces
         HistoryItemCommands::Desktop desktop;
         desktop.preview.webPagesEnabled = false;
         palettes = std::make_unique<HistoryCommandPaletteController>(
-            h.model, *h.coordinator, window->panel(), &window->toolbar());
+            h.model, *h.coordinator, WindowProbe::panel(*window), &WindowProbe::toolbar(*window));
         commands = std::make_unique<HistoryItemCommands>(h.model, *h.coordinator, std::move(desktop),
-            HistoryItemCommands::Window {&window->panel(), nullptr, palettes.get()});
+            HistoryItemCommands::Window {&WindowProbe::panel(*window), nullptr, palettes.get()});
         QObject::connect(palettes.get(), &HistoryCommandPaletteController::runAsked,
             [this](const ItemCommandRequest &request) { commands->runner().run(request); });
         QObject::connect(
             commands.get(), &HistoryItemCommands::selectionMoveAsked, [this](HistorySelectionDirection direction) {
-                window->contentViewController().list().moveSelection(direction);
+                WindowProbe::contentViewController(*window).list().moveSelection(direction);
             });
     }
 

@@ -221,8 +221,6 @@ protected:
         pasteboard.setContent(textContent(QStringLiteral("copied before the start")));
         workspace.setFrontApplication(notes());
         monitor = std::make_unique<PasteboardMonitor>(store, pasteboard, workspace, recognizer, support.path(), clock);
-        // The tests step through the capture road tick by tick.
-        monitor->setCaptureThread(PasteboardMonitor::CaptureThread::caller);
         monitor->setDelegate(&delegate);
         monitor->updatePreferences(preferences);
     }
@@ -236,13 +234,19 @@ protected:
     void copyText(const QString &text) { copy(textContent(text)); }
     void tick(int count = 1)
     {
+        // Each tick is waited for to its end: its change is stored, the delegate hears of it from the event loop.
         for (int i = 0; i < count; ++i)
-            monitor->checkPasteboard();
+            ASSERT_TRUE(tickAndWait(*monitor));
     }
-    // Lets queued delegate calls and finished recognitions arrive.
+    // Lets queued delegate calls and finished recognitions arrive, and a tick that is due run to its end.
     void settle()
     {
-        ASSERT_TRUE(waitUntil([this] { return !monitor || !ServicesProbe::isRecognizing(*monitor); }));
+        const auto idle = [this] {
+            return !monitor || (!ServicesProbe::isRecognizing(*monitor) && !ServicesProbe::isCapturing(*monitor));
+        };
+        ASSERT_TRUE(waitUntil(idle));
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(waitUntil(idle));
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
     }
@@ -594,7 +598,6 @@ TEST_F(PasteboardMonitorTest, ALargeCopyIsReadAndStoredOffTheGuiThread)
     RecordingDelegate heard;
     worker.setDelegate(&heard);
     worker.updatePreferences(preferences);
-    EXPECT_EQ(ServicesProbe::captureThread(worker), PasteboardMonitor::CaptureThread::worker);
     const QString large(4 * 1024 * 1024, u'x');
     copyText(large);
     worker.checkPasteboard();
@@ -1438,10 +1441,9 @@ TEST_F(PasteboardMonitorTest, PrunesEachKindByItsOwnRetentionAndReportsWhatWentA
     setPreferences([](AppPreferences &p) { p.textRetentionDays = 0; });
     SteppingClock moving(clock.now().addSecs(1));
     PasteboardMonitor movingMonitor(store, pasteboard, workspace, recognizer, support.path(), moving);
-    movingMonitor.setCaptureThread(PasteboardMonitor::CaptureThread::caller);
     movingMonitor.updatePreferences(preferences);
     copyText(QStringLiteral("newest"));
-    movingMonitor.checkPasteboard();
+    ASSERT_TRUE(tickAndWait(movingMonitor));
     EXPECT_EQ(storedTextSet(), QSet<QString>({"newest", "tagged", "favourite", "file"}));
 }
 

@@ -202,7 +202,7 @@ TEST(PrivacySettingsView, ItsExclusionsTakeEffectWhileTheSettingsAreOpen)
         if (concealed)
             content.setData(PasteboardType::concealed(), QByteArray());
         h.pasteboard.setContent(content);
-        h.monitor.checkPasteboard();
+        EXPECT_TRUE(tickAndWait(h.monitor));
     };
     const auto storedTexts = [&] {
         QStringList texts;

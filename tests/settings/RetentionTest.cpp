@@ -140,7 +140,7 @@ TEST(StorageSettingsView, ARetentionChangePrunesThatKindOnly)
     PasteboardContent copy;
     copy.setString(PasteboardType::plainText(), QStringLiteral("fresh copy"));
     h.pasteboard.setContent(copy);
-    h.monitor.checkPasteboard();
+    EXPECT_TRUE(tickAndWait(h.monitor));
     ASSERT_TRUE(waitUntil([&] { return h.storedItems().size() == 3; }));
     QStringList kinds;
     for (const ClipboardItem &item : h.storedItems())

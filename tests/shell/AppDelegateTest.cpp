@@ -1,4 +1,5 @@
 #include "AppDelegate.h"
+#include "AppDelegateProbe.h"
 #include "CoordinatorTestSupport.h"
 #include "CrashLog.h"
 #include "ServicesProbe.h"
@@ -16,25 +17,26 @@ TEST(AppDelegate, BuildsTheGraphStartsAndTerminatesOnce)
     QDir().mkpath(locations.supportDirectory);
     auto alerts = std::make_unique<ScriptedAlerts>();
     AppDelegate delegate(locations, PlatformServices::inMemory(), std::move(alerts));
-    EXPECT_EQ(delegate.clipboardMonitor().delegate(), nullptr); // nothing runs before launch
+    EXPECT_EQ(AppDelegateProbe::clipboardMonitor(delegate).delegate(), nullptr); // nothing runs before launch
 
     delegate.applicationDidFinishLaunching();
     // The history is opened as the program launches.
     EXPECT_TRUE(QFile::exists(locations.supportDirectory + QStringLiteral("/History.sqlite")));
-    EXPECT_EQ(delegate.clipboardMonitor().delegate(), &delegate.coordinator());
-    EXPECT_TRUE(delegate.clipboardMonitor().isRunning());
-    EXPECT_NE(AppCoordinatorProbe(delegate.coordinator()).onboardingWindow(), nullptr); // a first start
+    EXPECT_EQ(AppDelegateProbe::clipboardMonitor(delegate).delegate(), &AppDelegateProbe::coordinator(delegate));
+    EXPECT_TRUE(AppDelegateProbe::clipboardMonitor(delegate).isRunning());
+    EXPECT_NE(
+        AppCoordinatorProbe(AppDelegateProbe::coordinator(delegate)).onboardingWindow(), nullptr); // a first start
     // The tray icon follows a moment later.
-    ASSERT_TRUE(waitUntil([&] { return delegate.statusItems().statusItem() != nullptr; }, 30000));
-    EXPECT_FALSE(delegate.statusItems().applicationMenu().actions().isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return AppDelegateProbe::statusItems(delegate).statusItem() != nullptr; }, 30000));
+    EXPECT_FALSE(AppDelegateProbe::statusItems(delegate).applicationMenu().actions().isEmpty());
 
     delegate.applicationWillTerminate();
-    EXPECT_FALSE(delegate.clipboardMonitor().isRunning());
-    EXPECT_TRUE(PreferencesStore(locations.settingsFilePath).load() == delegate.model().preferences());
-    delegate.clipboardMonitor().start(delegate.model().preferences());
+    EXPECT_FALSE(AppDelegateProbe::clipboardMonitor(delegate).isRunning());
+    EXPECT_TRUE(PreferencesStore(locations.settingsFilePath).load() == AppDelegateProbe::model(delegate).preferences());
+    AppDelegateProbe::clipboardMonitor(delegate).start(AppDelegateProbe::model(delegate).preferences());
     delegate.applicationWillTerminate(); // only once
-    EXPECT_TRUE(delegate.clipboardMonitor().isRunning());
-    delegate.clipboardMonitor().stop();
+    EXPECT_TRUE(AppDelegateProbe::clipboardMonitor(delegate).isRunning());
+    AppDelegateProbe::clipboardMonitor(delegate).stop();
 }
 
 TEST(AppDelegate, TheSupportDirectoryIsVarnisto2InTheDataFolder)
@@ -71,7 +73,8 @@ struct LaunchedDelegate
     }
     bool historyShown() const
     {
-        return delegate->coordinator().historyWindow() && delegate->coordinator().historyWindow()->isVisible();
+        return AppDelegateProbe::coordinator(*delegate).historyWindow()
+            && AppDelegateProbe::coordinator(*delegate).historyWindow()->isVisible();
     }
 
     QTemporaryDir root;
@@ -89,7 +92,7 @@ TEST(AppDelegate, ShowsTheHistoryWindowWhenAnotherStartAsks)
 {
     LaunchedDelegate early;
     early.delegate->showHistoryWindowOnRequest();
-    EXPECT_EQ(early.delegate->coordinator().historyWindow(), nullptr);
+    EXPECT_EQ(AppDelegateProbe::coordinator(*early.delegate).historyWindow(), nullptr);
     early.delegate->applicationDidFinishLaunching();
     EXPECT_TRUE(early.historyShown());
 
@@ -119,10 +122,10 @@ TEST(AppDelegate, TheStartAfterACrashSaysWhereItsLogIs)
                                "in %1 gespeichert. Du kannst ihn mitschicken, wenn du das Problem meldest.")
                     .arg(CrashLog::filePath(first.locations.supportDirectory))});
         // The history window says it too, above its list, until the user dismisses it.
-        EXPECT_EQ(first.delegate->coordinator().historyNotice(),
+        EXPECT_EQ(AppDelegateProbe::coordinator(*first.delegate).historyNotice(),
             QString(first.alerts->shown.first()).replace(QLatin1Char('|'), QLatin1Char(' ')));
-        first.delegate->coordinator().dismissHistoryNotice();
-        EXPECT_FALSE(first.delegate->coordinator().historyNotice());
+        AppDelegateProbe::coordinator(*first.delegate).dismissHistoryNotice();
+        EXPECT_FALSE(AppDelegateProbe::coordinator(*first.delegate).historyNotice());
 
         // The same history started again.
         first.delegate->applicationWillTerminate();
@@ -145,13 +148,13 @@ TEST(AppDelegate, TheStartAfterACrashSaysWhereItsLogIs)
 TEST(AppDelegate, AutomaticUpdateChecksFollowTheSwitchAndSpeakOnlyOfNews)
 {
     LaunchedDelegate d;
-    AppcastUpdateService &updates = d.delegate->updateService();
+    AppcastUpdateService &updates = AppDelegateProbe::updateService(*d.delegate);
     EXPECT_FALSE(ServicesProbe::automaticChecksEnabled(updates)); // nothing before launch
     d.delegate->applicationDidFinishLaunching();
     EXPECT_TRUE(ServicesProbe::automaticChecksEnabled(updates));
-    AppPreferences preferences = d.delegate->model().preferences();
+    AppPreferences preferences = AppDelegateProbe::model(*d.delegate).preferences();
     preferences.checkForUpdatesAutomatically = false;
-    d.delegate->model().setPreferences(preferences);
+    AppDelegateProbe::model(*d.delegate).setPreferences(preferences);
     EXPECT_FALSE(ServicesProbe::automaticChecksEnabled(updates));
 
     using Status = UpdateCheckResult::Status;

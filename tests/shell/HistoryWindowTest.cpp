@@ -72,13 +72,13 @@ struct WindowHarness
     void showAgain()
     {
         show();
-        QApplication::setActiveWindow(&window->panel());
+        QApplication::setActiveWindow(&WindowProbe::panel(*window));
         QCoreApplication::processEvents();
     }
     QStringList rows() const
     {
         QStringList texts;
-        History &list = window->contentViewController().list();
+        History &list = WindowProbe::contentViewController(*window).list();
         const QList<int> selected = list.tableView().selectedRows();
         for (int row = 0; row < list.tableRows().size(); ++row) {
             if (const ClipboardItem *item = list.itemAtRow(row))
@@ -89,9 +89,9 @@ struct WindowHarness
     // A key press as the user makes it: to the widget with the focus.
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
-        pressKey(window->panel(), key, modifiers);
+        pressKey(WindowProbe::panel(*window), key, modifiers);
     }
-    void type(const QString &text) { typeText(window->panel(), text); }
+    void type(const QString &text) { typeText(WindowProbe::panel(*window), text); }
     QString pasted() const
     {
         const auto data = h.pasteboard.content().data(PasteboardType::plainText());
@@ -116,14 +116,14 @@ TEST(HistoryWindow, ShowsTheListWithTheFirstItemSelectedAndMovesWithTheArrows)
     ASSERT_NE(s.window, nullptr);
     s.show();
     ASSERT_TRUE(s.window->isVisible());
-    const Qt::WindowFlags flags = s.window->panel().windowFlags();
+    const Qt::WindowFlags flags = WindowProbe::panel(*s.window).windowFlags();
     EXPECT_TRUE(flags.testFlag(Qt::FramelessWindowHint) && flags.testFlag(Qt::WindowStaysOnTopHint)
         && (flags & Qt::WindowType_Mask) == Qt::Tool);
     EXPECT_EQ(s.rows(),
         QStringList({QStringLiteral("https://example.com/cherry *"), QStringLiteral("banana bread"),
             QStringLiteral("apple pie")}));
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return s.window->contentViewController().currentKeyFocus() == HistoryKeyFocus::list; }));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return WindowProbe::contentViewController(*s.window).currentKeyFocus() == HistoryKeyFocus::list; }));
 
     s.press(Qt::Key_Down);
     s.press(Qt::Key_Down);
@@ -144,10 +144,10 @@ TEST(HistoryWindow, TypingInTheListSearchesAndEscapeClearsTheSearchBeforeItHides
 {
     WindowHarness s;
     s.show();
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return s.window->contentViewController().currentKeyFocus() == HistoryKeyFocus::list; }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return WindowProbe::contentViewController(*s.window).currentKeyFocus() == HistoryKeyFocus::list; }));
     s.type(QStringLiteral("br"));
-    EXPECT_EQ(s.window->toolbar().searchText(), QStringLiteral("br"));
+    EXPECT_EQ(WindowProbe::toolbar(*s.window).searchText(), QStringLiteral("br"));
     // The typed search reaches the model once typing paused.
     EXPECT_TRUE(QTest::qWaitFor([&] { return s.h.model.searchQuery() == QStringLiteral("br"); }));
     EXPECT_TRUE(QTest::qWaitFor([&] { return s.rows() == QStringList({QStringLiteral("banana bread *")}); }))
@@ -155,9 +155,9 @@ TEST(HistoryWindow, TypingInTheListSearchesAndEscapeClearsTheSearchBeforeItHides
 
     // Space types into a search with text; Ctrl+Backspace deletes a word of it, never the item.
     s.press(Qt::Key_Space);
-    EXPECT_EQ(s.window->toolbar().searchText(), QStringLiteral("br "));
+    EXPECT_EQ(WindowProbe::toolbar(*s.window).searchText(), QStringLiteral("br "));
     s.press(Qt::Key_Backspace, Qt::ControlModifier);
-    EXPECT_TRUE(s.window->toolbar().searchText().isEmpty());
+    EXPECT_TRUE(WindowProbe::toolbar(*s.window).searchText().isEmpty());
     EXPECT_EQ(s.h.model.items().size(), 3);
     s.type(QStringLiteral("br"));
 
@@ -235,9 +235,9 @@ TEST(HistoryWindow, HidesOnFocusLossUnlessPinnedOrJustActivated)
 {
     const auto loseFocus = [](WindowHarness &s) {
         QEvent activate(QEvent::WindowActivate);
-        QCoreApplication::sendEvent(&s.window->panel(), &activate);
+        QCoreApplication::sendEvent(&WindowProbe::panel(*s.window), &activate);
         QEvent deactivate(QEvent::WindowDeactivate);
-        QCoreApplication::sendEvent(&s.window->panel(), &deactivate);
+        QCoreApplication::sendEvent(&WindowProbe::panel(*s.window), &deactivate);
     };
     {
         WindowHarness s;
@@ -272,7 +272,7 @@ TEST(HistoryWindow, CommandsActOnlyOnSelectedItemsTheListShows)
         return [=](WindowHarness &s) { s.press(key, modifiers); };
     };
     const auto request = [](ItemCommandID command) -> Act {
-        return [=](WindowHarness &s) { Q_EMIT s.window->toolbar().requests().commandClicked(command); };
+        return [=](WindowHarness &s) { Q_EMIT WindowProbe::toolbar(*s.window).requests().commandClicked(command); };
     };
     const struct Case
     {
@@ -297,18 +297,19 @@ TEST(HistoryWindow, CommandsActOnlyOnSelectedItemsTheListShows)
         SCOPED_TRACE(c.name);
         WindowHarness s;
         s.show();
-        HistoryContentViewController &controller = s.window->contentViewController();
+        HistoryContentViewController &controller = WindowProbe::contentViewController(*s.window);
         ASSERT_TRUE(QTest::qWaitFor([&] { return controller.currentKeyFocus() == HistoryKeyFocus::list; }));
         s.type(QStringLiteral("zzz"));
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return s.h.model.searchQuery() == QStringLiteral("zzz") && s.rows().isEmpty(); }));
         QCoreApplication::processEvents();
         ASSERT_EQ(s.h.model.selectedItemID(), testId(3)); // the link, selected before the search, now hidden
-        const HistoryToolbarState state = s.window->toolbar().state();
+        const HistoryToolbarState state = WindowProbe::toolbar(*s.window).state();
         EXPECT_FALSE(state.canPaste || state.canCopy || state.shows(ItemCommandID::copyItems)
             || state.shows(ItemCommandID::openInBrowser));
-        EXPECT_FALSE(
-            s.window->toolbar().button(HistoryToolbarView::identifier(ItemCommandID::pasteItems))->isEnabled());
+        EXPECT_FALSE(WindowProbe::toolbar(*s.window)
+                         .button(HistoryToolbarView::identifier(ItemCommandID::pasteItems))
+                         ->isEnabled());
         controller.list().tableView().setFocus(); // the user clicked into the empty list
 
         c.act(s);
@@ -345,7 +346,7 @@ TEST(HistoryWindow, ReturnAndSelectAllTakeOnlyTheItemsTheSearchShows)
     {
         WindowHarness s;
         s.show();
-        HistoryContentViewController &controller = s.window->contentViewController();
+        HistoryContentViewController &controller = WindowProbe::contentViewController(*s.window);
         ASSERT_TRUE(QTest::qWaitFor([&] { return controller.currentKeyFocus() == HistoryKeyFocus::list; }));
         s.type(QStringLiteral("b"));
         ASSERT_EQ(WindowProbe::pendingSearchQuery(controller), QStringLiteral("b"));
@@ -363,16 +364,16 @@ TEST(HistoryWindow, AKeptSearchHasTheKeyboardWithItsTextSelected)
 {
     WindowHarness s;
     s.show();
-    HistoryContentViewController &controller = s.window->contentViewController();
+    HistoryContentViewController &controller = WindowProbe::contentViewController(*s.window);
     ASSERT_TRUE(QTest::qWaitFor([&] { return controller.currentKeyFocus() == HistoryKeyFocus::list; }));
     s.type(QStringLiteral("banana"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return s.h.model.searchQuery() == QStringLiteral("banana"); }));
     s.window->hide();
     s.showAgain();
     ASSERT_TRUE(QTest::qWaitFor([&] { return controller.currentKeyFocus() == HistoryKeyFocus::searchField; }));
-    EXPECT_TRUE(s.window->toolbar().hasSelectedSearchText());
+    EXPECT_TRUE(WindowProbe::toolbar(*s.window).hasSelectedSearchText());
     s.type(QStringLiteral("app"));
-    EXPECT_EQ(s.window->toolbar().searchText(), QStringLiteral("app"));
+    EXPECT_EQ(WindowProbe::toolbar(*s.window).searchText(), QStringLiteral("app"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return s.rows() == QStringList({QStringLiteral("apple pie *")}); }))
         << s.rows().join(u'|').toStdString();
 
@@ -381,7 +382,7 @@ TEST(HistoryWindow, AKeptSearchHasTheKeyboardWithItsTextSelected)
     ASSERT_TRUE(QTest::qWaitFor([&] { return controller.currentKeyFocus() == HistoryKeyFocus::searchField; }));
     s.press(Qt::Key_A, Qt::ControlModifier);
     s.press(Qt::Key_Backspace);
-    EXPECT_TRUE(s.window->toolbar().searchText().isEmpty());
+    EXPECT_TRUE(WindowProbe::toolbar(*s.window).searchText().isEmpty());
     EXPECT_TRUE(s.h.model.searchQuery().isEmpty());
     s.press(Qt::Key_Escape);
     EXPECT_FALSE(s.window->isVisible());
@@ -398,7 +399,7 @@ TEST(HistoryWindow, TheListAndTheRootViewStartASearchForTheSameKeys)
 {
     WindowHarness s;
     s.show();
-    HistoryContentViewController &controller = s.window->contentViewController();
+    HistoryContentViewController &controller = WindowProbe::contentViewController(*s.window);
     ASSERT_TRUE(QTest::qWaitFor([&] { return controller.currentKeyFocus() == HistoryKeyFocus::list; }));
     HistoryKeyHandlingView &root = controller.view();
     root.setFocusPolicy(Qt::StrongFocus); // so that the root view can be the one a key reaches first
@@ -432,12 +433,12 @@ TEST(HistoryWindow, TheListAndTheRootViewStartASearchForTheSameKeys)
             QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
             QApplication::sendEvent(&target, &press);
             QCoreApplication::processEvents();
-            EXPECT_EQ(s.window->toolbar().searchText(), c.searches ? text : QString())
+            EXPECT_EQ(WindowProbe::toolbar(*s.window).searchText(), c.searches ? text : QString())
                 << code << " at the " << path.toStdString();
             // Escape closes the suggestions the search may show, then clears the search.
-            for (int n = 0; n < 3 && !s.window->toolbar().searchText().isEmpty(); ++n)
+            for (int n = 0; n < 3 && !WindowProbe::toolbar(*s.window).searchText().isEmpty(); ++n)
                 s.press(Qt::Key_Escape);
-            ASSERT_TRUE(s.window->toolbar().searchText().isEmpty());
+            ASSERT_TRUE(WindowProbe::toolbar(*s.window).searchText().isEmpty());
             ASSERT_TRUE(s.window->isVisible());
         }
     }
@@ -457,8 +458,8 @@ TEST(HistoryWindow, SaysAboveTheListWhyTheLastCopyWasNotKept)
     EXPECT_EQ(notice.text(),
         QStringLiteral("The copy was not kept: copies larger than 64 MB are not taken into the history."));
     // Between the toolbar and the list, the whole width of the window.
-    const QWidget &list = s.window->contentViewController().view();
-    EXPECT_GE(notice.geometry().top(), s.window->toolbar().geometry().bottom());
+    const QWidget &list = WindowProbe::contentViewController(*s.window).view();
+    EXPECT_GE(notice.geometry().top(), WindowProbe::toolbar(*s.window).geometry().bottom());
     EXPECT_LE(notice.geometry().bottom(), list.geometry().top());
     EXPECT_GE(notice.width(), list.width());
 
@@ -481,7 +482,7 @@ TEST(HistoryWindow, SaysAboveTheListWhyTheLastCopyWasNotKept)
         EXPECT_EQ(notice.text(), s.h.model.refusedCopyNotice().value_or(QString())) << look.name;
         const QString file
             = folder + QStringLiteral("/history-window-refused-copy-%1.png").arg(QLatin1String(look.name));
-        EXPECT_TRUE(s.window->panel().grab().save(file)) << file.toStdString();
+        EXPECT_TRUE(WindowProbe::panel(*s.window).grab().save(file)) << file.toStdString();
     }
     EXPECT_EQ(
         notice.text(), QStringLiteral("コピーは保存されませんでした: 64 MB を超えるコピーは履歴に追加されません。"));
@@ -504,7 +505,7 @@ TEST(HistoryWindow, TheEmptyStatesFollowTheInterfaceLanguage)
 {
     WindowHarness s;
     s.show();
-    History &list = s.window->contentViewController().list();
+    History &list = WindowProbe::contentViewController(*s.window).list();
     s.h.changePreferences([](AppPreferences &p) { p.language = QStringLiteral("de"); });
     s.coordinator->applyPreferences();
     EXPECT_TRUE(QTest::qWaitFor([&] {
@@ -526,21 +527,21 @@ TEST(HistoryWindow, RestoresItsSizeClampedToTheScreenAndReopensWhereTheUserMoved
             p.historyWindowHeight = 2000;
         });
         s.show();
-        EXPECT_EQ(s.window->panel().size(), QSize(400, std::min(2000, available.height())));
+        EXPECT_EQ(WindowProbe::panel(*s.window).size(), QSize(400, std::min(2000, available.height())));
     }
     {
         WindowHarness s([](AppPreferences &p) { p.openWindowStrategy = QStringLiteral("lastLocation"); });
         s.show();
         const QRect placed(120, 80, 500, 420);
-        s.window->panel().setGeometry(placed); // the user moves and resizes it
+        WindowProbe::panel(*s.window).setGeometry(placed); // the user moves and resizes it
         s.coordinator->toggleHistoryWindow();
         s.coordinator->toggleHistoryWindow();
         QCoreApplication::processEvents();
-        EXPECT_EQ(s.window->panel().geometry(), placed);
+        EXPECT_EQ(WindowProbe::panel(*s.window).geometry(), placed);
 
         // A move, then a paste (which hides without saving): the move is kept.
         const QPoint moved(150, 60);
-        s.window->panel().move(moved);
+        WindowProbe::panel(*s.window).move(moved);
         EXPECT_TRUE(QTest::qWaitFor([&] {
             return s.h.preferencesStore.load().historyWindowX == s.window->storedFrame().x()
                 && s.h.preferencesStore.load().historyWindowY == s.window->storedFrame().y();
@@ -548,7 +549,7 @@ TEST(HistoryWindow, RestoresItsSizeClampedToTheScreenAndReopensWhereTheUserMoved
         s.press(Qt::Key_Return);
         ASSERT_FALSE(s.window->isVisible());
         s.show();
-        EXPECT_EQ(s.window->panel().pos(), moved);
+        EXPECT_EQ(WindowProbe::panel(*s.window).pos(), moved);
     }
 }
 
@@ -565,7 +566,7 @@ TEST(HistoryWindow, TheMainScreenIsTheOneOfTheWindowTheUserWorksIn)
     s.frames.window = 7;
     s.frames.frame = QRect(1600, 700, 400, 300); // top-left: on the low screen
     s.show();
-    EXPECT_EQ(s.window->panel().height(), 600);
+    EXPECT_EQ(WindowProbe::panel(*s.window).height(), 600);
     EXPECT_EQ(s.window->placementInputs(HistoryWindowOpenStrategy::activeScreenCenter).mainScreen, 1);
     EXPECT_EQ(s.window->placementInputs(HistoryWindowOpenStrategy::screenWithCursor).mainScreen, 1);
 
@@ -593,7 +594,7 @@ TEST(HistoryWindow, ASizeSqueezedOntoALowScreenIsKeptForAScreenWithRoom)
             low);
         s.mouse = QPointF(100, 100);
         s.show();
-        EXPECT_EQ(s.window->panel().size(), QSize(620, 540));
+        EXPECT_EQ(WindowProbe::panel(*s.window).size(), QSize(620, 540));
         s.press(Qt::Key_Escape);
         ASSERT_FALSE(s.window->isVisible());
         saved = s.h.preferencesStore.load();
@@ -610,7 +611,7 @@ TEST(HistoryWindow, ASizeSqueezedOntoALowScreenIsKeptForAScreenWithRoom)
         tall);
     s.mouse = QPointF(100, 100);
     s.show();
-    EXPECT_EQ(s.window->panel().size(), QSize(620, 700));
+    EXPECT_EQ(WindowProbe::panel(*s.window).size(), QSize(620, 700));
 }
 
 // A window that was built but never shown has no frame of its own: quitting keeps what an earlier run stored (or
@@ -638,8 +639,8 @@ TEST(HistoryWindow, AWindowNeverShownSavesNoFrame)
 
         s.show();
         if (storedBefore) {
-            EXPECT_EQ(
-                s.window->panel().geometry(), WindowFrame::fromStored(earlier, WindowFrame::primaryScreenGeometry()));
+            EXPECT_EQ(WindowProbe::panel(*s.window).geometry(),
+                WindowFrame::fromStored(earlier, WindowFrame::primaryScreenGeometry()));
         }
         // Shown once, it saves where it is.
         s.coordinator->prepareForTermination();
@@ -684,7 +685,7 @@ TEST(HistoryContentViewController, SelectionEchoesAreIgnoredAndChangesOfOneTurnC
 {
     WindowHarness s;
     s.show();
-    HistoryContentViewController &controller = s.window->contentViewController();
+    HistoryContentViewController &controller = WindowProbe::contentViewController(*s.window);
     QCoreApplication::processEvents();
 
     int pushes = WindowProbe::selectionPushCount(controller);
@@ -738,7 +739,7 @@ TEST(HistoryContentViewController, TheFocusedItemIsTheListsLeadAndStaysItThrough
 {
     WindowHarness s;
     s.show();
-    HistoryContentViewController &controller = s.window->contentViewController();
+    HistoryContentViewController &controller = WindowProbe::contentViewController(*s.window);
     History &list = controller.list();
     QCoreApplication::processEvents();
     const auto click = [&](const QString &title, Qt::KeyboardModifiers modifiers) {
@@ -772,7 +773,7 @@ TEST(HistoryContentViewController, TheFocusedItemIsTheListsLeadAndStaysItThrough
 TEST(HistoryContentViewController, TheDaySectionsTurnAtLocalMidnight)
 {
     WindowHarness s;
-    HistoryContentViewController &controller = s.window->contentViewController();
+    HistoryContentViewController &controller = WindowProbe::contentViewController(*s.window);
     const QTimeZone zone = QTimeZone::systemTimeZone();
     const QDate day(2025, 3, 14);
     s.h.clock.setNow(QDateTime(day, QTime(23, 59), zone).toUTC());
@@ -820,7 +821,7 @@ TEST(HistoryContentViewController, TheDaySectionsTurnAtLocalMidnight)
 TEST(HistoryContentViewController, AHiddenListTakesTheCapturesWhenTheWindowIsShown)
 {
     WindowHarness s;
-    HistoryContentViewController &controller = s.window->contentViewController();
+    HistoryContentViewController &controller = WindowProbe::contentViewController(*s.window);
     s.show();
     ASSERT_EQ(s.rows().size(), 3);
     s.window->hide();
@@ -878,7 +879,7 @@ TEST(HistoryContentViewController, ToolbarStateFollowsTheSelection)
 {
     WindowHarness s;
     s.show();
-    HistoryContentViewController &controller = s.window->contentViewController();
+    HistoryContentViewController &controller = WindowProbe::contentViewController(*s.window);
     const auto stateFor = [&](const QList<ClipboardItem> &items) {
         QList<QUuid> ids;
         for (const ClipboardItem &item : items)
@@ -888,7 +889,7 @@ TEST(HistoryContentViewController, ToolbarStateFollowsTheSelection)
         s.h.model.setSelectedItemIDs(QSet<QUuid>(ids.cbegin(), ids.cend()));
         s.h.model.setSelectedItemIDsInSelectionOrder(ids);
         controller.updateToolbarState();
-        return s.window->toolbar().state();
+        return WindowProbe::toolbar(*s.window).state();
     };
     ClipboardItem files = testItem(10, QString());
     files.kind = ClipboardKind::file;
@@ -917,7 +918,7 @@ TEST(HistoryContentViewController, ToolbarStateFollowsTheSelection)
     // A search with a line break shows on one line.
     s.h.model.setSearchQuery(u"two\nlines"_qs);
     controller.updateToolbarState();
-    EXPECT_EQ(s.window->toolbar().searchText(), u"two lines"_qs);
+    EXPECT_EQ(WindowProbe::toolbar(*s.window).searchText(), u"two lines"_qs);
 }
 
 // The program's commands reach the settings and onboarding windows with their menu: Ctrl+, there opens the general
@@ -989,7 +990,7 @@ TEST(HistoryWindow, ASplitsBadgesFollowTheOrderItsItemsArePastedIn)
     ClipboardItem fruit = testItem(4, QStringLiteral("apple\nbanana\ncherry"));
     s.h.storeItems({fruit});
     s.h.model.upsertItem(fruit);
-    History &list = s.window->contentViewController().list();
+    History &list = WindowProbe::contentViewController(*s.window).list();
     ASSERT_TRUE(QTest::qWaitFor([&] { return list.rowIndexOfItem(fruit.id).has_value(); }));
     s.h.model.setSelectedItemID(fruit.id);
     s.h.model.setSelectedItemIDs({fruit.id});

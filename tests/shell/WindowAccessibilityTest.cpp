@@ -5,6 +5,7 @@
 
 #include "AccessibleWidgets.h"
 #include "CoordinatorTestSupport.h"
+#include "WindowProbe.h"
 
 #include "BackgroundWorkHold.h"
 #include "CaretLocator.h"
@@ -152,7 +153,7 @@ TEST(WindowAccessibility, TheHistoryWindowIsAWindowAndNamesEveryControlThatTakes
         Harness s(QString::fromLatin1(language));
         ASSERT_NE(s.window, nullptr);
         s.coordinator->showHistoryWindow(false, false);
-        QWidget &panel = s.window->panel();
+        QWidget &panel = WindowProbe::panel(*s.window);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
 
         QAccessibleInterface *root = QAccessible::queryAccessibleInterface(&panel);
@@ -198,11 +199,11 @@ TEST(WindowAccessibility, TheRowsAndThePaletteReadAsTheyShow)
         Harness s(QString::fromLatin1(c.language));
         ASSERT_NE(s.window, nullptr);
         s.coordinator->showHistoryWindow(false, false);
-        QWidget &panel = s.window->panel();
+        QWidget &panel = WindowProbe::panel(*s.window);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
 
         // The rows, newest first, each starting with what it shows and going on with its details.
-        History &list = s.window->contentViewController().list();
+        History &list = WindowProbe::contentViewController(*s.window).list();
         QAccessibleInterface *listInterface = QAccessible::queryAccessibleInterface(&list.tableView());
         ASSERT_NE(listInterface, nullptr);
         EXPECT_EQ(listInterface->role(), QAccessible::List);

@@ -4,6 +4,7 @@
 // screenshot folder.
 
 #include "AppDelegate.h"
+#include "AppDelegateProbe.h"
 #include "FloatingHistoryWindow.h"
 #include "History.h"
 #include "HistoryContentViewController.h"
@@ -11,6 +12,7 @@
 #include "HistoryTableView.h"
 #include "PreferencesStore.h"
 #include "TestSupport.h"
+#include "WindowProbe.h"
 #include "Xclip.h"
 
 #include "../services/LoopbackHttpServer.h"
@@ -187,31 +189,33 @@ TEST_P(HistoryCapturedRows, EveryRowKeepsItsContentsHeightWhileCopiesArrive)
 
     AppDelegate delegate(locations, PlatformServices::x11(), std::make_unique<QuietAlerts>());
     delegate.applicationDidFinishLaunching();
-    ASSERT_TRUE(waitUntil([&] { return delegate.coordinator().historyWindow() != nullptr; }));
-    auto *window = dynamic_cast<FloatingHistoryWindow *>(delegate.coordinator().historyWindow());
+    ASSERT_TRUE(waitUntil([&] { return AppDelegateProbe::coordinator(delegate).historyWindow() != nullptr; }));
+    auto *window = dynamic_cast<FloatingHistoryWindow *>(AppDelegateProbe::coordinator(delegate).historyWindow());
     ASSERT_NE(window, nullptr);
-    History &list = window->contentViewController().list();
+    History &list = WindowProbe::contentViewController(*window).list();
 
     // Something to start from: one text, then the window opens.
     std::vector<std::unique_ptr<XclipCopy>> owners;
     owners.push_back(std::make_unique<XclipCopy>("first text"));
-    ASSERT_TRUE(waitUntil([&] { return delegate.model().items().size() == 1; }, 10000));
-    delegate.coordinator().showHistoryWindow(false, true);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window->panel()));
+    ASSERT_TRUE(waitUntil([&] { return AppDelegateProbe::model(delegate).items().size() == 1; }, 10000));
+    AppDelegateProbe::coordinator(delegate).showHistoryWindow(false, true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&WindowProbe::panel(*window)));
     ASSERT_TRUE(waitUntil([&] { return list.itemAtRow(1) != nullptr; }));
 
     for (qsizetype n = 0; n < copies.size(); ++n) {
-        const qsizetype before = delegate.model().items().size();
+        const qsizetype before = AppDelegateProbe::model(delegate).items().size();
         owners.push_back(std::make_unique<XclipCopy>(copies.at(n).data, copies.at(n).target));
-        ASSERT_TRUE(waitUntil([&] { return delegate.model().items().size() == before + 1; }, 10000)) << n;
+        ASSERT_TRUE(waitUntil([&] { return AppDelegateProbe::model(delegate).items().size() == before + 1; }, 10000))
+            << n;
         // The list shows the new item first.
         ASSERT_TRUE(waitUntil([&] {
             const ClipboardItem *first = list.itemAtRow(1);
-            return first && first->id == delegate.model().items().first().id;
+            return first && first->id == AppDelegateProbe::model(delegate).items().first().id;
         })) << n;
         if (copies.at(n).getsLinkPreview) {
-            ASSERT_TRUE(
-                waitUntil([&] { return delegate.model().items().first().linkPreviewDetails.has_value(); }, 10000));
+            ASSERT_TRUE(waitUntil(
+                [&] { return AppDelegateProbe::model(delegate).items().first().linkPreviewDetails.has_value(); },
+                10000));
         }
         // Pictures are decoded and pages are looked at meanwhile; the rows settle and stay so.
         QString faults;
@@ -234,28 +238,30 @@ TEST_P(HistoryCapturedRows, EveryRowKeepsItsContentsHeightWhileCopiesArrive)
         },
         10000));
     settled("copied again");
-    const qsizetype count = delegate.model().items().size();
-    delegate.coordinator().deleteItems({delegate.model().items().at(2)});
+    const qsizetype count = AppDelegateProbe::model(delegate).items().size();
+    AppDelegateProbe::coordinator(delegate).deleteItems({AppDelegateProbe::model(delegate).items().at(2)});
     ASSERT_TRUE(waitUntil([&] {
-        return list.rowIndexOfItem(delegate.model().items().at(1).id) == 2 && list.tableRows().size() == count;
+        return list.rowIndexOfItem(AppDelegateProbe::model(delegate).items().at(1).id) == 2
+            && list.tableRows().size() == count;
     }));
     settled("one deleted");
-    delegate.coordinator().deleteItems({delegate.model().items().at(1), delegate.model().items().at(3)});
+    AppDelegateProbe::coordinator(delegate).deleteItems(
+        {AppDelegateProbe::model(delegate).items().at(1), AppDelegateProbe::model(delegate).items().at(3)});
     ASSERT_TRUE(waitUntil([&] { return list.tableRows().size() == count - 2; }));
     settled("two deleted");
 
     // Hidden and shown again, the rows are as they were.
     window->hide();
-    delegate.coordinator().showHistoryWindow(false, true);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window->panel()));
+    AppDelegateProbe::coordinator(delegate).showHistoryWindow(false, true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&WindowProbe::panel(*window)));
     waitUntil([&] { return faultsOfRows(list).isEmpty(); }, 1500);
     EXPECT_EQ(faultsOfRows(list).toStdString(), "");
 
     QDir().mkpath(QStringLiteral(VARNISTO_SCREENSHOT_DIRECTORY));
     const QString name
         = pinned ? QStringLiteral("history-captured-rows-pinned.png") : QStringLiteral("history-captured-rows.png");
-    EXPECT_TRUE(
-        window->panel().grab().toImage().save(QDir(QStringLiteral(VARNISTO_SCREENSHOT_DIRECTORY)).filePath(name)));
+    EXPECT_TRUE(WindowProbe::panel(*window).grab().toImage().save(
+        QDir(QStringLiteral(VARNISTO_SCREENSHOT_DIRECTORY)).filePath(name)));
     delegate.applicationWillTerminate();
 }
 

@@ -3,6 +3,7 @@
 // when the edit moves it in the list, and the next shortcut acts on it.
 
 #include "AppDelegate.h"
+#include "AppDelegateProbe.h"
 #include "FloatingHistoryWindow.h"
 #include "History.h"
 #include "HistoryContentViewController.h"
@@ -12,6 +13,7 @@
 #include "PreferencesStore.h"
 #include "SQLiteHistoryStore.h"
 #include "TestSupport.h"
+#include "WindowProbe.h"
 #include "Xclip.h"
 
 #include <QApplication>
@@ -63,38 +65,42 @@ TEST(HistoryEditSelection, TheEditedItemStaysSelectedForTheNextShortcut)
 
         AppDelegate delegate(locations, PlatformServices::x11(), std::make_unique<QuietAlerts>());
         delegate.applicationDidFinishLaunching();
-        ASSERT_TRUE(waitUntil([&] { return delegate.coordinator().historyWindow() != nullptr; }));
-        auto *window = dynamic_cast<FloatingHistoryWindow *>(delegate.coordinator().historyWindow());
+        ASSERT_TRUE(waitUntil([&] { return AppDelegateProbe::coordinator(delegate).historyWindow() != nullptr; }));
+        auto *window = dynamic_cast<FloatingHistoryWindow *>(AppDelegateProbe::coordinator(delegate).historyWindow());
         ASSERT_NE(window, nullptr);
-        HistoryContentViewController &controller = window->contentViewController();
+        HistoryContentViewController &controller = WindowProbe::contentViewController(*window);
         History &list = controller.list();
-        delegate.model().setHistorySortOption(option);
+        AppDelegateProbe::model(delegate).setHistorySortOption(option);
 
         std::vector<std::unique_ptr<XclipCopy>> owners;
         for (const char *text : {"banana bread", "canary in the coal mine", "yellow canary", "zebra"}) {
-            const qsizetype before = delegate.model().items().size();
+            const qsizetype before = AppDelegateProbe::model(delegate).items().size();
             owners.push_back(std::make_unique<XclipCopy>(text));
-            ASSERT_TRUE(waitUntil([&] { return delegate.model().items().size() == before + 1; }, 10000)) << text;
+            ASSERT_TRUE(
+                waitUntil([&] { return AppDelegateProbe::model(delegate).items().size() == before + 1; }, 10000))
+                << text;
         }
-        delegate.coordinator().showHistoryWindow(false, true);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window->panel()));
-        ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &window->panel(); }));
+        AppDelegateProbe::coordinator(delegate).showHistoryWindow(false, true);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&WindowProbe::panel(*window)));
+        ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &WindowProbe::panel(*window); }));
         ASSERT_TRUE(waitUntil([&] { return controller.currentKeyFocus() == HistoryKeyFocus::list; }));
 
         ASSERT_TRUE(type(QStringLiteral("canary")));
         ASSERT_TRUE(waitUntil([&] {
-            return delegate.model().searchQuery() == QStringLiteral("canary")
-                && delegate.model().visibleItems().size() == 2 && list.tableView().selectedRowCount() == 1;
+            return AppDelegateProbe::model(delegate).searchQuery() == QStringLiteral("canary")
+                && AppDelegateProbe::model(delegate).visibleItems().size() == 2
+                && list.tableView().selectedRowCount() == 1;
         }));
         // The second result, by copy time the older one, by size the shorter one, is chosen with the mouse.
-        const int secondRow = list.rowIndexesOfItems({delegate.model().visibleItems().at(1)->id}).value(0, -1);
+        const int secondRow
+            = list.rowIndexesOfItems({AppDelegateProbe::model(delegate).visibleItems().at(1)->id}).value(0, -1);
         const ClipboardItem second = *list.itemAtRow(secondRow);
         const QPoint point = list.tableView().viewport()->mapToGlobal(
             list.tableView().rectOfRow(secondRow).center() - QPoint(0, list.tableView().verticalScrollBar()->value()));
         ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y()),
                       QStringLiteral("click"), QStringLiteral("1")}),
             0);
-        ASSERT_TRUE(waitUntil([&] { return delegate.model().selectedItemID() == second.id; }));
+        ASSERT_TRUE(waitUntil([&] { return AppDelegateProbe::model(delegate).selectedItemID() == second.id; }));
 
         // Ctrl+E edits it in the preview; a longer text puts it first by size. Ctrl+S saves and closes the preview.
         ASSERT_TRUE(key(QStringLiteral("ctrl+e")));
@@ -108,14 +114,14 @@ TEST(HistoryEditSelection, TheEditedItemStaysSelectedForTheNextShortcut)
         }));
         ASSERT_TRUE(key(QStringLiteral("ctrl+s")));
         ASSERT_TRUE(waitUntil([&] {
-            const ClipboardItem *item = delegate.model().item(second.id);
+            const ClipboardItem *item = AppDelegateProbe::model(delegate).item(second.id);
             return item && item->text == text;
         }));
-        ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &window->panel(); }));
+        ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &WindowProbe::panel(*window); }));
         ASSERT_TRUE(waitUntil([&] { return controller.currentKeyFocus() == HistoryKeyFocus::list; }));
         const auto editedIsSelected = [&] {
             const std::optional<int> row = list.rowIndexOfItem(second.id);
-            return delegate.model().selectedItemID() == second.id && row
+            return AppDelegateProbe::model(delegate).selectedItemID() == second.id && row
                 && list.tableView().selectedRows() == QList<int>({*row});
         };
         waitUntil([&] {
@@ -130,7 +136,7 @@ TEST(HistoryEditSelection, TheEditedItemStaysSelectedForTheNextShortcut)
 
         // Escape clears the search; the edited item stays selected, in view, among all the items.
         ASSERT_TRUE(key(QStringLiteral("Escape")));
-        ASSERT_TRUE(waitUntil([&] { return delegate.model().searchQuery().isEmpty(); }));
+        ASSERT_TRUE(waitUntil([&] { return AppDelegateProbe::model(delegate).searchQuery().isEmpty(); }));
         const auto editedRectInView = [&] {
             const QRect rect = list.tableView().visualRect(
                 list.tableView().model()->index(list.rowIndexOfItem(second.id).value_or(0), 0));
@@ -148,15 +154,15 @@ TEST(HistoryEditSelection, TheEditedItemStaysSelectedForTheNextShortcut)
         ASSERT_TRUE(key(QStringLiteral("ctrl+r")));
         ASSERT_TRUE(waitUntil([&] {
             auto *field = qobject_cast<QLineEdit *>(QApplication::focusWidget());
-            return field && !window->toolbar().isAncestorOf(field);
+            return field && !WindowProbe::toolbar(*window).isAncestorOf(field);
         }));
         ASSERT_TRUE(type(QStringLiteral("Sings")));
         ASSERT_TRUE(key(QStringLiteral("Return")));
         EXPECT_TRUE(waitUntil([&] {
-            const ClipboardItem *item = delegate.model().item(second.id);
+            const ClipboardItem *item = AppDelegateProbe::model(delegate).item(second.id);
             return item && item->title == QStringLiteral("Sings");
         })) << int(option);
-        for (const ClipboardItem &item : delegate.model().items())
+        for (const ClipboardItem &item : AppDelegateProbe::model(delegate).items())
             EXPECT_TRUE(item.id == second.id || !item.title) << QString(item.text.value_or(QString())).toStdString();
 
         window->hide();

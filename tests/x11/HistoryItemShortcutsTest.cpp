@@ -6,6 +6,7 @@
 // Return.
 
 #include "AppDelegate.h"
+#include "AppDelegateProbe.h"
 #include "FloatingHistoryWindow.h"
 #include "History.h"
 #include "HistoryContentViewController.h"
@@ -134,8 +135,8 @@ struct ShownWindow
         }
         delegate = std::make_unique<AppDelegate>(locations, PlatformServices::x11(), std::make_unique<QuietAlerts>());
         delegate->applicationDidFinishLaunching();
-        EXPECT_TRUE(waitUntil([&] { return delegate->coordinator().historyWindow() != nullptr; }));
-        window = dynamic_cast<FloatingHistoryWindow *>(delegate->coordinator().historyWindow());
+        EXPECT_TRUE(waitUntil([&] { return AppDelegateProbe::coordinator(*delegate).historyWindow() != nullptr; }));
+        window = dynamic_cast<FloatingHistoryWindow *>(AppDelegateProbe::coordinator(*delegate).historyWindow());
     }
     ~ShownWindow()
     {
@@ -145,22 +146,23 @@ struct ShownWindow
 
     bool showWithSelection(const QList<QUuid> &ids)
     {
-        delegate->coordinator().showHistoryWindow(false, true);
-        if (!QTest::qWaitForWindowExposed(&window->panel()) || !QTest::qWaitForWindowActive(&window->panel()))
+        AppDelegateProbe::coordinator(*delegate).showHistoryWindow(false, true);
+        if (!QTest::qWaitForWindowExposed(&WindowProbe::panel(*window))
+            || !QTest::qWaitForWindowActive(&WindowProbe::panel(*window)))
             return false;
-        AppModel &model = delegate->model();
+        AppModel &model = AppDelegateProbe::model(*delegate);
         if (!waitUntil([&] { return qsizetype(model.visibleItems().size()) >= ids.size(); }))
             return false;
         model.setSelectedItemID(ids.first());
         model.setSelectedItemIDs(QSet<QUuid>(ids.cbegin(), ids.cend()));
         model.setSelectedItemIDsInSelectionOrder(ids);
-        HistoryContentViewController &controller = window->contentViewController();
+        HistoryContentViewController &controller = WindowProbe::contentViewController(*window);
         return waitUntil([&] {
             return controller.list().tableView().selectedRows().size() == ids.size()
                 && controller.currentKeyFocus() == HistoryKeyFocus::list;
         });
     }
-    ItemCommandRunner &runner() const { return WindowProbe::runner(window->contentViewController()); }
+    ItemCommandRunner &runner() const { return WindowProbe::runner(WindowProbe::contentViewController(*window)); }
 
     QTemporaryDir root;
     AppDelegate::Locations locations;
@@ -209,7 +211,8 @@ TEST(HistoryItemShortcuts, EveryItemKeyAsksWhatItsMenuEntryAsks)
                 ids.append(item.id);
             ASSERT_TRUE(s.showWithSelection(ids));
             const std::optional<ItemCommandRequest> expected
-                = menuRequest(s.delegate->model().visibleSelectedItems(), s.delegate->model().preferences(), shortcut);
+                = menuRequest(AppDelegateProbe::model(*s.delegate).visibleSelectedItems(),
+                    AppDelegateProbe::model(*s.delegate).preferences(), shortcut);
 
             QList<ItemCommandRequest> asked;
             QObject::connect(&s.runner(), &ItemCommandRunner::runAsked,
@@ -220,9 +223,9 @@ TEST(HistoryItemShortcuts, EveryItemKeyAsksWhatItsMenuEntryAsks)
                 EXPECT_EQ(asked.first(), *expected) << itemCommandName(asked.first().id).toStdString();
             } else {
                 // Down after the key: once the list has moved, the key before it has been handled.
-                const std::optional<QUuid> before = s.delegate->model().selectedItemID();
+                const std::optional<QUuid> before = AppDelegateProbe::model(*s.delegate).selectedItemID();
                 ASSERT_TRUE(key(QStringLiteral("Down")));
-                ASSERT_TRUE(waitUntil([&] { return s.delegate->model().selectedItemID() != before; }));
+                ASSERT_TRUE(waitUntil([&] { return AppDelegateProbe::model(*s.delegate).selectedItemID() != before; }));
                 EXPECT_TRUE(asked.isEmpty()) << itemCommandName(asked.first().id).toStdString();
             }
             ++pressed;
@@ -245,10 +248,10 @@ TEST(HistoryItemShortcuts, TheToolbarOffersCopyWhereTheMenuDoes)
         const QList<QUuid> ids
             = withImage ? QList<QUuid> {items.at(1).id, items.at(0).id} : QList<QUuid> {items.at(2).id, items.at(1).id};
         ASSERT_TRUE(s.showWithSelection(ids));
-        AppModel &model = s.delegate->model();
+        AppModel &model = AppDelegateProbe::model(*s.delegate);
         const std::optional<ItemCommandRequest> menu
             = menuRequest(model.visibleSelectedItems(), model.preferences(), model.preferences().copySelectedShortcut);
-        HistoryToolbarView &toolbar = s.window->toolbar();
+        HistoryToolbarView &toolbar = WindowProbe::toolbar(*s.window);
         ASSERT_TRUE(waitUntil([&] { return toolbar.state().shows(ItemCommandID::copyItems) == bool(menu); }));
         EXPECT_EQ(
             toolbar.itemIdentifiers().contains(HistoryToolbarView::identifier(ItemCommandID::copyItems)), !withImage);
@@ -281,10 +284,10 @@ TEST(HistoryItemShortcuts, AfterASearchDownTakesTheItemKeysIntoTheList)
     ShownWindow s(items);
     ASSERT_NE(s.window, nullptr);
     ASSERT_TRUE(s.showWithSelection({items.at(2).id}));
-    AppModel &model = s.delegate->model();
-    HistoryContentViewController &controller = s.window->contentViewController();
+    AppModel &model = AppDelegateProbe::model(*s.delegate);
+    HistoryContentViewController &controller = WindowProbe::contentViewController(*s.window);
     HistoryTableView &table = controller.list().tableView();
-    HistoryToolbarView &toolbar = s.window->toolbar();
+    HistoryToolbarView &toolbar = WindowProbe::toolbar(*s.window);
     const auto focusIs
         = [&](HistoryKeyFocus focus) { return waitUntil([&] { return controller.currentKeyFocus() == focus; }); };
     const auto listed = [&] {
@@ -372,14 +375,14 @@ TEST(HistoryItemShortcuts, TabWalksTheToolbarWhoseButtonsShowTheFocusAndTakeSpac
         ShownWindow s(items, appearance);
         ASSERT_NE(s.window, nullptr);
         ASSERT_TRUE(s.showWithSelection({items.at(1).id}));
-        AppModel &model = s.delegate->model();
-        HistoryContentViewController &controller = s.window->contentViewController();
-        HistoryToolbarView &toolbar = s.window->toolbar();
+        AppModel &model = AppDelegateProbe::model(*s.delegate);
+        HistoryContentViewController &controller = WindowProbe::contentViewController(*s.window);
+        HistoryToolbarView &toolbar = WindowProbe::toolbar(*s.window);
         QList<ItemCommandRequest> asked;
         QObject::connect(&s.runner(), &ItemCommandRunner::runAsked,
             [&](const ItemCommandRequest &request) { asked.append(request); });
 
-        QAccessibleInterface *window = QAccessible::queryAccessibleInterface(&s.window->panel());
+        QAccessibleInterface *window = QAccessible::queryAccessibleInterface(&WindowProbe::panel(*s.window));
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(window->role(), QAccessible::Window);
         EXPECT_EQ(window->text(QAccessible::Name), QStringLiteral("Clipboard History"));
@@ -449,7 +452,7 @@ TEST(HistoryItemShortcuts, TabWalksTheToolbarWhoseButtonsShowTheFocusAndTakeSpac
             ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == toolbar.button(walk.at(2)); }));
             const std::optional<OpenedMenu> menu = menuOpenedBy(press);
             ASSERT_TRUE(menu) << press.toStdString();
-            EXPECT_EQ(menu->menu, toolbar.sortMenu());
+            EXPECT_EQ(menu->menu, WindowProbe::sortMenu(toolbar));
         }
         // The pin by Space, and by Return again.
         ASSERT_TRUE(key(QStringLiteral("Tab")));

@@ -94,12 +94,14 @@ QStringList HistoryToolbarView::defaultItemIdentifiers()
 }
 
 HistoryToolbarView::HistoryToolbarView(std::function<std::optional<RunningApplication>()> pasteTarget,
-    std::function<QIcon(const HistorySourceApplication &)> applicationIcon, QWidget *parent)
+    std::function<QIcon(const HistorySourceApplication &)> applicationIcon, QWidget *parent, Scheduler *scheduler)
     : QWidget(parent)
     , m_pasteTarget(std::move(pasteTarget))
     , m_applicationIcon(std::move(applicationIcon))
     , m_suggestionsPopup(std::make_unique<SearchSuggestionsPopup>())
 {
+    if (scheduler)
+        m_scheduler = scheduler;
     setObjectName(QStringLiteral("historyToolbar"));
 
     // The search item: the lens, then the field.

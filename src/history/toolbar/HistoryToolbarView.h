@@ -55,13 +55,12 @@ public:
     static QStringList defaultItemIdentifiers();
 
     // Where the toolbar learns the application a paste goes to, and the icon of a source application; either may
-    // be empty (a paste then names the active application, an application gets a generic symbol).
+    // be empty (a paste then names the active application, an application gets a generic symbol). The copy notice
+    // and the width update wait on the scheduler given (not owned), else on the event loop's timers.
     explicit HistoryToolbarView(std::function<std::optional<RunningApplication>()> pasteTarget = {},
-        std::function<QIcon(const HistorySourceApplication &)> applicationIcon = {}, QWidget *parent = nullptr);
+        std::function<QIcon(const HistorySourceApplication &)> applicationIcon = {}, QWidget *parent = nullptr,
+        Scheduler *scheduler = nullptr);
     ~HistoryToolbarView() override;
-
-    // Where the copy notice and the width update wait (the event loop's timers unless a test sets its own).
-    void setScheduler(Scheduler &scheduler) { m_scheduler = &scheduler; }
 
     // HistoryToolbar
     QWidget &widget() override { return *this; }
@@ -91,6 +90,17 @@ public:
     // The button of an item (nothing for the search item, the flexible space or an unknown identifier).
     QToolButton *button(const QString &identifier) const;
     SearchTokenField &searchField() const { return *m_searchField; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    friend class WindowProbe;
+
     SearchSuggestionsPopup &suggestionsPopup() const { return *m_suggestionsPopup; }
     QWidget &searchContainer() const { return *m_searchContainer; }
     // The sort item's menu as it stands.
@@ -112,16 +122,6 @@ public:
         QList<SearchToken> tokens, const QList<Tag> &tags, const QList<HistorySourceApplication> &applications);
     // The old picture fading into the new one (progress 0 to 1), each centred on a canvas of the larger size.
     static QPixmap crossFade(const QPixmap &from, const QPixmap &to, qreal progress);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void changeEvent(QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
-    friend class WindowProbe;
 
     // SearchTokenFieldDelegate
     void searchTokenFieldDidChangeText(SearchTokenField &field) override;

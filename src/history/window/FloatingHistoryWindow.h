@@ -118,9 +118,6 @@ public:
     // What the placement reads, within the budget.
     HistoryWindowPlacement::Inputs placementInputs(HistoryWindowOpenStrategy strategy);
 
-    HistoryContentWindow &panel() const { return *m_panel; }
-    HistoryContentViewController &contentViewController() const { return *m_controller; }
-    HistoryToolbarView &toolbar() const { return *m_toolbar; }
     // The line above the list that says why the last copy was not kept.
     RefusedCopyNotice &refusedCopyNotice() const { return *m_refusedCopyNotice; }
     // The lines above the list that tell what the user is to know about the history as a whole.
@@ -131,6 +128,10 @@ protected:
 
 private:
     friend class WindowProbe;
+
+    HistoryContentWindow &panel() const { return *m_panel; }
+    HistoryContentViewController &contentViewController() const { return *m_controller; }
+    HistoryToolbarView &toolbar() const { return *m_toolbar; }
 
     void restoreWindowFrame();
     void hidePanel();

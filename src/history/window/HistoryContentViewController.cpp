@@ -292,7 +292,7 @@ void HistoryContentViewController::queueReload()
 
 bool HistoryContentViewController::defersReload() const
 {
-    return m_reloadCount > 0 && !m_view->isVisible();
+    return m_isListBuilt && !m_view->isVisible();
 }
 
 void HistoryContentViewController::relabelToolbar()
@@ -306,6 +306,7 @@ void HistoryContentViewController::relabelToolbar()
 void HistoryContentViewController::reloadHistoryList()
 {
     m_isReloadScheduled = false;
+    m_isListBuilt = true;
     ++m_reloadCount;
     const AppPreferences &preferences = m_model.preferences();
     HistoryUpdate update;

@@ -199,6 +199,7 @@ private:
     Scheduler *m_dayScheduler = &m_eventLoopScheduler;
     QDate m_sectionsDate;
     ScheduledCall m_midnightCall;
-    int m_reloadCount = 0; // how often the list was rebuilt
+    bool m_isListBuilt = false; // the list was built from the model's items at least once
+    int m_reloadCount = 0; // how often the list was rebuilt (for the probe)
     int m_selectionPushCount = 0; // how often the model's selection was pushed into the list
 };
