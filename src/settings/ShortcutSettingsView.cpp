@@ -14,20 +14,6 @@
 
 namespace {
 
-// The record without what the windows write when they move: those changes are saved, not applied.
-AppPreferences withoutWindowFrames(AppPreferences preferences)
-{
-    preferences.historyWindowX.reset();
-    preferences.historyWindowY.reset();
-    preferences.historyWindowWidth.reset();
-    preferences.historyWindowHeight.reset();
-    preferences.settingsWindowX.reset();
-    preferences.settingsWindowY.reset();
-    preferences.settingsWindowWidth.reset();
-    preferences.settingsWindowHeight.reset();
-    return preferences;
-}
-
 // Where a field stands in the preferences record, which declares the keys in the order the pane shows them.
 std::ptrdiff_t placeInRecord(QString AppPreferences::*field)
 {
@@ -38,7 +24,7 @@ std::ptrdiff_t placeInRecord(QString AppPreferences::*field)
 } // namespace
 
 ShortcutSettingsView::ShortcutSettingsView(AppModel &model, AppCoordinator &coordinator, QWidget *parent)
-    : QWidget(parent), m_model(model), m_coordinator(coordinator), m_applied(withoutWindowFrames(model.preferences()))
+    : QWidget(parent), m_model(model), m_coordinator(coordinator), m_applied(model.preferences().withoutWindowFrames())
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -156,13 +142,13 @@ void ShortcutSettingsView::preferencesChanged(const AppPreferences &preferences)
         row->refresh();
     if (m_applying || !isVisible())
         return;
-    const AppPreferences current = withoutWindowFrames(preferences);
+    const AppPreferences current = preferences.withoutWindowFrames();
     if (current == m_applied)
         return;
     m_applied = current;
     m_applying = true;
     m_coordinator.applyPreferences();
-    m_applied = withoutWindowFrames(m_model.preferences());
+    m_applied = m_model.preferences().withoutWindowFrames();
     m_applying = false;
 }
 
