@@ -3,8 +3,9 @@
 // 50 MiB on a single line (the worst case for titles and previews). The figures are the settled VmRSS, the
 // proportional set size (PSS: shared pages divided among the processes that map them) and the peak (VmHWM), in
 // MiB. PSS moves with the other programs that map the same libraries at the time; its anonymous part (anon), the
-// program's own memory, does not. For 5,000 items, the items' own share is the idle figure less that of the same
-// program on an empty history, measured in the same run. For a large text the budget is three times the text's size
+// program's own memory, does not. For 5,000 and 100,000 items, the items' own share is the idle figure less that of
+// the same program on an empty history, measured in the same run, also in KiB an item (the goal at 100,000 is at
+// most 0.5 KiB an item). For a large text the budget is three times the text's size
 // plus 80 MiB, and the peak while loading it at most twice the settled figure.
 
 #include "RunningProgram.h"
@@ -121,22 +122,23 @@ void emptyHistory(benchmark::State &state)
     }
 }
 
-void ordinaryItems(benchmark::State &state)
+void ordinaryItems(benchmark::State &state, qsizetype count)
 {
     for (auto _ : state) {
-        // The same program on an empty history first: what the items add is the difference.
-        StoredHistory::prepareFolders();
+        // The same program on an empty history first: what the items add is the difference. The history keeps as
+        // many items as are stored.
+        StoredHistory::prepareFolders(count);
         const char *failure = nullptr;
         const auto empty = run(0, failure, false);
         if (!empty) {
             state.SkipWithError(failure);
             return;
         }
-        if (const auto error = StoredHistory::storeOrdinaryItems()) {
+        if (const auto error = StoredHistory::storeOrdinaryItems(count)) {
             state.SkipWithError(error->toStdString().c_str());
             return;
         }
-        const auto figures = run(StoredHistory::ordinaryItemCount, failure);
+        const auto figures = run(count, failure);
         if (!figures) {
             state.SkipWithError(failure);
             return;
@@ -145,6 +147,8 @@ void ordinaryItems(benchmark::State &state)
         state.counters["items_PSS_MiB"] = mebibytes(figures->startedProportional - empty->startedProportional);
         state.counters["items_RSS_MiB"] = mebibytes(figures->startedResident - empty->startedResident);
         state.counters["items_anon_MiB"] = mebibytes(figures->startedAnonymous - empty->startedAnonymous);
+        state.counters["item_RSS_KiB"] = double(figures->startedResident - empty->startedResident) / double(count);
+        state.counters["item_anon_KiB"] = double(figures->startedAnonymous - empty->startedAnonymous) / double(count);
     }
 }
 
@@ -174,5 +178,12 @@ void oneLargeText(benchmark::State &state)
 } // namespace
 
 BENCHMARK(emptyHistory)->Name("Memory/EmptyHistory")->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(ordinaryItems)->Name("Memory/5000OrdinaryItems")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ordinaryItems, 5000, StoredHistory::ordinaryItemCount)
+    ->Name("Memory/5000OrdinaryItems")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ordinaryItems, 100000, qsizetype(100000))
+    ->Name("Memory/100000OrdinaryItems")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(oneLargeText)->Name("Memory/OneLargeTextMiB")->Arg(10)->Arg(50)->Iterations(1)->Unit(benchmark::kMillisecond);

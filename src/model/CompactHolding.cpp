@@ -36,12 +36,10 @@ void CompactHolding::shareNames(ClipboardItem &item)
 QList<ClipboardItem> CompactHolding::listWithRoomAhead(QList<ClipboardItem> items)
 {
     const qsizetype room = qsizetype(roomAheadFor(size_t(items.size())));
-    QList<ClipboardItem> held;
-    held.reserve(room + items.size());
-    held.resize(room);
-    for (ClipboardItem &item : items)
-        held.append(std::move(item));
-    // Items taken from the front leave their place as room ahead of the others.
-    held.remove(0, room);
-    return held;
+    // The room is only allocated, not written: its pages take no memory until captures fill them.
+    auto [header, elements] = QTypedArrayData<ClipboardItem>::allocate(room + items.size());
+    Q_CHECK_PTR(header);
+    QArrayDataPointer<ClipboardItem> held(header, elements + room, 0);
+    held->moveAppend(items.begin(), items.end());
+    return QList<ClipboardItem>(std::move(held));
 }

@@ -5,6 +5,7 @@
 #include <QHashFunctions>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -20,31 +21,105 @@ bool isAscii(QByteArrayView bytes)
 
 } // namespace
 
-HeldText::HeldText(const QString &text)
+HeldText::HeldText(QByteArray &&latin1, int) noexcept
 {
-    if (fitsLatin1(text))
-        m_units = text.toLatin1();
-    else
-        m_units = text;
+    QByteArray::DataPointer &units = latin1.data_ptr();
+    m_header = units.d;
+    m_begin = units.ptr;
+    m_sizeAndWidth = units.size << 1;
+    units.d = nullptr;
+    units.ptr = nullptr;
+    units.size = 0;
 }
+
+HeldText::HeldText(QString &&utf16, int) noexcept
+{
+    QString::DataPointer &units = utf16.data_ptr();
+    m_header = units.d;
+    m_begin = units.ptr;
+    m_sizeAndWidth = (units.size << 1) | 1;
+    units.d = nullptr;
+    units.ptr = nullptr;
+    units.size = 0;
+}
+
+HeldText::HeldText(const HeldText &other) noexcept
+    : m_header(other.m_header), m_begin(other.m_begin), m_sizeAndWidth(other.m_sizeAndWidth)
+{
+    if (m_header)
+        m_header->ref();
+}
+
+HeldText::HeldText(HeldText &&other) noexcept
+    : m_header(std::exchange(other.m_header, nullptr))
+    , m_begin(std::exchange(other.m_begin, nullptr))
+    , m_sizeAndWidth(std::exchange(other.m_sizeAndWidth, 0))
+{ }
+
+HeldText &HeldText::operator=(const HeldText &other) noexcept
+{
+    if (this != &other)
+        *this = HeldText(other);
+    return *this;
+}
+
+HeldText &HeldText::operator=(HeldText &&other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_header = std::exchange(other.m_header, nullptr);
+        m_begin = std::exchange(other.m_begin, nullptr);
+        m_sizeAndWidth = std::exchange(other.m_sizeAndWidth, 0);
+    }
+    return *this;
+}
+
+void HeldText::release() noexcept
+{
+    // The string the buffer came from takes the reference back, and frees the buffer when it was the last.
+    if (!m_header)
+        return;
+    if (isLatin1()) {
+        const QByteArray::DataPointer owner(
+            static_cast<QTypedArrayData<char> *>(m_header), static_cast<char *>(m_begin));
+    } else {
+        const QString::DataPointer owner(
+            static_cast<QTypedArrayData<char16_t> *>(m_header), static_cast<char16_t *>(m_begin));
+    }
+    m_header = nullptr;
+}
+
+QByteArray HeldText::latin1Bytes() const
+{
+    Q_ASSERT(isLatin1());
+    if (m_header)
+        m_header->ref();
+    return QByteArray(
+        QByteArray::DataPointer(static_cast<QTypedArrayData<char> *>(m_header), static_cast<char *>(m_begin), size()));
+}
+
+QString HeldText::utf16String() const
+{
+    Q_ASSERT(!isLatin1());
+    if (m_header)
+        m_header->ref();
+    return QString(QString::DataPointer(
+        static_cast<QTypedArrayData<char16_t> *>(m_header), static_cast<char16_t *>(m_begin), size()));
+}
+
+HeldText::HeldText(const QString &text)
+    : HeldText(fitsLatin1(text) ? HeldText(text.toLatin1(), 0) : HeldText(QString(text), 0))
+{ }
 
 HeldText::HeldText(QString &&text)
-{
-    if (fitsLatin1(text))
-        m_units = text.toLatin1();
-    else
-        m_units = std::move(text);
-}
+    : HeldText(fitsLatin1(text) ? HeldText(text.toLatin1(), 0) : HeldText(std::move(text), 0))
+{ }
 
 HeldText::HeldText(QStringView text)
-{
-    if (fitsLatin1(text))
-        m_units = text.toLatin1();
-    else
-        m_units = text.toString();
-}
+    : HeldText(fitsLatin1(text) ? HeldText(text.toLatin1(), 0) : HeldText(text.toString(), 0))
+{ }
 
-HeldText::HeldText(QLatin1StringView text) : m_units(QByteArray(text.data(), text.size())) { }
+HeldText::HeldText(QLatin1StringView text) : HeldText(QByteArray(text.data(), text.size()), 0) { }
 
 HeldText HeldText::fromUtf8(QByteArrayView utf8)
 {
@@ -55,21 +130,18 @@ HeldText HeldText::fromUtf8(QByteArrayView utf8)
 
 QString HeldText::toString() const
 {
-    if (const auto *latin1 = std::get_if<QByteArray>(&m_units))
-        return QString::fromLatin1(*latin1);
-    return std::get<QString>(m_units);
-}
-
-qsizetype HeldText::size() const
-{
-    return std::visit([](const auto &units) { return units.size(); }, m_units);
+    if (isLatin1())
+        return QString::fromLatin1(latin1Bytes());
+    return utf16String();
 }
 
 QByteArray HeldText::toUtf8() const
 {
-    if (const auto *latin1 = std::get_if<QByteArray>(&m_units))
-        return isAscii(*latin1) ? *latin1 : QString::fromLatin1(*latin1).toUtf8();
-    return std::get<QString>(m_units).toUtf8();
+    if (isLatin1()) {
+        QByteArray latin1 = latin1Bytes();
+        return isAscii(latin1) ? latin1 : QString::fromLatin1(latin1).toUtf8();
+    }
+    return utf16String().toUtf8();
 }
 
 bool HeldText::contains(QStringView needle, Qt::CaseSensitivity cs) const
@@ -84,29 +156,27 @@ bool HeldText::startsWith(QStringView start, Qt::CaseSensitivity cs) const
 
 const void *HeldText::constData() const
 {
-    return std::visit([](const auto &units) -> const void * { return units.constData(); }, m_units);
+    // A string without a buffer gives the address of its empty text, as QByteArray::constData() does.
+    static const QByteArray none;
+    return m_begin ? m_begin : static_cast<const void *>(none.constData());
 }
 
 HeldText HeldText::sharedPart(qsizetype position, qsizetype length) const
 {
     Q_ASSERT(position >= 0 && length >= 0 && position + length <= size());
-    HeldText part;
-    if (const auto *latin1 = std::get_if<QByteArray>(&m_units)) {
-        // As sharedPart does for a QString: one more reference to the buffer, narrowed to the part.
-        QByteArray shared = *latin1;
-        if (position == 0 && length == latin1->size())
-            part.m_units = std::move(shared);
-        else if (!shared.data_ptr().isMutable())
-            part.m_units = latin1->sliced(position, length);
-        else {
-            QByteArray::DataPointer narrowed = shared.data_ptr();
-            narrowed.setBegin(narrowed.data() + position);
-            narrowed.size = length;
-            part.m_units = QByteArray(std::move(narrowed));
-        }
-    } else {
-        part.m_units = ::sharedPart(std::get<QString>(m_units), position, length);
+    if (position == 0 && length == size())
+        return *this;
+    // The part is held as wide as the text, whatever its characters.
+    if (!m_header) {
+        // Characters that are not a buffer's own (a literal's) are copied.
+        if (isLatin1())
+            return HeldText(QByteArray(static_cast<const char *>(m_begin) + position, length), 0);
+        return HeldText(QString(static_cast<const QChar *>(m_begin) + position, length), 0);
     }
+    // One more reference to the buffer, narrowed to the part.
+    HeldText part(*this);
+    part.m_begin = static_cast<char *>(m_begin) + position * (isLatin1() ? 1 : 2);
+    part.m_sizeAndWidth = (length << 1) | (m_sizeAndWidth & 1);
     return part;
 }
 

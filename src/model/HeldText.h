@@ -7,8 +7,6 @@
 #include <QStringBuilder>
 #include <QStringView>
 
-#include <variant>
-
 // A text as the history holds it in memory: one byte a character where every character is in Latin-1 (most texts
 // copied in Western languages), else UTF-16. The history holds thousands of texts for as long as it runs, and reads
 // each one only now and then: for a row, a search's first pass or a paste. Reading it as a QString makes a string of
@@ -17,6 +15,11 @@ class HeldText
 {
 public:
     HeldText() = default;
+    HeldText(const HeldText &other) noexcept;
+    HeldText(HeldText &&other) noexcept;
+    HeldText &operator=(const HeldText &other) noexcept;
+    HeldText &operator=(HeldText &&other) noexcept;
+    ~HeldText() { release(); }
     HeldText(const QString &text); // NOLINT(google-explicit-constructor): stands in for a QString
     HeldText(QString &&text); // NOLINT(google-explicit-constructor)
     HeldText(QStringView text); // NOLINT(google-explicit-constructor)
@@ -35,15 +38,15 @@ public:
     QString toString() const;
     operator QString() const { return toString(); } // NOLINT(google-explicit-constructor)
 
-    qsizetype size() const;
+    qsizetype size() const { return m_sizeAndWidth >> 1; }
     bool isEmpty() const { return size() == 0; }
-    bool isLatin1() const { return std::holds_alternative<QByteArray>(m_units); }
+    bool isLatin1() const { return (m_sizeAndWidth & 1) == 0; }
     // The characters as they are held: a QLatin1StringView or a QStringView.
     template<typename Function> decltype(auto) visit(Function &&function) const
     {
-        if (const auto *latin1 = std::get_if<QByteArray>(&m_units))
-            return function(QLatin1StringView(*latin1));
-        return function(QStringView(std::get<QString>(m_units)));
+        if (isLatin1())
+            return function(QLatin1StringView(static_cast<const char *>(constData()), size()));
+        return function(QStringView(static_cast<const QChar *>(m_begin), size()));
     }
     QByteArray toUtf8() const;
     bool contains(QStringView needle, Qt::CaseSensitivity cs = Qt::CaseSensitive) const;
@@ -54,7 +57,7 @@ public:
     HeldText sharedPart(qsizetype position, qsizetype length) const;
     // Whether the characters from `position` on are those of `part`.
     bool holdsAt(qsizetype position, const HeldText &part) const;
-    void clear() { m_units = QByteArray(); }
+    void clear() { *this = HeldText(); }
 
     friend bool operator==(const HeldText &a, const HeldText &b);
     friend bool operator==(const HeldText &a, const QString &b);
@@ -62,8 +65,22 @@ public:
     friend bool operator==(const HeldText &a, QStringView b);
 
 private:
-    // Latin-1 when every character fits, else UTF-16; an empty text is Latin-1.
-    std::variant<QByteArray, QString> m_units;
+    // The buffer is taken from the string, which is left empty.
+    explicit HeldText(QByteArray &&latin1, int) noexcept;
+    explicit HeldText(QString &&utf16, int) noexcept;
+    // The held buffer as the string it came from, one more reference to it.
+    QByteArray latin1Bytes() const;
+    QString utf16String() const;
+    void release() noexcept;
+
+    // The buffer as the QByteArray (Latin-1) or QString (UTF-16) it came from holds it, one reference to it: its
+    // header (none for characters that are not a buffer's own, such as a literal's), its first character, and the
+    // count of characters with the width in the lowest bit (set for UTF-16). Three words, where a variant of the two
+    // strings takes four: the history holds two texts an item. Latin-1 when every character fits, else UTF-16; an
+    // empty text is Latin-1.
+    QArrayData *m_header = nullptr;
+    void *m_begin = nullptr;
+    qsizetype m_sizeAndWidth = 0;
 };
 
 // Equal texts hash alike whichever way each is held.

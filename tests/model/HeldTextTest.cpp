@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 struct Case
@@ -96,4 +98,40 @@ TEST(HeldText, APartSharesTheWholesBufferAndEqualsTheSameCharactersHeldAlone)
     whole = HeldText();
     EXPECT_EQ(part.toString(), QStringLiteral("kept"));
     EXPECT_EQ(part.toUtf8(), QByteArray("kept"));
+}
+
+// A held text shares its buffer with the strings read from it, its copies and its parts: each keeps its characters
+// whichever of them goes first, in either form, and one written to afterwards leaves the others as they were.
+TEST(HeldText, CopiesPartsAndStringsReadFromATextKeepTheirCharactersWhicheverGoesFirst)
+{
+    for (const QString &source :
+        {QStringLiteral("Grüße, first second third"), QStringLiteral("日本語, first second third")}) {
+        SCOPED_TRACE(source.toStdString());
+        // A buffer of the heap's, not a literal's.
+        QString made = source + QStringLiteral(" and more");
+        const QString expected = made;
+        auto whole = std::make_unique<HeldText>(std::move(made));
+        made.clear();
+        HeldText part = whole->sharedPart(expected.indexOf(QStringLiteral("first")), 5);
+        QString read = whole->toString();
+        HeldText copy = *whole;
+        HeldText assigned;
+        assigned = copy;
+        HeldText moved = std::move(copy);
+        assigned = assigned; // NOLINT(clang-diagnostic-self-assign-overloaded): itself, unchanged
+        whole.reset();
+        EXPECT_EQ(part.toString(), QStringLiteral("first"));
+        EXPECT_EQ(moved.toString(), expected);
+        EXPECT_EQ(assigned, moved);
+        EXPECT_TRUE(copy.isEmpty()); // NOLINT(bugprone-use-after-move): a moved text is empty
+        moved = HeldText(QStringLiteral("another"));
+        read.append(u'!');
+        EXPECT_EQ(assigned.toString(), expected);
+        EXPECT_EQ(read, expected + u'!');
+        assigned = std::move(part);
+        EXPECT_EQ(assigned.toString(), QStringLiteral("first"));
+        assigned.clear();
+        EXPECT_TRUE(assigned.isEmpty());
+        EXPECT_TRUE(assigned.isLatin1());
+    }
 }
