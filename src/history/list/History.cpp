@@ -661,9 +661,25 @@ QList<History::RowHeight> History::carriedRowHeights(const QList<HistoryTableRow
         }
         farRows = std::move(notKept);
     }
+    // The rows a search kept of a long list lie far apart in it, in the order they had: they are looked for in one
+    // walk down the old rows, and by id (which indexes all the old rows) only when the walk does not find them.
+    qsizetype walkedRow = 0;
+    qsizetype walkBudget = tableRows().size() + lookAhead;
+    const auto walkedOldRowOf = [&](const QUuid &id) -> std::optional<qsizetype> {
+        for (qsizetype row = walkedRow; row < tableRows().size() && walkBudget > 0; ++row, --walkBudget) {
+            const HistoryTableRow::Item *old = tableRows().at(row).asItem();
+            if (old && HistoryTableRow::sameID(old->id, id)) {
+                walkedRow = row + 1;
+                return row;
+            }
+        }
+        return std::nullopt;
+    };
     for (const qsizetype row : farRows) {
         const HistoryTableRow::Item &itemRow = *newRows.at(row).asItem();
-        const std::optional<int> oldRow = rowIndexOfItem(itemRow.id);
+        std::optional<qsizetype> oldRow = walkedOldRowOf(itemRow.id);
+        if (!oldRow)
+            oldRow = rowIndexOfItem(itemRow.id);
         if (!oldRow || !carry(row, itemRow, *oldRow))
             notCarried.push_back(int(row));
     }
