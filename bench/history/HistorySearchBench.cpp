@@ -168,6 +168,31 @@ void BM_DebouncedSearchWorkedOutAhead(benchmark::State &state)
 }
 BENCHMARK(BM_DebouncedSearchWorkedOutAhead)->Arg(5000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// The search as the window takes it from a list that shows the whole history: worked out ahead while the wait
+// runs, then handed over and the list rebuilt from it (timed); then the search emptied again, as the user does
+// before the next search (not timed). A text many items hold, and one that few hold.
+void BM_SearchFromWholeHistory(benchmark::State &state)
+{
+    static const QStringList queries = {u"ka"_qs, u"ka lo mi"_qs};
+    const QString query = queries.at(state.range(1));
+    state.SetLabel(query.toStdString());
+    ShownHistory history(int(state.range(0)));
+    qsizetype shown = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        history.model.prepareSearch(query);
+        state.ResumeTiming();
+        history.model.setSearchQuery(query);
+        shown = history.showSearch();
+        state.PauseTiming();
+        history.model.setSearchQuery(QString());
+        history.showSearch();
+        state.ResumeTiming();
+    }
+    state.counters["items shown"] = double(shown);
+}
+BENCHMARK(BM_SearchFromWholeHistory)->ArgsProduct({{5000, 100000}, {0, 1}})->Unit(benchmark::kMillisecond);
+
 // The model's share of it: the history narrowed by the search text, typed over the whole history shown.
 void BM_SearchFilter(benchmark::State &state)
 {

@@ -6,7 +6,7 @@
 // memory it touches after a rest).
 // Then a word typed into the search field: from its last key to the narrowed list painted, less the search's
 // specified wait of half a second (the list is read lower down, below where the field's suggestions open), and the
-// field emptied again with Backspaces.
+// field emptied again with Backspaces; likewise three words in an order that few of the stored texts hold.
 // VARNISTO_BENCH_PROGRAM runs another build's program for figures side by side.
 
 #include "ProgramFigures.h"
@@ -100,6 +100,38 @@ std::optional<double> keyToPaint(ListStrip &strip, KeySym key)
     return std::nullopt;
 }
 
+// Types the text into the search field eleven times, each time emptied again with Backspaces: the milliseconds
+// from its last key to the narrowed list painted, less the search's specified wait of half a second. Nothing when
+// the list did not change within five seconds.
+std::optional<QList<double>> searchTimes(const RunningProgram &program, ListStrip &strip, const char *text)
+{
+    const qsizetype length = qsizetype(std::strlen(text));
+    constexpr double searchWaitMs = 500;
+    QList<double> times;
+    for (int round = 0; round < 11; ++round) {
+        waitUntilQuiet(program.processId(), 300);
+        const QByteArray before = strip.picture();
+        QElapsedTimer elapsed;
+        strip.type(text);
+        elapsed.start();
+        std::optional<double> painted;
+        while (elapsed.elapsed() < 5000) {
+            if (strip.picture() != before) {
+                painted = double(elapsed.nsecsElapsed()) / 1e6;
+                break;
+            }
+            QThread::usleep(100);
+        }
+        if (!painted)
+            return std::nullopt;
+        times.append(*painted - searchWaitMs);
+        waitUntilQuiet(program.processId(), 300);
+        for (qsizetype n = 0; n < length; ++n)
+            strip.press(XK_BackSpace);
+    }
+    return times;
+}
+
 void downKeyToPaintedList(benchmark::State &state)
 {
     const qsizetype itemCount = state.range(0);
@@ -154,39 +186,25 @@ void downKeyToPaintedList(benchmark::State &state)
     state.counters["down_max_ms"] = maximum(downs);
     state.counters["up_ms"] = median(ups);
 
-    // The search: a word that about seven in ten of the stored texts hold.
-    const char *word = "eiusmod";
-    const qsizetype wordLength = qsizetype(std::strlen(word));
-    constexpr double searchWaitMs = 500;
+    // The searches: a word that about six in ten of the stored texts hold, and words in an order that about one in
+    // five hundred holds.
     strip.setArea(
         QRect(geometry->left() + geometry->width() / 2, geometry->top() + 170, 16, qMax(geometry->height() - 200, 60)));
-    QList<double> searches;
-    for (int round = 0; round < 11; ++round) {
-        waitUntilQuiet(program.processId(), 300);
-        const QByteArray before = strip.picture();
-        QElapsedTimer elapsed;
-        strip.type(word);
-        elapsed.start();
-        std::optional<double> painted;
-        while (elapsed.elapsed() < 5000) {
-            if (strip.picture() != before) {
-                painted = double(elapsed.nsecsElapsed()) / 1e6;
-                break;
-            }
-            QThread::usleep(100);
-        }
-        if (!painted) {
+    const struct
+    {
+        const char *text;
+        std::string counter;
+    } searches[] = {{"eiusmod", "search_after_wait"}, {"fox jumps over", "rare_search_after_wait"}};
+    for (const auto &search : searches) {
+        const std::optional<QList<double>> times = searchTimes(program, strip, search.text);
+        if (!times) {
             state.SkipWithError("the list did not change on the search");
             return;
         }
-        searches.append(*painted - searchWaitMs);
-        waitUntilQuiet(program.processId(), 300);
-        for (qsizetype n = 0; n < wordLength; ++n)
-            strip.press(XK_BackSpace);
+        state.counters[search.counter + "_ms"] = median(*times);
+        state.counters[search.counter + "_q1_ms"] = lowerQuartile(*times);
+        state.counters[search.counter + "_max_ms"] = maximum(*times);
     }
-    state.counters["search_after_wait_ms"] = median(searches);
-    state.counters["search_after_wait_q1_ms"] = lowerQuartile(searches);
-    state.counters["search_after_wait_max_ms"] = maximum(searches);
     program.terminate();
 }
 

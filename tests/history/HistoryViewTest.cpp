@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 const QTimeZone zone(3600);
@@ -168,6 +170,7 @@ TEST(HistoryTableModel, RemovedRowIndexesFindPureRemovalsOnly)
         QStringList oldRows;
         QStringList newRows;
         std::optional<QList<int>> removed;
+        qsizetype maxRangeCount = std::numeric_limits<qsizetype>::max();
     };
     const QList<Case> cases = {
         {{u"# Today"_qs, u"A"_qs, u"B"_qs}, {u"# Today"_qs, u"B"_qs}, QList<int> {1}},
@@ -180,10 +183,16 @@ TEST(HistoryTableModel, RemovedRowIndexesFindPureRemovalsOnly)
         {{u"A"_qs, u"B"_qs, u"C"_qs}, {u"A"_qs, u"X"_qs}, std::nullopt},
         {{u"# Today"_qs, u"A"_qs}, {u"# Yesterday"_qs, u"A"_qs}, std::nullopt},
         {{u"A"_qs, u"B"_qs, u"C"_qs}, {u"C"_qs, u"A"_qs}, std::nullopt},
+        // Three runs taken out, within a limit of three runs and beyond one of two; a run of two rows counts once.
+        {{u"A"_qs, u"B"_qs, u"C"_qs, u"D"_qs, u"E"_qs}, {u"B"_qs, u"D"_qs}, QList<int> {0, 2, 4}, 3},
+        {{u"A"_qs, u"B"_qs, u"C"_qs, u"D"_qs, u"E"_qs}, {u"B"_qs, u"D"_qs}, std::nullopt, 2},
+        {{u"A"_qs, u"B"_qs, u"C"_qs, u"D"_qs, u"E"_qs}, {u"C"_qs, u"D"_qs}, QList<int> {0, 1, 4}, 2},
+        {{u"A"_qs, u"B"_qs, u"C"_qs}, {u"A"_qs, u"X"_qs}, std::nullopt, 1},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(HistoryTableModel::removedRowIndexes(rows(c.oldRows), rows(c.newRows)), c.removed)
-            << c.oldRows.join(u' ').toStdString() << " -> " << c.newRows.join(u' ').toStdString();
+        EXPECT_EQ(HistoryTableModel::removedRowIndexes(rows(c.oldRows), rows(c.newRows), c.maxRangeCount), c.removed)
+            << c.oldRows.join(u' ').toStdString() << " -> " << c.newRows.join(u' ').toStdString() << " within "
+            << c.maxRangeCount << " runs";
 }
 
 TEST(HistoryTableModel, InsertedRowRangeFindsOneRunOfNewRowsOnly)
@@ -527,6 +536,37 @@ TEST(History, RowsThatASearchTookOutComeBackWithTheirItemsHeights)
     h.update();
     EXPECT_EQ(rowHeightFaults(h), "");
     EXPECT_GE(reloads.size(), 2);
+}
+
+// A search that keeps items of a long list far apart in it, more runs of rows taken out than are reported one by
+// one: the rows kept keep the heights they had, but for an item that changed with the same update, which is
+// measured again; widened again, every row has its own height.
+TEST(History, RowsASearchKeepsFarApartKeepTheirItemsHeights)
+{
+    ListHarness h;
+    h.list.show();
+    const QString tall = u"a text long enough to wrap onto a second line of the row and then onto a third one too"_qs;
+    QList<ClipboardItem> items;
+    for (int n = 0; n < 420; ++n) {
+        const QString text = n % 3 ? QStringLiteral("short %1").arg(n) : QStringLiteral("%1 %2").arg(tall).arg(n);
+        items.append(textItem(n, n % 20 == 3 ? u"found "_qs + text : text, at(0, 12).addSecs(-30 * n)));
+    }
+    h.model.setItems(items);
+    h.update();
+    ASSERT_EQ(rowHeightFaults(h), "");
+    ClipboardItem grown = *h.model.item(items.at(43).id);
+    grown.text = QStringLiteral("found %1 43").arg(tall);
+    h.model.updateItem(grown.refreshingSearchText({}));
+    QSignalSpy reloads(h.list.tableView().model(), &QAbstractItemModel::modelReset);
+    h.model.setSearchQuery(u"found"_qs);
+    h.update();
+    ASSERT_EQ(h.list.tableRows().size(), 22);
+    EXPECT_EQ(reloads.size(), 1);
+    EXPECT_EQ(rowHeightFaults(h), "");
+    h.model.setSearchQuery(QString());
+    h.update();
+    ASSERT_EQ(h.list.tableRows().size(), 421);
+    EXPECT_EQ(rowHeightFaults(h), "");
 }
 
 // Items that change in place keep the rows, unless a change moves an item into another section without moving it

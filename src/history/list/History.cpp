@@ -600,54 +600,63 @@ QList<History::RowHeight> History::carriedRowHeights(const QList<HistoryTableRow
     // A row keeps the height its item had when the item and its quick-paste number did not change. Items of the
     // model are the same ones before and after: the model says which changed. Copies are compared.
     const bool fromModel = newItems.isOfModel() && m_tableModel->items().isOfModel();
-    QList<RowHeight> heights(newRows.size());
+    // Made row by row in the first pass below, each row's height written once.
+    QList<RowHeight> heights;
+    heights.reserve(newRows.size());
     const ChangedItemIDs changed(changedIDs);
+    // Read row by row over lists as long as a whole history: the old rows and their heights are read in place.
+    const HistoryTableRow *oldRows = tableRows().constData();
+    const qsizetype oldRowCount = tableRows().size();
+    const RowHeight *oldHeights = m_tableModel->rowHeights().constData();
+    const qsizetype oldHeightCount = m_tableModel->rowHeights().size();
     // Most rows keep their order across an update: the item of a row is looked for in the old rows a little after
     // the last one found, and only when it is not there by its id, among the old rows or the heights kept by item.
     constexpr qsizetype lookAhead = 16;
     qsizetype nextOldRow = 0;
     const auto nearbyOldRowOf = [&](const QUuid &id) -> std::optional<qsizetype> {
-        for (qsizetype row = nextOldRow; row < tableRows().size() && row <= nextOldRow + lookAhead; ++row) {
-            const HistoryTableRow::Item *old = tableRows().at(row).asItem();
+        const qsizetype end = std::min(oldRowCount, nextOldRow + lookAhead + 1);
+        for (qsizetype row = nextOldRow; row < end; ++row) {
+            const HistoryTableRow::Item *old = oldRows[row].asItem();
             if (old && HistoryTableRow::sameID(old->id, id))
                 return row;
         }
         return std::nullopt;
     };
-    // Whether the row keeps the height of the item's old row.
-    const auto carry = [&](qsizetype row, const HistoryTableRow::Item &itemRow, qsizetype oldRow) {
-        if (oldRow >= m_tableModel->rowHeights().size() || !m_tableModel->rowHeights().at(oldRow).inputs.isMeasured())
-            return false;
-        const HistoryTableRow::Item *old = tableRows().at(oldRow).asItem();
+    // The height of the item's old row when the row keeps it; none otherwise.
+    const auto carried = [&](const HistoryTableRow::Item &itemRow, qsizetype oldRow) -> const RowHeight * {
+        if (oldRow >= oldHeightCount || !oldHeights[oldRow].inputs.isMeasured())
+            return nullptr;
+        const HistoryTableRow::Item *old = oldRows[oldRow].asItem();
         const bool numbered = itemRow.itemIndex < quickPasteRowCount;
         const bool wasNumbered = old->itemIndex < quickPasteRowCount;
         if ((numbered || wasNumbered) && (itemRow.itemIndex != old->itemIndex))
-            return false;
+            return nullptr;
         if (fromModel) {
-            if (changed.contains(itemRow.id))
-                return false;
+            if (!changedIDs.isEmpty() && changed.contains(itemRow.id))
+                return nullptr;
         } else {
             const ClipboardItem *before = m_tableModel->items().at(old->itemIndex, old->id);
             const ClipboardItem *after = newItems.at(itemRow.itemIndex, itemRow.id);
             if (!before || !after || !sameRowContent(*before, *after))
-                return false;
+                return nullptr;
         }
-        heights[row] = m_tableModel->rowHeights().at(oldRow);
-        return true;
+        return &oldHeights[oldRow];
     };
     // The new rows whose items were not found near their new places.
     std::vector<qsizetype> farRows;
     for (qsizetype row = 0; row < newRows.size(); ++row) {
         const HistoryTableRow::Item *itemRow = newRows.at(row).asItem();
+        const std::optional<qsizetype> oldRow = itemRow ? nearbyOldRowOf(itemRow->id) : std::nullopt;
+        const RowHeight *kept = oldRow ? carried(*itemRow, *oldRow) : nullptr;
+        heights.append(kept ? *kept : RowHeight());
         if (!itemRow)
             continue;
-        const std::optional<qsizetype> oldRow = nearbyOldRowOf(itemRow->id);
         if (!oldRow) {
             farRows.push_back(row);
             continue;
         }
         nextOldRow = *oldRow + 1;
-        if (!carry(row, *itemRow, *oldRow))
+        if (!kept)
             notCarried.push_back(int(row));
     }
     if (fromModel && !m_keptRows.isEmpty()) {
@@ -661,10 +670,29 @@ QList<History::RowHeight> History::carriedRowHeights(const QList<HistoryTableRow
         }
         farRows = std::move(notKept);
     }
+    // The rows a search kept of a long list lie far apart in it, in the order they had: they are looked for in one
+    // walk down the old rows, and by id (which indexes all the old rows) only when the walk does not find them.
+    qsizetype walkedRow = 0;
+    qsizetype walkBudget = oldRowCount + lookAhead;
+    const auto walkedOldRowOf = [&](const QUuid &id) -> std::optional<qsizetype> {
+        for (qsizetype row = walkedRow; row < oldRowCount && walkBudget > 0; ++row, --walkBudget) {
+            const HistoryTableRow::Item *old = oldRows[row].asItem();
+            if (old && HistoryTableRow::sameID(old->id, id)) {
+                walkedRow = row + 1;
+                return row;
+            }
+        }
+        return std::nullopt;
+    };
     for (const qsizetype row : farRows) {
         const HistoryTableRow::Item &itemRow = *newRows.at(row).asItem();
-        const std::optional<int> oldRow = rowIndexOfItem(itemRow.id);
-        if (!oldRow || !carry(row, itemRow, *oldRow))
+        std::optional<qsizetype> oldRow = walkedOldRowOf(itemRow.id);
+        if (!oldRow)
+            oldRow = rowIndexOfItem(itemRow.id);
+        const RowHeight *kept = oldRow ? carried(itemRow, *oldRow) : nullptr;
+        if (kept)
+            heights[row] = *kept;
+        else
             notCarried.push_back(int(row));
     }
     return heights;

@@ -13,16 +13,6 @@ constexpr int quickPasteRowCount = 9;
 // runs than this (a search narrowing the list) reloads the list instead.
 constexpr qsizetype maxRemovedRangeCount = 16;
 
-qsizetype rangeCount(const QList<int> &rows)
-{
-    qsizetype count = 0;
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (i == 0 || rows.at(i - 1) != rows.at(i) - 1)
-            ++count;
-    }
-    return count;
-}
-
 // newRows == oldRows, compared in one pass without visiting each row's alternatives: a list of 100,000 rows is
 // compared on every update that neither puts rows in nor takes them out.
 bool sameRowList(const QList<HistoryTableRow> &newRows, const QList<HistoryTableRow> &oldRows)
@@ -254,17 +244,24 @@ QHash<int, QByteArray> HistoryTableModel::roleNames() const
 }
 
 std::optional<QList<int>> HistoryTableModel::removedRowIndexes(
-    const QList<HistoryTableRow> &oldRows, const QList<HistoryTableRow> &newRows)
+    const QList<HistoryTableRow> &oldRows, const QList<HistoryTableRow> &newRows, qsizetype maxRangeCount)
 {
     if (newRows.size() >= oldRows.size())
         return std::nullopt;
     QList<int> removed;
+    qsizetype ranges = 0;
     qsizetype j = 0;
     for (qsizetype i = 0; i < oldRows.size(); ++i) {
-        if (j < newRows.size() && oldRows.at(i).hasSameIdentity(newRows.at(j)))
+        if (j < newRows.size() && oldRows.at(i).hasSameIdentity(newRows.at(j))) {
             ++j;
-        else
-            removed.append(int(i));
+            continue;
+        }
+        if (removed.isEmpty() || removed.constLast() != i - 1) {
+            // A removal of too many runs is given up as soon as it is seen to be one (a search narrowing a long list).
+            if (++ranges > maxRangeCount)
+                return std::nullopt;
+        }
+        removed.append(int(i));
     }
     if (j == newRows.size() && oldRows.size() - removed.size() == newRows.size() && !removed.isEmpty())
         return removed;
@@ -341,9 +338,7 @@ HistoryTableModel::RowChange HistoryTableModel::rowChangeTo(const QList<HistoryT
     change.sameRows = sameRowList(newRows, m_rows);
     if (change.sameRows)
         return change;
-    change.removed = removedRowIndexes(m_rows, newRows);
-    if (change.removed && rangeCount(*change.removed) > maxRemovedRangeCount)
-        change.removed.reset();
+    change.removed = removedRowIndexes(m_rows, newRows, maxRemovedRangeCount);
     if (!change.removed)
         change.inserted = insertedRowRange(m_rows, newRows);
     if (change.removed || change.inserted)

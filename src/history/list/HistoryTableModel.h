@@ -11,6 +11,7 @@
 #include <QSet>
 
 #include <functional>
+#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -84,9 +85,10 @@ public:
     void setRowOffsets(std::vector<int> heights) { m_rowOffsets.assign(std::move(heights)); }
 
     // Which rows an update took out when the new rows are exactly the old ones with some removed, order kept
-    // (greedy, by identity); nothing when the update did anything else.
-    static std::optional<QList<int>> removedRowIndexes(
-        const QList<HistoryTableRow> &oldRows, const QList<HistoryTableRow> &newRows);
+    // (greedy, by identity); nothing when the update did anything else, or when the rows taken out form more than
+    // `maxRangeCount` runs.
+    static std::optional<QList<int>> removedRowIndexes(const QList<HistoryTableRow> &oldRows,
+        const QList<HistoryTableRow> &newRows, qsizetype maxRangeCount = std::numeric_limits<qsizetype>::max());
     // The rows an update put in when the new rows are exactly the old ones with one run of rows inserted, order
     // kept (by identity), as the first and last new row; nothing when the update did anything else.
     static std::optional<std::pair<int, int>> insertedRowRange(
