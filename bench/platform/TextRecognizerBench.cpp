@@ -1,5 +1,6 @@
 #include "ScreenshotFixture.h"
 #include "TesseractTextRecognizer.h"
+#include "TextPageFixture.h"
 
 #include <QFont>
 #include <QImage>
@@ -102,6 +103,41 @@ void BM_RecognizeDesktopScreenshot(benchmark::State &state)
     recognizeCopies(state, ScreenshotFixture::image(), ScreenshotFixture::words());
 }
 BENCHMARK(BM_RecognizeDesktopScreenshot)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A 1080p picture full of text (state.range(0) lines of about twenty words over a gradient): what one recognition
+// costs on its thread, and the share of the picture's words it found.
+void BM_RecognizeTextPage(benchmark::State &state)
+{
+    const int lineCount = int(state.range(0));
+    const QImage page = TextPageFixture::image(lineCount);
+    TesseractTextRecognizer recognizer;
+    (void)recognizer.recognize(QImage(8, 8, QImage::Format_RGB32));
+    double cpu = 0;
+    double recall = 0;
+    int copies = 0;
+    for (auto _ : state) {
+        QImage copy = page;
+        copy.setPixel(0, 0, qRgb(copies % 256, 0, 0));
+        const double started = threadCpuSeconds();
+        const auto result = recognizer.recognize(copy);
+        cpu += threadCpuSeconds() - started;
+        ++copies;
+        if (!result) {
+            state.SkipWithError("recognition failed");
+            return;
+        }
+        recall = TextPageFixture::wordRecall(lineCount, result->text().value_or(QString()));
+    }
+    state.counters["cpu_s_per_image"] = cpu / copies;
+    state.counters["word_recall"] = recall;
+    state.counters["words"] = double(TextPageFixture::wordCount(lineCount));
+}
+BENCHMARK(BM_RecognizeTextPage)
+    ->ArgName("lines")
+    ->Arg(8)
+    ->Arg(TextPageFixture::fullPageLineCount)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // A 1080p photo without any text.
 void BM_RecognizePhoto(benchmark::State &state)

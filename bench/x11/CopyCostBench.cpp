@@ -3,6 +3,10 @@
 // /proc/<pid>: the processor time of all the program's threads from the copy until it has been quiet for a second,
 // its resident memory at the peak (VmHWM, reset before each copy) and once quiet, and its proportional set size.
 //
+// - Copy/TextPage: 1080p pictures full of text (8 lines of about twenty words, and 55 lines that fill the picture,
+//   over a gradient): the processor time from the copy until the recognised text is stored and the program has been
+//   quiet for a second, and the share of the picture's words found in the stored item's text (word_recall) and in
+//   its search text, which the search reads (search_word_recall); the lowest of the copies.
 // - Copy/*: a 1080p screenshot (text over a gradient, a photo-like patch; recognised and searchable), a 1080p photo
 //   without text, texts of 1 KB, 1 MB and 50 MiB, each into a history that starts empty. Memory is given above
 //   the program's own idle figure before the first copy; stored_ms runs from starting xclip to the program's word
@@ -27,8 +31,10 @@
 #include "DesktopQueries.h"
 #include "ProgramFigures.h"
 #include "RunningProgram.h"
+#include "SQLiteHistoryStore.h"
 #include "ScreenshotFixture.h"
 #include "StoredHistory.h"
+#include "TextPageFixture.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -351,6 +357,61 @@ void copyScreenshot(benchmark::State &state)
             return png(copy);
         },
         QStringLiteral("image/png"), capturedImage, true, 0, state.range(0) == 1);
+}
+
+// The recognised text and the search text of the newest item in the program's store.
+std::optional<std::pair<QString, QString>> newestItemTexts()
+{
+    SQLiteHistoryStore store(StoredHistory::supportDirectory());
+    const auto items = store.loadRecentItems(1);
+    if (!items || items->isEmpty())
+        return std::nullopt;
+    const ClipboardItem &item = items->first();
+    return std::pair {item.text ? item.text->toString() : QString(), item.searchText.toString()};
+}
+
+void copyTextPage(benchmark::State &state)
+{
+    const int lineCount = int(state.range(0));
+    const QImage page = TextPageFixture::image(lineCount);
+    StoredHistory::prepareFolders();
+    auto program = start(0);
+    if (program->failure) {
+        state.SkipWithError(program->failure);
+        return;
+    }
+    Copier copier;
+    QList<CopyFigures> copies;
+    QList<double> recalls, searchRecalls;
+    int number = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QImage copy = page;
+        copy.setPixel(0, 0, qRgb(++number, 0, 0));
+        const QString file = writeFile(QStringLiteral("copy"), png(copy));
+        state.ResumeTiming();
+        const auto figures = copier.copy(*program, file, QStringLiteral("image/png"), capturedImage, true, true);
+        QFile::remove(file);
+        if (!figures) {
+            std::cerr << "Varnisto's output:\n" << program->running->log().toStdString() << std::endl;
+            state.SkipWithError(copier.failure);
+            return;
+        }
+        state.SetIterationTime(figures->processorSeconds);
+        copies.append(*figures);
+        const auto texts = newestItemTexts();
+        if (!texts) {
+            state.SkipWithError("the copied picture is not in the store");
+            return;
+        }
+        recalls.append(TextPageFixture::wordRecall(lineCount, texts->first));
+        searchRecalls.append(TextPageFixture::wordRecall(lineCount, texts->second, Qt::CaseInsensitive));
+    }
+    reportCopies(state, *program, copies, 0);
+    state.counters["words"] = double(TextPageFixture::wordCount(lineCount));
+    state.counters["word_recall"] = *std::min_element(recalls.cbegin(), recalls.cend());
+    state.counters["search_word_recall"] = *std::min_element(searchRecalls.cbegin(), searchRecalls.cend());
+    program->running->terminate();
 }
 
 void copyPhoto(benchmark::State &state)
@@ -744,6 +805,14 @@ BENCHMARK(copyScreenshot)
     ->Arg(1)
     ->UseManualTime()
     ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(copyTextPage)
+    ->Name("Copy/TextPage")
+    ->ArgName("lines")
+    ->Arg(8)
+    ->Arg(TextPageFixture::fullPageLineCount)
+    ->UseManualTime()
+    ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(copyPhoto)->Name("Copy/Photo1080p")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(copyText)
