@@ -33,11 +33,13 @@ TextRecognizer::TextRecognizer(QObject *parent) : QObject(parent)
 
 TextRecognizer::~TextRecognizer()
 {
-    waitForPendingWork();
+    stopPendingWork();
 }
 
-void TextRecognizer::waitForPendingWork()
+void TextRecognizer::stopPendingWork()
 {
+    *m_stopping = true;
+    m_worker.clear();
     m_worker.waitForDone();
 }
 
@@ -92,10 +94,13 @@ void TextRecognizer::runAsync(std::function<Result()> work, QObject *context, Ca
     Q_ASSERT(context);
     // The watcher lives on the caller's thread and dies with the context, which silences the callback.
     auto *watcher = new QFutureWatcher<Result>(context);
-    connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, callback = std::move(callback)] {
-        callback(watcher->result());
-        watcher->deleteLater();
-    });
+    connect(watcher, &QFutureWatcherBase::finished, watcher,
+        [watcher, stopping = m_stopping, callback = std::move(callback)] {
+            // A recognition that a quit cut short has no result to give.
+            if (!*stopping)
+                callback(watcher->result());
+            watcher->deleteLater();
+        });
     watcher->setFuture(QtConcurrent::run(&m_worker, std::move(work)));
 }
 
