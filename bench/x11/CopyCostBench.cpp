@@ -257,6 +257,17 @@ QByteArray png(const QImage &image)
     return data;
 }
 
+// Copies of `image` as PNG files, each differing from the others in one pixel of its top left corner: a new picture
+// for the program every time, with the same content.
+std::function<QByteArray(int)> pngCopies(const QImage &image)
+{
+    return [image](int number) {
+        QImage copy = image;
+        copy.setPixel(0, 0, qRgb(number, 0, 0));
+        return png(copy);
+    };
+}
+
 QImage photo()
 {
     QImage image(1920, 1080, QImage::Format_RGB32);
@@ -308,8 +319,11 @@ void reportCopies(benchmark::State &state, const Program &program, const QList<C
 }
 
 // Copies made by `content(number)` under the target, one per iteration, into a fresh program on an empty history.
+// `afterCopy`, when given, runs once the program is quiet after each copy, and answers why the benchmark cannot go
+// on, if it cannot.
 void measureCopies(benchmark::State &state, const std::function<QByteArray(int)> &content, const QString &target,
-    const QString &capturedLine, bool recognised, qint64 size, bool windowOpen = false)
+    const QString &capturedLine, bool recognised, qint64 size, bool windowOpen = false,
+    const std::function<const char *()> &afterCopy = {})
 {
     StoredHistory::prepareFolders();
     auto program = start(0);
@@ -340,6 +354,10 @@ void measureCopies(benchmark::State &state, const std::function<QByteArray(int)>
         }
         state.SetIterationTime(figures->processorSeconds);
         copies.append(*figures);
+        if (const char *failure = afterCopy ? afterCopy() : nullptr) {
+            state.SkipWithError(failure);
+            return;
+        }
     }
     reportCopies(state, *program, copies, size);
     program->running->terminate();
@@ -350,13 +368,7 @@ void copyScreenshot(benchmark::State &state)
 {
     const QImage screenshot = ScreenshotFixture::image();
     measureCopies(
-        state,
-        [&](int number) {
-            QImage copy = screenshot;
-            copy.setPixel(0, 0, qRgb(number, 0, 0));
-            return png(copy);
-        },
-        QStringLiteral("image/png"), capturedImage, true, 0, state.range(0) == 1);
+        state, pngCopies(screenshot), QStringLiteral("image/png"), capturedImage, true, 0, state.range(0) == 1);
 }
 
 // The recognised text and the search text of the newest item in the program's store.
@@ -374,57 +386,27 @@ void copyTextPage(benchmark::State &state)
 {
     const int lineCount = int(state.range(0));
     const QImage page = TextPageFixture::image(lineCount);
-    StoredHistory::prepareFolders();
-    auto program = start(0);
-    if (program->failure) {
-        state.SkipWithError(program->failure);
-        return;
-    }
-    Copier copier;
-    QList<CopyFigures> copies;
     QList<double> recalls, searchRecalls;
-    int number = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        QImage copy = page;
-        copy.setPixel(0, 0, qRgb(++number, 0, 0));
-        const QString file = writeFile(QStringLiteral("copy"), png(copy));
-        state.ResumeTiming();
-        const auto figures = copier.copy(*program, file, QStringLiteral("image/png"), capturedImage, true, true);
-        QFile::remove(file);
-        if (!figures) {
-            std::cerr << "Varnisto's output:\n" << program->running->log().toStdString() << std::endl;
-            state.SkipWithError(copier.failure);
-            return;
-        }
-        state.SetIterationTime(figures->processorSeconds);
-        copies.append(*figures);
+    const auto readBack = [&]() -> const char * {
         const auto texts = newestItemTexts();
-        if (!texts) {
-            state.SkipWithError("the copied picture is not in the store");
-            return;
-        }
+        if (!texts)
+            return "the copied picture is not in the store";
         recalls.append(TextPageFixture::wordRecall(lineCount, texts->first));
         searchRecalls.append(TextPageFixture::wordRecall(lineCount, texts->second, Qt::CaseInsensitive));
-    }
-    reportCopies(state, *program, copies, 0);
+        return nullptr;
+    };
+    measureCopies(state, pngCopies(page), QStringLiteral("image/png"), capturedImage, true, 0, false, readBack);
+    if (recalls.isEmpty())
+        return;
     state.counters["words"] = double(TextPageFixture::wordCount(lineCount));
     state.counters["word_recall"] = *std::min_element(recalls.cbegin(), recalls.cend());
     state.counters["search_word_recall"] = *std::min_element(searchRecalls.cbegin(), searchRecalls.cend());
-    program->running->terminate();
 }
 
 void copyPhoto(benchmark::State &state)
 {
     const QImage picture = photo();
-    measureCopies(
-        state,
-        [&](int number) {
-            QImage copy = picture;
-            copy.setPixel(0, 0, qRgb(number, 0, 0));
-            return png(copy);
-        },
-        QStringLiteral("image/png"), capturedImage, true, 0);
+    measureCopies(state, pngCopies(picture), QStringLiteral("image/png"), capturedImage, true, 0);
 }
 
 void copyText(benchmark::State &state)
