@@ -9,6 +9,24 @@
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+// The worker's reading of a picture's file waits for every other reading and writing of the disk (the idle class),
+// as its work on the processor does.
+// (The kernel's header for these values is not C++.)
+void takeIdleInputOutputPriority()
+{
+    constexpr int ofThread = 1; // IOPRIO_WHO_PROCESS, which with the id 0 is the calling thread
+    constexpr int idleClass = 3; // IOPRIO_CLASS_IDLE
+    constexpr int classShift = 13; // IOPRIO_CLASS_SHIFT
+    syscall(SYS_ioprio_set, ofThread, 0, idleClass << classShift);
+}
+
+} // namespace
+
 std::optional<QString> ImageRecognition::joined(const QStringList &pieces)
 {
     QStringList kept;
@@ -101,7 +119,10 @@ void TextRecognizer::runAsync(std::function<Result()> work, QObject *context, Ca
                 callback(watcher->result());
             watcher->deleteLater();
         });
-    watcher->setFuture(QtConcurrent::run(&m_worker, std::move(work)));
+    watcher->setFuture(QtConcurrent::run(&m_worker, [work = std::move(work)] {
+        takeIdleInputOutputPriority();
+        return work();
+    }));
 }
 
 void MemoryTextRecognizer::setResult(const ImageRecognition &result)

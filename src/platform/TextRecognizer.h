@@ -32,7 +32,8 @@ struct ImageRecognition
 };
 
 // Text and QR-code recognition of images. Reading text is slow (a screenshot takes a good part of a second):
-// call recognize() with Text only off the GUI thread, or use recognizeAsync(). QR codes alone are fast enough
+// call recognize() with Text only off the GUI thread, or use recognizeAsync(), whose worker takes only the
+// processor time and the disk that the rest of the system leaves. QR codes alone are fast enough
 // for the GUI thread. Every failure is written to the log as "Varnisto image content recognition failed: "
 // followed by its description, and also returned; callers do not log it again.
 class TextRecognizer : public QObject

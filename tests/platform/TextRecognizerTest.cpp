@@ -22,6 +22,8 @@
 
 #include <dlfcn.h>
 #include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -202,11 +204,13 @@ class PolicyRecordingRecognizer final : public TextRecognizer
 public:
     ~PolicyRecordingRecognizer() override { stopPendingWork(); }
     std::atomic<int> policy = -1;
+    std::atomic<long> inputOutputPriority = -1;
 
 protected:
     Expected<QStringList, QString> recognizeTextLines(const QImage &) override
     {
         policy = sched_getscheduler(0);
+        inputOutputPriority = syscall(SYS_ioprio_get, 1 /* IOPRIO_WHO_PROCESS: this thread */, 0);
         return QStringList();
     }
     Expected<QStringList, QString> readQRCodes(const QImage &) override { return QStringList(); }
@@ -214,7 +218,7 @@ protected:
 
 } // namespace
 
-TEST(TextRecognizer, TheWorkerRecognisesAtIdlePriority)
+TEST(TextRecognizer, TheWorkerRecognisesAtIdlePriorityForTheProcessorAndTheDisk)
 {
     PolicyRecordingRecognizer recognizer;
     QObject context;
@@ -223,6 +227,8 @@ TEST(TextRecognizer, TheWorkerRecognisesAtIdlePriority)
         [&](const TextRecognizer::Result &) { done = true; });
     ASSERT_TRUE(waitUntil([&] { return done; }));
     EXPECT_EQ(recognizer.policy.load(), SCHED_IDLE);
+    // The class (IOPRIO_PRIO_CLASS) is idle (IOPRIO_CLASS_IDLE).
+    EXPECT_EQ(recognizer.inputOutputPriority.load() >> 13, 3);
 }
 
 namespace {
