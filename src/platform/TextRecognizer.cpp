@@ -15,8 +15,7 @@
 namespace {
 
 // The worker's reading of a picture's file waits for every other reading and writing of the disk (the idle class),
-// as its work on the processor does.
-// (The kernel's header for these values is not C++.)
+// as its work on the processor does. The values are written out: the kernel's header for them is not C++.
 void takeIdleInputOutputPriority()
 {
     constexpr int ofThread = 1; // IOPRIO_WHO_PROCESS, which with the id 0 is the calling thread
