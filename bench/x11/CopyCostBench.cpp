@@ -7,6 +7,8 @@
 //   over a gradient): the processor time from the copy until the recognised text is stored and the program has been
 //   quiet for a second, and the share of the picture's words found in the stored item's text (word_recall) and in
 //   its search text, which the search reads (search_word_recall); the lowest of the copies.
+// - Quit/DuringRecognition: how long the program takes to end on SIGTERM while it recognises the 55-line picture
+//   (the quit comes a quarter second after the item is stored).
 // - Copy/*: a 1080p screenshot (text over a gradient, a photo-like patch; recognised and searchable), a 1080p photo
 //   without text, texts of 1 KB, 1 MB and 50 MiB, each into a history that starts empty. Memory is given above
 //   the program's own idle figure before the first copy; stored_ms runs from starting xclip to the program's word
@@ -403,6 +405,44 @@ void copyTextPage(benchmark::State &state)
     state.counters["search_word_recall"] = *std::min_element(searchRecalls.cbegin(), searchRecalls.cend());
 }
 
+void quitDuringRecognition(benchmark::State &state)
+{
+    const QByteArray page = png(TextPageFixture::image(TextPageFixture::fullPageLineCount));
+    QList<double> quits;
+    for (auto _ : state) {
+        StoredHistory::prepareFolders();
+        auto program = start(0);
+        if (program->failure) {
+            state.SkipWithError(program->failure);
+            return;
+        }
+        Copier copier;
+        const QString file = writeFile(QStringLiteral("copy"), page);
+        copier.offer(file, QStringLiteral("image/png"));
+        if (!program->running->waitForLog(capturedImage, 1, 120000)) {
+            state.SkipWithError("the copy was not stored");
+            return;
+        }
+        pause(250);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        if (!program->running->terminate()) {
+            state.SkipWithError("the program did not end");
+            return;
+        }
+        const double quitMs = double(elapsed.nsecsElapsed()) / 1e6;
+        QFile::remove(file);
+        if (program->running->log().contains(recognitionFinished)) {
+            state.SkipWithError("the recognition ended before the quit");
+            return;
+        }
+        quits.append(quitMs);
+        state.SetIterationTime(quitMs / 1000.0);
+    }
+    state.counters["quit_ms"] = median(quits);
+    state.counters["quit_max_ms"] = maximum(quits);
+}
+
 void copyPhoto(benchmark::State &state)
 {
     const QImage picture = photo();
@@ -795,6 +835,11 @@ BENCHMARK(copyTextPage)
     ->Arg(TextPageFixture::fullPageLineCount)
     ->UseManualTime()
     ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(quitDuringRecognition)
+    ->Name("Quit/DuringRecognition")
+    ->UseManualTime()
+    ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(copyPhoto)->Name("Copy/Photo1080p")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(copyText)
