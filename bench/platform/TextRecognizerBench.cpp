@@ -1,5 +1,6 @@
 #include "ScreenshotFixture.h"
 #include "TesseractTextRecognizer.h"
+#include "TextPageFixture.h"
 
 #include <QFont>
 #include <QImage>
@@ -10,6 +11,7 @@
 #include <sys/resource.h>
 
 #include <ctime>
+#include <functional>
 
 namespace {
 
@@ -64,14 +66,13 @@ double threadCpuSeconds()
 }
 
 // Recognises text and QR codes in `image` as a capture does, each time in a copy that differs in one pixel of
-// its top left corner (a new screenshot for the recogniser, the same text), and gives the CPU time one
-// recognition takes on its thread in seconds and how many of the `words` were found.
-void recognizeCopies(benchmark::State &state, const QImage &image, const QStringList &words)
+// its top left corner (a new screenshot for the recogniser, the same text), hands `read` the text of each, and
+// gives the CPU time one recognition takes on its thread in seconds.
+void recognizeCopies(benchmark::State &state, const QImage &image, const std::function<void(const QString &text)> &read)
 {
     TesseractTextRecognizer recognizer;
     (void)recognizer.recognize(QImage(8, 8, QImage::Format_RGB32));
     double cpu = 0;
-    qsizetype found = 0;
     int copies = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -86,12 +87,21 @@ void recognizeCopies(benchmark::State &state, const QImage &image, const QString
             state.SkipWithError("recognition failed");
             return;
         }
-        const QStringList read = ScreenshotFixture::wordsOf(result->text().value_or(QString()));
+        read(result->text().value_or(QString()));
+    }
+    state.counters["cpu_s_per_image"] = cpu / copies;
+}
+
+// recognizeCopies, with how many of the `words` were found.
+void findWordsInCopies(benchmark::State &state, const QImage &image, const QStringList &words)
+{
+    qsizetype found = 0;
+    recognizeCopies(state, image, [&](const QString &text) {
+        const QStringList read = ScreenshotFixture::wordsOf(text);
         found = 0;
         for (const QString &word : words)
             found += read.contains(word) ? 1 : 0;
-    }
-    state.counters["cpu_s_per_image"] = cpu / copies;
+    });
     state.counters["words_found"] = double(found);
     state.counters["words"] = double(words.size());
 }
@@ -99,9 +109,27 @@ void recognizeCopies(benchmark::State &state, const QImage &image, const QString
 // A desktop screenshot with a document window: what copying a 1080p screenshot costs in recognition.
 void BM_RecognizeDesktopScreenshot(benchmark::State &state)
 {
-    recognizeCopies(state, ScreenshotFixture::image(), ScreenshotFixture::words());
+    findWordsInCopies(state, ScreenshotFixture::image(), ScreenshotFixture::words());
 }
 BENCHMARK(BM_RecognizeDesktopScreenshot)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A 1080p picture full of text (state.range(0) lines of about twenty words over a gradient): what one recognition
+// costs on its thread, and the share of the picture's words it found.
+void BM_RecognizeTextPage(benchmark::State &state)
+{
+    const int lineCount = int(state.range(0));
+    double recall = 0;
+    recognizeCopies(state, TextPageFixture::image(lineCount),
+        [&](const QString &text) { recall = TextPageFixture::wordRecall(lineCount, text); });
+    state.counters["word_recall"] = recall;
+    state.counters["words"] = double(TextPageFixture::wordCount(lineCount));
+}
+BENCHMARK(BM_RecognizeTextPage)
+    ->ArgName("lines")
+    ->Arg(8)
+    ->Arg(TextPageFixture::fullPageLineCount)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // A 1080p photo without any text.
 void BM_RecognizePhoto(benchmark::State &state)
@@ -110,7 +138,7 @@ void BM_RecognizePhoto(benchmark::State &state)
     QPainter painter(&photo);
     ScreenshotFixture::paintPhoto(painter, photo.rect(), 3);
     painter.end();
-    recognizeCopies(state, photo, {});
+    findWordsInCopies(state, photo, {});
 }
 BENCHMARK(BM_RecognizePhoto)->Unit(benchmark::kMillisecond)->Iterations(5);
 

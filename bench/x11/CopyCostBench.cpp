@@ -3,6 +3,12 @@
 // /proc/<pid>: the processor time of all the program's threads from the copy until it has been quiet for a second,
 // its resident memory at the peak (VmHWM, reset before each copy) and once quiet, and its proportional set size.
 //
+// - Copy/TextPage: 1080p pictures full of text (8 lines of about twenty words, and 55 lines that fill the picture,
+//   over a gradient): the processor time from the copy until the recognised text is stored and the program has been
+//   quiet for a second, and the share of the picture's words found in the stored item's text (word_recall) and in
+//   its search text, which the search reads (search_word_recall); the lowest of the copies.
+// - Quit/DuringRecognition: how long the program takes to end on SIGTERM while it recognises the 55-line picture
+//   (the quit comes a quarter second after the item is stored).
 // - Copy/*: a 1080p screenshot (text over a gradient, a photo-like patch; recognised and searchable), a 1080p photo
 //   without text, texts of 1 KB, 1 MB and 50 MiB, each into a history that starts empty. Memory is given above
 //   the program's own idle figure before the first copy; stored_ms runs from starting xclip to the program's word
@@ -27,8 +33,10 @@
 #include "DesktopQueries.h"
 #include "ProgramFigures.h"
 #include "RunningProgram.h"
+#include "SQLiteHistoryStore.h"
 #include "ScreenshotFixture.h"
 #include "StoredHistory.h"
+#include "TextPageFixture.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -251,6 +259,17 @@ QByteArray png(const QImage &image)
     return data;
 }
 
+// Copies of `image` as PNG files, each differing from the others in one pixel of its top left corner: a new picture
+// for the program every time, with the same content.
+std::function<QByteArray(int)> pngCopies(const QImage &image)
+{
+    return [image](int number) {
+        QImage copy = image;
+        copy.setPixel(0, 0, qRgb(number, 0, 0));
+        return png(copy);
+    };
+}
+
 QImage photo()
 {
     QImage image(1920, 1080, QImage::Format_RGB32);
@@ -302,8 +321,11 @@ void reportCopies(benchmark::State &state, const Program &program, const QList<C
 }
 
 // Copies made by `content(number)` under the target, one per iteration, into a fresh program on an empty history.
+// `afterCopy`, when given, runs once the program is quiet after each copy, and answers why the benchmark cannot go
+// on, if it cannot.
 void measureCopies(benchmark::State &state, const std::function<QByteArray(int)> &content, const QString &target,
-    const QString &capturedLine, bool recognised, qint64 size, bool windowOpen = false)
+    const QString &capturedLine, bool recognised, qint64 size, bool windowOpen = false,
+    const std::function<const char *()> &afterCopy = {})
 {
     StoredHistory::prepareFolders();
     auto program = start(0);
@@ -334,6 +356,10 @@ void measureCopies(benchmark::State &state, const std::function<QByteArray(int)>
         }
         state.SetIterationTime(figures->processorSeconds);
         copies.append(*figures);
+        if (const char *failure = afterCopy ? afterCopy() : nullptr) {
+            state.SkipWithError(failure);
+            return;
+        }
     }
     reportCopies(state, *program, copies, size);
     program->running->terminate();
@@ -344,26 +370,83 @@ void copyScreenshot(benchmark::State &state)
 {
     const QImage screenshot = ScreenshotFixture::image();
     measureCopies(
-        state,
-        [&](int number) {
-            QImage copy = screenshot;
-            copy.setPixel(0, 0, qRgb(number, 0, 0));
-            return png(copy);
-        },
-        QStringLiteral("image/png"), capturedImage, true, 0, state.range(0) == 1);
+        state, pngCopies(screenshot), QStringLiteral("image/png"), capturedImage, true, 0, state.range(0) == 1);
+}
+
+// The recognised text and the search text of the newest item in the program's store.
+std::optional<std::pair<QString, QString>> newestItemTexts()
+{
+    SQLiteHistoryStore store(StoredHistory::supportDirectory());
+    const auto items = store.loadRecentItems(1);
+    if (!items || items->isEmpty())
+        return std::nullopt;
+    const ClipboardItem &item = items->first();
+    return std::pair {item.text ? item.text->toString() : QString(), item.searchText.toString()};
+}
+
+void copyTextPage(benchmark::State &state)
+{
+    const int lineCount = int(state.range(0));
+    const QImage page = TextPageFixture::image(lineCount);
+    QList<double> recalls, searchRecalls;
+    const auto readBack = [&]() -> const char * {
+        const auto texts = newestItemTexts();
+        if (!texts)
+            return "the copied picture is not in the store";
+        recalls.append(TextPageFixture::wordRecall(lineCount, texts->first));
+        searchRecalls.append(TextPageFixture::wordRecall(lineCount, texts->second, Qt::CaseInsensitive));
+        return nullptr;
+    };
+    measureCopies(state, pngCopies(page), QStringLiteral("image/png"), capturedImage, true, 0, false, readBack);
+    if (recalls.isEmpty())
+        return;
+    state.counters["words"] = double(TextPageFixture::wordCount(lineCount));
+    state.counters["word_recall"] = *std::min_element(recalls.cbegin(), recalls.cend());
+    state.counters["search_word_recall"] = *std::min_element(searchRecalls.cbegin(), searchRecalls.cend());
+}
+
+void quitDuringRecognition(benchmark::State &state)
+{
+    const QByteArray page = png(TextPageFixture::image(TextPageFixture::fullPageLineCount));
+    QList<double> quits;
+    for (auto _ : state) {
+        StoredHistory::prepareFolders();
+        auto program = start(0);
+        if (program->failure) {
+            state.SkipWithError(program->failure);
+            return;
+        }
+        Copier copier;
+        const QString file = writeFile(QStringLiteral("copy"), page);
+        copier.offer(file, QStringLiteral("image/png"));
+        if (!program->running->waitForLog(capturedImage, 1, 120000)) {
+            state.SkipWithError("the copy was not stored");
+            return;
+        }
+        pause(250);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        if (!program->running->terminate()) {
+            state.SkipWithError("the program did not end");
+            return;
+        }
+        const double quitMs = double(elapsed.nsecsElapsed()) / 1e6;
+        QFile::remove(file);
+        if (program->running->log().contains(recognitionFinished)) {
+            state.SkipWithError("the recognition ended before the quit");
+            return;
+        }
+        quits.append(quitMs);
+        state.SetIterationTime(quitMs / 1000.0);
+    }
+    state.counters["quit_ms"] = median(quits);
+    state.counters["quit_max_ms"] = maximum(quits);
 }
 
 void copyPhoto(benchmark::State &state)
 {
     const QImage picture = photo();
-    measureCopies(
-        state,
-        [&](int number) {
-            QImage copy = picture;
-            copy.setPixel(0, 0, qRgb(number, 0, 0));
-            return png(copy);
-        },
-        QStringLiteral("image/png"), capturedImage, true, 0);
+    measureCopies(state, pngCopies(picture), QStringLiteral("image/png"), capturedImage, true, 0);
 }
 
 void copyText(benchmark::State &state)
@@ -742,6 +825,19 @@ BENCHMARK(copyScreenshot)
     ->ArgName("window_open")
     ->Arg(0)
     ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(copyTextPage)
+    ->Name("Copy/TextPage")
+    ->ArgName("lines")
+    ->Arg(8)
+    ->Arg(TextPageFixture::fullPageLineCount)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(quitDuringRecognition)
+    ->Name("Quit/DuringRecognition")
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);

@@ -99,12 +99,13 @@ public:
     decltype(&TessBaseAPISetImage) setImage = nullptr;
     decltype(&TessBaseAPISetSourceResolution) setSourceResolution = nullptr;
     decltype(&TessBaseAPIRecognize) recognize = nullptr;
-    decltype(&TessBaseAPIGetIterator) iterator = nullptr;
+    decltype(&TessBaseAPIGetUTF8Text) utf8Text = nullptr;
     decltype(&TessBaseAPIClear) clear = nullptr;
-    decltype(&TessResultIteratorDelete) deleteIterator = nullptr;
-    decltype(&TessResultIteratorNext) next = nullptr;
-    decltype(&TessResultIteratorGetUTF8Text) utf8Text = nullptr;
     decltype(&TessDeleteText) deleteText = nullptr;
+    decltype(&TessMonitorCreate) createMonitor = nullptr;
+    decltype(&TessMonitorDelete) deleteMonitor = nullptr;
+    decltype(&TessMonitorSetCancelFunc) setCancelFunction = nullptr;
+    decltype(&TessMonitorSetCancelThis) setCancelArgument = nullptr;
 
 private:
     TesseractLibrary()
@@ -117,9 +118,10 @@ private:
             && bind(init, "TessBaseAPIInit2") && bind(setVariable, "TessBaseAPISetVariable")
             && bind(setPageSegMode, "TessBaseAPISetPageSegMode") && bind(setImage, "TessBaseAPISetImage")
             && bind(setSourceResolution, "TessBaseAPISetSourceResolution") && bind(recognize, "TessBaseAPIRecognize")
-            && bind(iterator, "TessBaseAPIGetIterator") && bind(clear, "TessBaseAPIClear")
-            && bind(deleteIterator, "TessResultIteratorDelete") && bind(next, "TessResultIteratorNext")
-            && bind(utf8Text, "TessResultIteratorGetUTF8Text") && bind(deleteText, "TessDeleteText");
+            && bind(utf8Text, "TessBaseAPIGetUTF8Text") && bind(clear, "TessBaseAPIClear")
+            && bind(deleteText, "TessDeleteText") && bind(createMonitor, "TessMonitorCreate")
+            && bind(deleteMonitor, "TessMonitorDelete") && bind(setCancelFunction, "TessMonitorSetCancelFunc")
+            && bind(setCancelArgument, "TessMonitorSetCancelThis");
         bind(m_setMaxActiveLevels, "omp_set_max_active_levels");
         bind(m_setThreadCount, "omp_set_num_threads");
     }
@@ -467,10 +469,14 @@ struct TesseractTextRecognizer::Engine
 {
     ~Engine()
     {
+        if (monitor)
+            TesseractLibrary::instance().deleteMonitor(monitor);
         if (api)
             TesseractLibrary::instance().destroy(api);
     }
     TessBaseAPI *api = nullptr;
+    // Asks, before each line, whether to go on (isStopping()).
+    ETEXT_DESC *monitor = nullptr;
     bool started = false;
     std::optional<QString> startFailure;
 };
@@ -481,7 +487,7 @@ TesseractTextRecognizer::TesseractTextRecognizer(QObject *parent)
 
 TesseractTextRecognizer::~TesseractTextRecognizer()
 {
-    waitForPendingWork();
+    stopPendingWork();
 }
 
 bool TesseractTextRecognizer::hasLoadedEngine() const
@@ -529,8 +535,17 @@ Expected<QStringList, QString> TesseractTextRecognizer::recognizeTextLines(const
             engine.startFailure = QStringLiteral("the text recognition engine could not be loaded");
         else if (library.init(engine.api, nullptr, "eng", tesseract::OEM_LSTM_ONLY) != 0)
             engine.startFailure = QStringLiteral("the English text recognition model could not be loaded");
-        else
+        else {
             library.setVariable(engine.api, "debug_file", "/dev/null");
+            // Paragraphs are found from the layout rather than from the recognised text, a twentieth of a page's
+            // cost: the lines are kept, not how they group.
+            library.setVariable(engine.api, "paragraph_text_based", "0");
+            engine.monitor = library.createMonitor();
+            library.setCancelFunction(engine.monitor, [](void *recognizer, int) {
+                return static_cast<const TesseractTextRecognizer *>(recognizer)->isStopping();
+            });
+            library.setCancelArgument(engine.monitor, this);
+        }
     }
     if (engine.startFailure)
         return Lines::failure(*engine.startFailure);
@@ -541,29 +556,32 @@ Expected<QStringList, QString> TesseractTextRecognizer::recognizeTextLines(const
         // text segmentation finds them without merging neighbouring columns into one line.
         library.setPageSegMode(engine.api, tesseract::PSM_SPARSE_TEXT);
         for (const QRect &area : structure->regions()) {
+            if (isStopping())
+                return QStringList();
             QImage region = grey.copy(area);
             makeTextDark(region);
             library.setImage(
                 engine.api, region.constBits(), region.width(), region.height(), 1, int(region.bytesPerLine()));
             // Screen content has no recorded resolution; this spares tesseract the guess.
             library.setSourceResolution(engine.api, 96);
-            if (library.recognize(engine.api, nullptr) != 0) {
+            if (library.recognize(engine.api, engine.monitor) != 0) {
                 library.clear(engine.api);
+                // Stopped on the way: what the recogniser's owner no longer waits for is no failure.
+                if (isStopping())
+                    return QStringList();
                 return Lines::failure(QStringLiteral("the text in the image could not be recognised"));
             }
-            const std::unique_ptr<TessResultIterator, decltype(library.deleteIterator)> iterator(
-                library.iterator(engine.api), library.deleteIterator);
-            // An iterator over nothing gives no text and no next line.
-            if (iterator) {
-                do {
-                    const std::unique_ptr<char, decltype(library.deleteText)> text(
-                        library.utf8Text(iterator.get(), tesseract::RIL_TEXTLINE), library.deleteText);
-                    const QString line = text ? QString::fromUtf8(text.get()) : QString();
-                    // Sparse segmentation also reads graphics (QR codes, icons, rules) as lines of brackets and
-                    // dashes; a line without any letter or digit is such noise.
-                    if (std::any_of(line.begin(), line.end(), [](QChar c) { return c.isLetterOrNumber(); }))
-                        lines.append(line);
-                } while (library.next(iterator.get(), tesseract::RIL_TEXTLINE));
+            // The region's text in one piece, a line to a line: asking for it line by line walks the page's
+            // words from the start of the line's block for every line, which on a page full of text costs a
+            // tenth of the recognition.
+            const std::unique_ptr<char, decltype(library.deleteText)> text(
+                library.utf8Text(engine.api), library.deleteText);
+            const QString regionText = text ? QString::fromUtf8(text.get()) : QString();
+            for (const QString &line : regionText.split(u'\n')) {
+                // Sparse segmentation also reads graphics (QR codes, icons, rules) as lines of brackets and
+                // dashes; a line without any letter or digit is such noise.
+                if (std::any_of(line.begin(), line.end(), [](QChar c) { return c.isLetterOrNumber(); }))
+                    lines.append(line);
             }
             library.clear(engine.api);
         }

@@ -9,6 +9,23 @@
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+// The worker's reading of a picture's file waits for every other reading and writing of the disk (the idle class),
+// as its work on the processor does. The values are written out: the kernel's header for them is not C++.
+void takeIdleInputOutputPriority()
+{
+    constexpr int ofThread = 1; // IOPRIO_WHO_PROCESS, which with the id 0 is the calling thread
+    constexpr int idleClass = 3; // IOPRIO_CLASS_IDLE
+    constexpr int classShift = 13; // IOPRIO_CLASS_SHIFT
+    syscall(SYS_ioprio_set, ofThread, 0, idleClass << classShift);
+}
+
+} // namespace
+
 std::optional<QString> ImageRecognition::joined(const QStringList &pieces)
 {
     QStringList kept;
@@ -33,11 +50,13 @@ TextRecognizer::TextRecognizer(QObject *parent) : QObject(parent)
 
 TextRecognizer::~TextRecognizer()
 {
-    waitForPendingWork();
+    stopPendingWork();
 }
 
-void TextRecognizer::waitForPendingWork()
+void TextRecognizer::stopPendingWork()
 {
+    *m_stopping = true;
+    m_worker.clear();
     m_worker.waitForDone();
 }
 
@@ -92,11 +111,17 @@ void TextRecognizer::runAsync(std::function<Result()> work, QObject *context, Ca
     Q_ASSERT(context);
     // The watcher lives on the caller's thread and dies with the context, which silences the callback.
     auto *watcher = new QFutureWatcher<Result>(context);
-    connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, callback = std::move(callback)] {
-        callback(watcher->result());
-        watcher->deleteLater();
-    });
-    watcher->setFuture(QtConcurrent::run(&m_worker, std::move(work)));
+    connect(watcher, &QFutureWatcherBase::finished, watcher,
+        [watcher, stopping = m_stopping, callback = std::move(callback)] {
+            // A recognition that a quit cut short has no result to give.
+            if (!*stopping)
+                callback(watcher->result());
+            watcher->deleteLater();
+        });
+    watcher->setFuture(QtConcurrent::run(&m_worker, [work = std::move(work)] {
+        takeIdleInputOutputPriority();
+        return work();
+    }));
 }
 
 void MemoryTextRecognizer::setResult(const ImageRecognition &result)

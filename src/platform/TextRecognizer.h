@@ -10,7 +10,9 @@
 #include <QStringList>
 #include <QThreadPool>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 // What recognition found in one image: the text lines, top to bottom, and the payloads of the QR codes, each
@@ -30,7 +32,8 @@ struct ImageRecognition
 };
 
 // Text and QR-code recognition of images. Reading text is slow (a screenshot takes a good part of a second):
-// call recognize() with Text only off the GUI thread, or use recognizeAsync(). QR codes alone are fast enough
+// call recognize() with Text only off the GUI thread, or use recognizeAsync(), whose worker takes only the
+// processor time and the disk that the rest of the system leaves. QR codes alone are fast enough
 // for the GUI thread. Every failure is written to the log as "Varnisto image content recognition failed: "
 // followed by its description, and also returned; callers do not log it again.
 class TextRecognizer : public QObject
@@ -45,7 +48,8 @@ public:
     using Callback = std::function<void(const Result &)>;
 
     explicit TextRecognizer(QObject *parent = nullptr);
-    // Waits for recognition still running on the worker.
+    // Gives way to a quit: drops the requests that have not started and stops the one running where the engine
+    // can, calling back for neither.
     ~TextRecognizer() override;
 
     // Recognises on the calling thread. Safe to call from any thread; calls are serialised where the engine
@@ -66,13 +70,19 @@ protected:
     virtual Expected<QImage, QString> preparedImage(const QImage &image) { return image; }
     virtual Expected<QStringList, QString> recognizeTextLines(const QImage &image) = 0;
     virtual Expected<QStringList, QString> readQRCodes(const QImage &image) = 0;
-    // Subclasses that own an engine wait here for queued work before their members go.
-    void waitForPendingWork();
+    // Subclasses that own an engine call this before their members go: it drops the queued requests, asks the
+    // running one to stop (isStopping()) and waits until it has.
+    void stopPendingWork();
+    // Whether the recogniser is going: a recognition that asks this on the way stops early (its result is not
+    // delivered). Safe from any thread.
+    bool isStopping() const { return m_stopping->load(std::memory_order_relaxed); }
 
 private:
     void runAsync(std::function<Result()> work, QObject *context, Callback callback);
 
     QThreadPool m_worker;
+    // Shared with the callbacks still queued for their contexts, which the recogniser may not outlive.
+    std::shared_ptr<std::atomic<bool>> m_stopping = std::make_shared<std::atomic<bool>>(false);
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(TextRecognizer::Parts)
@@ -84,7 +94,7 @@ class MemoryTextRecognizer final : public TextRecognizer
 
 public:
     using TextRecognizer::TextRecognizer;
-    ~MemoryTextRecognizer() override { waitForPendingWork(); }
+    ~MemoryTextRecognizer() override { stopPendingWork(); }
 
     void setResult(const ImageRecognition &result);
     // Every later request fails with this description (nothing: succeed again).

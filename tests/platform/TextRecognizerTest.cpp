@@ -2,7 +2,9 @@
 #include "ScreenshotFixture.h"
 #include "TesseractTextRecognizer.h"
 #include "TestSupport.h"
+#include "TextPageFixture.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QFont>
 #include <QLinearGradient>
@@ -16,9 +18,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 
 #include <dlfcn.h>
 #include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -118,6 +123,21 @@ TEST(TesseractTextRecognizer, ReadsEveryWordOfADesktopScreenshot)
     EXPECT_EQ(strangers, QStringList());
 }
 
+TEST(TesseractTextRecognizer, ReadsAPageOfTextLineByLineInItsOrder)
+{
+    // Lines of prose close under one another over a gradient, as a document or a terminal shows them: each comes
+    // out as one line of its own, every word of it, top to bottom.
+    constexpr int lineCount = 8;
+    TesseractTextRecognizer recognizer;
+    const auto result = recognizer.recognize(TextPageFixture::image(lineCount), TextRecognizer::Text);
+    ASSERT_TRUE(result.hasValue()) << qPrintable(result.error());
+    const QStringList read = result->text().value_or(QString()).split(u'\n');
+    const QStringList lines = TextPageFixture::lines(lineCount);
+    ASSERT_EQ(read.size(), lines.size()) << qPrintable(read.join(u'\n'));
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(ScreenshotFixture::wordsOf(read.at(i)), ScreenshotFixture::wordsOf(lines.at(i)));
+}
+
 TEST(TesseractTextRecognizer, PhotosAndGradientsWithoutTextHaveNoText)
 {
     TesseractTextRecognizer recognizer;
@@ -182,13 +202,15 @@ namespace {
 class PolicyRecordingRecognizer final : public TextRecognizer
 {
 public:
-    ~PolicyRecordingRecognizer() override { waitForPendingWork(); }
+    ~PolicyRecordingRecognizer() override { stopPendingWork(); }
     std::atomic<int> policy = -1;
+    std::atomic<long> inputOutputPriority = -1;
 
 protected:
     Expected<QStringList, QString> recognizeTextLines(const QImage &) override
     {
         policy = sched_getscheduler(0);
+        inputOutputPriority = syscall(SYS_ioprio_get, 1 /* IOPRIO_WHO_PROCESS: this thread */, 0);
         return QStringList();
     }
     Expected<QStringList, QString> readQRCodes(const QImage &) override { return QStringList(); }
@@ -196,7 +218,7 @@ protected:
 
 } // namespace
 
-TEST(TextRecognizer, TheWorkerRecognisesAtIdlePriority)
+TEST(TextRecognizer, TheWorkerRecognisesAtIdlePriorityForTheProcessorAndTheDisk)
 {
     PolicyRecordingRecognizer recognizer;
     QObject context;
@@ -205,6 +227,53 @@ TEST(TextRecognizer, TheWorkerRecognisesAtIdlePriority)
         [&](const TextRecognizer::Result &) { done = true; });
     ASSERT_TRUE(waitUntil([&] { return done; }));
     EXPECT_EQ(recognizer.policy.load(), SCHED_IDLE);
+    // The class (IOPRIO_PRIO_CLASS) is idle (IOPRIO_CLASS_IDLE).
+    EXPECT_EQ(recognizer.inputOutputPriority.load() >> 13, 3);
+}
+
+namespace {
+
+// Reads text until it is told that the recogniser is going, however long that takes.
+class EndlessRecognizer final : public TextRecognizer
+{
+public:
+    explicit EndlessRecognizer(std::atomic<int> &started) : m_started(started) { }
+    ~EndlessRecognizer() override { stopPendingWork(); }
+
+protected:
+    Expected<QStringList, QString> recognizeTextLines(const QImage &) override
+    {
+        ++m_started;
+        while (!isStopping())
+            QThread::msleep(1);
+        return QStringList {QStringLiteral("cut short")};
+    }
+    Expected<QStringList, QString> readQRCodes(const QImage &) override { return QStringList(); }
+
+private:
+    std::atomic<int> &m_started;
+};
+
+} // namespace
+
+TEST(TextRecognizer, AQuitStopsTheRunningRecognitionAndDropsTheWaitingOnes)
+{
+    QObject context;
+    std::atomic<int> started = 0;
+    int called = 0;
+    auto recognizer = std::make_unique<EndlessRecognizer>(started);
+    for (int i = 0; i < 3; ++i) {
+        recognizer->recognizeAsync(imageWithLines({QStringLiteral("x")}), TextRecognizer::Text, &context,
+            [&](const TextRecognizer::Result &) { ++called; });
+    }
+    ASSERT_TRUE(waitUntil([&] { return started.load() == 1; }));
+    // Going returns although the running recognition would not end by itself; the two waiting ones never start,
+    // and nothing is called back, though the context is still there.
+    recognizer.reset();
+    EXPECT_EQ(started.load(), 1);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(called, 0);
 }
 
 TEST(TextRecognizer, NoCallbackAfterItsContextIsGone)
