@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QWidget>
 
 #include <atomic>
@@ -649,6 +650,14 @@ TEST(HistoryRowPictures, PaintingAsksTheFileSystemForNothing)
             icon.fill(Qt::darkRed);
             return icon;
         }
+        // What decides an icon is read from the file system, which the window's thread is kept away from.
+        mutable std::atomic<int> sourcesReadOnTheWindowThread = 0;
+        FileIconSource fileIconSource(const QString &path) const override
+        {
+            if (QThread::currentThread() == QCoreApplication::instance()->thread())
+                ++sourcesReadOnTheWindowThread;
+            return {path, {}, {}, false, false};
+        }
     };
     QTemporaryDir folder;
     CountingIcons icons;
@@ -735,5 +744,6 @@ TEST(HistoryRowPictures, PaintingAsksTheFileSystemForNothing)
         settle();
         EXPECT_EQ(factReads, readsBefore);
         EXPECT_EQ(icons.calls, iconsBefore);
+        EXPECT_EQ(icons.sourcesReadOnTheWindowThread, 0);
     }
 }
