@@ -55,7 +55,7 @@ AppCoordinator::AppCoordinator(Dependencies dependencies, QObject *parent)
     , m_windowFactory(dependencies.windowFactory)
     , m_systemBoot(dependencies.systemBoot)
     , m_clock(dependencies.clock)
-    , m_filePreviewCache(dependencies.filePreviewCache)
+    , m_capturedPictures(dependencies.capturedPictures)
     , m_appearance(dependencies.appearance)
     , m_launchAtLogin(std::move(dependencies.launchAtLogin))
     , m_pasteTarget(dependencies.keyPoster, dependencies.workspace)
@@ -843,6 +843,11 @@ void AppCoordinator::pasteboardMonitorDidCapture(const ClipboardItem &item, cons
         m_model.setRefusedCopyLimit(std::nullopt);
         Q_EMIT captureNoticeChanged();
     }
+}
+
+void AppCoordinator::pasteboardMonitorDidCopyPicture(const CapturedPictures::Copy &copy)
+{
+    m_capturedPictures.keep(copy);
 }
 
 void AppCoordinator::pasteboardMonitorDidRefuse(const OversizedContent &leftOut)

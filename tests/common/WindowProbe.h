@@ -68,4 +68,6 @@ public:
 
     // Pictures being decoded for the rows.
     static int pendingPictureCount(const HistoryRowPictures &pictures) { return int(pictures.m_waiting.size()); }
+    // Where the list's rows hold their pictures.
+    static HistoryRowPictures &pictures(const History &list) { return *list.m_pictures; }
 };

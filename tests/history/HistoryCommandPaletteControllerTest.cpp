@@ -35,8 +35,9 @@ struct PaletteHarness
         h.storeOnboardedPreferences();
         h.storeItems(items);
         h.coordinator->start();
-        window = std::make_unique<FloatingHistoryWindow>(
-            h.model, *h.coordinator, HistoryWindowDesktop {&h.keyPoster, nullptr, nullptr, {}, {}, &h.workspace});
+        window = std::make_unique<FloatingHistoryWindow>(h.model, *h.coordinator,
+            HistoryWindowDesktop {&h.keyPoster, nullptr, nullptr, {}, {}, &h.workspace, nullptr, nullptr,
+                {{&h.filePreviews, &h.icons, &h.capturedPictures}}});
         window->show(false);
         QCoreApplication::processEvents();
         h.model.setSelectedItemIDs({testId(2)});

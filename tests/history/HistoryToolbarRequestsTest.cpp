@@ -27,7 +27,6 @@ struct ControllerHarness
         image.text.reset();
         h.storeItems({testItem(1, u"apple pie"_qs), testItem(2, u"banana bread"_qs), image});
         h.coordinator->start();
-        controller.setSearchScheduler(h.scheduler);
         settle();
     }
     // The model's published changes reach the controller on later turns.
@@ -52,7 +51,8 @@ struct ControllerHarness
     QWidget panel;
     HistoryToolbarView toolbar {{}, {}, nullptr, &h.scheduler};
     HistoryItemCommands commands {h.model, *h.coordinator, {}, {&panel, &toolbar, nullptr}};
-    HistoryContentViewController controller {h.model, *h.coordinator, commands, &toolbar};
+    HistoryContentViewController controller {
+        h.model, *h.coordinator, commands, {{}, nullptr, nullptr, &h.scheduler}, &toolbar};
 };
 
 } // namespace

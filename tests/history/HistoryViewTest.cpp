@@ -1077,12 +1077,12 @@ TEST(History, ReportsTheRowWhosePictureCame)
     const DesktopIconProvider icons;
     // The picture is held back on the worker until the list has settled.
     QSemaphore gate;
-    HistoryRowPictures pictures(icons, [&](const QString &file) {
+    HistoryRowPictures pictures(icons, nullptr, [&](const QString &file) {
         gate.acquire();
         gate.release();
         return HistoryRowPictures::readFileFacts(file);
     });
-    History list(nullptr, nullptr, nullptr, &pictures);
+    History list(nullptr, nullptr, {nullptr, nullptr, nullptr, &pictures});
     list.resize(480, 600);
     ClipboardItem picture;
     picture.id = QUuid::createUuid();

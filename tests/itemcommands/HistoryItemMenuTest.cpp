@@ -717,8 +717,9 @@ struct ShownWindow
         h.storeOnboardedPreferences();
         h.storeItems({testItem(1, QStringLiteral("apple pie")), testItem(2, QStringLiteral("banana bread"))});
         h.coordinator->start();
-        window = std::make_unique<FloatingHistoryWindow>(
-            h.model, *h.coordinator, HistoryWindowDesktop {&h.keyPoster, nullptr, nullptr, {}, {}, &h.workspace});
+        window = std::make_unique<FloatingHistoryWindow>(h.model, *h.coordinator,
+            HistoryWindowDesktop {&h.keyPoster, nullptr, nullptr, {}, {}, &h.workspace, nullptr, nullptr,
+                {{&h.filePreviews, &h.icons, &h.capturedPictures}}});
         window->show(false);
         QCoreApplication::processEvents();
     }

@@ -7,6 +7,7 @@
 #include "HistoryTableView.h"
 #include "StyleAppearanceApplier.h"
 #include "TestSupport.h"
+#include "WindowProbe.h"
 
 #include <QApplication>
 #include <QDir>
@@ -106,7 +107,7 @@ TEST(HistoryList, ShowsEveryKindInLightAndDark)
         const auto shoot = [&] { return list.grab().toImage(); };
         ASSERT_FALSE(stillPicture(shoot).isNull()); // painted: the rows have asked for their pictures
         // The picture the first paint asked for is decoded on a worker: the shot shows it, as the user soon sees it.
-        HistoryRowPictures::shared().finishPending();
+        WindowProbe::pictures(list).finishPending();
         ASSERT_FALSE(stillPicture(shoot).isNull()); // painted again with the picture
 
         // A row of each kind, the favourite first under its header, then the days.

@@ -21,14 +21,27 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+class CapturedPictures;
 class EmptyHistory;
 class FilePreviewCache;
 class HistoryDelegate;
+class IconProvider;
 class HistoryTableView;
 class QMenu;
 class QStyledItemDelegate;
+
+// Where the list's rows get their pictures from; each must outlive the list, and none is required.
+struct HistoryPictureSources
+{
+    FilePreviewCache *filePreviews = nullptr; // the file rows show its previews when given
+    const IconProvider *icons = nullptr; // the desktop's icon theme when none
+    CapturedPictures *capturedPictures = nullptr; // the captures' small copies, which new pictures are shown from
+    // The rows' pictures, icons and file facts: the list makes its own of the above when none is given.
+    HistoryRowPictures *pictures = nullptr;
+};
 
 // What the history list shows, handed over whole by its owner whenever any of it changes.
 struct HistoryUpdate
@@ -70,11 +83,10 @@ public:
     static constexpr int quickPasteRowCount = 9;
     static constexpr int bottomContentInset = 4;
 
-    // The delegate is not owned and must outlive the list; none when nobody listens. The file rows show the
-    // previews of the cache when one is given (it must outlive the list); the rows' pictures, icons and file facts
-    // are held by the pictures.
-    explicit History(HistoryDelegate *delegate = nullptr, QWidget *parent = nullptr,
-        FilePreviewCache *filePreviews = nullptr, HistoryRowPictures *pictures = &HistoryRowPictures::shared());
+    // The delegate is not owned and must outlive the list; none when nobody listens. The rows' pictures come from
+    // the sources.
+    explicit History(
+        HistoryDelegate *delegate = nullptr, QWidget *parent = nullptr, const HistoryPictureSources &sources = {});
     ~History() override;
 
     using QWidget::update;
@@ -237,6 +249,7 @@ private:
 
     HistoryDelegate *m_delegate = nullptr;
     FilePreviewCache *const m_filePreviewCache;
+    const std::unique_ptr<HistoryRowPictures> m_ownPictures; // when none was given
     HistoryRowPictures *const m_pictures;
 
     // The rows, their items and their heights are the model's, which takes each update's rows and reports the change.
@@ -302,4 +315,5 @@ private:
     EmptyHistory *m_emptySearchResultsView = nullptr;
 
     friend class HistoryRowDelegate;
+    friend class WindowProbe;
 };

@@ -20,9 +20,11 @@ namespace {
 
 // The picture from the small copy the capture kept of it, when that copy is large enough for the pixel size: a new
 // picture is then shown without decoding its file. A null image otherwise.
-QImage fromCapturedCopy(const QString &path, QSize pixelSize, bool cover)
+QImage fromCapturedCopy(CapturedPictures *captured, const QString &path, QSize pixelSize, bool cover)
 {
-    const std::optional<CapturedPictures::Picture> kept = CapturedPictures::shared().find(path);
+    if (!captured)
+        return {};
+    const std::optional<CapturedPictures::Picture> kept = captured->find(path);
     if (!kept || !pixelSize.isValid() || kept->fullSize.isEmpty())
         return {};
     const QSize full = kept->fullSize;
@@ -33,7 +35,7 @@ QImage fromCapturedCopy(const QString &path, QSize pixelSize, bool cover)
     if (copy.width() < wanted.width() || copy.height() < wanted.height())
         return {};
     // The row keeps the picture it shows: the copy is let go.
-    CapturedPictures::shared().forget(path);
+    captured->forget(path);
     return copy.size() == wanted ? copy : copy.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
@@ -55,9 +57,9 @@ QImage decodeFile(const QString &path, QSize pixelSize, bool cover)
     return reader.read();
 }
 
-QImage decode(const QString &path, QSize pixelSize, bool cover, qreal cornerRadius)
+QImage decode(CapturedPictures *captured, const QString &path, QSize pixelSize, bool cover, qreal cornerRadius)
 {
-    QImage image = fromCapturedCopy(path, pixelSize, cover);
+    QImage image = fromCapturedCopy(captured, path, pixelSize, cover);
     if (image.isNull())
         image = decodeFile(path, pixelSize, cover);
     if (!image.isNull() && pixelSize.isValid()) {
@@ -87,15 +89,13 @@ QImage decode(const QString &path, QSize pixelSize, bool cover, qreal cornerRadi
 
 } // namespace
 
-HistoryRowPictures &HistoryRowPictures::shared()
-{
-    static const DesktopIconProvider icons;
-    static HistoryRowPictures pictures(icons);
-    return pictures;
-}
-
-HistoryRowPictures::HistoryRowPictures(const IconProvider &icons, FactsReader reader, qint64 factLifetime)
-    : m_icons(icons), m_reader(std::move(reader)), m_factLifetime(factLifetime), m_pictures(48 * 1024)
+HistoryRowPictures::HistoryRowPictures(
+    const IconProvider &icons, CapturedPictures *captured, FactsReader reader, qint64 factLifetime)
+    : m_icons(icons)
+    , m_captured(captured)
+    , m_reader(std::move(reader))
+    , m_factLifetime(factLifetime)
+    , m_pictures(48 * 1024)
 {
     m_clock.start();
     m_workers.setObjectName(QStringLiteral("RowPictures")); // the threads' name
@@ -149,7 +149,7 @@ HistoryRowPictures::Picture HistoryRowPictures::picture(
         m_workers.start([this, key, path, pixelSize, cover, cornerRadius] {
             // The facts are read before the file is decoded: a file rewritten meanwhile is noticed at the next check.
             Delivery delivery {path, m_reader(path), {}, {}};
-            delivery.pictures.append({key, decode(path, pixelSize, cover, cornerRadius)});
+            delivery.pictures.append({key, decode(m_captured, path, pixelSize, cover, cornerRadius)});
             post(std::move(delivery));
         });
     }
@@ -191,7 +191,7 @@ void HistoryRowPictures::check(const QString &path)
         if (known && delivery.facts->signature != before) {
             for (const Request &request : made)
                 delivery.pictures.append(
-                    {request.key, decode(path, request.pixelSize, request.cover, request.cornerRadius)});
+                    {request.key, decode(m_captured, path, request.pixelSize, request.cover, request.cornerRadius)});
         }
         post(std::move(delivery));
     });

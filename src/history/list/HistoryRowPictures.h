@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CapturedPictures.h"
 #include "FilePreviewCache.h"
 #include "IconProvider.h"
 
@@ -54,11 +55,10 @@ public:
     // Reads what the file system says about a path (on the worker).
     using FactsReader = std::function<FileFacts(const QString &path)>;
 
-    static HistoryRowPictures &shared();
-
-    // The icon provider must outlive the object.
-    explicit HistoryRowPictures(
-        const IconProvider &icons, FactsReader reader = readFileFacts, qint64 factLifetime = factLifetimeMilliseconds);
+    // The icon provider and the captured pictures (none: every picture is decoded from its file) must outlive the
+    // object.
+    explicit HistoryRowPictures(const IconProvider &icons, CapturedPictures *captured = nullptr,
+        FactsReader reader = readFileFacts, qint64 factLifetime = factLifetimeMilliseconds);
     ~HistoryRowPictures() override;
 
     // The image file decoded to fit the pixel size, keeping its proportions and never enlarged; or, with cover,
@@ -139,6 +139,7 @@ private:
     qint64 now() const { return m_clock.elapsed(); }
 
     const IconProvider &m_icons;
+    CapturedPictures *const m_captured;
     const FactsReader m_reader;
     const qint64 m_factLifetime;
 

@@ -99,7 +99,8 @@ QSize HistoryContentViewController::rootViewSize(const AppPreferences &preferenc
 }
 
 HistoryContentViewController::HistoryContentViewController(AppModel &model, AppCoordinator &coordinator,
-    HistoryWindowCommands &commands, HistoryToolbar *toolbar, QWidget *viewParent, QObject *parent)
+    HistoryWindowCommands &commands, const HistoryContentDesktop &desktop, HistoryToolbar *toolbar, QWidget *viewParent,
+    QObject *parent)
     : QObject(parent)
     , m_model(model)
     , m_coordinator(coordinator)
@@ -118,7 +119,13 @@ HistoryContentViewController::HistoryContentViewController(AppModel &model, AppC
     m_view->setFocusPolicy(Qt::NoFocus);
     m_view->setAutoFillBackground(true);
     m_view->setBackgroundRole(QPalette::Base);
-    m_list = new History(this, m_view, &m_coordinator.filePreviewCache());
+    if (desktop.dayClock)
+        m_dayClock = desktop.dayClock;
+    if (desktop.dayScheduler)
+        m_dayScheduler = desktop.dayScheduler;
+    if (desktop.searchScheduler)
+        m_searchScheduler = desktop.searchScheduler;
+    m_list = new History(this, m_view, desktop.pictureSources);
     auto *layout = new QVBoxLayout(m_view);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_list);
@@ -341,15 +348,6 @@ void HistoryContentViewController::reloadIfNeeded()
     // A window opened in the morning labels yesterday's items "Yesterday", also when nothing changed overnight.
     if (m_isReloadScheduled || (m_sectionsDate.isValid() && currentDate() != m_sectionsDate))
         reloadHistoryList();
-}
-
-void HistoryContentViewController::setDayClock(const Clock &clock, Scheduler &scheduler)
-{
-    m_midnightCall.cancel();
-    m_dayClock = &clock;
-    m_dayScheduler = &scheduler;
-    if (m_sectionsDate.isValid())
-        scheduleMidnightRebuild();
 }
 
 QDate HistoryContentViewController::currentDate() const
