@@ -76,7 +76,7 @@ AppCoordinator::AppCoordinator(Dependencies dependencies, QObject *parent)
           dependencies.fileDialogs, m_supportFolder.path(), [this] { loadHistory(); }))
     , m_fileCommands(std::make_unique<FileCommands>(m_model, dependencies.fileDialogs, dependencies.launcher,
           dependencies.defaultApplications, dependencies.alerts))
-    , m_historyCheck(std::make_unique<HistoryCheck>(m_historyStore, [this] {
+    , m_historyCheck(std::make_unique<HistoryCheck>(m_historyStore, dependencies.scheduler, [this] {
         // Damage that the check found was salvaged: the history shown is the salvaged one, and the user is told.
         loadHistory();
         reportHistoryStoreNotice();

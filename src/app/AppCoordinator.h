@@ -96,7 +96,7 @@ public:
         FileDialogPresenter &fileDialogs;
         const SystemBoot &systemBoot;
         const Clock &clock;
-        Scheduler &scheduler; // the pauses of multi-item pastes and the batched link-preview updates
+        Scheduler &scheduler; // the pauses of multi-item pastes, the batched link-preview updates, the idle spells
         KeyPoster &keyPoster; // remembers the paste target when our window takes the focus
         Workspace &workspace; // names the paste target's application, for the source of merged items
         DesktopLauncher &launcher; // opening files and links in other applications
