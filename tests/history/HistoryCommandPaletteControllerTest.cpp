@@ -409,17 +409,17 @@ TEST(HistoryWindowTexts, EveryTextShowsWholeInEveryLanguage)
 
         where = language.toStdString() + " empty search";
         p.type(QStringLiteral("zzqx"));
-        ASSERT_TRUE(waitUntil([&] { return list.emptySearchResultsView().isVisible(); })) << where;
-        checkWidgets(list.emptySearchResultsView());
+        ASSERT_TRUE(waitUntil([&] { return WindowProbe::emptySearchResultsView(list).isVisible(); })) << where;
+        checkWidgets(WindowProbe::emptySearchResultsView(list));
         toolbar->clearSearch();
         QCoreApplication::processEvents();
     }
 
     p.h.coordinator->deleteItems(p.h.model.items());
-    ASSERT_TRUE(waitUntil([&] { return list.emptyListView().isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return WindowProbe::emptyListView(list).isVisible(); }));
     for (const QString &language : supportedInterfaceLanguages()) {
         speak(language);
         where = language.toStdString() + " empty list";
-        checkWidgets(list.emptyListView());
+        checkWidgets(WindowProbe::emptyListView(list));
     }
 }

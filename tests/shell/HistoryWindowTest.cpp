@@ -515,13 +515,13 @@ TEST(HistoryWindow, TheEmptyStatesFollowTheInterfaceLanguage)
     s.h.changePreferences([](AppPreferences &p) { p.language = QStringLiteral("de"); });
     s.coordinator->applyPreferences();
     EXPECT_TRUE(QTest::qWaitFor([&] {
-        return list.emptySearchResultsView().title() == QStringLiteral("Keine Ergebnisse");
-    })) << list.emptySearchResultsView().title().toStdString();
-    EXPECT_EQ(list.emptyListView().title(), QStringLiteral("Keine Einträge in der Zwischenablage"));
-    EXPECT_EQ(list.emptyListView().message(),
+        return WindowProbe::emptySearchResultsView(list).title() == QStringLiteral("Keine Ergebnisse");
+    })) << WindowProbe::emptySearchResultsView(list).title().toStdString();
+    EXPECT_EQ(WindowProbe::emptyListView(list).title(), QStringLiteral("Keine Einträge in der Zwischenablage"));
+    EXPECT_EQ(WindowProbe::emptyListView(list).message(),
         std::optional(QStringLiteral(
             "Kopiere Text, Bilder, Dateien, Links, E-Mail-Adressen oder Farben, um deinen Verlauf aufzubauen.")));
-    EXPECT_EQ(list.emptySearchResultsView().message(), std::nullopt);
+    EXPECT_EQ(WindowProbe::emptySearchResultsView(list).message(), std::nullopt);
 }
 
 TEST(HistoryWindow, RestoresItsSizeClampedToTheScreenAndReopensWhereTheUserMovedIt)

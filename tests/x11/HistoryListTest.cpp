@@ -112,7 +112,7 @@ TEST(HistoryList, ShowsEveryKindInLightAndDark)
 
         // A row of each kind, the favourite first under its header, then the days.
         ASSERT_EQ(list.tableRows().size(), 8 + 4);
-        EXPECT_TRUE(list.emptyListView().isHidden());
+        EXPECT_TRUE(WindowProbe::emptyListView(list).isHidden());
         const QImage shot = list.grab().toImage();
         const QString name = mode == AppAppearance::light ? QStringLiteral("history-list-light.png")
                                                           : QStringLiteral("history-list-dark.png");
@@ -139,8 +139,8 @@ TEST(HistoryList, ShowsItsPlaceholderWhenEmpty)
     list.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
     list.update(HistoryUpdate {});
-    waitUntil([&] { return !list.emptyListView().isHidden(); });
-    EXPECT_FALSE(list.emptyListView().isHidden());
+    waitUntil([&] { return !WindowProbe::emptyListView(list).isHidden(); });
+    EXPECT_FALSE(WindowProbe::emptyListView(list).isHidden());
     ASSERT_FALSE(stillPicture([&] { return list.grab().toImage(); }).isNull()); // the placeholder drawn
     EXPECT_TRUE(list.grab().toImage().save(
         QDir(QStringLiteral(VARNISTO_SCREENSHOT_DIRECTORY)).filePath(QStringLiteral("history-list-empty.png"))));

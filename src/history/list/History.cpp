@@ -73,6 +73,19 @@ void History::relabel()
     m_tableView->setAccessibleName(localized(QStringLiteral("History")));
 }
 
+void History::showOpening(const QString &title, const QString &message)
+{
+    m_emptyListView->setTexts(title, message);
+    m_emptyListView->setSymbolName(QStringLiteral("clock.arrow.circlepath"));
+    m_emptySearchResultsView->setTexts(title, std::nullopt);
+}
+
+void History::showOpened()
+{
+    relabel();
+    m_emptyListView->setSymbolName(QStringLiteral("clipboard"));
+}
+
 History::~History()
 {
     // The table's notifications during destruction are nobody's selection.

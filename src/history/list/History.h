@@ -93,6 +93,10 @@ public:
     void update(HistoryUpdate update);
     // The texts of the empty states again, in the interface language now.
     void relabel();
+    // The empty states say that the history is being opened (the title on both, the message on the empty list's),
+    // until showOpened() gives them back what they say of an empty history and an empty search.
+    void showOpening(const QString &title, const QString &message);
+    void showOpened();
 
     // The rows of the table now.
     const QList<HistoryTableRow> &tableRows() const { return m_tableModel->rows(); }
@@ -191,8 +195,6 @@ public:
 
     HistoryTableView &tableView() const { return *m_tableView; }
     const HistoryTableModel &tableModel() const { return *m_tableModel; }
-    EmptyHistory &emptyListView() const { return *m_emptyListView; }
-    EmptyHistory &emptySearchResultsView() const { return *m_emptySearchResultsView; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -3,7 +3,6 @@
 #include "AppCoordinator.h"
 #include "AppLogging.h"
 #include "AppModel.h"
-#include "EmptyHistory.h"
 #include "History.h"
 #include "HistoryItemActionPreference.h"
 #include "HistoryTableView.h"
@@ -152,23 +151,18 @@ HistoryContentViewController::HistoryContentViewController(AppModel &model, AppC
 
 void HistoryContentViewController::showWhetherOpening()
 {
-    EmptyHistory &empty = m_list->emptyListView();
     if (!m_coordinator.isPreparingHistory()) {
         // With the rows of the history that is open now, in the same update: never the empty page in between.
         if (std::exchange(m_showsOpening, false)) {
-            m_list->relabel();
-            empty.setSymbolName(QStringLiteral("clipboard"));
+            m_list->showOpened();
             qCInfo(lcApp) << "the history list shows the history that was opened:" << m_model.items().size() << "items";
         }
         return;
     }
     if (!std::exchange(m_showsOpening, true))
         qCInfo(lcApp) << "the history list says that the history is being opened";
-    const QString title = localized(QStringLiteral("Opening the history…"));
-    empty.setTexts(title,
+    m_list->showOpening(localized(QStringLiteral("Opening the history…")),
         localized(QStringLiteral("Your items appear here as soon as it is open. What you copy meanwhile is kept.")));
-    empty.setSymbolName(QStringLiteral("clock.arrow.circlepath"));
-    m_list->emptySearchResultsView().setTexts(title, std::nullopt);
 }
 
 HistoryContentViewController::~HistoryContentViewController()
