@@ -375,7 +375,12 @@ void HistoryRowPictures::deliverIcon(const Delivery &delivery, const AskedIcon &
     if (icon.asFilePreview) {
         if (!m_filePreviewIconsAsked.remove(icon.key))
             return; // forgotten meanwhile
-        storeFilePreview(icon.key, delivery.path, m_icons.fileIcon(icon.source, icon.pixelSize));
+        // The icon made before, while the file is as it was: a preview asked again is then no change of the row.
+        const QString iconKey = QString::number(icon.pixelSize) + QLatin1Char('|') + delivery.path;
+        auto held = m_fileIcons.find(iconKey);
+        if (held == m_fileIcons.end())
+            held = m_fileIcons.insert(iconKey, m_icons.fileIcon(icon.source, icon.pixelSize));
+        storeFilePreview(icon.key, delivery.path, *held);
         return;
     }
     if (!m_fileIconsAsked.remove(icon.key))
