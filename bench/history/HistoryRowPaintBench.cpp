@@ -35,6 +35,7 @@ struct Fixture
     QStringList documents;
     DesktopIconProvider icons;
     std::unique_ptr<FilePreviewCache> previews;
+    std::unique_ptr<HistoryRowPictures> rowPictures; // as the list holds them
 
     Fixture()
     {
@@ -53,6 +54,7 @@ struct Fixture
             documents.append(path);
         }
         previews = std::make_unique<FilePreviewCache>(directory.filePath(QStringLiteral("FilePreviews")), icons);
+        rowPictures = std::make_unique<HistoryRowPictures>(icons);
     }
 };
 
@@ -157,6 +159,7 @@ HistoryItemRowConfiguration configurationOf(const HistoryTableRow::Item &row, co
     configuration.searchQuery = u"ver"_qs;
     configuration.showsLinkPreview = true;
     configuration.filePreviewCache = fixture().previews.get();
+    configuration.pictures = fixture().rowPictures.get();
     return configuration;
 }
 
@@ -184,7 +187,7 @@ void settle()
 {
     for (int i = 0; i < 100 && ServicesProbe::pendingRenderingCount(*fixture().previews) > 0; ++i)
         QThread::msleep(10);
-    HistoryRowPictures::shared().finishPending();
+    fixture().rowPictures->finishPending();
     QCoreApplication::processEvents();
 }
 
@@ -216,7 +219,7 @@ void BM_PaintScreenfulCold(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         settle();
-        HistoryRowPictures::shared().clear();
+        fixture().rowPictures->clear();
         fixture().previews->removeAll();
         const Screen screen = layOut(makeItems(40, ++seed));
         canvas.fill(Qt::white);

@@ -55,7 +55,7 @@ AppCoordinator::AppCoordinator(Dependencies dependencies, QObject *parent)
     , m_windowFactory(dependencies.windowFactory)
     , m_systemBoot(dependencies.systemBoot)
     , m_clock(dependencies.clock)
-    , m_filePreviewCache(dependencies.filePreviewCache)
+    , m_capturedPictures(dependencies.capturedPictures)
     , m_appearance(dependencies.appearance)
     , m_launchAtLogin(std::move(dependencies.launchAtLogin))
     , m_pasteTarget(dependencies.keyPoster, dependencies.workspace)
@@ -76,7 +76,7 @@ AppCoordinator::AppCoordinator(Dependencies dependencies, QObject *parent)
           dependencies.fileDialogs, m_supportFolder.path(), [this] { loadHistory(); }))
     , m_fileCommands(std::make_unique<FileCommands>(m_model, dependencies.fileDialogs, dependencies.launcher,
           dependencies.defaultApplications, dependencies.alerts))
-    , m_historyCheck(std::make_unique<HistoryCheck>(m_historyStore, [this] {
+    , m_historyCheck(std::make_unique<HistoryCheck>(m_historyStore, dependencies.scheduler, [this] {
         // Damage that the check found was salvaged: the history shown is the salvaged one, and the user is told.
         loadHistory();
         reportHistoryStoreNotice();
@@ -843,6 +843,11 @@ void AppCoordinator::pasteboardMonitorDidCapture(const ClipboardItem &item, cons
         m_model.setRefusedCopyLimit(std::nullopt);
         Q_EMIT captureNoticeChanged();
     }
+}
+
+void AppCoordinator::pasteboardMonitorDidCopyPicture(const CapturedPictures::Copy &copy)
+{
+    m_capturedPictures.keep(copy);
 }
 
 void AppCoordinator::pasteboardMonitorDidRefuse(const OversizedContent &leftOut)

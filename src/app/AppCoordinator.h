@@ -87,6 +87,7 @@ public:
         UpdateService &updateService;
         QString supportDirectory;
         FilePreviewCache &filePreviewCache; // the cached previews of the items' files
+        CapturedPictures &capturedPictures; // the small copies of captured pictures, which the rows show first
         LinkPreviewFetcher &linkPreviewFetcher;
         SoundService &soundService;
         const DefaultApplications &defaultApplications; // which application opens a file or address
@@ -95,7 +96,7 @@ public:
         FileDialogPresenter &fileDialogs;
         const SystemBoot &systemBoot;
         const Clock &clock;
-        Scheduler &scheduler; // the pauses of multi-item pastes and the batched link-preview updates
+        Scheduler &scheduler; // the pauses of multi-item pastes, the batched link-preview updates, the idle spells
         KeyPoster &keyPoster; // remembers the paste target when our window takes the focus
         Workspace &workspace; // names the paste target's application, for the source of merged items
         DesktopLauncher &launcher; // opening files and links in other applications
@@ -109,9 +110,6 @@ public:
 
     explicit AppCoordinator(Dependencies dependencies, QObject *parent = nullptr);
     ~AppCoordinator() override;
-
-    // The cached previews of the items' files, which the history list shows in its file rows.
-    FilePreviewCache &filePreviewCache() const { return m_filePreviewCache; }
 
     // --- Start-up and termination ------------------------------------------------------------------------------------
 
@@ -288,6 +286,8 @@ public:
     // The stored capture goes to the front of the model and becomes the selection; the model is trimmed to
     // maxHistoryItems, the paste-next position reset and the copy sound played.
     void pasteboardMonitorDidCapture(const ClipboardItem &item, const QList<ClipboardItem> &updatedItems) override;
+    // The picture's small copy is kept for the rows that show the captured item.
+    void pasteboardMonitorDidCopyPicture(const CapturedPictures::Copy &copy) override;
     void pasteboardMonitorDidPrune(const HistoryRemoval &removal) override;
     void pasteboardMonitorDidUpdate(const ClipboardItem &item) override;
     // A copy too large to keep: the user is told why through captureNotice.
@@ -415,7 +415,7 @@ private:
     AppWindowFactory &m_windowFactory;
     const SystemBoot &m_systemBoot;
     const Clock &m_clock;
-    FilePreviewCache &m_filePreviewCache;
+    CapturedPictures &m_capturedPictures;
     AppearanceApplier &m_appearance;
     const LaunchAtLoginService m_launchAtLogin;
     PasteTarget m_pasteTarget;

@@ -2,12 +2,14 @@
 
 #include "AppLogging.h"
 
-HistoryCheck::HistoryCheck(HistoryStore &store, std::function<void()> salvaged, QObject *parent)
-    : QObject(parent), m_store(store), m_salvaged(std::move(salvaged))
+HistoryCheck::HistoryCheck(HistoryStore &store, Scheduler &scheduler, std::function<void()> salvaged, QObject *parent)
+    : QObject(parent), m_store(store), m_scheduler(scheduler), m_salvaged(std::move(salvaged))
+{ }
+
+void HistoryCheck::runWhenIdle()
 {
-    m_idle.setSingleShot(true);
-    m_idle.setInterval(idleDelayMs);
-    connect(&m_idle, &QTimer::timeout, this, &HistoryCheck::run);
+    m_idle.cancel();
+    m_idle = m_scheduler.schedule(std::chrono::milliseconds(idleDelayMs), this, [this] { run(); });
 }
 
 HistoryCheck::~HistoryCheck()
@@ -19,19 +21,19 @@ void HistoryCheck::begin()
 {
     if (m_finished || std::exchange(m_begun, true))
         return;
-    m_idle.start();
+    runWhenIdle();
 }
 
 void HistoryCheck::noteActivity()
 {
     if (m_begun && !m_finished && !m_thread)
-        m_idle.start();
+        runWhenIdle();
 }
 
 void HistoryCheck::stop()
 {
     m_finished = true;
-    m_idle.stop();
+    m_idle.cancel();
     if (!m_thread)
         return;
     m_store.stopChecking();
@@ -72,7 +74,7 @@ void HistoryCheck::ended()
         break;
     case HistoryStore::WholeCheck::cutShort:
         if (!m_finished)
-            m_idle.start();
+            runWhenIdle();
         break;
     }
 }

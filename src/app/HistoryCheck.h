@@ -1,10 +1,10 @@
 #pragma once
 
 #include "HistoryStore.h"
+#include "Scheduler.h"
 
 #include <QObject>
 #include <QThread>
-#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -23,7 +23,8 @@ public:
     // The program is taken for idle once nothing was copied for this long.
     static constexpr int idleDelayMs = 30'000;
 
-    HistoryCheck(HistoryStore &store, std::function<void()> salvaged, QObject *parent = nullptr);
+    // The idle spells are waited for on the scheduler.
+    HistoryCheck(HistoryStore &store, Scheduler &scheduler, std::function<void()> salvaged, QObject *parent = nullptr);
     // Stops a check under way, as stop() does.
     ~HistoryCheck() override;
     Q_DISABLE_COPY_MOVE(HistoryCheck)
@@ -35,20 +36,22 @@ public:
     // Ends a check under way (its thread stops within moments, and is waited for); none runs after it.
     void stop();
 
-    void setIdleDelay(int milliseconds) { m_idle.setInterval(milliseconds); }
     bool isRunning() const { return m_thread != nullptr; }
     // What the last check that ended came to.
     std::optional<HistoryStore::WholeCheck> lastOutcome() const { return m_lastOutcome; }
 
 private:
+    // Waits for the next idle spell, and then runs.
+    void runWhenIdle();
     void run();
     // The thread of the check under way has ended: its outcome is taken up.
     void ended();
     void collect();
 
     HistoryStore &m_store;
+    Scheduler &m_scheduler;
     const std::function<void()> m_salvaged;
-    QTimer m_idle;
+    ScheduledCall m_idle;
     std::unique_ptr<QThread> m_thread;
     HistoryStore::WholeCheck m_outcome = HistoryStore::WholeCheck::cutShort; // written by the thread
     std::optional<HistoryStore::WholeCheck> m_lastOutcome;

@@ -89,6 +89,7 @@ constexpr std::array descriptors {
         .symbol = "square.and.pencil",
         .shortcut = &P::editItemShortcut,
         .runsAfterPaletteCloses = true,
+        .toolbarTitle = "Edit",
         .shortcutTitle = "Edit item"},
     ItemCommandDescriptor {.id = ID::preview, .name = "preview", .symbol = "eye", .runsAfterPaletteCloses = true},
     ItemCommandDescriptor {.id = ID::copyTextFromImage,
@@ -103,8 +104,11 @@ constexpr std::array descriptors {
         .runsWithPreviewOpen = true,
         .toolbarItem = "HistoryToolbarCopyTextFromQRCode",
         .toolbarTitle = "Copy Text from QR Code"},
-    ItemCommandDescriptor {
-        .id = ID::saveAsFile, .name = "saveAsFile", .symbol = "square.and.arrow.down", .runsAfterPaletteCloses = true},
+    ItemCommandDescriptor {.id = ID::saveAsFile,
+        .name = "saveAsFile",
+        .symbol = "square.and.arrow.down",
+        .runsAfterPaletteCloses = true,
+        .toolbarTitle = "Save as File..."},
     ItemCommandDescriptor {.id = ID::openInDefaultApplication, .name = "openInDefaultApplication", .symbol = "app"},
     ItemCommandDescriptor {.id = ID::openWith, .name = "openWith", .symbol = "square.and.arrow.up"},
     ItemCommandDescriptor {.id = ID::openWithApplication, .name = "openWithApplication"},
@@ -112,6 +116,7 @@ constexpr std::array descriptors {
         .name = "showInFileManager",
         .symbol = "folder",
         .shortcut = &P::showInFinderShortcut,
+        .toolbarTitle = "Show in File Manager",
         .shortcutTitle = "Show in File Manager"},
     ItemCommandDescriptor {.id = ID::openInBrowser,
         .name = "openInBrowser",
@@ -135,7 +140,7 @@ constexpr std::array descriptors {
     // Delete All asks first, in a dialog of its own: asked from inside the palette's key or click, it would wait
     // there, in the middle of the palette's closing.
     ItemCommandDescriptor {.id = ID::deleteAll, .name = "deleteAll", .symbol = "trash", .runsAfterPaletteCloses = true},
-    ItemCommandDescriptor {.id = ID::tags, .name = "tags", .symbol = "circle"},
+    ItemCommandDescriptor {.id = ID::tags, .name = "tags", .symbol = "circle", .toolbarTitle = "Tags"},
     ItemCommandDescriptor {.id = ID::toggleTag, .name = "toggleTag", .runsWithPreviewOpen = true},
     ItemCommandDescriptor {.id = ID::applyTag, .name = "applyTag"},
     ItemCommandDescriptor {.id = ID::newTag, .name = "newTag", .symbol = "plus"},

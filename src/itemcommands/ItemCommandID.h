@@ -52,10 +52,11 @@ enum class ItemCommandID {
 // A shortcut field of the preferences, by which a command is bound to a key of the history window.
 using ShortcutField = QString AppPreferences::*;
 
-// What every surface knows of a command, in one place: its name, its symbol, the title of its toolbar item (the
-// toolbar's identifier and a localisation key; none for commands the toolbar does not show), the preference field of
-// the window shortcut that runs it (the menus show that key beside it; a list may bind the other field of a pair when
-// the preferences swap the primary and the secondary forms), whether a palette closes before it runs (it shows a
+// What every surface knows of a command, in one place: its name, its symbol, its item on the history toolbar (the
+// toolbar's identifier; none for commands that toolbar does not show) and the title of its button on a toolbar, the
+// history window's or the preview's (a localisation key; none for commands that have no button), the preference field
+// of the window shortcut that runs it (the menus show that key beside it; a list may bind the other field of a pair
+// when the preferences swap the primary and the secondary forms), whether a palette closes before it runs (it shows a
 // sheet, a dialog or another palette), whether the preview runs it with itself left open (its buttons, keys and
 // menus alike; the others close it first), and the title of the Shortcuts pane's row for its key (a localisation key,
 // on the one descriptor of a key that names the row).

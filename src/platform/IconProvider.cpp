@@ -8,18 +8,33 @@
 
 QImage DesktopIconProvider::fileIcon(const QString &path, int pixelSize) const
 {
-    const QSize size(qMax(1, pixelSize), qMax(1, pixelSize));
+    return fileIcon(fileIconSource(path), pixelSize);
+}
+
+IconProvider::FileIconSource DesktopIconProvider::fileIconSource(const QString &path) const
+{
     const QFileInfo info(path);
+    FileIconSource source {path, {}, {}, info.isFile(), info.isDir()};
+    if (!source.isDirectory) {
+        const QMimeType type = QMimeDatabase().mimeTypeForFile(info);
+        source.iconName = type.iconName();
+        source.genericIconName = type.genericIconName();
+    }
+    return source;
+}
+
+QImage DesktopIconProvider::fileIcon(const FileIconSource &source, int pixelSize) const
+{
+    const QSize size(qMax(1, pixelSize), qMax(1, pixelSize));
 
     QIcon icon;
-    if (!info.isDir()) {
-        const QMimeType type = QMimeDatabase().mimeTypeForFile(info);
-        icon = QIcon::fromTheme(type.iconName());
+    if (!source.isDirectory) {
+        icon = QIcon::fromTheme(source.iconName);
         if (icon.isNull())
-            icon = QIcon::fromTheme(type.genericIconName());
+            icon = QIcon::fromTheme(source.genericIconName);
     }
-    if (icon.isNull())
-        icon = QFileIconProvider().icon(info);
+    if (icon.isNull() && (source.isDirectory || source.isFile))
+        icon = QFileIconProvider().icon(source.isDirectory ? QFileIconProvider::Folder : QFileIconProvider::File);
 
     QImage image;
     if (!icon.isNull())

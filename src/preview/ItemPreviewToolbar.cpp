@@ -48,11 +48,11 @@ QString itemObjectName(const ItemPreviewToolbar::Item &item)
     return {};
 }
 
-// The title of a command's button: the descriptor's toolbar title where it has one.
-QString commandTitle(ID command, const char *fallback)
+// The title of a command's button, as its descriptor names it.
+QString commandTitle(ID command)
 {
     const char *title = itemCommandDescriptor(command).toolbarTitle;
-    return localized(QString::fromLatin1(title ? title : fallback));
+    return title ? localized(QString::fromLatin1(title)) : QString();
 }
 
 } // namespace
@@ -277,21 +277,18 @@ QAction *ItemPreviewToolbar::itemForIdentifier(Item identifier)
             return action;
         }
         case ID::tags:
-            return makeMenuAction(ID::tags, localized(QStringLiteral("Tags")), itemCommandSymbol(ID::tags), m_tagsMenu);
+            return makeMenuAction(ID::tags, commandTitle(ID::tags), itemCommandSymbol(ID::tags), m_tagsMenu);
         case ID::edit:
-            return makeCommandAction(ID::edit, localized(QStringLiteral("Edit")));
         case ID::copyTextFromImage:
         case ID::copyTextFromQRCode:
-            return makeCommandAction(*command, commandTitle(*command, ""));
         case ID::saveAsFile:
-            return makeCommandAction(ID::saveAsFile, localized(QStringLiteral("Save as File...")));
+        case ID::showInFileManager:
+            return makeCommandAction(*command, commandTitle(*command));
         case ID::openInDefaultApplication: {
             QAction *action = makeCommandAction(ID::openInDefaultApplication, QString());
             updateOpenInApplicationItem();
             return action;
         }
-        case ID::showInFileManager:
-            return makeCommandAction(ID::showInFileManager, localized(QStringLiteral("Show in File Manager")));
         default:
             return nullptr; // no button of the preview
         }

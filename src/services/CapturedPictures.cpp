@@ -1,24 +1,29 @@
 #include "CapturedPictures.h"
 
-CapturedPictures &CapturedPictures::shared()
-{
-    static CapturedPictures pictures;
-    return pictures;
-}
-
 CapturedPictures::CapturedPictures(qsizetype capacityKilobytes) : m_entries(capacityKilobytes) { }
 
-void CapturedPictures::keep(const QString &path, const QImage &image)
+std::optional<CapturedPictures::Copy> CapturedPictures::copyOf(const QString &path, const QImage &image)
 {
     const std::optional<FilePreviewCache::SourceSignature> signature = FilePreviewCache::sourceSignature(path);
     if (!signature || image.isNull())
-        return;
+        return std::nullopt;
     QImage small = image;
     if (image.width() > maximumWidth || image.height() > maximumHeight)
         small = image.scaled(QSize(maximumWidth, maximumHeight), Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    const qsizetype cost = qMax<qsizetype>(1, small.sizeInBytes() / 1024);
+    return Copy {path, *signature, {small, image.size()}};
+}
+
+void CapturedPictures::keep(Copy copy)
+{
+    const qsizetype cost = qMax<qsizetype>(1, copy.picture.image.sizeInBytes() / 1024);
     QMutexLocker locker(&m_lock);
-    m_entries.insert(path, new Entry {*signature, {small, image.size()}}, cost);
+    m_entries.insert(copy.path, new Entry {copy.signature, std::move(copy.picture)}, cost);
+}
+
+void CapturedPictures::keep(const QString &path, const QImage &image)
+{
+    if (std::optional<Copy> copy = copyOf(path, image))
+        keep(std::move(*copy));
 }
 
 std::optional<CapturedPictures::Picture> CapturedPictures::find(const QString &path) const

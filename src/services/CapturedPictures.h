@@ -14,7 +14,8 @@
 // memory until the history list has shown them (the last few only), so that a new picture is shown without decoding
 // its file again: a 1080p screenshot's PNG takes some 30 ms of processor time to decode, its small copy well under
 // one to make, and some 280 KB to keep. A copy belongs to the file as it was written: one that changed since is
-// decoded from the file. Safe to use from any thread.
+// decoded from the file. The capture makes the copy (copyOf), the coordinator keeps it with the captured item, and
+// the history rows find it. Safe to use from any thread.
 class CapturedPictures
 {
 public:
@@ -28,10 +29,22 @@ public:
         QSize fullSize; // the size of the picture in the file
     };
 
-    static CapturedPictures &shared();
+    // A small copy of the picture of a file, with the file's signature when it was made.
+    struct Copy
+    {
+        QString path;
+        FilePreviewCache::SourceSignature signature;
+        Picture picture;
+    };
 
     explicit CapturedPictures(qsizetype capacityKilobytes = 4 * 1024);
 
+    // The small copy of the image, which is the picture of the file at the path as it is now; nothing when the
+    // file cannot be examined or the image is null. Reads the file's signature and scales: made where the picture
+    // was decoded.
+    static std::optional<Copy> copyOf(const QString &path, const QImage &image);
+    // Keeps the copy, reading no file.
+    void keep(Copy copy);
     // Keeps a small copy of the image, which is the picture of the file at the path as it is now.
     void keep(const QString &path, const QImage &image);
     // The small copy of the file's picture, when one is kept for the file as it is now.

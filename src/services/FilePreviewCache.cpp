@@ -249,6 +249,44 @@ QImage FilePreviewCache::preview(
     return icon;
 }
 
+void FilePreviewCache::thumbnail(
+    const QString &path, double width, double height, const QObject *context, Completion completion)
+{
+    const int targetWidth = roundedTargetSize(width);
+    const int targetHeight = roundedTargetSize(height);
+    const QString key = cacheKey(path, targetWidth, targetHeight);
+    {
+        QMutexLocker locker(&m_pendingLock);
+        ++m_pendingThumbnails;
+    }
+    QPointer<const QObject> receiver(context ? context : this);
+    m_generationQueue.start([this, key, path, targetWidth, targetHeight, receiver, completion = std::move(completion)] {
+        QImage image;
+        if (const std::optional<QImage> cached = cachedPreview(path, key, targetWidth, targetHeight))
+            image = *cached;
+        else if (const std::optional<SourceSignature> signature = sourceSignature(path);
+                 signature && isImageFilePath(path)) {
+            const std::optional<QByteArray> png = thumbnailPNGData(path, qMax(targetWidth, targetHeight));
+            if (png
+                && writeEntry(
+                    key, *png, {path, signature->modificationTime, signature->fileSize, targetWidth, targetHeight})) {
+                image = QImage::fromData(*png, "PNG");
+                if (!image.isNull())
+                    insertImage(key, image);
+            }
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [receiver, completion, image] {
+                if (receiver && completion)
+                    completion(image);
+            },
+            Qt::QueuedConnection);
+        QMutexLocker locker(&m_pendingLock);
+        --m_pendingThumbnails;
+    });
+}
+
 void FilePreviewCache::generatePreview(const QString &key, const QString &path, int maximumPixelSize, int width,
     int height, SourceSignature signature, QPointer<const QObject> context, Completion completion)
 {

@@ -64,6 +64,12 @@ public:
     QImage preview(
         const QString &path, double width, double height, const QObject *context = nullptr, Completion completion = {});
 
+    // The thumbnail of an image file at the target size (in points), made on the cache's worker: the stored one
+    // while it is still good, else rendered and stored. The completion is called on the GUI thread with it, or with
+    // a null image for a file that is not an image or cannot be read, unless the context object (the cache itself
+    // when none is given) has been destroyed by then. The calling thread reads no file.
+    void thumbnail(const QString &path, double width, double height, const QObject *context, Completion completion);
+
     // The size of an image file in points: its pixel size at 72 dots per inch when the file states its density.
     std::optional<QSizeF> displaySize(const QString &path);
 
@@ -111,6 +117,7 @@ private:
     mutable QMutex m_pendingLock;
     QSet<QString> m_pendingKeys;
     int m_startedRenderings = 0; // under m_pendingLock
+    int m_pendingThumbnails = 0; // under m_pendingLock
 
     QHash<QString, CachedDisplaySize> m_displaySizeCache; // GUI thread only
 

@@ -583,7 +583,11 @@ void PasteboardMonitor::applyEffects(const Write &write, const WriteEffects &eff
         }
     }
     if (effects.captured) {
-        notifyDelegate(effects.captured->item, effects.captured->resavedItems, effects.captured->removal);
+        std::optional<CapturedPictures::Copy> pictureCopy = write.capture.read.pictureCopy;
+        if (pictureCopy && effects.captured->item.assetPath != pictureCopy->path)
+            pictureCopy.reset(); // merged into an item of its own picture
+        notifyDelegate(
+            effects.captured->item, effects.captured->resavedItems, effects.captured->removal, std::move(pictureCopy));
         if (effects.captured->item.byteSize >= releaseAfterBytes)
             releaseFreedMemorySoon();
     }
@@ -751,8 +755,8 @@ Expected<HistoryRemoval, HistoryStoreError> PasteboardMonitor::pruneExpiredItems
     return removal;
 }
 
-void PasteboardMonitor::notifyDelegate(
-    const ClipboardItem &item, QList<ClipboardItem> resavedItems, const HistoryRemoval &removal)
+void PasteboardMonitor::notifyDelegate(const ClipboardItem &item, QList<ClipboardItem> resavedItems,
+    const HistoryRemoval &removal, std::optional<CapturedPictures::Copy> pictureCopy)
 {
     // An item that the prune removed is not reported as updated.
     if (!removal.itemIDs.isEmpty()) {
@@ -761,10 +765,12 @@ void PasteboardMonitor::notifyDelegate(
     }
     QMetaObject::invokeMethod(
         this,
-        [this, item, resavedItems = std::move(resavedItems), removal] {
+        [this, item, resavedItems = std::move(resavedItems), removal, pictureCopy = std::move(pictureCopy)] {
             const QPointer<PasteboardMonitor> alive(this);
             if (m_delegate && !removal.itemIDs.isEmpty())
                 m_delegate->pasteboardMonitorDidPrune(removal);
+            if (alive && m_delegate && pictureCopy)
+                m_delegate->pasteboardMonitorDidCopyPicture(*pictureCopy);
             if (alive && m_delegate)
                 m_delegate->pasteboardMonitorDidCapture(item, resavedItems);
         },

@@ -242,7 +242,8 @@ private:
     Expected<SequenceResult, HistoryStoreError> applyCopySequence(ClipboardItem item, const Capture &capture);
     Expected<HistoryRemoval, HistoryStoreError> pruneExpiredItems(
         const QUuid &keptItemID, const AppPreferences &current);
-    void notifyDelegate(const ClipboardItem &item, QList<ClipboardItem> resavedItems, const HistoryRemoval &removal);
+    void notifyDelegate(const ClipboardItem &item, QList<ClipboardItem> resavedItems, const HistoryRemoval &removal,
+        std::optional<CapturedPictures::Copy> pictureCopy);
 
     void holdForCopyAndMerge(Capture capture);
     void dropPendingCopyAndMerge();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CapturedPictures.h"
 #include "ClipboardItem.h"
 #include "HistoryStore.h"
 #include "Pasteboard.h"
@@ -18,6 +19,10 @@ public:
     // `updatedItems` are other stored items whose copy-sequence data the capture changed (none or one). Both come as
     // the history in memory holds them: a very long text only by its start (ClipboardItem::boundedForMemory).
     virtual void pasteboardMonitorDidCapture(const ClipboardItem &item, const QList<ClipboardItem> &updatedItems) = 0;
+
+    // The small copy of a captured picture, made from the image the capture decoded, for the rows that show the
+    // new item. Comes just before the capture's pasteboardMonitorDidCapture.
+    virtual void pasteboardMonitorDidCopyPicture(const CapturedPictures::Copy &copy) { Q_UNUSED(copy); }
 
     // The retention prune that followed a capture removed these items from the store; they are to leave memory.
     // The files listed (image assets, link-preview pictures) are already deleted where they lie in the support

@@ -317,7 +317,7 @@ std::optional<PasteboardCapture> PasteboardReader::readImage(const std::optional
     item.assetPath = path;
     item.byteSize = image->png.size();
     // The history rows show the new picture from a small copy of what was decoded here, not from its file.
-    CapturedPictures::shared().keep(path, image->image);
+    capture.pictureCopy = CapturedPictures::copyOf(path, image->image);
     capture.recognition = RecognitionSource {image->image, QString()};
     item.copiedAt = m_clock.now();
     item.firstCopiedAt = item.copiedAt;

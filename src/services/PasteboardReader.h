@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CapturedPictures.h"
 #include "ClipboardItem.h"
 #include "Clock.h"
 #include "HistoryStore.h"
@@ -29,6 +30,8 @@ struct PasteboardCapture
     ClipboardItem item;
     std::optional<RecognitionSource> recognition;
     std::optional<WholeCapturedText> wholeText;
+    // A picture's small copy, made from the image decoded here, which the history rows show the new item from.
+    std::optional<CapturedPictures::Copy> pictureCopy;
     // Which of the pasteboard's buffers the text was read from (never read through: it only tells that buffer from
     // others); nothing when the item holds its whole text.
     const void *textBuffer = nullptr;

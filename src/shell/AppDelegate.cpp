@@ -40,12 +40,13 @@ AppDelegate::AppDelegate(
           &m_applicationMenu, [this] { return m_platform.keyPoster->isTrusted(); },
           HistoryWindowDesktop {m_platform.keyPoster.get(), m_platform.windowFrames.get(),
               m_platform.caretLocator.get(), {}, {}, m_platform.workspace.get(), m_platform.defaultApplications.get(),
-              m_platform.backgroundWork.get()})
+              m_platform.backgroundWork.get(),
+              {{&m_filePreviewCache, m_platform.iconProvider.get(), &m_capturedPictures}}})
     , m_coordinator({m_model, m_preferencesStore, m_historyStore, m_clipboardMonitor, m_pasteService, m_globalShortcuts,
-          m_updateService, m_supportDirectory, m_filePreviewCache, m_linkPreviewFetcher, m_soundService,
-          *m_platform.defaultApplications, m_windowFactory, *m_alerts, m_fileDialogs, *m_platform.systemBoot, m_clock,
-          m_scheduler, *m_platform.keyPoster, *m_platform.workspace, *m_platform.launcher, m_appearance,
-          LaunchAtLoginService()})
+          m_updateService, m_supportDirectory, m_filePreviewCache, m_capturedPictures, m_linkPreviewFetcher,
+          m_soundService, *m_platform.defaultApplications, m_windowFactory, *m_alerts, m_fileDialogs,
+          *m_platform.systemBoot, m_clock, m_scheduler, *m_platform.keyPoster, *m_platform.workspace,
+          *m_platform.launcher, m_appearance, LaunchAtLoginService()})
     , m_statusItems(m_model, m_coordinator, m_applicationMenu)
 {
     m_applicationMenu.setTitle(QStringLiteral("Varnisto"));

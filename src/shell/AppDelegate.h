@@ -82,6 +82,7 @@ private:
     AppcastUpdateService m_updateService;
     PasteboardMonitor m_clipboardMonitor;
     FilePreviewCache m_filePreviewCache;
+    CapturedPictures m_capturedPictures; // the captures' small copies of new pictures
     LinkPreviewFetcher m_linkPreviewFetcher;
     SoundService m_soundService;
     QMenu m_applicationMenu; // the "Varnisto" menu of the windows' menu bars

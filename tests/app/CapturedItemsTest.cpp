@@ -1,5 +1,7 @@
 #include "CoordinatorTestSupport.h"
 
+#include <QBuffer>
+
 namespace {
 
 PasteboardContent plainText(const QString &text)
@@ -30,6 +32,35 @@ TEST(CapturedItems, ACopyReachesTheFrontOfTheModel)
     EXPECT_EQ(h.probe().pasteNextItemID(), front.id);
     EXPECT_EQ(h.storedItems().size(), 3);
     EXPECT_TRUE(h.sounds.isLoaded(SoundEffect::copy));
+}
+
+// A copied picture's small copy, made by the capture from the image it decoded, is kept by the coordinator with the
+// captured item, for the rows that show the new picture without decoding its file.
+TEST(CapturedItems, APicturesSmallCopyIsKeptWithTheCapturedItem)
+{
+    CoordinatorHarness h;
+    h.storeOnboardedPreferences();
+    h.coordinator->start();
+
+    QImage picture(640, 400, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(picture.save(&buffer, "PNG"));
+    PasteboardContent content;
+    content.setData(PasteboardType::png(), png);
+    h.pasteboard.setContent(content);
+    EXPECT_TRUE(tickAndWait(h.monitor));
+    ASSERT_TRUE(waitUntil([&] { return !h.model.items().isEmpty(); }));
+    const ClipboardItem &front = h.model.items().first();
+    ASSERT_EQ(front.kind, ClipboardKind::image);
+    ASSERT_TRUE(front.assetPath);
+    const std::optional<CapturedPictures::Picture> kept = h.capturedPictures.find(*front.assetPath);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->fullSize, picture.size());
+    EXPECT_EQ(kept->image.height(), CapturedPictures::maximumHeight);
+    EXPECT_EQ(kept->image.pixelColor(10, 10), QColor(Qt::darkCyan));
 }
 
 // The next item to paste is asked of the list after each capture, while the places of the items the capture moved down

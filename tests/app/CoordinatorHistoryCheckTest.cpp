@@ -63,14 +63,19 @@ TEST(CoordinatorHistoryCheck, DamageThatTheStartDidNotReadIsSalvagedOnceIdleShow
     SQLiteHistoryStore store(support);
     auto coordinator = std::make_unique<AppCoordinator>(h.dependencies(store, support, h.factory));
     AppCoordinatorProbe probe(*coordinator);
-    probe.historyCheck().setIdleDelay(100);
     h.storeOnboardedPreferences();
     coordinator->start();
+    // Idle from here on: each idle spell ends with the scheduler's time moved on.
+    const auto idleSpell = [&] { h.scheduler.advance(std::chrono::milliseconds(HistoryCheck::idleDelayMs)); };
 
     EXPECT_EQ(h.model.items().size(), HistoryStore::defaultRecentItemLimit);
     EXPECT_FALSE(h.model.lastError()) << "the start meets no damage";
-    ASSERT_TRUE(
-        waitUntil([&] { return probe.historyCheck().lastOutcome() == HistoryStore::WholeCheck::salvaged; }, 60000));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            idleSpell();
+            return probe.historyCheck().lastOutcome() == HistoryStore::WholeCheck::salvaged;
+        },
+        60000));
     EXPECT_FALSE(probe.historyCheck().isRunning());
     ASSERT_TRUE(h.model.lastError());
     EXPECT_TRUE(h.model.lastError()->startsWith(QStringLiteral("The history file ")))
@@ -101,11 +106,15 @@ TEST(CoordinatorHistoryCheck, AQuitDuringTheCheckEndsIt)
     SQLiteHistoryStore store(support);
     auto coordinator = std::make_unique<AppCoordinator>(h.dependencies(store, support, h.factory));
     AppCoordinatorProbe probe(*coordinator);
-    probe.historyCheck().setIdleDelay(0);
     h.storeOnboardedPreferences();
     coordinator->start();
-    ASSERT_TRUE(
-        waitUntil([&] { return QFile::exists(support + QStringLiteral("/History.sqlite.recovering")); }, 60000));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            // Idle from here on: each idle spell ends with the scheduler's time moved on.
+            h.scheduler.advance(std::chrono::milliseconds(HistoryCheck::idleDelayMs));
+            return QFile::exists(support + QStringLiteral("/History.sqlite.recovering"));
+        },
+        60000));
     ASSERT_TRUE(probe.historyCheck().isRunning());
 
     coordinator->prepareForTermination();

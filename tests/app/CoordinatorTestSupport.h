@@ -420,8 +420,8 @@ public:
         HistoryStore &historyStore, const QString &support, AppWindowFactory &windows)
     {
         return {model, preferencesStore, historyStore, monitor, pasteService, shortcuts, updates, support, filePreviews,
-            linkPreviewFetcher, sounds, applications, windows, alerts, fileDialogs, boot, clock, scheduler, keyPoster,
-            workspace, launcher, appearance,
+            capturedPictures, linkPreviewFetcher, sounds, applications, windows, alerts, fileDialogs, boot, clock,
+            scheduler, keyPoster, workspace, launcher, appearance,
             LaunchAtLoginService(autostartDirectory, QStringLiteral("/usr/bin/varnisto"))};
     }
     ~CoordinatorHarness()
@@ -538,6 +538,7 @@ public:
     PasteboardMonitor monitor;
     PlainIconProvider icons;
     FilePreviewCache filePreviews;
+    CapturedPictures capturedPictures;
     LinkPreviewFetcher linkPreviewFetcher;
     SoundService sounds;
     FixedDefaultApplications applications;

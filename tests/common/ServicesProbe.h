@@ -47,7 +47,7 @@ public:
     static int pendingRenderingCount(const FilePreviewCache &cache)
     {
         QMutexLocker locker(&cache.m_pendingLock);
-        return int(cache.m_pendingKeys.size());
+        return int(cache.m_pendingKeys.size()) + cache.m_pendingThumbnails;
     }
     // How many thumbnail renderings were started since the cache was made.
     static int startedRenderingCount(const FilePreviewCache &cache)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EmptyHistory.h"
 #include "FloatingHistoryWindow.h"
 #include "HistoryContentViewController.h"
 #include "HistoryItemCommands.h"
@@ -68,4 +69,9 @@ public:
 
     // Pictures being decoded for the rows.
     static int pendingPictureCount(const HistoryRowPictures &pictures) { return int(pictures.m_waiting.size()); }
+    // The list's empty states: of an empty history and of a search that finds nothing.
+    static EmptyHistory &emptyListView(const History &list) { return *list.m_emptyListView; }
+    static EmptyHistory &emptySearchResultsView(const History &list) { return *list.m_emptySearchResultsView; }
+    // Where the list's rows hold their pictures.
+    static HistoryRowPictures &pictures(const History &list) { return *list.m_pictures; }
 };

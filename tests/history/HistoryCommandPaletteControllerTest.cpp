@@ -35,8 +35,9 @@ struct PaletteHarness
         h.storeOnboardedPreferences();
         h.storeItems(items);
         h.coordinator->start();
-        window = std::make_unique<FloatingHistoryWindow>(
-            h.model, *h.coordinator, HistoryWindowDesktop {&h.keyPoster, nullptr, nullptr, {}, {}, &h.workspace});
+        window = std::make_unique<FloatingHistoryWindow>(h.model, *h.coordinator,
+            HistoryWindowDesktop {&h.keyPoster, nullptr, nullptr, {}, {}, &h.workspace, nullptr, nullptr,
+                {{&h.filePreviews, &h.icons, &h.capturedPictures}}});
         window->show(false);
         QCoreApplication::processEvents();
         h.model.setSelectedItemIDs({testId(2)});
@@ -408,17 +409,17 @@ TEST(HistoryWindowTexts, EveryTextShowsWholeInEveryLanguage)
 
         where = language.toStdString() + " empty search";
         p.type(QStringLiteral("zzqx"));
-        ASSERT_TRUE(waitUntil([&] { return list.emptySearchResultsView().isVisible(); })) << where;
-        checkWidgets(list.emptySearchResultsView());
+        ASSERT_TRUE(waitUntil([&] { return WindowProbe::emptySearchResultsView(list).isVisible(); })) << where;
+        checkWidgets(WindowProbe::emptySearchResultsView(list));
         toolbar->clearSearch();
         QCoreApplication::processEvents();
     }
 
     p.h.coordinator->deleteItems(p.h.model.items());
-    ASSERT_TRUE(waitUntil([&] { return list.emptyListView().isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return WindowProbe::emptyListView(list).isVisible(); }));
     for (const QString &language : supportedInterfaceLanguages()) {
         speak(language);
         where = language.toStdString() + " empty list";
-        checkWidgets(list.emptyListView());
+        checkWidgets(WindowProbe::emptyListView(list));
     }
 }

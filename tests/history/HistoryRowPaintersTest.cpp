@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QWidget>
 
 #include <atomic>
@@ -46,9 +47,19 @@ ClipboardItem itemOf(ClipboardKind kind)
     return item;
 }
 
+const DesktopIconProvider desktopIcons;
+
+// The pictures the rows of these tests are painted from, as a list holds them.
+HistoryRowPictures &rowPictures()
+{
+    static HistoryRowPictures pictures(desktopIcons);
+    return pictures;
+}
+
 HistoryItemRowConfiguration configurationOf(int tagCount = 0, std::optional<int> quickPaste = std::nullopt)
 {
     HistoryItemRowConfiguration configuration;
+    configuration.pictures = &rowPictures();
     for (int i = 0; i < tagCount; ++i)
         configuration.tags.append(Tag {i + 1, u"Tag %1"_qs.arg(i + 1), u"#3B85ED"_qs});
     configuration.quickPasteIndex = quickPaste;
@@ -61,8 +72,8 @@ HistoryItemRowConfiguration configurationOf(int tagCount = 0, std::optional<int>
 QStringList withFactsRead(const QStringList &paths)
 {
     for (const QString &path : paths)
-        HistoryRowPictures::shared().fileFacts(path);
-    HistoryRowPictures::shared().finishPending();
+        rowPictures().fileFacts(path);
+    rowPictures().finishPending();
     return paths;
 }
 
@@ -81,8 +92,6 @@ ClipboardItem withKnownPictureSize(const ClipboardItem &item)
     }
     return withFactsRead(item);
 }
-
-const DesktopIconProvider desktopIcons;
 
 const HistoryItemRowPainter &painterOf(const ClipboardItem &item)
 {
@@ -230,7 +239,7 @@ TEST(LinkHistoryItemRowPainter, ShowsThePagesIconAndLeavesRoomForTheStrip)
 
     // The favicon is decoded off the GUI thread; once it is there it replaces the link symbol.
     painter.typeIcon(item, configuration, nullptr);
-    HistoryRowPictures::shared().finishPending();
+    rowPictures().finishPending();
     HistoryItemTypeIcon icon = painter.typeIcon(item, configuration, nullptr);
     EXPECT_FALSE(icon.kind());
     EXPECT_FALSE(icon.image().isNull());
@@ -286,7 +295,7 @@ TEST(LinkHistoryItemRowPainter, ShowsTheNewPicturesOfARefreshedPreview)
     setWrittenAt(*details.faviconPath, 0);
     item.linkPreviewDetails = details;
     // Facts old at once: each showing reads the file's facts again.
-    HistoryRowPictures pictures(desktopIcons, HistoryRowPictures::readFileFacts, 0);
+    HistoryRowPictures pictures(desktopIcons, nullptr, HistoryRowPictures::readFileFacts, 0);
     HistoryItemRowConfiguration configuration = configurationOf(0, 2);
     configuration.pictures = &pictures;
     const auto &painter = static_cast<const LinkHistoryItemRowPainter &>(painterOf(item));
@@ -328,7 +337,7 @@ TEST(FilesHistoryItemRowPainter, SummarisesAndCountsTiles)
         {{gone, gone + u'2', gone + u'3'}, u"3 files"_qs}, // missing paths count as files
     };
     for (const auto &[paths, expected] : summaries)
-        EXPECT_EQ(FilesHistoryItemRowPainter::summaryText(withFactsRead(paths)), expected)
+        EXPECT_EQ(FilesHistoryItemRowPainter::summaryText(withFactsRead(paths), rowPictures()), expected)
             << paths.join(u", "_qs).toStdString();
 
     const std::vector<std::tuple<qsizetype, qreal, int>> tiles {
@@ -353,11 +362,12 @@ TEST(ImageHistoryItemRowPainter, WritesCaptionsAndSizes)
     ClipboardItem file = itemOf(ClipboardKind::file);
     file.byteSize = 48213;
     file.filePaths = {writePicture(folder, u"photo.png"_qs, QSize(640, 480))};
-    EXPECT_EQ(FileHistoryItemRowPainter::sizeDescription(withKnownPictureSize(file)), u"640x480 · 48 KB"_qs);
+    EXPECT_EQ(
+        FileHistoryItemRowPainter::sizeDescription(withKnownPictureSize(file), rowPictures()), u"640x480 · 48 KB"_qs);
     file.filePaths = {writeFile(folder, u"notes.txt"_qs, "notes")};
-    EXPECT_EQ(FileHistoryItemRowPainter::sizeDescription(file), u"48 KB"_qs);
+    EXPECT_EQ(FileHistoryItemRowPainter::sizeDescription(file, rowPictures()), u"48 KB"_qs);
     file.filePaths = {writeFile(folder, u"broken.png"_qs, "not a picture")};
-    EXPECT_EQ(FileHistoryItemRowPainter::sizeDescription(withKnownPictureSize(file)), u"48 KB"_qs);
+    EXPECT_EQ(FileHistoryItemRowPainter::sizeDescription(withKnownPictureSize(file), rowPictures()), u"48 KB"_qs);
 
     // The picture and its caption fill the height the row was given, title line included.
     ClipboardItem image = itemOf(ClipboardKind::image);
@@ -411,18 +421,18 @@ TEST(FileHistoryItemRowPainter, DimsAMissingFile)
     ClipboardItem missing = itemOf(ClipboardKind::file);
     missing.filePaths = {folder.filePath(u"deleted.pdf"_qs)};
     missing.byteSize = 2000;
-    EXPECT_TRUE(FileHistoryItemRowPainter::isFirstFileMissing(withFactsRead(missing)));
+    EXPECT_TRUE(FileHistoryItemRowPainter::isFirstFileMissing(withFactsRead(missing), rowPictures()));
     EXPECT_GE(darkestTextIn(missing, false), 160);
     EXPECT_GE(darkestTextIn(missing, true), 160);
 
     ClipboardItem present = missing;
     present.filePaths = {writeFile(folder, u"present.pdf"_qs, "%PDF")};
-    EXPECT_FALSE(FileHistoryItemRowPainter::isFirstFileMissing(present));
+    EXPECT_FALSE(FileHistoryItemRowPainter::isFirstFileMissing(present, rowPictures()));
     EXPECT_LT(darkestTextIn(present, false), 100);
 
     ClipboardItem none = itemOf(ClipboardKind::file);
     none.text.reset();
-    EXPECT_FALSE(FileHistoryItemRowPainter::isFirstFileMissing(none));
+    EXPECT_FALSE(FileHistoryItemRowPainter::isFirstFileMissing(none, rowPictures()));
 }
 
 TEST(TextHistoryItemRowPainter, GreysMarksAlsoInsideMatches)
@@ -586,10 +596,11 @@ TEST(HistoryRowPictures, ShowsANewPictureFromTheCapturesCopy)
     ASSERT_TRUE(kept.find(path));
     EXPECT_EQ(kept.find(path)->image.size(), QSize(355, 200));
     EXPECT_EQ(kept.find(path)->fullSize, QSize(1920, 1080));
-    CapturedPictures::shared().keep(path, captured);
+    CapturedPictures shown;
+    shown.keep(path, captured);
 
     const auto pictureOf = [&](QSize pixels) {
-        HistoryRowPictures pictures(desktopIcons);
+        HistoryRowPictures pictures(desktopIcons, &shown);
         pictures.picture(path, pixels, false, nullptr);
         pictures.finishPending();
         return pictures.picture(path, pixels, false, nullptr).image;
@@ -597,15 +608,15 @@ TEST(HistoryRowPictures, ShowsANewPictureFromTheCapturesCopy)
     const QImage small = pictureOf(QSize(178, 100));
     EXPECT_EQ(small.size(), QSize(177, 100));
     EXPECT_EQ(small.pixelColor(89, 50), QColor(Qt::blue)) << "from the copy";
-    EXPECT_FALSE(CapturedPictures::shared().find(path)) << "let go once a row has its picture";
-    CapturedPictures::shared().keep(path, captured);
+    EXPECT_FALSE(shown.find(path)) << "let go once a row has its picture";
+    shown.keep(path, captured);
     const QImage large = pictureOf(QSize(800, 450));
     EXPECT_EQ(large.size(), QSize(800, 450));
     EXPECT_EQ(large.pixelColor(400, 225), QColor(Qt::green)) << "larger than the copy: from the file";
-    EXPECT_TRUE(CapturedPictures::shared().find(path));
+    EXPECT_TRUE(shown.find(path));
 
     writePicture(folder, u"shot.png"_qs, QSize(960, 540), Qt::green);
-    EXPECT_FALSE(CapturedPictures::shared().find(path)) << "the file changed";
+    EXPECT_FALSE(shown.find(path)) << "the file changed";
     EXPECT_EQ(pictureOf(QSize(178, 100)).pixelColor(89, 50), QColor(Qt::green));
 }
 
@@ -649,11 +660,19 @@ TEST(HistoryRowPictures, PaintingAsksTheFileSystemForNothing)
             icon.fill(Qt::darkRed);
             return icon;
         }
+        // What decides an icon is read from the file system, which the window's thread is kept away from.
+        mutable std::atomic<int> sourcesReadOnTheWindowThread = 0;
+        FileIconSource fileIconSource(const QString &path) const override
+        {
+            if (QThread::currentThread() == QCoreApplication::instance()->thread())
+                ++sourcesReadOnTheWindowThread;
+            return {path, {}, {}, false, false};
+        }
     };
     QTemporaryDir folder;
     CountingIcons icons;
     std::atomic<int> factReads = 0;
-    HistoryRowPictures pictures(icons, [&](const QString &path) {
+    HistoryRowPictures pictures(icons, nullptr, [&](const QString &path) {
         ++factReads;
         return HistoryRowPictures::readFileFacts(path);
     });
@@ -735,5 +754,6 @@ TEST(HistoryRowPictures, PaintingAsksTheFileSystemForNothing)
         settle();
         EXPECT_EQ(factReads, readsBefore);
         EXPECT_EQ(icons.calls, iconsBefore);
+        EXPECT_EQ(icons.sourcesReadOnTheWindowThread, 0);
     }
 }

@@ -27,7 +27,6 @@ struct ControllerHarness
         image.text.reset();
         h.storeItems({testItem(1, u"apple pie"_qs), testItem(2, u"banana bread"_qs), image});
         h.coordinator->start();
-        controller.setSearchScheduler(h.scheduler);
         settle();
     }
     // The model's published changes reach the controller on later turns.
@@ -49,10 +48,13 @@ struct ControllerHarness
     }
 
     CoordinatorHarness h;
+    // Where the typed search and the toolbar wait, apart from what the coordinator waits for.
+    ManualScheduler typing {h.clock};
     QWidget panel;
-    HistoryToolbarView toolbar {{}, {}, nullptr, &h.scheduler};
+    HistoryToolbarView toolbar {{}, {}, nullptr, &typing};
     HistoryItemCommands commands {h.model, *h.coordinator, {}, {&panel, &toolbar, nullptr}};
-    HistoryContentViewController controller {h.model, *h.coordinator, commands, &toolbar};
+    HistoryContentViewController controller {
+        h.model, *h.coordinator, commands, {{}, nullptr, nullptr, &typing}, &toolbar};
 };
 
 } // namespace
@@ -62,12 +64,12 @@ TEST(HistoryToolbarRequests, TypedSearchReachesTheModelHalfASecondAfterTheLastKe
     ControllerHarness s;
     QSignalSpy queries(&s.h.model, &AppModel::searchQueryChanged);
     Q_EMIT s.requests().searchQueryChanged(u"a"_qs);
-    s.h.scheduler.advance(200ms);
+    s.typing.advance(200ms);
     Q_EMIT s.requests().searchQueryChanged(u"ab"_qs); // replaces the first, which would find itself stale
-    s.h.scheduler.advance(499ms);
+    s.typing.advance(499ms);
     EXPECT_TRUE(s.h.model.searchQuery().isEmpty());
     EXPECT_EQ(WindowProbe::pendingSearchQuery(s.controller), u"ab"_qs);
-    s.h.scheduler.advance(1ms);
+    s.typing.advance(1ms);
     EXPECT_EQ(s.h.model.searchQuery(), u"ab"_qs);
     EXPECT_EQ(queries.size(), 1);
     EXPECT_FALSE(WindowProbe::pendingSearchQuery(s.controller));
@@ -83,9 +85,9 @@ TEST(HistoryToolbarRequests, TypedSearchReachesTheModelHalfASecondAfterTheLastKe
     Q_EMIT s.requests().searchQueryChanged(u"pie"_qs);
     Q_EMIT s.requests().searchQueryChanged(u"   "_qs);
     EXPECT_EQ(s.h.model.searchQuery(), u"   "_qs);
-    s.h.scheduler.advance(1s);
+    s.typing.advance(1s);
     EXPECT_EQ(s.h.model.searchQuery(), u"   "_qs);
-    EXPECT_EQ(s.h.scheduler.pendingCount(), 0);
+    EXPECT_EQ(s.typing.pendingCount(), 0);
 }
 
 TEST(HistoryToolbarRequests, ReturnTypedBeforeTheSearchAppliedPastesWhatItFinds)
@@ -108,7 +110,7 @@ TEST(HistoryToolbarRequests, ResetSearchActsOnlyOnASearch)
     s.controller.resetSearch();
     EXPECT_EQ(queries.size(), 0);
     Q_EMIT s.requests().searchQueryChanged(u"bread"_qs);
-    s.h.scheduler.advance(500ms);
+    s.typing.advance(500ms);
     s.settle();
     EXPECT_EQ(s.toolbar.searchText(), u"bread"_qs);
     s.controller.resetSearch();
@@ -120,7 +122,7 @@ TEST(HistoryToolbarRequests, ResetSearchActsOnlyOnASearch)
     // A pending search is dropped too.
     Q_EMIT s.requests().searchQueryChanged(u"pie"_qs);
     s.controller.resetSearch();
-    s.h.scheduler.advance(1s);
+    s.typing.advance(1s);
     EXPECT_TRUE(s.h.model.searchQuery().isEmpty());
 }
 

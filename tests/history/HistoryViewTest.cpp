@@ -9,6 +9,7 @@
 #include "HistoryTableView.h"
 #include "IconProvider.h"
 #include "PreviewImage.h"
+#include "WindowProbe.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -747,21 +748,21 @@ TEST(History, ShowsTheRightPlaceholder)
         {true, QString(), false, false},
     };
     History list;
-    EXPECT_FALSE(list.emptyListView().isHidden()); // before the first update
-    EXPECT_TRUE(list.emptySearchResultsView().isHidden());
+    EXPECT_FALSE(WindowProbe::emptyListView(list).isHidden()); // before the first update
+    EXPECT_TRUE(WindowProbe::emptySearchResultsView(list).isHidden());
     for (const Case &c : cases) {
         HistoryUpdate update;
         if (c.hasItems)
             update.items = {textItem(1, u"one"_qs, at(0, 9))};
         update.searchQuery = c.search;
         list.update(std::move(update));
-        EXPECT_EQ(!list.emptyListView().isHidden(), c.emptyList) << c.search.toStdString();
-        EXPECT_EQ(!list.emptySearchResultsView().isHidden(), c.emptySearch) << c.search.toStdString();
+        EXPECT_EQ(!WindowProbe::emptyListView(list).isHidden(), c.emptyList) << c.search.toStdString();
+        EXPECT_EQ(!WindowProbe::emptySearchResultsView(list).isHidden(), c.emptySearch) << c.search.toStdString();
     }
-    EXPECT_EQ(list.emptyListView().title(), u"No clipboard items"_qs);
-    EXPECT_EQ(list.emptyListView().arrangedLabels().size(), 3);
-    EXPECT_EQ(list.emptySearchResultsView().arrangedLabels().size(), 2);
-    EXPECT_FALSE(list.emptyListView().arrangedLabels().first()->pixmap().isNull());
+    EXPECT_EQ(WindowProbe::emptyListView(list).title(), u"No clipboard items"_qs);
+    EXPECT_EQ(WindowProbe::emptyListView(list).arrangedLabels().size(), 3);
+    EXPECT_EQ(WindowProbe::emptySearchResultsView(list).arrangedLabels().size(), 2);
+    EXPECT_FALSE(WindowProbe::emptyListView(list).arrangedLabels().first()->pixmap().isNull());
 }
 
 TEST(History, MeasuresATextAgainOnlyWhenItsContentChanged)
@@ -1117,12 +1118,12 @@ TEST(History, ReportsTheRowWhosePictureCame)
     const DesktopIconProvider icons;
     // The picture is held back on the worker until the list has settled.
     QSemaphore gate;
-    HistoryRowPictures pictures(icons, [&](const QString &file) {
+    HistoryRowPictures pictures(icons, nullptr, [&](const QString &file) {
         gate.acquire();
         gate.release();
         return HistoryRowPictures::readFileFacts(file);
     });
-    History list(nullptr, nullptr, nullptr, &pictures);
+    History list(nullptr, nullptr, {nullptr, nullptr, nullptr, &pictures});
     list.resize(480, 600);
     ClipboardItem picture;
     picture.id = QUuid::createUuid();

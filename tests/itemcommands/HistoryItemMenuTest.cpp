@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
@@ -635,8 +636,10 @@ TEST(HistoryItemCommands, PreviewsTheItemAndTakesItsShortcuts)
     EXPECT_EQ(WindowProbe::preview(*m.commands).shownItem()->title, QStringLiteral("Renamed"));
 
     // Shift+Down is not the preview's; the copy shortcut is, and copies the previewed item once the preview closed.
-    EXPECT_FALSE(m.commands->handlePreviewKeyDown(HistoryKeyEvent::fromShortcutText(QStringLiteral("shift+down"))));
-    EXPECT_TRUE(m.commands->handlePreviewKeyDown(HistoryKeyEvent::fromShortcutText(QStringLiteral("cmd+c"))));
+    QKeyEvent shiftDown(QEvent::KeyPress, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_FALSE(m.commands->previewKeyDown(&shiftDown));
+    QKeyEvent copyKey(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier, QStringLiteral("c"));
+    EXPECT_TRUE(m.commands->previewKeyDown(&copyKey));
     EXPECT_FALSE(WindowProbe::preview(*m.commands).isShown());
     EXPECT_FALSE(m.commands->isOverlayOpen());
     EXPECT_TRUE(waitUntil([&] { return m.h.pasteboard.string(PasteboardType::plainText()) == u"item 2"; }));
@@ -717,8 +720,9 @@ struct ShownWindow
         h.storeOnboardedPreferences();
         h.storeItems({testItem(1, QStringLiteral("apple pie")), testItem(2, QStringLiteral("banana bread"))});
         h.coordinator->start();
-        window = std::make_unique<FloatingHistoryWindow>(
-            h.model, *h.coordinator, HistoryWindowDesktop {&h.keyPoster, nullptr, nullptr, {}, {}, &h.workspace});
+        window = std::make_unique<FloatingHistoryWindow>(h.model, *h.coordinator,
+            HistoryWindowDesktop {&h.keyPoster, nullptr, nullptr, {}, {}, &h.workspace, nullptr, nullptr,
+                {{&h.filePreviews, &h.icons, &h.capturedPictures}}});
         window->show(false);
         QCoreApplication::processEvents();
     }

@@ -142,8 +142,9 @@ struct Surfaces
         h.storeOnboardedPreferences([](AppPreferences &p) { p.soundEffectsEnabled = false; });
         h.storeItems(items);
         h.coordinator->start();
-        window = std::make_unique<FloatingHistoryWindow>(
-            h.model, *h.coordinator, HistoryWindowDesktop {nullptr, nullptr, nullptr, {}, {}, nullptr});
+        window = std::make_unique<FloatingHistoryWindow>(h.model, *h.coordinator,
+            HistoryWindowDesktop {nullptr, nullptr, nullptr, {}, {}, nullptr, nullptr, nullptr,
+                {{&h.filePreviews, &h.icons, &h.capturedPictures}}});
         window->show(false);
         QCoreApplication::processEvents();
         HistoryItemCommands::Desktop desktop;

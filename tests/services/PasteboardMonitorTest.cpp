@@ -64,6 +64,8 @@ public:
         captures.append({item, updatedItems});
         calls.append(QStringLiteral("capture"));
     }
+    // Kept as the coordinator keeps them, for the rows.
+    void pasteboardMonitorDidCopyPicture(const CapturedPictures::Copy &copy) override { pictures.keep(copy); }
     void pasteboardMonitorDidPrune(const HistoryRemoval &removal) override
     {
         prunes.append(removal);
@@ -86,6 +88,7 @@ public:
     QList<HistoryRemoval> prunes;
     QList<ClipboardItem> updates;
     QStringList calls;
+    CapturedPictures pictures;
 };
 
 // The real store, whose writes can be made to fail as on a full disk.
@@ -831,7 +834,7 @@ TEST_F(PasteboardMonitorTest, WritesACopiedImageAsAnAssetNamedByTheItem)
     ASSERT_TRUE(asset.open(QIODevice::ReadOnly));
     EXPECT_EQ(asset.readAll(), png);
     // The history rows show it from the copy the capture kept, without decoding the asset again.
-    const std::optional<CapturedPictures::Picture> kept = CapturedPictures::shared().find(*item.assetPath);
+    const std::optional<CapturedPictures::Picture> kept = delegate.pictures.find(*item.assetPath);
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->fullSize, testImage().size());
     EXPECT_EQ(item.byteSize, png.size());

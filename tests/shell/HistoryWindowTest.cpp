@@ -39,9 +39,10 @@ namespace {
 struct WindowHarness
 {
     // With `desktopScreens` the window sees these screens (bottom-left, the primary first) and the pointer at
-    // `mouse`, else the offscreen display's.
+    // `mouse`, else the offscreen display's. With `harnessDays` its day sections take the date from the harness's
+    // clock and wait for midnight on its scheduler, else on the system's.
     explicit WindowHarness(const std::function<void(AppPreferences &)> &preferences = {},
-        QList<HistoryWindowPlacement::Screen> desktopScreens = {})
+        QList<HistoryWindowPlacement::Screen> desktopScreens = {}, bool harnessDays = false)
     {
         h.storeOnboardedPreferences(preferences);
         ClipboardItem link = testItem(3, QStringLiteral("https://example.com/cherry"));
@@ -49,6 +50,11 @@ struct WindowHarness
         h.storeItems({testItem(1, QStringLiteral("apple pie")), testItem(2, QStringLiteral("banana bread")), link});
         HistoryWindowDesktop desktop {&h.keyPoster, &frames, &caret, {}, {}};
         desktop.backgroundWork = &backgroundWork;
+        desktop.content.pictureSources = {&h.filePreviews, &h.icons, &h.capturedPictures};
+        if (harnessDays) {
+            desktop.content.dayClock = &h.clock;
+            desktop.content.dayScheduler = &h.scheduler;
+        }
         if (!desktopScreens.isEmpty()) {
             desktop.screens = [desktopScreens] { return desktopScreens; };
             desktop.mouseLocation = [this] { return mouse; };
@@ -509,13 +515,13 @@ TEST(HistoryWindow, TheEmptyStatesFollowTheInterfaceLanguage)
     s.h.changePreferences([](AppPreferences &p) { p.language = QStringLiteral("de"); });
     s.coordinator->applyPreferences();
     EXPECT_TRUE(QTest::qWaitFor([&] {
-        return list.emptySearchResultsView().title() == QStringLiteral("Keine Ergebnisse");
-    })) << list.emptySearchResultsView().title().toStdString();
-    EXPECT_EQ(list.emptyListView().title(), QStringLiteral("Keine Einträge in der Zwischenablage"));
-    EXPECT_EQ(list.emptyListView().message(),
+        return WindowProbe::emptySearchResultsView(list).title() == QStringLiteral("Keine Ergebnisse");
+    })) << WindowProbe::emptySearchResultsView(list).title().toStdString();
+    EXPECT_EQ(WindowProbe::emptyListView(list).title(), QStringLiteral("Keine Einträge in der Zwischenablage"));
+    EXPECT_EQ(WindowProbe::emptyListView(list).message(),
         std::optional(QStringLiteral(
             "Kopiere Text, Bilder, Dateien, Links, E-Mail-Adressen oder Farben, um deinen Verlauf aufzubauen.")));
-    EXPECT_EQ(list.emptySearchResultsView().message(), std::nullopt);
+    EXPECT_EQ(WindowProbe::emptySearchResultsView(list).message(), std::nullopt);
 }
 
 TEST(HistoryWindow, RestoresItsSizeClampedToTheScreenAndReopensWhereTheUserMovedIt)
@@ -772,12 +778,11 @@ TEST(HistoryContentViewController, TheFocusedItemIsTheListsLeadAndStaysItThrough
 
 TEST(HistoryContentViewController, TheDaySectionsTurnAtLocalMidnight)
 {
-    WindowHarness s;
+    WindowHarness s({}, {}, true);
     HistoryContentViewController &controller = WindowProbe::contentViewController(*s.window);
     const QTimeZone zone = QTimeZone::systemTimeZone();
     const QDate day(2025, 3, 14);
     s.h.clock.setNow(QDateTime(day, QTime(23, 59), zone).toUTC());
-    controller.setDayClock(s.h.clock, s.h.scheduler);
     const auto copiedOn = [&](int n, const QDate &date) {
         ClipboardItem item = testItem(n, u"item %1"_qs.arg(n));
         item.copiedAt = QDateTime(date, QTime(10, 0), zone).toUTC();
@@ -870,7 +875,7 @@ TEST(HistoryContentViewController, TheRootViewIsAtLeast640WideAnd400High)
             p.historyWindowHeight = c.height;
         });
         EXPECT_EQ(HistoryContentViewController::rootViewSize(h.model.preferences()), c.size);
-        const HistoryContentViewController controller(h.model, *h.coordinator, commands);
+        const HistoryContentViewController controller(h.model, *h.coordinator, commands, {});
         EXPECT_EQ(controller.view().size(), c.size);
     }
 }

@@ -76,6 +76,7 @@ struct Harness
         h.storeItems(itemsOfEachKind(h.supportDirectory, tag.hasValue() ? tag->id : 0));
         HistoryWindowDesktop desktop {&h.keyPoster, &frames, &caret, {}, {}};
         desktop.backgroundWork = &backgroundWork;
+        desktop.content.pictureSources = {&h.filePreviews, &h.icons, &h.capturedPictures};
         factory = std::make_unique<QtWindowFactory>(nullptr, std::function<bool()>(), desktop);
         coordinator = std::make_unique<AppCoordinator>(h.dependencies(h.store, h.supportDirectory, *factory));
         coordinator->start();

@@ -7,6 +7,7 @@
 #include "HistoryTableView.h"
 #include "StyleAppearanceApplier.h"
 #include "TestSupport.h"
+#include "WindowProbe.h"
 
 #include <QApplication>
 #include <QDir>
@@ -106,12 +107,12 @@ TEST(HistoryList, ShowsEveryKindInLightAndDark)
         const auto shoot = [&] { return list.grab().toImage(); };
         ASSERT_FALSE(stillPicture(shoot).isNull()); // painted: the rows have asked for their pictures
         // The picture the first paint asked for is decoded on a worker: the shot shows it, as the user soon sees it.
-        HistoryRowPictures::shared().finishPending();
+        WindowProbe::pictures(list).finishPending();
         ASSERT_FALSE(stillPicture(shoot).isNull()); // painted again with the picture
 
         // A row of each kind, the favourite first under its header, then the days.
         ASSERT_EQ(list.tableRows().size(), 8 + 4);
-        EXPECT_TRUE(list.emptyListView().isHidden());
+        EXPECT_TRUE(WindowProbe::emptyListView(list).isHidden());
         const QImage shot = list.grab().toImage();
         const QString name = mode == AppAppearance::light ? QStringLiteral("history-list-light.png")
                                                           : QStringLiteral("history-list-dark.png");
@@ -138,8 +139,8 @@ TEST(HistoryList, ShowsItsPlaceholderWhenEmpty)
     list.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
     list.update(HistoryUpdate {});
-    waitUntil([&] { return !list.emptyListView().isHidden(); });
-    EXPECT_FALSE(list.emptyListView().isHidden());
+    waitUntil([&] { return !WindowProbe::emptyListView(list).isHidden(); });
+    EXPECT_FALSE(WindowProbe::emptyListView(list).isHidden());
     ASSERT_FALSE(stillPicture([&] { return list.grab().toImage(); }).isNull()); // the placeholder drawn
     EXPECT_TRUE(list.grab().toImage().save(
         QDir(QStringLiteral(VARNISTO_SCREENSHOT_DIRECTORY)).filePath(QStringLiteral("history-list-empty.png"))));

@@ -167,12 +167,12 @@ Fixture everyKindOfRow(const QTemporaryDir &folder)
 }
 
 // Until every picture the rows asked for is decoded and rendered, and the list drawn with them has settled.
-void waitForPictures(FilePreviewCache &cache, QWidget &list)
+void waitForPictures(FilePreviewCache &cache, History &list)
 {
     EXPECT_TRUE(waitUntil(
         [&] {
-            HistoryRowPictures::shared().finishPending();
-            return WindowProbe::pendingPictureCount(HistoryRowPictures::shared()) == 0
+            WindowProbe::pictures(list).finishPending();
+            return WindowProbe::pendingPictureCount(WindowProbe::pictures(list)) == 0
                 && ServicesProbe::pendingRenderingCount(cache) == 0;
         },
         10000));
@@ -193,7 +193,7 @@ TEST(HistoryRows, PaintsEveryKindInLightAndDark)
     StyleAppearanceApplier appearance;
     for (const AppAppearance mode : {AppAppearance::light, AppAppearance::dark}) {
         appearance.apply(mode);
-        History list(nullptr, nullptr, &cache);
+        History list(nullptr, nullptr, {&cache, &icons});
         list.resize(480, 1300);
         list.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
@@ -296,7 +296,7 @@ TEST(HistoryRows, NumbersAMultipleSelection)
     FilePreviewCache cache(folder.filePath(QStringLiteral("FilePreviews")), icons);
     StyleAppearanceApplier appearance;
     appearance.apply(AppAppearance::light);
-    History list(nullptr, nullptr, &cache);
+    History list(nullptr, nullptr, {&cache, &icons});
     list.resize(480, 520);
     list.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));

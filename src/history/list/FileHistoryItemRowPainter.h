@@ -17,14 +17,11 @@ public:
     using HistoryItemRowPainter::HistoryItemRowPainter;
 
     // The item has a file path and nothing exists at the first one, as far as the facts held for it say.
-    static bool isFirstFileMissing(
-        const ClipboardItem &item, HistoryRowPictures &pictures = HistoryRowPictures::shared());
+    static bool isFirstFileMissing(const ClipboardItem &item, HistoryRowPictures &pictures);
     // Whether the row shows the image layout.
-    static bool showsImageLayout(
-        const ClipboardItem &item, HistoryRowPictures &pictures = HistoryRowPictures::shared());
+    static bool showsImageLayout(const ClipboardItem &item, HistoryRowPictures &pictures);
     // The byte count; for an image file its pixel size before it.
-    static QString sizeDescription(
-        const ClipboardItem &item, HistoryRowPictures &pictures = HistoryRowPictures::shared());
+    static QString sizeDescription(const ClipboardItem &item, HistoryRowPictures &pictures);
     // The folder of the first file.
     static QString folderPath(const ClipboardItem &item);
 
@@ -56,7 +53,7 @@ public:
 
     // "2 files, 1 folder": existing folders count as folders, everything else (missing paths too, and paths whose
     // facts are not held yet) as files.
-    static QString summaryText(const QStringList &paths, HistoryRowPictures &pictures = HistoryRowPictures::shared());
+    static QString summaryText(const QStringList &paths, HistoryRowPictures &pictures);
     // How many tiles fit the table width, at most one per path.
     static int visibleThumbnailCount(qsizetype pathCount, qreal tableWidth);
     // The tiles of the row's body.

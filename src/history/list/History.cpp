@@ -5,6 +5,7 @@
 #include "HistoryPreviewText.h"
 #include "HistoryRowDelegate.h"
 #include "HistoryTableView.h"
+#include "IconProvider.h"
 #include "KeyboardCodes.h"
 #include "Localization.h"
 #include "TextUtilities.h"
@@ -39,11 +40,22 @@ QString emptySearchResultsTitle()
     return localized(QStringLiteral("No results"));
 }
 
+const IconProvider &desktopIcons()
+{
+    static const DesktopIconProvider icons;
+    return icons;
+}
+
 } // namespace
 
-History::History(
-    HistoryDelegate *delegate, QWidget *parent, FilePreviewCache *filePreviews, HistoryRowPictures *pictures)
-    : QWidget(parent), m_delegate(delegate), m_filePreviewCache(filePreviews), m_pictures(pictures)
+History::History(HistoryDelegate *delegate, QWidget *parent, const HistoryPictureSources &sources)
+    : QWidget(parent)
+    , m_delegate(delegate)
+    , m_filePreviewCache(sources.filePreviews)
+    , m_ownPictures(sources.pictures ? nullptr
+                                     : std::make_unique<HistoryRowPictures>(
+                                         sources.icons ? *sources.icons : desktopIcons(), sources.capturedPictures))
+    , m_pictures(sources.pictures ? sources.pictures : m_ownPictures.get())
 {
     m_heightContext.textPreviewLineMetrics = [this](const ClipboardItem &item) { return textPreviewLineMetrics(item); };
     connect(m_heightContext.pictureSizes, &HistoryPictureSizes::measured, this, &History::pictureSizesMeasured);
@@ -59,6 +71,19 @@ void History::relabel()
     m_emptyListView->setTexts(emptyListTitle(), emptyListMessage());
     m_emptySearchResultsView->setTexts(emptySearchResultsTitle(), std::nullopt);
     m_tableView->setAccessibleName(localized(QStringLiteral("History")));
+}
+
+void History::showOpening(const QString &title, const QString &message)
+{
+    m_emptyListView->setTexts(title, message);
+    m_emptyListView->setSymbolName(QStringLiteral("clock.arrow.circlepath"));
+    m_emptySearchResultsView->setTexts(title, std::nullopt);
+}
+
+void History::showOpened()
+{
+    relabel();
+    m_emptyListView->setSymbolName(QStringLiteral("clipboard"));
 }
 
 History::~History()

@@ -21,14 +21,27 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+class CapturedPictures;
 class EmptyHistory;
 class FilePreviewCache;
 class HistoryDelegate;
+class IconProvider;
 class HistoryTableView;
 class QMenu;
 class QStyledItemDelegate;
+
+// Where the list's rows get their pictures from; each must outlive the list, and none is required.
+struct HistoryPictureSources
+{
+    FilePreviewCache *filePreviews = nullptr; // the file rows show its previews when given
+    const IconProvider *icons = nullptr; // the desktop's icon theme when none
+    CapturedPictures *capturedPictures = nullptr; // the captures' small copies, which new pictures are shown from
+    // The rows' pictures, icons and file facts: the list makes its own of the above when none is given.
+    HistoryRowPictures *pictures = nullptr;
+};
 
 // What the history list shows, handed over whole by its owner whenever any of it changes.
 struct HistoryUpdate
@@ -70,17 +83,20 @@ public:
     static constexpr int quickPasteRowCount = 9;
     static constexpr int bottomContentInset = 4;
 
-    // The delegate is not owned and must outlive the list; none when nobody listens. The file rows show the
-    // previews of the cache when one is given (it must outlive the list); the rows' pictures, icons and file facts
-    // are held by the pictures.
-    explicit History(HistoryDelegate *delegate = nullptr, QWidget *parent = nullptr,
-        FilePreviewCache *filePreviews = nullptr, HistoryRowPictures *pictures = &HistoryRowPictures::shared());
+    // The delegate is not owned and must outlive the list; none when nobody listens. The rows' pictures come from
+    // the sources.
+    explicit History(
+        HistoryDelegate *delegate = nullptr, QWidget *parent = nullptr, const HistoryPictureSources &sources = {});
     ~History() override;
 
     using QWidget::update;
     void update(HistoryUpdate update);
     // The texts of the empty states again, in the interface language now.
     void relabel();
+    // The empty states say that the history is being opened (the title on both, the message on the empty list's),
+    // until showOpened() gives them back what they say of an empty history and an empty search.
+    void showOpening(const QString &title, const QString &message);
+    void showOpened();
 
     // The rows of the table now.
     const QList<HistoryTableRow> &tableRows() const { return m_tableModel->rows(); }
@@ -179,8 +195,6 @@ public:
 
     HistoryTableView &tableView() const { return *m_tableView; }
     const HistoryTableModel &tableModel() const { return *m_tableModel; }
-    EmptyHistory &emptyListView() const { return *m_emptyListView; }
-    EmptyHistory &emptySearchResultsView() const { return *m_emptySearchResultsView; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -237,6 +251,7 @@ private:
 
     HistoryDelegate *m_delegate = nullptr;
     FilePreviewCache *const m_filePreviewCache;
+    const std::unique_ptr<HistoryRowPictures> m_ownPictures; // when none was given
     HistoryRowPictures *const m_pictures;
 
     // The rows, their items and their heights are the model's, which takes each update's rows and reports the change.
@@ -302,4 +317,5 @@ private:
     EmptyHistory *m_emptySearchResultsView = nullptr;
 
     friend class HistoryRowDelegate;
+    friend class WindowProbe;
 };

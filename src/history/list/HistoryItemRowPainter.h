@@ -33,8 +33,9 @@ struct HistoryItemRowConfiguration
     bool showsSelectionOrderPlaceholder = false; // a multiple selection that this row is not part of
     bool isSelected = false;
     FilePreviewCache *filePreviewCache = nullptr;
-    // Where the row's pictures, icons and file facts are held; painting reads only what is held there.
-    HistoryRowPictures *pictures = &HistoryRowPictures::shared();
+    // Where the row's pictures, icons and file facts are held; painting reads only what is held there. Rows of
+    // pictures, links and files are painted with one.
+    HistoryRowPictures *pictures = nullptr;
 };
 
 // The kind of row an item gets: "TextHistoryItemRow", "RichTextHistoryItemRow", "LinkHistoryItemRow",

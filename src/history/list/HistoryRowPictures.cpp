@@ -11,6 +11,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
+#include <QThread>
 
 #include <algorithm>
 #include <utility>
@@ -19,9 +20,11 @@ namespace {
 
 // The picture from the small copy the capture kept of it, when that copy is large enough for the pixel size: a new
 // picture is then shown without decoding its file. A null image otherwise.
-QImage fromCapturedCopy(const QString &path, QSize pixelSize, bool cover)
+QImage fromCapturedCopy(CapturedPictures *captured, const QString &path, QSize pixelSize, bool cover)
 {
-    const std::optional<CapturedPictures::Picture> kept = CapturedPictures::shared().find(path);
+    if (!captured)
+        return {};
+    const std::optional<CapturedPictures::Picture> kept = captured->find(path);
     if (!kept || !pixelSize.isValid() || kept->fullSize.isEmpty())
         return {};
     const QSize full = kept->fullSize;
@@ -32,7 +35,7 @@ QImage fromCapturedCopy(const QString &path, QSize pixelSize, bool cover)
     if (copy.width() < wanted.width() || copy.height() < wanted.height())
         return {};
     // The row keeps the picture it shows: the copy is let go.
-    CapturedPictures::shared().forget(path);
+    captured->forget(path);
     return copy.size() == wanted ? copy : copy.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
@@ -54,9 +57,9 @@ QImage decodeFile(const QString &path, QSize pixelSize, bool cover)
     return reader.read();
 }
 
-QImage decode(const QString &path, QSize pixelSize, bool cover, qreal cornerRadius)
+QImage decode(CapturedPictures *captured, const QString &path, QSize pixelSize, bool cover, qreal cornerRadius)
 {
-    QImage image = fromCapturedCopy(path, pixelSize, cover);
+    QImage image = fromCapturedCopy(captured, path, pixelSize, cover);
     if (image.isNull())
         image = decodeFile(path, pixelSize, cover);
     if (!image.isNull() && pixelSize.isValid()) {
@@ -86,15 +89,13 @@ QImage decode(const QString &path, QSize pixelSize, bool cover, qreal cornerRadi
 
 } // namespace
 
-HistoryRowPictures &HistoryRowPictures::shared()
-{
-    static const DesktopIconProvider icons;
-    static HistoryRowPictures pictures(icons);
-    return pictures;
-}
-
-HistoryRowPictures::HistoryRowPictures(const IconProvider &icons, FactsReader reader, qint64 factLifetime)
-    : m_icons(icons), m_reader(std::move(reader)), m_factLifetime(factLifetime), m_pictures(48 * 1024)
+HistoryRowPictures::HistoryRowPictures(
+    const IconProvider &icons, CapturedPictures *captured, FactsReader reader, qint64 factLifetime)
+    : m_icons(icons)
+    , m_captured(captured)
+    , m_reader(std::move(reader))
+    , m_factLifetime(factLifetime)
+    , m_pictures(48 * 1024)
 {
     m_clock.start();
     m_workers.setObjectName(QStringLiteral("RowPictures")); // the threads' name
@@ -147,8 +148,8 @@ HistoryRowPictures::Picture HistoryRowPictures::picture(
         waiting = m_waiting.insert(key, {});
         m_workers.start([this, key, path, pixelSize, cover, cornerRadius] {
             // The facts are read before the file is decoded: a file rewritten meanwhile is noticed at the next check.
-            Delivery delivery {path, m_reader(path), {}};
-            delivery.pictures.append({key, decode(path, pixelSize, cover, cornerRadius)});
+            Delivery delivery {path, m_reader(path), {}, {}};
+            delivery.pictures.append({key, decode(m_captured, path, pixelSize, cover, cornerRadius)});
             post(std::move(delivery));
         });
     }
@@ -186,11 +187,11 @@ void HistoryRowPictures::check(const QString &path)
             made.append(m_requests.value(key));
     }
     m_workers.start([this, path, known, before, made] {
-        Delivery delivery {path, m_reader(path), {}};
+        Delivery delivery {path, m_reader(path), {}, {}};
         if (known && delivery.facts->signature != before) {
             for (const Request &request : made)
                 delivery.pictures.append(
-                    {request.key, decode(path, request.pixelSize, request.cover, request.cornerRadius)});
+                    {request.key, decode(m_captured, path, request.pixelSize, request.cover, request.cornerRadius)});
         }
         post(std::move(delivery));
     });
@@ -258,6 +259,8 @@ void HistoryRowPictures::deliverAll()
             repaintAskers(each.path);
             announce(each.path);
         }
+        for (const AskedIcon &icon : each.icons)
+            deliverIcon(each, icon);
         if (each.facts && m_checkAgain.remove(each.path) && m_factLifetime <= 0)
             check(each.path);
     }
@@ -306,22 +309,6 @@ void HistoryRowPictures::repaintAskers(const QString &path)
     }
 }
 
-void HistoryRowPictures::askLater(std::function<void()> job)
-{
-    m_asked.append(std::move(job));
-    if (!std::exchange(m_askedPosted, true))
-        QMetaObject::invokeMethod(
-            this, [this] { runAsked(); }, Qt::QueuedConnection);
-}
-
-void HistoryRowPictures::runAsked()
-{
-    m_askedPosted = false;
-    const QList<std::function<void()>> asked = std::exchange(m_asked, {});
-    for (const std::function<void()> &job : asked)
-        job();
-}
-
 QImage HistoryRowPictures::filePreview(
     FilePreviewCache &cache, const QString &path, QSizeF size, QWidget *repaintTarget)
 {
@@ -331,26 +318,29 @@ QImage HistoryRowPictures::filePreview(
     const auto found = m_filePreviews.constFind(key);
     const bool fresh = found != m_filePreviews.constEnd() && now() - found->checkedAt < m_factLifetime;
     if (!fresh && !m_filePreviewsAsked.contains(key)) {
-        m_filePreviewsAsked.insert(key);
-        const QPointer<FilePreviewCache> previews(&cache);
-        askLater([this, previews, key, path, size] {
-            m_filePreviewsAsked.remove(key);
-            if (!previews)
+        m_filePreviewsAsked.insert(key, &cache);
+        // The cache's thumbnail of an image file, made on its worker; the file's icon for any other file.
+        cache.thumbnail(path, size.width(), size.height(), this, [this, key, path, size](const QImage &thumbnail) {
+            if (!m_filePreviewsAsked.remove(key))
+                return; // forgotten meanwhile
+            if (thumbnail.isNull()) {
+                askIcon(key, path, qBound(16, qRound(qMax(size.width(), size.height())), 512), true);
                 return;
-            const QImage image
-                = previews->preview(path, size.width(), size.height(), this, [this, key, path](const QImage &rendered) {
-                      m_filePreviews.insert(key, {rendered, now()});
-                      repaintAskers(path);
-                  });
-            const QImage before = m_filePreviews.value(key).value;
-            m_filePreviews.insert(key, {image, now()});
-            if (before.cacheKey() != image.cacheKey()) {
-                repaintAskers(path);
-                announce(path);
             }
+            storeFilePreview(key, path, thumbnail);
         });
     }
     return found != m_filePreviews.constEnd() ? found->value : QImage();
+}
+
+void HistoryRowPictures::storeFilePreview(const QString &key, const QString &path, const QImage &image)
+{
+    const QImage before = m_filePreviews.value(key).value;
+    m_filePreviews.insert(key, {image, now()});
+    if (before.cacheKey() != image.cacheKey()) {
+        repaintAskers(path);
+        announce(path);
+    }
 }
 
 QImage HistoryRowPictures::fileIcon(const QString &path, int pixelSize, QWidget *repaintTarget)
@@ -361,27 +351,60 @@ QImage HistoryRowPictures::fileIcon(const QString &path, int pixelSize, QWidget 
     const auto found = m_fileIcons.constFind(key);
     if (found != m_fileIcons.constEnd())
         return *found;
-    if (!m_fileIconsAsked.contains(key)) {
-        m_fileIconsAsked.insert(key);
-        // The desktop's icons are drawn through pixmaps, which belong to the GUI thread: made after the painting.
-        askLater([this, key, path, pixelSize] {
-            if (!m_fileIconsAsked.remove(key))
-                return; // forgotten meanwhile
-            m_fileIcons.insert(key, m_icons.fileIcon(path, pixelSize));
-            repaintAskers(path);
-            announce(path);
-        });
-    }
+    askIcon(key, path, pixelSize, false);
     return {};
+}
+
+void HistoryRowPictures::askIcon(const QString &key, const QString &path, int pixelSize, bool asFilePreview)
+{
+    QSet<QString> &asked = asFilePreview ? m_filePreviewIconsAsked : m_fileIconsAsked;
+    if (asked.contains(key))
+        return;
+    asked.insert(key);
+    // What decides the icon is read from the file system on the worker; the icon is rendered from it when it
+    // comes, on this thread, which the desktop's pictures belong to.
+    m_workers.start([this, key, path, pixelSize, asFilePreview] {
+        Delivery delivery {path, std::nullopt, {}, {}};
+        delivery.icons.append({key, m_icons.fileIconSource(path), pixelSize, asFilePreview});
+        post(std::move(delivery));
+    });
+}
+
+void HistoryRowPictures::deliverIcon(const Delivery &delivery, const AskedIcon &icon)
+{
+    if (icon.asFilePreview) {
+        if (!m_filePreviewIconsAsked.remove(icon.key))
+            return; // forgotten meanwhile
+        // The icon made before, while the file is as it was: a preview asked again is then no change of the row.
+        const QString iconKey = QString::number(icon.pixelSize) + QLatin1Char('|') + delivery.path;
+        auto held = m_fileIcons.find(iconKey);
+        if (held == m_fileIcons.end())
+            held = m_fileIcons.insert(iconKey, m_icons.fileIcon(icon.source, icon.pixelSize));
+        storeFilePreview(icon.key, delivery.path, *held);
+        return;
+    }
+    if (!m_fileIconsAsked.remove(icon.key))
+        return;
+    m_fileIcons.insert(icon.key, m_icons.fileIcon(icon.source, icon.pixelSize));
+    repaintAskers(delivery.path);
+    announce(delivery.path);
 }
 
 void HistoryRowPictures::finishPending()
 {
-    do {
+    for (;;) {
         m_workers.waitForDone();
         deliverAll();
-        runAsked();
-    } while (!m_checking.isEmpty() || !m_waiting.isEmpty() || !m_asked.isEmpty());
+        // The thumbnails come from their cache's worker, while the cache lives.
+        m_filePreviewsAsked.removeIf([](const auto &asked) { return asked.value().isNull(); });
+        if (m_checking.isEmpty() && m_waiting.isEmpty() && m_fileIconsAsked.isEmpty()
+            && m_filePreviewIconsAsked.isEmpty() && m_filePreviewsAsked.isEmpty())
+            return;
+        if (!m_filePreviewsAsked.isEmpty()) {
+            QThread::msleep(1);
+            QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
+        }
+    }
 }
 
 void HistoryRowPictures::clear()
@@ -391,7 +414,6 @@ void HistoryRowPictures::clear()
         QMutexLocker locker(&m_deliveredLock);
         m_delivered.clear();
     }
-    m_asked.clear();
     m_announced.clear();
     m_pictures.clear();
     m_failed.clear();
@@ -400,6 +422,7 @@ void HistoryRowPictures::clear()
     m_waiting.clear();
     m_filePreviews.clear();
     m_filePreviewsAsked.clear();
+    m_filePreviewIconsAsked.clear();
     m_fileIcons.clear();
     m_fileIconsAsked.clear();
     m_facts.clear();

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "CapturedPictures.h"
 #include "FilePreviewCache.h"
+#include "IconProvider.h"
 
 #include <QCache>
 #include <QElapsedTimer>
@@ -20,14 +22,14 @@
 #include <functional>
 #include <optional>
 
-class IconProvider;
-
 // The pictures, icons and file facts the rows paint from, so that painting a row reads no file: what a row asks
-// for is answered from what is held, and what is not held yet (or has grown old) is made away from the painting -
-// pictures are decoded at the size they are shown and file facts read on a worker thread, icons and file previews
-// made once the painting is over - and the widget that asked repaints when it comes. A path's facts are read again
-// on the worker once they are a few seconds old, and its pictures decoded again when the file changed. The sizes of
-// pictures are HistoryPictureSizes'. GUI thread only, apart from the worker.
+// for is answered from what is held, and what is not held yet (or has grown old) is made on a worker thread -
+// pictures decoded at the size they are shown, file facts read, what decides a file's icon read, thumbnails made by
+// the file preview cache on its worker - and handed over here, where `delivered` tells the list which rows to report
+// changed and the widget that asked repaints. An icon is rendered from what the worker read, once it comes: the
+// desktop's pictures belong to the GUI thread, and rendering them reads no file of the user's. A path's facts are
+// read again on the worker once they are a few seconds old, and its pictures decoded again when the file changed.
+// The sizes of pictures are HistoryPictureSizes'. GUI thread only, apart from the worker.
 class HistoryRowPictures final : public QObject
 {
     Q_OBJECT
@@ -53,11 +55,10 @@ public:
     // Reads what the file system says about a path (on the worker).
     using FactsReader = std::function<FileFacts(const QString &path)>;
 
-    static HistoryRowPictures &shared();
-
-    // The icon provider must outlive the object.
-    explicit HistoryRowPictures(
-        const IconProvider &icons, FactsReader reader = readFileFacts, qint64 factLifetime = factLifetimeMilliseconds);
+    // The icon provider and the captured pictures (none: every picture is decoded from its file) must outlive the
+    // object.
+    explicit HistoryRowPictures(const IconProvider &icons, CapturedPictures *captured = nullptr,
+        FactsReader reader = readFileFacts, qint64 factLifetime = factLifetimeMilliseconds);
     ~HistoryRowPictures() override;
 
     // The image file decoded to fit the pixel size, keeping its proportions and never enlarged; or, with cover,
@@ -65,11 +66,11 @@ public:
     // pixels) rounded. Pending while it is being decoded: the widget repaints when it is ready. A file rewritten in
     // place (a refreshed link preview) is decoded again once its facts are read again.
     Picture picture(const QString &path, QSize pixelSize, bool cover, QWidget *repaintTarget, qreal cornerRadius = 0);
-    // The file preview cache's picture of a file at the size; a null image until the cache has been asked (after
-    // the painting), and asked again after the fact lifetime or when the cache delivers a rendering (then the widget
-    // repaints).
+    // The file preview cache's picture of a file at the size: an image file's thumbnail, the icon of any other; a
+    // null image until it has been made on the workers, and made again after the fact lifetime (then the widget
+    // repaints and the path is delivered).
     QImage filePreview(FilePreviewCache &cache, const QString &path, QSizeF size, QWidget *repaintTarget);
-    // The desktop's icon of the file at the pixel size; a null image until it has been made (after the painting).
+    // The desktop's icon of the file at the pixel size; a null image until it has been made.
     QImage fileIcon(const QString &path, int pixelSize, QWidget *repaintTarget);
 
     // The facts held for the path (not known the first time); read again on the worker when they are old.
@@ -103,11 +104,19 @@ private:
         QString key;
         QImage image;
     };
+    struct AskedIcon
+    {
+        QString key;
+        IconProvider::FileIconSource source; // read on the worker
+        int pixelSize = 0;
+        bool asFilePreview = false; // the file preview of a file that is not an image
+    };
     struct Delivery
     {
         QString path;
         std::optional<FileFacts> facts; // when they were read
         QList<Made> pictures;
+        QList<AskedIcon> icons;
     };
     template<typename Value> struct Timed
     {
@@ -123,12 +132,14 @@ private:
     void repaint(const QString &key);
     void repaintAskers(const QString &path);
     void remember(const QString &path, QWidget *repaintTarget);
-    void askLater(std::function<void()> job);
+    void askIcon(const QString &key, const QString &path, int pixelSize, bool asFilePreview);
+    void deliverIcon(const Delivery &delivery, const AskedIcon &icon);
+    void storeFilePreview(const QString &key, const QString &path, const QImage &image);
     void announce(const QString &path);
-    void runAsked();
     qint64 now() const { return m_clock.elapsed(); }
 
     const IconProvider &m_icons;
+    CapturedPictures *const m_captured;
     const FactsReader m_reader;
     const qint64 m_factLifetime;
 
@@ -139,14 +150,13 @@ private:
     QHash<QString, QList<QPointer<QWidget>>> m_waiting; // keys being decoded and who wants them
     QHash<QString, QList<QPointer<QWidget>>> m_askers; // who showed something of a path
     QHash<QString, Timed<QImage>> m_filePreviews;
-    QSet<QString> m_filePreviewsAsked;
+    QHash<QString, QPointer<FilePreviewCache>> m_filePreviewsAsked; // the cache making each
+    QSet<QString> m_filePreviewIconsAsked; // file previews that are icons, being made
     QHash<QString, QImage> m_fileIcons;
     QSet<QString> m_fileIconsAsked;
     QHash<QString, Timed<FileFacts>> m_facts;
     QSet<QString> m_checking; // paths whose facts are being read
     QSet<QString> m_checkAgain; // asked for while their reading was under way
-    QList<std::function<void()>> m_asked; // made once the painting is over
-    bool m_askedPosted = false;
     QList<QString> m_announced; // delivered since the last announcement
     bool m_announcementPosted = false;
     QElapsedTimer m_clock;

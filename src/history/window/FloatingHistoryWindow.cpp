@@ -197,8 +197,8 @@ FloatingHistoryWindow::FloatingHistoryWindow(
     , m_palettes(std::make_unique<HistoryCommandPaletteController>(m_model, m_coordinator, *m_panel, m_toolbar,
           HistoryCommandPaletteDesktop {m_desktop.keyPoster, m_desktop.workspace, m_desktop.defaultApplications}))
     , m_commands(makeItemCommands())
-    , m_controller(
-          std::make_unique<HistoryContentViewController>(m_model, m_coordinator, *m_commands, m_toolbar, m_panel.get()))
+    , m_controller(std::make_unique<HistoryContentViewController>(
+          m_model, m_coordinator, *m_commands, m_desktop.content, m_toolbar, m_panel.get()))
 {
     m_panel->setWindowTitle(localized(QStringLiteral("Clipboard History")));
     // What the palettes and the preview ask for goes to the one runner and to the list.

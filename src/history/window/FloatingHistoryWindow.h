@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppWindows.h"
+#include "HistoryContentViewController.h"
 #include "HistoryItemCommands.h"
 #include "HistoryWindowOpenStrategy.h"
 #include "HistoryWindowPlacement.h"
@@ -75,6 +76,9 @@ struct HistoryWindowDesktop
     // Held while the window opens until its first paint, and a moment while it closes: a large copy being read
     // waits meanwhile.
     BackgroundWorkHold *backgroundWork = nullptr;
+    // What the window's content works with: where its rows get their pictures (the coordinator's file previews,
+    // the desktop's icons, the captures' small copies) and where it takes the time from.
+    HistoryContentDesktop content;
 };
 
 // The history window: the panel with its toolbar and content, shown on the hot key at the opening position the

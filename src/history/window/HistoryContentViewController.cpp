@@ -3,7 +3,6 @@
 #include "AppCoordinator.h"
 #include "AppLogging.h"
 #include "AppModel.h"
-#include "EmptyHistory.h"
 #include "History.h"
 #include "HistoryItemActionPreference.h"
 #include "HistoryTableView.h"
@@ -99,7 +98,8 @@ QSize HistoryContentViewController::rootViewSize(const AppPreferences &preferenc
 }
 
 HistoryContentViewController::HistoryContentViewController(AppModel &model, AppCoordinator &coordinator,
-    HistoryWindowCommands &commands, HistoryToolbar *toolbar, QWidget *viewParent, QObject *parent)
+    HistoryWindowCommands &commands, const HistoryContentDesktop &desktop, HistoryToolbar *toolbar, QWidget *viewParent,
+    QObject *parent)
     : QObject(parent)
     , m_model(model)
     , m_coordinator(coordinator)
@@ -118,7 +118,13 @@ HistoryContentViewController::HistoryContentViewController(AppModel &model, AppC
     m_view->setFocusPolicy(Qt::NoFocus);
     m_view->setAutoFillBackground(true);
     m_view->setBackgroundRole(QPalette::Base);
-    m_list = new History(this, m_view, &m_coordinator.filePreviewCache());
+    if (desktop.dayClock)
+        m_dayClock = desktop.dayClock;
+    if (desktop.dayScheduler)
+        m_dayScheduler = desktop.dayScheduler;
+    if (desktop.searchScheduler)
+        m_searchScheduler = desktop.searchScheduler;
+    m_list = new History(this, m_view, desktop.pictureSources);
     auto *layout = new QVBoxLayout(m_view);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_list);
@@ -145,23 +151,18 @@ HistoryContentViewController::HistoryContentViewController(AppModel &model, AppC
 
 void HistoryContentViewController::showWhetherOpening()
 {
-    EmptyHistory &empty = m_list->emptyListView();
     if (!m_coordinator.isPreparingHistory()) {
         // With the rows of the history that is open now, in the same update: never the empty page in between.
         if (std::exchange(m_showsOpening, false)) {
-            m_list->relabel();
-            empty.setSymbolName(QStringLiteral("clipboard"));
+            m_list->showOpened();
             qCInfo(lcApp) << "the history list shows the history that was opened:" << m_model.items().size() << "items";
         }
         return;
     }
     if (!std::exchange(m_showsOpening, true))
         qCInfo(lcApp) << "the history list says that the history is being opened";
-    const QString title = localized(QStringLiteral("Opening the history…"));
-    empty.setTexts(title,
+    m_list->showOpening(localized(QStringLiteral("Opening the history…")),
         localized(QStringLiteral("Your items appear here as soon as it is open. What you copy meanwhile is kept.")));
-    empty.setSymbolName(QStringLiteral("clock.arrow.circlepath"));
-    m_list->emptySearchResultsView().setTexts(title, std::nullopt);
 }
 
 HistoryContentViewController::~HistoryContentViewController()
@@ -341,15 +342,6 @@ void HistoryContentViewController::reloadIfNeeded()
     // A window opened in the morning labels yesterday's items "Yesterday", also when nothing changed overnight.
     if (m_isReloadScheduled || (m_sectionsDate.isValid() && currentDate() != m_sectionsDate))
         reloadHistoryList();
-}
-
-void HistoryContentViewController::setDayClock(const Clock &clock, Scheduler &scheduler)
-{
-    m_midnightCall.cancel();
-    m_dayClock = &clock;
-    m_dayScheduler = &scheduler;
-    if (m_sectionsDate.isValid())
-        scheduleMidnightRebuild();
 }
 
 QDate HistoryContentViewController::currentDate() const

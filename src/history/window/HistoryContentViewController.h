@@ -2,6 +2,7 @@
 
 #include "AppPreferences.h"
 #include "Clock.h"
+#include "History.h"
 #include "HistoryDelegate.h"
 #include "HistoryItems.h"
 #include "HistoryKeyDispatch.h"
@@ -25,6 +26,16 @@ class AppCoordinator;
 class AppModel;
 class History;
 class HistoryWindowCommands;
+
+// What the content of the history window works with besides the model and the coordinator: where its rows get their
+// pictures, and where it takes the time from (the system's clock and the event loop's timers when not given).
+struct HistoryContentDesktop
+{
+    HistoryPictureSources pictureSources;
+    const Clock *dayClock = nullptr; // today's date, for the day sections
+    Scheduler *dayScheduler = nullptr; // wakes the day sections at local midnight
+    Scheduler *searchScheduler = nullptr; // where typed search waits
+};
 
 // The model's visible items as the history list reads them: in place, each found again by its id once the model's
 // items have changed.
@@ -59,9 +70,11 @@ class HistoryContentViewController final : public QObject, private HistoryDelega
 
 public:
     // The root view goes into viewParent; without one the controller keeps it. The toolbar (not owned, it outlives
-    // the controller) may be none: every toolbar update is skipped then. Its requests are taken from here on.
+    // the controller) may be none: every toolbar update is skipped then. Its requests are taken from here on. What
+    // the desktop names must outlive the controller.
     HistoryContentViewController(AppModel &model, AppCoordinator &coordinator, HistoryWindowCommands &commands,
-        HistoryToolbar *toolbar = nullptr, QWidget *viewParent = nullptr, QObject *parent = nullptr);
+        const HistoryContentDesktop &desktop, HistoryToolbar *toolbar = nullptr, QWidget *viewParent = nullptr,
+        QObject *parent = nullptr);
     ~HistoryContentViewController() override;
 
     // The root view's size from the stored window size: 640 wide at least (the default width of 620 too), 400 high
@@ -105,10 +118,6 @@ public:
     static constexpr std::chrono::milliseconds searchQueryDebounce {500};
     // When typing has paused this long, the model works out the search ahead of the wait's end.
     static constexpr std::chrono::milliseconds searchPreparation {250};
-    // Where the typed search waits (the event loop's timers unless a test sets its own).
-    void setSearchScheduler(Scheduler &scheduler) { m_searchScheduler = &scheduler; }
-    // Where the day sections take today's date from, and what wakes them at local midnight (tests).
-    void setDayClock(const Clock &clock, Scheduler &scheduler);
 
 private:
     friend class WindowProbe;

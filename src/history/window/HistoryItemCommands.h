@@ -84,11 +84,6 @@ public:
     QMenu *makeItemContextMenu(const ClipboardItem &item, QWidget *parent) override;
     void fillContextMenu(QMenu &menu, const QList<ClipboardItem> &items) override;
 
-    // Keys the open preview does not use: moving the list, editing, and the paste, copy and open-in-browser
-    // shortcuts on the previewed item. True when the key was used.
-    bool handlePreviewKeyDown(const HistoryKeyEvent &event);
-    bool handlePreviewItemShortcut(const HistoryKeyEvent &event);
-
     // ItemPreviewHost: the preview's More Actions and Tags menus, made from the registry's list for the item, and
     // the keys it leaves.
     QMenu *previewActionsMenu(const ClipboardItem &item) override;
@@ -104,6 +99,10 @@ Q_SIGNALS:
 private:
     friend class WindowProbe;
 
+    // Keys the open preview does not use: moving the list, editing, and the paste, copy and open-in-browser
+    // shortcuts on the previewed item (handlePreviewItemShortcut). True when the key was used.
+    bool handlePreviewKeyDown(const HistoryKeyEvent &event);
+    bool handlePreviewItemShortcut(const HistoryKeyEvent &event);
     HistoryItemContextMenu makeContextMenu() const;
     // The item's list as it is now; an empty one once this object is gone.
     std::function<ItemCommandMenuContent(const ClipboardItem &)> previewItemEntries();
