@@ -262,7 +262,7 @@ void AppCoordinator::loadHistory()
 
     const qint64 limit = m_model.preferences().historyItemLimit();
     auto first = m_historyStore.loadRecentItemsPart(
-        std::nullopt, std::min(limit, firstHistoryPartSize), HistoryStore::Texts::heldForMemory);
+        std::nullopt, std::min(limit, m_firstHistoryPartSize), HistoryStore::Texts::heldForMemory);
     if (!first) {
         m_model.setLastError(first.error().description());
         return;
@@ -297,9 +297,10 @@ void AppCoordinator::readNextHistoryPart()
     }
     m_historyReading->generation = m_historyGeneration;
     HistoryStore &store = m_historyStore;
-    m_historyReader->start([this, &store, from = m_historyReading->next, generation = m_historyGeneration] {
+    m_historyReader->start([this, &store, from = m_historyReading->next, generation = m_historyGeneration,
+                               size = m_historyPartSize] {
         auto part = std::make_shared<HistoryStore::Result<HistoryPart>>(
-            store.loadRecentItemsPart(from, historyPartSize, HistoryStore::Texts::heldForMemory));
+            store.loadRecentItemsPart(from, size, HistoryStore::Texts::heldForMemory));
         // Not taken in when the coordinator has gone meanwhile.
         QMetaObject::invokeMethod(
             this, [this, generation, part] { takeHistoryPart(generation, std::move(*part)); }, Qt::QueuedConnection);

@@ -424,6 +424,8 @@ private:
     quint64 m_historyGeneration = 0;
     quint64 m_historyReadings = 0; // counts the loads in parts begun
     std::unique_ptr<QThreadPool> m_historyReader; // one thread, which reads the parts
+    qint64 m_firstHistoryPartSize = firstHistoryPartSize; // the tests make parts small
+    qint64 m_historyPartSize = historyPartSize;
     std::unique_ptr<QThread> m_historyPreparation; // while the store opens the history
     std::optional<QDateTime> m_historyTakenUpLateSince; // the start went on without the history, from then on
     // A clear was given while the history was being opened; whether it keeps favourites and tagged items. Read by

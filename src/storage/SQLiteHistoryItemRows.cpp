@@ -147,8 +147,8 @@ Result<QList<ClipboardItem>> SQLiteHistoryItemRows::loadRecentItems(qint64 limit
         return R::failure(opened.error());
     if (limit <= 0)
         limit = HistoryStore::defaultRecentItemLimit;
-    auto statement
-        = m_connection.prepare("SELECT payload, copiedAt, searchText FROM clips ORDER BY copiedAt DESC LIMIT ?;");
+    auto statement = m_connection.prepare(
+        "SELECT payload, copiedAt, searchText FROM clips ORDER BY copiedAt DESC, id DESC LIMIT ?;");
     if (!statement)
         return R::failure(statement.error());
     statement->bindInt64(1, limit);
