@@ -189,7 +189,9 @@ void AppCoordinator::historyPrepared()
     m_historyPreparation.reset();
     takeUpHistory();
     Q_EMIT historyNoticeChanged();
-    qCInfo(lcApp).noquote() << "the history is open with" << m_model.items().size() << "items";
+    // A long history is open once its last part is loaded.
+    if (!isReadingHistory())
+        qCInfo(lcApp).noquote() << "the history is open with" << m_model.items().size() << "items";
     Q_EMIT historyOpened();
 }
 
@@ -334,7 +336,8 @@ void AppCoordinator::takeHistoryPart(quint64 generation, HistoryStore::Result<Hi
     if (more && !full)
         return;
     stopReadingHistory();
-    qCInfo(lcApp).noquote() << "the history is loaded with" << m_model.items().size() << "items";
+    qCInfo(lcApp).noquote() << (m_historyTakenUpLateSince ? "the history is open with" : "the history is loaded with")
+                            << m_model.items().size() << "items";
     historyLoadedWhole();
     Q_EMIT historyReadWhole();
     // What reading the parts freed goes back to the system.
