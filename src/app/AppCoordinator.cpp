@@ -336,8 +336,7 @@ void AppCoordinator::takeHistoryPart(quint64 generation, HistoryStore::Result<Hi
     if (more && !full)
         return;
     stopReadingHistory();
-    qCInfo(lcApp).noquote() << (m_historyTakenUpLateSince ? "the history is open with" : "the history is loaded with")
-                            << m_model.items().size() << "items";
+    qCInfo(lcApp).noquote() << "the history is open with" << m_model.items().size() << "items";
     historyLoadedWhole();
     Q_EMIT historyReadWhole();
     // What reading the parts freed goes back to the system.

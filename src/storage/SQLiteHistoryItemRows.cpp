@@ -226,6 +226,9 @@ Result<HistoryPart> SQLiteHistoryItemRows::loadRecentItemsPart(
     });
     if (!read)
         return R::failure(read.error());
+    // As for a history read whole: the connection keeps none of the pages it read, and the list has room for captures.
+    sqlite3_db_release_memory(m_connection.handle());
+    part.items = CompactHolding::listWithRoomAhead(std::move(part.items));
     if (rows == limit) {
         last.rowsRead = (after ? after->rowsRead : 0) + rows;
         part.next = std::move(last);
