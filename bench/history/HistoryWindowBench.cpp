@@ -71,6 +71,11 @@ struct Program
             AppDelegate::Locations {support, settings}, std::move(platform), std::make_unique<SilentAlerts>());
         delegate->applicationDidFinishLaunching();
         QCoreApplication::processEvents();
+        // A long history is opened and loaded in parts after the start: the benchmarks time the whole of it.
+        AppCoordinator &coordinator = AppDelegateProbe::coordinator(*delegate);
+        const QDeadlineTimer loaded(60'000);
+        while ((coordinator.isPreparingHistory() || coordinator.isReadingHistory()) && !loaded.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
 
     FloatingHistoryWindow &window()

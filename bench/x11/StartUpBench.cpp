@@ -1,8 +1,8 @@
-// The real program's start with 5,000 items in its history: the time from starting the process to its first
-// capture. Meanwhile this process copies a new text every few milliseconds, as a user who copies right after
-// starting it would, and the time ends when the program writes that it captured one. The program's start-up trace
-// (varnisto.startup) gives each phase's moment on the monotonic clock that both processes share; the counters are
-// the milliseconds from starting the process to the end of each phase, medians over the runs.
+// The real program's start with 5,000 and with 100,000 items in its history (the item limit as large): the time from
+// starting the process to its first capture. Meanwhile this process copies a new text every few milliseconds, as a user
+// who copies right after starting it would, and the time ends when the program writes that it captured one. The
+// program's start-up trace (varnisto.startup) gives each phase's moment on the monotonic clock that both processes
+// share; the counters are the milliseconds from starting the process to the end of each phase, medians over the runs.
 
 #include "ProgramFigures.h"
 #include "RunningProgram.h"
@@ -37,8 +37,9 @@ qint64 monotonicMicroseconds()
 
 void startToFirstCapture(benchmark::State &state)
 {
-    StoredHistory::prepareFolders();
-    if (const auto error = StoredHistory::storeOrdinaryItems()) {
+    const qsizetype itemCount = state.range(0);
+    StoredHistory::prepareFolders(itemCount);
+    if (const auto error = StoredHistory::storeOrdinaryItems(itemCount)) {
         state.SkipWithError(error->toStdString().c_str());
         return;
     }
@@ -95,7 +96,9 @@ void startToFirstCapture(benchmark::State &state)
 } // namespace
 
 BENCHMARK(startToFirstCapture)
-    ->Name("StartUp/FirstCapture5000Items")
+    ->Name("StartUp/FirstCapture")
+    ->Arg(StoredHistory::ordinaryItemCount)
+    ->Arg(100000)
     ->UseManualTime()
     ->Iterations(7)
     ->Unit(benchmark::kMillisecond);

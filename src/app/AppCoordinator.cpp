@@ -101,6 +101,7 @@ AppCoordinator::~AppCoordinator()
     // preparation of the history.
     m_archive.reset();
     stopPreparingHistory();
+    stopReadingHistory();
     m_historyCheck->stop();
 }
 
@@ -188,7 +189,9 @@ void AppCoordinator::historyPrepared()
     m_historyPreparation.reset();
     takeUpHistory();
     Q_EMIT historyNoticeChanged();
-    qCInfo(lcApp).noquote() << "the history is open with" << m_model.items().size() << "items";
+    // A long history is open once its last part is loaded.
+    if (!isReadingHistory())
+        qCInfo(lcApp).noquote() << "the history is open with" << m_model.items().size() << "items";
     Q_EMIT historyOpened();
 }
 
@@ -208,10 +211,13 @@ void AppCoordinator::takeUpHistory()
     traceStartup("history loaded");
     reportHistoryStoreNotice();
     clearWhatWaitedForTheHistory();
-    removeUnreferencedImages();
     clearHistoryIfRebooted();
     traceStartup("history checked");
-    m_historyCheck->begin();
+    // What needs every item (the images still in use) and the check of the whole file wait for the history's last
+    // part.
+    m_checkWhenLoaded = true;
+    if (!isReadingHistory())
+        historyLoadedWhole();
 }
 
 bool AppCoordinator::migrateShortcutDefaults(AppPreferences &preferences)
@@ -245,7 +251,10 @@ void AppCoordinator::applyLanguage()
 
 void AppCoordinator::loadHistory()
 {
+    // A load (again, after an import or a salvage) starts from the newest item.
+    stopReadingHistory();
     m_historyLoaded = false;
+    m_imagesStay = false;
     const auto tags = m_historyStore.loadTags();
     if (!tags) {
         m_model.setLastError(tags.error().description());
@@ -253,19 +262,111 @@ void AppCoordinator::loadHistory()
     }
     m_model.setTags(*tags);
 
-    auto items
-        = m_historyStore.loadRecentItems(m_model.preferences().historyItemLimit(), HistoryStore::Texts::heldForMemory);
-    if (!items) {
-        m_model.setLastError(items.error().description());
+    const qint64 limit = m_model.preferences().historyItemLimit();
+    auto first = m_historyStore.loadRecentItemsPart(
+        std::nullopt, std::min(limit, m_firstHistoryPartSize), HistoryStore::Texts::heldForMemory);
+    if (!first) {
+        m_model.setLastError(first.error().description());
         return;
     }
-    m_model.setItems(std::move(*items)); // the model's list alone, so that holding it compactly copies nothing
+    const bool whole = !first->next || first->items.size() >= limit;
+    // The model's list alone, so that holding it compactly copies nothing.
+    m_model.setItems(std::exchange(first->items, QList<ClipboardItem>()));
     m_model.workOutIndexes();
-    m_itemCommands->removeUnusedFilePreviews();
-
     PasteCommands::selectSingleItem(
         m_model, m_model.items().isEmpty() ? std::nullopt : std::optional<QUuid>(m_model.items().first().id));
+    if (whole) {
+        historyLoadedWhole();
+        return;
+    }
+    qCInfo(lcApp) << "loading the history in parts, from" << m_model.items().size() << "items";
+    m_model.beginReadingInParts();
+    m_historyReading = HistoryReading {first->next, m_historyGeneration};
+    // The parts hold the store while they are read, and are taken in on this thread: like everything else the first
+    // capture does not need, they wait until it has had its turn.
+    QTimer::singleShot(laterStartDelayMs, this, [this, reading = ++m_historyReadings] {
+        if (m_historyReading && reading == m_historyReadings)
+            readNextHistoryPart();
+    });
+}
+
+void AppCoordinator::readNextHistoryPart()
+{
+    if (!m_historyReader) {
+        m_historyReader = std::make_unique<QThreadPool>();
+        m_historyReader->setMaxThreadCount(1);
+        m_historyReader->setExpiryTimeout(-1);
+    }
+    m_historyReading->generation = m_historyGeneration;
+    HistoryStore &store = m_historyStore;
+    m_historyReader->start([this, &store, from = m_historyReading->next, generation = m_historyGeneration,
+                               size = m_historyPartSize] {
+        auto part = std::make_shared<HistoryStore::Result<HistoryPart>>(
+            store.loadRecentItemsPart(from, size, HistoryStore::Texts::heldForMemory));
+        // Not taken in when the coordinator has gone meanwhile.
+        QMetaObject::invokeMethod(
+            this, [this, generation, part] { takeHistoryPart(generation, std::move(*part)); }, Qt::QueuedConnection);
+    });
+}
+
+void AppCoordinator::takeHistoryPart(quint64 generation, HistoryStore::Result<HistoryPart> part)
+{
+    if (!m_historyReading || generation != m_historyReading->generation)
+        return; // the reading stopped, or began again
+    if (generation != m_historyGeneration) {
+        // The store changed beyond the model while the part was read: it is read again as the store is now.
+        readNextHistoryPart();
+        return;
+    }
+    if (!part) {
+        // What was loaded stays; what needs every item is not done.
+        qCWarning(lcApp).noquote() << "the rest of the history could not be loaded:" << part.error().description();
+        m_model.setLastError(part.error().description());
+        stopReadingHistory();
+        Q_EMIT historyReadWhole();
+        return;
+    }
+    m_historyReading->next = part->next;
+    const bool more = part->next.has_value();
+    // The next part is read while this one is taken in, unless this one fills the history.
+    const qint64 limit = m_model.preferences().historyItemLimit();
+    if (more && m_model.items().size() + part->items.size() < limit)
+        readNextHistoryPart();
+    const bool full = m_model.appendOlderItems(std::move(part->items), limit);
+    if (more && !full)
+        return;
+    stopReadingHistory();
+    qCInfo(lcApp).noquote() << "the history is open with" << m_model.items().size() << "items";
+    historyLoadedWhole();
+    Q_EMIT historyReadWhole();
+    // What reading the parts freed goes back to the system.
+    releaseAllFreedMemory();
+}
+
+void AppCoordinator::historyLoadedWhole()
+{
+    m_itemCommands->removeUnusedFilePreviews();
     m_historyLoaded = true;
+    if (std::exchange(m_checkWhenLoaded, false)) {
+        removeUnreferencedImages();
+        m_historyCheck->begin();
+    }
+}
+
+void AppCoordinator::stopReadingHistory()
+{
+    if (!m_historyReading)
+        return;
+    m_historyReading.reset();
+    m_model.endReadingInParts();
+    // The part being read is waited for: it reads the store, which outlives us, and is short.
+    if (m_historyReader)
+        m_historyReader->waitForDone();
+}
+
+void AppCoordinator::historyChangedBeyondModel()
+{
+    ++m_historyGeneration;
 }
 
 void AppCoordinator::reportHistoryStoreNotice()
@@ -277,6 +378,7 @@ void AppCoordinator::reportHistoryStoreNotice()
     qCWarning(lcApp).noquote() << notice->message;
     // Image files of items that could not be read back from a damaged file, or that may not be changed, stay.
     m_historyLoaded = false;
+    m_imagesStay = true;
     tellUser(notice->message, QString());
 }
 
@@ -309,16 +411,18 @@ void AppCoordinator::clearWhatWaitedForTheHistory()
         return;
     }
     // A clear that failed (the history may not be written now) is left for the next start.
-    if (cleared)
+    if (cleared) {
+        historyChangedBeyondModel();
         QFile::remove(waitingClearFilePath());
+    }
     m_clearWaitsForHistory = false;
     Q_EMIT historyNoticeChanged();
 }
 
 void AppCoordinator::removeUnreferencedImages()
 {
-    // Only a history that loaded tells which images are still in use.
-    if (!m_historyLoaded)
+    // Only a history that loaded whole tells which images are still in use.
+    if (!m_historyLoaded || m_imagesStay)
         return;
     const QStringList removed = ImageAssetCleanup::removeUnreferencedImages(
         m_supportFolder, m_model.items(), m_historyStore, m_historyTakenUpLateSince);
@@ -418,6 +522,8 @@ void AppCoordinator::prepareForTermination()
     // opened it, before anything else is stored.
     const bool wasOpening = isPreparingHistory();
     stopPreparingHistory();
+    // The older parts of a history still being loaded are not waited for, beyond the one being read.
+    stopReadingHistory();
     m_historyCheck->stop();
     // The preparation may have opened the history and made the clear that waited for it just now.
     if (m_clearedWhileOpening)
@@ -658,8 +764,10 @@ void AppCoordinator::clearHistory()
     }
     // What a clear leaves (the favourites and tagged items, or nothing) is walked by paste-next from the top of the
     // list: the position stood on an item that went, in an order of items that are gone.
-    if (m_itemCommands->clearHistory())
+    if (m_itemCommands->clearHistory()) {
+        historyChangedBeyondModel();
         resetPasteNextItem();
+    }
 }
 
 bool AppCoordinator::confirmClearHistory()
@@ -726,11 +834,13 @@ std::optional<Tag> AppCoordinator::createTag(const QString &name, const QColor &
 void AppCoordinator::updateTag(qint64 id, const QString &name, const QColor &color)
 {
     m_tagCommands->updateTag(id, name, color);
+    historyChangedBeyondModel();
 }
 
 void AppCoordinator::deleteTag(qint64 id)
 {
     m_tagCommands->deleteTag(id);
+    historyChangedBeyondModel();
 }
 
 void AppCoordinator::toggleTag(const ClipboardItem &item, qint64 tagID)
@@ -871,6 +981,7 @@ std::optional<QString> AppCoordinator::captureNotice() const
 
 void AppCoordinator::pasteboardMonitorDidPrune(const HistoryRemoval &removal)
 {
+    historyChangedBeyondModel();
     const QSet<QUuid> removedIDs(removal.itemIDs.cbegin(), removal.itemIDs.cend());
     QList<ClipboardItem> removed;
     QList<ClipboardItem> kept;

@@ -24,6 +24,7 @@
 #include <QString>
 #include <QStringList>
 #include <QThread>
+#include <QThreadPool>
 #include <QUrl>
 #include <QUuid>
 
@@ -131,6 +132,14 @@ public:
     // Whether the history is still being opened, and what the start does once it is. The history window says so
     // meanwhile, rather than that the history is empty.
     bool isPreparingHistory() const { return m_historyPreparation != nullptr; }
+    // A long history is loaded in parts: the newest items at once, so that the start and its first capture need not
+    // wait for the rest, and the older ones in parts read on a thread of their own, each appended to the model as it
+    // comes. Whether parts are still to come; the history window says meanwhile that the history is being opened,
+    // rather than that nothing was found.
+    bool isReadingHistory() const { return m_historyReading.has_value(); }
+    // How many of the newest items the load reads at once, and how many each later part holds.
+    static constexpr qint64 firstHistoryPartSize = 2000;
+    static constexpr qint64 historyPartSize = 5000;
 
     // While suspended (the settings window records a shortcut) none of our hot keys is grabbed, so that every key
     // reaches the recorder; registering waits until the suspension ends.
@@ -324,6 +333,8 @@ Q_SIGNALS:
     void historyOpened();
     // What historyNotice answers changed.
     void historyNoticeChanged();
+    // The last part of a history loaded in parts is in the model.
+    void historyReadWhole();
 
 private:
     // What the tests look into.
@@ -335,8 +346,19 @@ private:
     // Turns the older defaults "delete" (delete item) and "f" (toggle favourite) into "cmd+delete" and "cmd+s";
     // answers whether one of them changed.
     static bool migrateShortcutDefaults(AppPreferences &preferences);
-    // Loads the tags and the newest items (at most maxHistoryItems) and selects the first item.
+    // Loads the tags and the newest items (at most maxHistoryItems) and selects the first item. A long history is
+    // loaded in parts: the first here, the others as they come.
     void loadHistory();
+    // Reads the next part of the history on the reading thread; it is taken in on this thread.
+    void readNextHistoryPart();
+    void takeHistoryPart(quint64 generation, HistoryStore::Result<HistoryPart> part);
+    // The whole history is loaded: what needs every item to be known is done.
+    void historyLoadedWhole();
+    // A reading in parts under way ends; the part being read is not taken in.
+    void stopReadingHistory();
+    // The store changed beyond the items the model holds (a clear, a prune, a tag renamed or deleted): a part read
+    // before is read again.
+    void historyChangedBeyondModel();
     // Opens the history on a thread of its own; true when it was open within historyPreparationWaitMs.
     bool prepareHistory();
     // The history is open: it is loaded and checked (its notices, unused images, the reboot check); the check of
@@ -389,6 +411,21 @@ private:
     std::unique_ptr<SettingsWindow> m_settingsWindow;
     std::unique_ptr<OnboardingWindow> m_onboardingWindow;
     bool m_historyLoaded = false; // the last loadHistory read the whole of what it asked for
+    bool m_imagesStay = false; // the store's notice says that images of unread items may still be in use
+    bool m_checkWhenLoaded = false; // the history was taken up: its images and the whole file are checked once loaded
+    // A history being loaded in parts: where the next part begins, and the generation of the store's contents that
+    // the part being read belongs to (a part of an older one is read again).
+    struct HistoryReading
+    {
+        std::optional<HistoryPartPosition> next;
+        quint64 generation = 0;
+    };
+    std::optional<HistoryReading> m_historyReading;
+    quint64 m_historyGeneration = 0;
+    quint64 m_historyReadings = 0; // counts the loads in parts begun
+    std::unique_ptr<QThreadPool> m_historyReader; // one thread, which reads the parts
+    qint64 m_firstHistoryPartSize = firstHistoryPartSize; // the tests make parts small
+    qint64 m_historyPartSize = historyPartSize;
     std::unique_ptr<QThread> m_historyPreparation; // while the store opens the history
     std::optional<QDateTime> m_historyTakenUpLateSince; // the start went on without the history, from then on
     // A clear was given while the history was being opened; whether it keeps favourites and tagged items. Read by

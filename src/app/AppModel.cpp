@@ -429,6 +429,7 @@ void AppModel::clearHistoryFilters()
 
 void AppModel::removePositions(const std::vector<qsizetype> &positions)
 {
+    noteLeavingWhileReading(positions);
     Q_EMIT aboutToChange();
     m_index.remove(positions);
     Q_EMIT itemsChanged(items());
@@ -517,6 +518,7 @@ void AppModel::updateItem(ClipboardItem item)
 void AppModel::upsertItem(ClipboardItem item)
 {
     m_index.holdCompactly(item);
+    noteCameInWhileReading(item);
     const std::vector<qsizetype> positions = m_index.positionsReplacedBy(item);
     std::optional<ClipboardItem> previous; // the loaded item of the same id, which comes back with a new value
     if (const std::optional<qsizetype> same = m_index.positionOf(item.id))
@@ -595,4 +597,63 @@ void AppModel::pruneSourceApplicationFilter()
     kept.removeIf([&](const QString &id) { return !m_index.hasSourceApplication(id); });
     if (kept.size() != m_sourceApplicationIDs.size())
         setSelectedHistoryFilterSourceApplicationIDs(kept);
+}
+
+// --- Reading in parts ------------------------------------------------------------------------------------------------
+
+void AppModel::beginReadingInParts()
+{
+    m_readingInParts.emplace();
+}
+
+void AppModel::endReadingInParts()
+{
+    m_readingInParts.reset();
+}
+
+size_t AppModel::readingKeyOf(const ClipboardItem &item)
+{
+    return qHashMulti(0, item.kind.rawValue(), HistoryItemCache::contentKeyHash(item.contentKey()));
+}
+
+void AppModel::noteCameInWhileReading(const ClipboardItem &item)
+{
+    if (m_readingInParts)
+        m_readingInParts->keysThatCameIn.insert(readingKeyOf(item));
+}
+
+void AppModel::noteLeavingWhileReading(const std::vector<qsizetype> &positions)
+{
+    if (!m_readingInParts)
+        return;
+    for (const qsizetype position : positions)
+        m_readingInParts->idsThatLeft.insert(items().at(position).id);
+}
+
+bool AppModel::appendOlderItems(QList<ClipboardItem> older, qint64 limit)
+{
+    if (limit <= 0)
+        limit = AppPreferences::defaultMaxHistoryItems;
+    const ReadingInParts noted = m_readingInParts.value_or(ReadingInParts());
+    QSet<QUuid> appended;
+    older.removeIf([&](const ClipboardItem &item) {
+        if (m_index.positionOf(item.id) || noted.idsThatLeft.contains(item.id) || appended.contains(item.id))
+            return true;
+        if (!noted.keysThatCameIn.isEmpty() && noted.keysThatCameIn.contains(readingKeyOf(item)))
+            return true;
+        appended.insert(item.id);
+        return false;
+    });
+    const qsizetype room = std::max<qsizetype>(0, qsizetype(limit) - items().size());
+    if (older.size() > room)
+        older.resize(room);
+    if (!older.isEmpty()) {
+        m_index.holdCompactly(older);
+        Q_EMIT aboutToChange();
+        // Older items take their places in the order without moving the others among themselves, so that paste-next
+        // and the list keep what they hold: no visibleOrderWillChange.
+        m_index.append(std::move(older));
+        Q_EMIT itemsChanged(items());
+    }
+    return items().size() >= limit;
 }

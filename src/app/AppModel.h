@@ -196,6 +196,19 @@ public:
     void trimItems(qint64 limit);
     // Replaces items by id in one change; updates for items no longer loaded come back at the front.
     void applyItemUpdates(QList<ClipboardItem> updates);
+
+    // A long history is read in parts: the newest part is set as the list, and the older ones are appended as they
+    // come, while the list goes on changing. From beginReadingInParts() on, the model notes which items came in at
+    // the front and which left, so that a part read before such a change does not bring back an item that left, or
+    // one that a capture replaced, or an item twice. endReadingInParts() forgets the notes.
+    void beginReadingInParts();
+    void endReadingInParts();
+    bool isReadingInParts() const { return m_readingInParts.has_value(); }
+    // Appends the items of an older part, after leaving out every item whose id is loaded or left the list since the
+    // reading began, and every item of the kind and content key of one that came in at the front since then; no more
+    // than the list's `limit` (0 or less: the default number). Published as one change of the items. Answers whether
+    // the list holds `limit` items now.
+    bool appendOlderItems(QList<ClipboardItem> items, qint64 limit);
     // Drops source-application tokens that no loaded item has; publishes only when that changes the set.
     void pruneSourceApplicationFilter();
 
@@ -241,6 +254,11 @@ private:
     void removePositions(const std::vector<qsizetype> &positions);
     void selectOnly(const std::optional<QUuid> &id);
     void reportChangedItems(const QSet<QUuid> &ids);
+    // While a reading in parts goes on: the item comes in at the front, the items at these positions leave.
+    void noteCameInWhileReading(const ClipboardItem &item);
+    void noteLeavingWhileReading(const std::vector<qsizetype> &positions);
+    // The kind and content key of an item, as noteCameInWhileReading notes it.
+    static size_t readingKeyOf(const ClipboardItem &item);
 
     QList<Tag> m_tags;
     std::optional<QUuid> m_selectedItemID;
@@ -257,6 +275,14 @@ private:
     std::optional<QString> m_lastError;
     std::optional<qint64> m_refusedCopyLimit;
     QUuid m_localizationRevision;
+
+    // What changed at the front of the list and what left it, while a reading in parts goes on.
+    struct ReadingInParts
+    {
+        QSet<QUuid> idsThatLeft;
+        QSet<size_t> keysThatCameIn;
+    };
+    std::optional<ReadingInParts> m_readingInParts;
 
     std::shared_ptr<const SourceApplicationLocator> m_locator;
     // The visible order, the sort keys and the visibility of the items; it follows the index.

@@ -168,6 +168,13 @@ void HistoryItemCache::prependOne()
         m_search.emplace_front();
 }
 
+void HistoryItemCache::appendEntries(qsizetype count)
+{
+    m_entries.resize(m_entries.size() + size_t(count));
+    if (!m_search.empty())
+        m_search.resize(m_search.size() + size_t(count));
+}
+
 void HistoryItemCache::truncate(qsizetype count)
 {
     if (count < qsizetype(m_entries.size())) {

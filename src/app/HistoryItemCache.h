@@ -35,6 +35,8 @@ public:
     void removePositions(const std::vector<qsizetype> &positions);
     // A new element went to the front of the list.
     void prependOne();
+    // New elements went to the end of the list.
+    void appendEntries(qsizetype count);
     // The list was cut to its first `count` elements.
     void truncate(qsizetype count);
 

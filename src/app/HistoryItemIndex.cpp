@@ -154,6 +154,28 @@ void HistoryItemIndex::truncate(qsizetype count)
     m_cache.truncate(count);
 }
 
+void HistoryItemIndex::append(QList<ClipboardItem> items)
+{
+    if (items.isEmpty())
+        return;
+    ++m_revision;
+    // Where favourites are pinned, or another sort is chosen, older items do not all go after the others.
+    m_order.forget();
+    const qsizetype first = m_items.size();
+    m_items.append(std::move(items));
+    m_cache.appendEntries(m_items.size() - first);
+    for (qsizetype i = first; i < m_items.size(); ++i) {
+        if (m_positionsValid) {
+            const QUuid &id = m_items.at(i).id;
+            if (m_positionByID.contains(id))
+                m_hasRepeatedIDs = true; // the first keeps its entry
+            else
+                m_positionByID.insert(id, i + m_positionBase);
+        }
+        indexItemAt(i, false);
+    }
+}
+
 void HistoryItemIndex::forgetIndexes()
 {
     m_positionsValid = false;

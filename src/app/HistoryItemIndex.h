@@ -53,6 +53,9 @@ public:
     void prepend(ClipboardItem item);
     // The list keeps its first `count` items.
     void truncate(qsizetype count);
+    // Older items go to the end of the list, in their order (a history read in parts): the indexes that are built take
+    // them in, and the order is worked out again.
+    void append(QList<ClipboardItem> items);
 
     // --- Positions ---------------------------------------------------------------------------------------------------
 

@@ -38,6 +38,21 @@ HistoryStore::Result<ClipboardItem> HistoryStore::insertOrMergeText(
     return stored->boundedForMemory();
 }
 
+HistoryStore::Result<HistoryPart> HistoryStore::loadRecentItemsPart(
+    const std::optional<HistoryPartPosition> &after, qint64 limit, Texts texts)
+{
+    // Counted from the newest item: a store that cannot seek reads what came before once more.
+    const qint64 skipped = after ? after->rowsRead : 0;
+    auto items = loadRecentItems(skipped + limit, texts);
+    if (!items)
+        return Result<HistoryPart>::failure(items.error());
+    HistoryPart part;
+    part.items = items->mid(std::min(skipped, qint64(items->size())));
+    if (items->size() >= skipped + limit)
+        part.next = HistoryPartPosition {0, QString(), skipped + limit};
+    return part;
+}
+
 HistoryStore::Result<QList<Tag>> HistoryStore::ensureTags(
     const QList<TagRequest> &tags, const std::function<void(qint64 done)> &written)
 {

@@ -88,6 +88,25 @@ struct WholeCapturedText
     ClipboardItem wholeItem(const ClipboardItem &bounded) const;
 };
 
+// Where a reading of the history in parts stands: after the last row it read, newest first. Only the store that gave
+// it knows what it holds.
+struct HistoryPartPosition
+{
+    double copiedAt = 0; // the row's copy time as the store keeps it
+    QString id;
+    qint64 rowsRead = 0; // the rows read before it, for a store that counts rather than seeks
+
+    bool operator==(const HistoryPartPosition &) const = default;
+};
+
+// One part of the history read in parts: its items, newest first, and where the next part begins; none once the
+// history has been read to its end.
+struct HistoryPart
+{
+    QList<ClipboardItem> items;
+    std::optional<HistoryPartPosition> next;
+};
+
 // The durable history: every item and every tag. Each operation is atomic with respect to every other, and
 // the store may be used from the main thread and from one worker at a time.
 class HistoryStore
@@ -106,6 +125,12 @@ public:
     // The newest items first, at most `limit` of them (a limit of 0 or less means the default). Rows that
     // cannot be read back are left out.
     virtual Result<QList<ClipboardItem>> loadRecentItems(qint64 limit, Texts texts = Texts::whole) = 0;
+    // The newest `limit` items after `after` (from the newest of all without it), in the order loadRecentItems reads:
+    // a long history read in parts, whose first part is at hand at once. Reading on from where a part ended finds the
+    // rows that were older than its end then, as they are now (a row written meanwhile with a later copy time is not
+    // read again). Rows that cannot be read back are left out, and still count towards the limit.
+    virtual Result<HistoryPart> loadRecentItemsPart(
+        const std::optional<HistoryPartPosition> &after, qint64 limit, Texts texts = Texts::whole);
     // Every tag, by name without regard to letter case.
     virtual Result<QList<Tag>> loadTags() = 0;
     // Merges a capture into the newest stored item of the same kind and content key, or stores it as new.

@@ -147,8 +147,8 @@ Result<QList<ClipboardItem>> SQLiteHistoryItemRows::loadRecentItems(qint64 limit
         return R::failure(opened.error());
     if (limit <= 0)
         limit = HistoryStore::defaultRecentItemLimit;
-    auto statement
-        = m_connection.prepare("SELECT payload, copiedAt, searchText FROM clips ORDER BY copiedAt DESC LIMIT ?;");
+    auto statement = m_connection.prepare(
+        "SELECT payload, copiedAt, searchText FROM clips ORDER BY copiedAt DESC, id DESC LIMIT ?;");
     if (!statement)
         return R::failure(statement.error());
     statement->bindInt64(1, limit);
@@ -179,6 +179,61 @@ Result<QList<ClipboardItem>> SQLiteHistoryItemRows::loadRecentItems(qint64 limit
     // read.
     sqlite3_db_release_memory(m_connection.handle());
     return CompactHolding::listWithRoomAhead(std::move(items));
+}
+
+Result<HistoryPart> SQLiteHistoryItemRows::loadRecentItemsPart(
+    const std::optional<HistoryPartPosition> &after, qint64 limit, HistoryStore::Texts texts)
+{
+    using R = Result<HistoryPart>;
+    Locker locker(&m_connection.lock());
+    if (auto opened = m_connection.open(); !opened)
+        return R::failure(opened.error());
+    if (limit <= 0)
+        limit = HistoryStore::defaultRecentItemLimit;
+    // The id orders the rows of one copy time, so that a part ends where the next begins.
+    auto statement = m_connection.prepare(after
+            ? "SELECT payload, copiedAt, searchText, id FROM clips WHERE copiedAt <= ?1 AND (copiedAt < ?1 OR id < ?2) "
+              "ORDER BY copiedAt DESC, id DESC LIMIT ?3;"
+            : "SELECT payload, copiedAt, searchText, id FROM clips ORDER BY copiedAt DESC, id DESC LIMIT ?3;");
+    if (!statement)
+        return R::failure(statement.error());
+    if (after) {
+        statement->bindDouble(1, after->copiedAt);
+        if (auto bound = statement->bindText(2, after->id); !bound)
+            return R::failure(bound.error());
+    }
+    statement->bindInt64(3, limit);
+    HistoryPart part;
+    HistoryPartPosition last;
+    qint64 rows = 0;
+    CompactHolding holding;
+    auto read = statement->forEachRow([&] {
+        ++rows;
+        last.copiedAt = statement->real(1);
+        last.id = statement->text(3).value_or(QString());
+        const auto payload = statement->blob(0);
+        if (!payload)
+            return;
+        auto item = decodeRow(
+            *payload, [&] { return statement->heldText(2); }, statement->real(1));
+        if (!item)
+            return;
+        if (texts == HistoryStore::Texts::heldForMemory)
+            holding.hold(*item);
+        else
+            holding.shareNames(*item);
+        part.items.append(std::move(item).value());
+    });
+    if (!read)
+        return R::failure(read.error());
+    // As for a history read whole: the connection keeps none of the pages it read, and the list has room for captures.
+    sqlite3_db_release_memory(m_connection.handle());
+    part.items = CompactHolding::listWithRoomAhead(std::move(part.items));
+    if (rows == limit) {
+        last.rowsRead = (after ? after->rowsRead : 0) + rows;
+        part.next = std::move(last);
+    }
+    return part;
 }
 
 Result<QList<QUuid>> SQLiteHistoryItemRows::loadItemIDs()

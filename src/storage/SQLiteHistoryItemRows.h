@@ -27,6 +27,8 @@ public:
     Q_DISABLE_COPY_MOVE(SQLiteHistoryItemRows)
 
     Result<QList<ClipboardItem>> loadRecentItems(qint64 limit, HistoryStore::Texts texts);
+    Result<HistoryPart> loadRecentItemsPart(
+        const std::optional<HistoryPartPosition> &after, qint64 limit, HistoryStore::Texts texts);
     Result<QList<QUuid>> loadItemIDs();
     Result<QList<ClipboardItem>> loadItems(const QList<QUuid> &ids);
     Result<ClipboardItem> insertOrMerge(const ClipboardItem &item, bool copySequenceModeEnabled);

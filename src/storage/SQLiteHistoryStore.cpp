@@ -372,6 +372,12 @@ Result<QList<ClipboardItem>> SQLiteHistoryStore::loadRecentItems(qint64 limit, T
     return guarded(Access::reads, [&] { return m_items->loadRecentItems(limit, texts); });
 }
 
+Result<HistoryPart> SQLiteHistoryStore::loadRecentItemsPart(
+    const std::optional<HistoryPartPosition> &after, qint64 limit, Texts texts)
+{
+    return guarded(Access::reads, [&] { return m_items->loadRecentItemsPart(after, limit, texts); });
+}
+
 Result<QList<Tag>> SQLiteHistoryStore::loadTags()
 {
     return guarded(Access::reads, [&] { return m_tags->loadTags(); });

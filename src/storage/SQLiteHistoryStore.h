@@ -80,6 +80,9 @@ public:
     const QString &databasePath() const { return m_databasePath; }
 
     Result<QList<ClipboardItem>> loadRecentItems(qint64 limit, Texts texts = Texts::whole) override;
+    // Seeks the part's start through the index of the copy times.
+    Result<HistoryPart> loadRecentItemsPart(
+        const std::optional<HistoryPartPosition> &after, qint64 limit, Texts texts = Texts::whole) override;
     Result<QList<Tag>> loadTags() override;
     Result<ClipboardItem> insertOrMerge(const ClipboardItem &item, bool copySequenceModeEnabled) override;
     // A new text is written from its UTF-8 as it is.

@@ -25,6 +25,12 @@ public:
     void resetPasteNextItem() { m_coordinator.resetPasteNextItem(); }
 
     void loadHistory() { m_coordinator.loadHistory(); }
+    // A history of a few items is loaded in parts of this size.
+    void setHistoryPartSizes(qint64 first, qint64 later)
+    {
+        m_coordinator.m_firstHistoryPartSize = first;
+        m_coordinator.m_historyPartSize = later;
+    }
     int runningLinkPreviewFetchCount() const { return m_coordinator.m_linkPreviews->runningFetchCount(); }
     // As if an archive export or import ran.
     void setHistoryArchiveOperationRunning(bool running) { m_coordinator.m_archive->m_running = running; }

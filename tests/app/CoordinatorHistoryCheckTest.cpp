@@ -68,6 +68,8 @@ TEST(CoordinatorHistoryCheck, DamageThatTheStartDidNotReadIsSalvagedOnceIdleShow
     // Idle from here on: each idle spell ends with the scheduler's time moved on.
     const auto idleSpell = [&] { h.scheduler.advance(std::chrono::milliseconds(HistoryCheck::idleDelayMs)); };
 
+    // The older parts of the history come after the start.
+    ASSERT_TRUE(waitUntil([&] { return !coordinator->isReadingHistory(); }));
     EXPECT_EQ(h.model.items().size(), HistoryStore::defaultRecentItemLimit);
     EXPECT_FALSE(h.model.lastError()) << "the start meets no damage";
     ASSERT_TRUE(waitUntil(
@@ -87,6 +89,7 @@ TEST(CoordinatorHistoryCheck, DamageThatTheStartDidNotReadIsSalvagedOnceIdleShow
             .fileName()))
         << "the damaged file is kept aside";
     // The history shown is the salvaged one, which takes copies.
+    ASSERT_TRUE(waitUntil([&] { return !coordinator->isReadingHistory(); }));
     EXPECT_EQ(h.model.items().size(), HistoryStore::defaultRecentItemLimit);
     EXPECT_EQ(h.model.items().first().id, testId(itemCount));
     EXPECT_TRUE(store.upsert(testItem(itemCount + 1)).hasValue());

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QPalette>
+#include <QSemaphore>
 #include <QSignalSpy>
 
 #include <sqlite3.h>
@@ -366,4 +367,105 @@ TEST(CoordinatorStart, AppliesTheAppearance)
         else
             EXPECT_EQ(window, systemWindow);
     }
+}
+
+// A long history is loaded in parts: the newest at the start, the older ones as they come. What happens while a part
+// is read holds once it is taken in: a capture of an item of that part (merged into it by the store, or put in front
+// with its content by another way) leaves one entry of it, and a deletion or a clear is not undone by it.
+TEST(CoordinatorStart, WhatChangesWhileTheHistoryIsLoadedInPartsHoldsOnceItIsWhole)
+{
+    const auto copyOfItem7 = [](CoordinatorHarness &h) {
+        ClipboardItem copy = testItem(20, QStringLiteral("item 7"));
+        copy.copiedAt = copy.firstCopiedAt = testTime(30);
+        const auto stored = h.store.insertOrMerge(copy, false);
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->id, testId(7)); // merged into the stored item
+        h.coordinator->pasteboardMonitorDidCapture(*stored, {});
+    };
+    const struct
+    {
+        const char *name;
+        std::function<void(CoordinatorHarness &)> change;
+        QList<int> expected;
+    } cases[] = {
+        {"a copy of an item being read", copyOfItem7, {7, 9, 8, 6, 5, 4, 3, 2, 1}},
+        {"an item of the same content as one being read put in front",
+            [](CoordinatorHarness &h) {
+                ClipboardItem merged = testItem(20, QStringLiteral("item 6"));
+                merged.copiedAt = merged.firstCopiedAt = testTime(30);
+                ASSERT_TRUE(h.store.upsert(merged));
+                h.model.upsertItem(merged);
+            },
+            {20, 9, 8, 7, 5, 4, 3, 2, 1}},
+        {"a copy of an item being read, then deleted",
+            [&](CoordinatorHarness &h) {
+                copyOfItem7(h);
+                h.coordinator->deleteItems({*h.model.item(testId(7))});
+            },
+            {9, 8, 6, 5, 4, 3, 2, 1}},
+        {"a clear that keeps the favourites",
+            [](CoordinatorHarness &h) {
+                AppPreferences preferences = h.model.preferences();
+                preferences.keepFavoritesOnClearHistory = true;
+                h.model.setPreferences(preferences);
+                h.coordinator->clearHistory();
+            },
+            {6, 2}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        CoordinatorHarness h;
+        h.storeOnboardedPreferences();
+        QList<ClipboardItem> items = testItems(9);
+        for (ClipboardItem &item : items)
+            item.isFavorite = item.id == testId(6) || item.id == testId(2);
+        h.storeItems(items);
+        h.probe().setHistoryPartSizes(2, 2);
+        // The first of the later parts ({7, 6}) is held back, once read, until the change is made.
+        QSemaphore read;
+        QSemaphore go;
+        int parts = 0;
+        h.faults.afterPartRead = [&] {
+            if (++parts == 2) {
+                read.release();
+                go.acquire();
+            }
+        };
+
+        h.coordinator->start();
+        EXPECT_EQ(numbersOf(h.model.items()), QList<int>({9, 8}));
+        EXPECT_TRUE(h.coordinator->isReadingHistory());
+        const bool held = waitUntil([&] { return read.tryAcquire(); });
+        if (held)
+            c.change(h);
+        go.release();
+        ASSERT_TRUE(held);
+        ASSERT_TRUE(waitUntil([&] { return !h.coordinator->isReadingHistory(); }));
+        EXPECT_EQ(numbersOf(h.model.items()), c.expected);
+        EXPECT_FALSE(h.model.lastError());
+    }
+}
+
+// A search given while the parts come covers them as they come, and the history is said to be opening meanwhile.
+TEST(CoordinatorStart, ASearchWhileTheHistoryIsLoadedInPartsCoversTheWhole)
+{
+    CoordinatorHarness h;
+    h.storeOnboardedPreferences([](AppPreferences &p) { p.maxHistoryItems = 8; });
+    QList<ClipboardItem> items;
+    for (int n = 9; n >= 1; --n)
+        items.append(testItem(n, n % 4 == 1 ? QStringLiteral("needle %1").arg(n) : QString()));
+    h.storeItems(items);
+    h.probe().setHistoryPartSizes(2, 3);
+    h.coordinator->start();
+    h.model.setSearchQuery(QStringLiteral("needle"));
+    EXPECT_EQ(numbersOf(h.model.visibleItemIDs()), QList<int>({9}));
+    EXPECT_TRUE(h.coordinator->isReadingHistory());
+
+    QSignalSpy whole(h.coordinator.get(), &AppCoordinator::historyReadWhole);
+    ASSERT_TRUE(whole.wait());
+    EXPECT_FALSE(h.coordinator->isReadingHistory());
+    // The oldest item is beyond the limit, as it would be for a history loaded at once.
+    EXPECT_EQ(numbersOf(h.model.visibleItemIDs()), QList<int>({9, 5}));
+    EXPECT_EQ(h.model.items().size(), 8);
+    EXPECT_EQ(h.model.selectedItemID(), testId(9));
 }

@@ -285,6 +285,16 @@ public:
     {
         return m_store.loadRecentItems(limit, texts);
     }
+    Result<HistoryPart> loadRecentItemsPart(
+        const std::optional<HistoryPartPosition> &after, qint64 limit, Texts texts = Texts::whole) override
+    {
+        auto part = m_store.loadRecentItemsPart(after, limit, texts);
+        if (afterPartRead)
+            afterPartRead();
+        return part;
+    }
+    // Called on the thread that read a part, before the part is handed on.
+    std::function<void()> afterPartRead;
     Result<QList<Tag>> loadTags() override { return m_store.loadTags(); }
     std::optional<HistoryStoreNotice> takeNotice() override { return m_store.takeNotice(); }
     Result<ClipboardItem> insertOrMerge(const ClipboardItem &item, bool sequence) override

@@ -363,6 +363,36 @@ TEST_F(HistoryStoreTest, LoadLimitCountsAndANonPositiveLimitMeansTheDefault)
     }
 }
 
+// Read in parts, the history comes as it comes read at once: rows of one copy time are neither lost nor read twice
+// where a part ends among them, and a row that cannot be read is left out but counts towards its part.
+TEST_F(HistoryStoreTest, AHistoryReadInPartsComesAsItComesReadAtOnce)
+{
+    SQLiteHistoryStore store(m_directory.path());
+    QList<ClipboardItem> items;
+    for (int i = 0; i < 7; ++i)
+        items.append(makeTextItem(QStringLiteral("item %1").arg(i), testNow().addSecs(i / 3)));
+    ASSERT_TRUE(store.upsertItems(items).hasValue());
+    {
+        RawDatabase raw(databasePath());
+        raw.exec(QStringLiteral("UPDATE clips SET payload = X'7B2269' WHERE id = '%1'")
+                     .arg(Coding::uuidString(items.at(4).id)));
+    }
+
+    QList<ClipboardItem> read;
+    std::optional<HistoryPartPosition> from;
+    int parts = 0;
+    do {
+        ++parts;
+        const auto part = store.loadRecentItemsPart(from, 2);
+        ASSERT_TRUE(part.hasValue());
+        read.append(part->items);
+        from = part->next;
+    } while (from && parts < 10);
+    EXPECT_EQ(parts, 4); // of 2, 2, 2 and 1 rows
+    EXPECT_EQ(read.size(), 6);
+    EXPECT_EQ(idsOf(read), idsOf(loadAll(store)));
+}
+
 TEST_F(HistoryStoreTest, DamagedRowIsSkippedKeptByPruningAndNeverBlocksTheSameContent)
 {
     SQLiteHistoryStore store(m_directory.path());

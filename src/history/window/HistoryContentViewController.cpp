@@ -144,14 +144,16 @@ HistoryContentViewController::HistoryContentViewController(AppModel &model, AppC
     connectToolbar();
     bindModel();
     // While the history is being opened the list has nothing to show yet: it says so, rather than that the history
-    // is empty, until the history is open and its items are in the model.
+    // is empty or that nothing was found, until the history is open and all its items are in the model.
     connect(&m_coordinator, &AppCoordinator::historyOpened, this, &HistoryContentViewController::setNeedsReload);
+    connect(&m_coordinator, &AppCoordinator::historyReadWhole, this, &HistoryContentViewController::setNeedsReload);
     showWhetherOpening();
 }
 
 void HistoryContentViewController::showWhetherOpening()
 {
-    if (!m_coordinator.isPreparingHistory()) {
+    // Also while the older parts of a long history still come: a search may find what they hold.
+    if (!m_coordinator.isPreparingHistory() && !m_coordinator.isReadingHistory()) {
         // With the rows of the history that is open now, in the same update: never the empty page in between.
         if (std::exchange(m_showsOpening, false)) {
             m_list->showOpened();
