@@ -419,10 +419,12 @@ void HistoryItemCache::findInSearchTexts(const QList<ClipboardItem> &items, std:
 size_t HistoryItemCache::contentKeyHash(const QString &key)
 {
     constexpr qsizetype endLength = 32 * 1024;
-    if (key.size() <= 2 * endLength)
-        return qHash(key);
     const QStringView view(key);
-    return qHashMulti(0, key.size(), view.first(endLength), view.last(endLength));
+    const size_t hash = key.size() <= 2 * endLength
+        ? qHash(key)
+        : qHashMulti(0, key.size(), view.first(endLength), view.last(endLength));
+    // Folded to the 32 bits an entry keeps.
+    return size_t(quint32(hash) ^ quint32(quint64(hash) >> 32));
 }
 
 size_t HistoryItemCache::contentKeyHashOf(qsizetype position, const ClipboardItem &item)
@@ -430,8 +432,7 @@ size_t HistoryItemCache::contentKeyHashOf(qsizetype position, const ClipboardIte
     Entry &entry = m_entries[position];
     if (!(entry.ready & Key)) {
         const QString own = item.contentKey();
-        entry.keyHash = contentKeyHash(own);
-        entry.keySize = quint32(own.size());
+        entry.keyHash = quint32(contentKeyHash(own));
         entry.ready |= Key;
     }
     return entry.keyHash;
@@ -439,30 +440,33 @@ size_t HistoryItemCache::contentKeyHashOf(qsizetype position, const ClipboardIte
 
 bool HistoryItemCache::hasContentKey(qsizetype position, const ClipboardItem &item, const QString &key, size_t keyHash)
 {
-    const Entry &entry = m_entries[position];
-    return contentKeyHashOf(position, item) == keyHash && qsizetype(entry.keySize) == key.size()
-        && item.contentKey() == key;
+    return contentKeyHashOf(position, item) == keyHash && item.contentKey() == key;
 }
 
 const HistorySourceApplication *HistoryItemCache::sourceApplication(qsizetype position, const ClipboardItem &item)
 {
     Entry &entry = m_entries[position];
-    if (!(entry.ready & Application)) {
-        entry.application = nullptr;
-        if (item.sourceAppName) {
-            const QString key = *item.sourceAppName + QChar(0)
-                + (item.sourceBundleIdentifier ? QChar(1) + *item.sourceBundleIdentifier : QString());
-            auto found = m_applications.find(key);
-            if (found == m_applications.end()) {
-                const auto application = HistorySourceApplication::forItem(item);
-                found = m_applications.insert(
-                    key, application ? std::make_shared<const HistorySourceApplication>(*application) : nullptr);
-            }
-            entry.application = found.value().get();
-        }
+    if (entry.ready & Application)
+        return entry.application == 0 ? nullptr : m_applications[entry.application - 1].get();
+    entry.application = 0;
+    if (!item.sourceAppName) {
+        entry.ready |= Application;
+        return nullptr;
+    }
+    const QString key = *item.sourceAppName + QChar(0)
+        + (item.sourceBundleIdentifier ? QChar(1) + *item.sourceBundleIdentifier : QString());
+    auto found = m_applicationIndexes.constFind(key);
+    if (found == m_applicationIndexes.cend()) {
+        const auto application = HistorySourceApplication::forItem(item);
+        m_applications.push_back(
+            application ? std::make_unique<const HistorySourceApplication>(*application) : nullptr);
+        found = m_applicationIndexes.insert(key, qsizetype(m_applications.size()) - 1);
+    }
+    if (found.value() < std::numeric_limits<quint16>::max()) {
+        entry.application = quint16(found.value() + 1);
         entry.ready |= Application;
     }
-    return entry.application;
+    return m_applications[size_t(found.value())].get();
 }
 
 bool HistoryItemCache::hasOnlyImageFiles(qsizetype position, const ClipboardItem &item)

@@ -49,14 +49,14 @@ public:
     // positions[k]. An item that holds only the start of its text is answered by `bounded` instead, where given.
     void findInSearchTexts(const QList<ClipboardItem> &items, std::span<const qsizetype> positions,
         const CaseFoldedText &needle, const std::function<bool(qsizetype position)> &bounded, std::vector<char> &found);
-    // Whether the item's content key is `key`, whose hash is `keyHash`. Only the key's hash and length are kept, so
-    // that a key as long as the item's text is not held a second time; a match is confirmed with the key itself.
+    // Whether the item's content key is `key`, whose hash is `keyHash`. Only the key's hash is kept, so that a key as
+    // long as the item's text is not held a second time; a match is confirmed with the key itself.
     bool hasContentKey(qsizetype position, const ClipboardItem &item, const QString &key, size_t keyHash);
     // The contentKeyHash of the item's own content key.
     size_t contentKeyHashOf(qsizetype position, const ClipboardItem &item);
     // The hash of a content key that hasContentKey takes. A long key (the text of a large item) is hashed by its
     // length and its two ends, so that a capture of many megabytes costs the window's thread no pass over its text;
-    // equal keys still hash alike, and a match is confirmed with the key itself.
+    // equal keys still hash alike, and a match is confirmed with the key itself. The hash fits in 32 bits.
     static size_t contentKeyHash(const QString &key);
     // The item's source application entry (its id is the filter token); none when the item names none. Items of the
     // same application share one entry, which lives as long as the cache.
@@ -107,15 +107,17 @@ private:
     {
         quint8 ready = 0; // which values below hold
         bool onlyImages = false;
-        quint32 keySize = 0; // a key is never near 4 Gi characters: long texts are held by their start
-        size_t keyHash = 0;
+        // The index of the item's application entry in m_applications, plus one; 0 for none. An application past
+        // the last index this holds is looked up at each read (Application stays unset).
+        quint16 application = 0;
+        quint32 keyHash = 0;
         // The dates, without an optional's room: HasCopySequence tells whether the sequence holds.
         qint64 copiedAt = 0;
         qint64 firstCopiedAt = 0;
         qint64 copySequence = 0;
-        const HistorySourceApplication *application = nullptr; // one of m_applications
         std::unique_ptr<const CaseFoldedText> ownSearch; // where the search slot says so
     };
+    static_assert(sizeof(Entry) <= 40, "one for every item of a long history");
 
     // The values of `entry` and `slot` (where there is one) that the change from `before` to `after` leaves true.
     static void keepWhatHolds(Entry &entry, SearchSlot *slot, const ClipboardItem &before, const ClipboardItem &after);
@@ -143,6 +145,8 @@ private:
     // worked out again: once the arena has grown past this, its live bytes are counted.
     SearchTextArena m_searchTexts;
     qsizetype m_searchTextsCheckAbove = 0;
-    // The application entries, by the name and desktop-entry id as items record them.
-    QHash<QString, std::shared_ptr<const HistorySourceApplication>> m_applications;
+    // The application entries (none for a name that names no application), and their indexes by the name and
+    // desktop-entry id as items record them.
+    std::vector<std::unique_ptr<const HistorySourceApplication>> m_applications;
+    QHash<QString, qsizetype> m_applicationIndexes;
 };

@@ -57,8 +57,10 @@ void HistoryItemIndex::removeOne(qsizetype position)
     // follows: either the items before it move down one and a higher base moves all up one, or the items after it
     // move up one.
     const bool keepsIndex = m_positionsValid && !m_hasRepeatedIDs;
-    if (keepsIndex)
-        m_positionByID.remove(m_items.at(position).id);
+    if (keepsIndex) {
+        if (FlatIDSlot *slot = positionSlot(m_items.at(position).id))
+            m_positionByID.erase(slot);
+    }
     if (position < m_items.size() / 2) {
         if (keepsIndex) {
             shiftPositions(0, position, 1);
@@ -81,15 +83,32 @@ void HistoryItemIndex::shiftPositions(qsizetype from, qsizetype to, qsizetype by
     // A few items are looked up by id; many are found faster by one walk over the whole index.
     constexpr qsizetype lookups = 512;
     if (to - from <= lookups) {
-        for (qsizetype i = from; i < to; ++i)
-            m_positionByID[m_items.at(i).id] += by;
+        for (qsizetype i = from; i < to; ++i) {
+            if (FlatIDSlot *slot = positionSlot(m_items.at(i).id))
+                slot->word += quint32(by);
+            else
+                m_positionByID.insert({m_items.at(i).id, quint32(by)});
+        }
         return;
     }
-    for (auto it = m_positionByID.begin(); it != m_positionByID.end(); ++it) {
-        const qsizetype position = it.value() - m_positionBase;
+    m_positionByID.forEach([&](FlatIDSlot &slot) {
+        const qsizetype position = positionIn(slot);
         if (position >= from && position < to)
-            it.value() += by;
-    }
+            slot.word += quint32(by);
+    });
+}
+
+FlatIDSlot *HistoryItemIndex::positionSlot(const QUuid &id) const
+{
+    return m_positionByID.find(FlatIDSlot::hashOf(id), [&](const FlatIDSlot &slot) { return slot.id == id; });
+}
+
+void HistoryItemIndex::setPosition(const QUuid &id, qsizetype position) const
+{
+    if (FlatIDSlot *slot = positionSlot(id))
+        slot->word = positionWord(position);
+    else
+        m_positionByID.insert({id, positionWord(position)});
 }
 
 void HistoryItemIndex::removeMany(const std::vector<qsizetype> &positions)
@@ -129,7 +148,7 @@ void HistoryItemIndex::prepend(ClipboardItem item)
     if (m_positionsValid) {
         // The index keeps up: the others move down one position together, and the new item takes the first.
         --m_positionBase;
-        m_positionByID.insert(m_items.constFirst().id, m_positionBase);
+        setPosition(m_items.constFirst().id, 0);
     }
     indexItemAt(0, true);
 }
@@ -145,9 +164,9 @@ void HistoryItemIndex::truncate(qsizetype count)
         unindexItemAt(i);
     if (m_positionsValid) {
         for (qsizetype i = count; i < m_items.size(); ++i) {
-            const auto found = m_positionByID.constFind(m_items.at(i).id);
-            if (found != m_positionByID.cend() && found.value() - m_positionBase == i)
-                m_positionByID.erase(found);
+            FlatIDSlot *slot = positionSlot(m_items.at(i).id);
+            if (slot && positionIn(*slot) == i)
+                m_positionByID.erase(slot);
         }
     }
     m_items.resize(count);
@@ -196,7 +215,7 @@ void HistoryItemIndex::indexPositions() const
     m_positionByID.reserve(m_items.size());
     m_positionBase = 0;
     for (qsizetype i = m_items.size() - 1; i >= 0; --i)
-        m_positionByID.insert(m_items.at(i).id, i); // the first of two equal ids is inserted last and wins
+        setPosition(m_items.at(i).id, i); // the first of two equal ids is set last and wins
     m_hasRepeatedIDs = m_positionByID.size() != m_items.size();
     m_positionsValid = true;
 }
@@ -208,7 +227,7 @@ void HistoryItemIndex::indexContentKeys() const
     m_idsByContentKey.clear();
     m_idsByContentKey.reserve(m_items.size());
     for (qsizetype i = 0; i < m_items.size(); ++i)
-        m_idsByContentKey.insert(m_cache.contentKeyHashOf(i, m_items.at(i)), m_items.at(i).id);
+        m_idsByContentKey.insert({m_items.at(i).id, FlatIDSlot::fold(m_cache.contentKeyHashOf(i, m_items.at(i)))});
     m_contentKeysValid = true;
 }
 
@@ -222,10 +241,10 @@ void HistoryItemIndex::workOut() const
 std::optional<qsizetype> HistoryItemIndex::positionOf(const QUuid &id) const
 {
     indexPositions();
-    const auto found = m_positionByID.constFind(id);
-    if (found == m_positionByID.cend())
+    const FlatIDSlot *slot = positionSlot(id);
+    if (!slot)
         return std::nullopt;
-    return found.value() - m_positionBase;
+    return positionIn(*slot);
 }
 
 bool HistoryItemIndex::hasRepeatedIDs() const
@@ -285,14 +304,18 @@ std::vector<qsizetype> HistoryItemIndex::positionsReplacedBy(const ClipboardItem
     if (same)
         positions.push_back(*same);
     indexContentKeys();
-    for (auto it = m_idsByContentKey.constFind(keyHash); it != m_idsByContentKey.cend() && it.key() == keyHash; ++it) {
-        const std::optional<qsizetype> position = positionOf(it.value());
+    // The entries of other hashes that share the folded one are told apart by the key itself.
+    const quint32 folded = FlatIDSlot::fold(keyHash);
+    m_idsByContentKey.forEachOf(folded, [&](const FlatIDSlot &slot) {
+        if (slot.word != folded)
+            return;
+        const std::optional<qsizetype> position = positionOf(slot.id);
         if (!position || position == same)
-            continue;
+            return;
         const ClipboardItem &loaded = m_items.at(*position);
         if (loaded.kind == item.kind && m_cache.hasContentKey(*position, loaded, key, keyHash))
             positions.push_back(*position);
-    }
+    });
     std::sort(positions.begin(), positions.end());
     return positions;
 }
@@ -301,7 +324,7 @@ void HistoryItemIndex::indexItemAt(qsizetype position, bool newest)
 {
     const ClipboardItem &item = m_items.at(position);
     if (m_contentKeysValid)
-        m_idsByContentKey.insert(m_cache.contentKeyHashOf(position, item), item.id);
+        m_idsByContentKey.insert({item.id, FlatIDSlot::fold(m_cache.contentKeyHashOf(position, item))});
     if (!m_applicationCountsValid)
         return;
     const auto &application = m_cache.sourceApplication(position, item);
@@ -331,8 +354,10 @@ void HistoryItemIndex::unindexItemAt(qsizetype position)
     const ClipboardItem &item = m_items.at(position);
     if (m_contentKeysValid) {
         // One entry goes: another item of the same id and key, should there be one, keeps its own.
-        const auto found = m_idsByContentKey.find(m_cache.contentKeyHashOf(position, item), item.id);
-        if (found != m_idsByContentKey.end())
+        const quint32 folded = FlatIDSlot::fold(m_cache.contentKeyHashOf(position, item));
+        FlatIDSlot *found = m_idsByContentKey.find(
+            folded, [&](const FlatIDSlot &slot) { return slot.word == folded && slot.id == item.id; });
+        if (found)
             m_idsByContentKey.erase(found);
     }
     if (!m_applicationCountsValid)

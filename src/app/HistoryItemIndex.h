@@ -3,12 +3,12 @@
 #include "CaseFoldedText.h"
 #include "ClipboardItem.h"
 #include "CompactHolding.h"
+#include "FlatIDTable.h"
 #include "HistoryItemCache.h"
 #include "HistorySourceApplication.h"
 
 #include <QHash>
 #include <QList>
-#include <QMultiHash>
 #include <QSet>
 #include <QString>
 #include <QUuid>
@@ -125,6 +125,12 @@ private:
     void removeMany(const std::vector<qsizetype> &positions);
     // The index of the ids moves the items at positions [from, to) by `by`; called before the list changes.
     void shiftPositions(qsizetype from, qsizetype to, qsizetype by);
+    // The entry of the id in the index of the ids, and the position an entry holds or will hold.
+    FlatIDSlot *positionSlot(const QUuid &id) const;
+    qsizetype positionIn(const FlatIDSlot &slot) const { return qint32(slot.word - quint32(m_positionBase)); }
+    quint32 positionWord(qsizetype position) const { return quint32(position + m_positionBase); }
+    // The index of the ids gains the id at this position, or its entry moves there when it has one.
+    void setPosition(const QUuid &id, qsizetype position) const;
     void forgetIndexes();
 
     HistoryVisibleOrder &m_order;
@@ -133,14 +139,24 @@ private:
     mutable HistoryItemCache m_cache;
     CompactHolding m_holding;
 
-    // The items' positions by id, less m_positionBase, which a capture lowers by one instead of moving every entry.
-    mutable QHash<QUuid, qsizetype> m_positionByID;
+    // The flat tables below find their entries by the id, or by the word (a content key's hash).
+    struct HashByID
+    {
+        static quint32 of(const FlatIDSlot &slot) { return FlatIDSlot::hashOf(slot.id); }
+    };
+    struct HashByWord
+    {
+        static quint32 of(const FlatIDSlot &slot) { return slot.word; }
+    };
+    // The items' positions by id, plus m_positionBase (modulo 2^32), which a capture lowers by one instead of moving
+    // every entry. One entry per id.
+    mutable FlatIDTable<HashByID> m_positionByID;
     mutable qsizetype m_positionBase = 0;
     mutable bool m_positionsValid = false;
     // Whether two loaded items share an id, as of the last build of the index of the ids.
     mutable bool m_hasRepeatedIDs = false;
-    // The ids of the items by the hash of their content keys, built at the first capture.
-    mutable QMultiHash<size_t, QUuid> m_idsByContentKey;
+    // The ids of the items by the hash of their content keys (folded to 32 bits), built at the first capture.
+    mutable FlatIDTable<HashByWord> m_idsByContentKey;
     mutable bool m_contentKeysValid = false;
     // The source applications of the items by id, each with its variants (a name may come with several desktop
     // entries) in the order of the list and the number of items of each; built at the first read.

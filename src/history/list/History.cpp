@@ -275,17 +275,15 @@ void History::update(HistoryUpdate update)
     const std::optional<QUuid> newFirstItemID = firstItemID();
     if (movesRows) {
         if (sameHeightContext) {
-            m_rowsToLayOut.insert(m_rowsToLayOut.end(), rowsWithoutHeights.begin(), rowsWithoutHeights.end());
-            m_rowsToLayOut.push_back(0);
-            if (change.inserted) {
-                for (int row = change.inserted->first; row <= change.inserted->second + 1; ++row)
-                    m_rowsToLayOut.push_back(row);
-            }
+            layOutRowsLater(rowsWithoutHeights);
+            layOutRowsLater(0, 0);
+            if (change.inserted)
+                layOutRowsLater(change.inserted->first, change.inserted->second + 1);
         }
     } else if (change.sameRows) {
         // The rows whose heights were not kept (reported changed by the model) are laid out again.
         if (!rowsWithoutHeights.empty()) {
-            m_rowsToLayOut.insert(m_rowsToLayOut.end(), rowsWithoutHeights.begin(), rowsWithoutHeights.end());
+            layOutRowsLater(rowsWithoutHeights);
             m_tableView->relayOutRows();
         }
         // What a row paints besides its height may have changed with its item too (the copies handed over by a caller
@@ -408,7 +406,7 @@ void History::pictureSizesMeasured(const QList<QString> &paths)
                 || !m_tableModel->rowHeights().at(*row).inputs.awaitsPicture)
                 continue;
             m_tableModel->setRowHeight(*row, {});
-            m_rowsToLayOut.push_back(*row);
+            layOutRowsLater(*row, *row);
             first = first < 0 ? *row : qMin(first, *row);
             last = qMax(last, *row);
         }
@@ -451,6 +449,22 @@ void History::picturesDelivered(const QList<QString> &paths)
     }
     if (first >= 0 && !m_isReportingRowChange)
         m_tableModel->rowsChanged(first, last);
+}
+
+void History::layOutRowsLater(std::span<const int> rows)
+{
+    // Until the rows' tops are current again the next layout lays out every row: a list of some (as long as a whole
+    // history after a load) would only be dropped by it.
+    if (m_rowTopsAreCurrent)
+        m_rowsToLayOut.insert(m_rowsToLayOut.end(), rows.begin(), rows.end());
+}
+
+void History::layOutRowsLater(int first, int last)
+{
+    if (!m_rowTopsAreCurrent)
+        return;
+    for (int row = first; row <= last; ++row)
+        m_rowsToLayOut.push_back(row);
 }
 
 void History::prepareRowHeights()

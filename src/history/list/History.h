@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 
 class CapturedPictures;
 class EmptyHistory;
@@ -212,6 +213,10 @@ private:
     // Before each layout: every row's height at the table's width, measured for the rows near the part of the list
     // that will be visible, guessed for those far from it, with the rows' tops.
     void prepareRowHeights();
+    // The next layout works out the heights of these rows (or of rows first to last): rows a change put in or whose
+    // heights it forgot.
+    void layOutRowsLater(std::span<const int> rows);
+    void layOutRowsLater(int first, int last);
     // What a layout of row heights goes by: the part of the list near the screen, the width, how items are read.
     struct RowLayout
     {
