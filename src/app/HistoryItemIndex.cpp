@@ -186,10 +186,10 @@ void HistoryItemIndex::append(QList<ClipboardItem> items)
     for (qsizetype i = first; i < m_items.size(); ++i) {
         if (m_positionsValid) {
             const QUuid &id = m_items.at(i).id;
-            if (m_positionByID.contains(id))
+            if (positionSlot(id))
                 m_hasRepeatedIDs = true; // the first keeps its entry
             else
-                m_positionByID.insert(id, i + m_positionBase);
+                m_positionByID.insert({id, positionWord(i)});
         }
         indexItemAt(i, false);
     }
