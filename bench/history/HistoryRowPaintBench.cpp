@@ -140,9 +140,10 @@ Screen layOut(const QList<ClipboardItem> &items)
     // The sizes of the pictures are known, as they are once the list has shown its rows.
     for (const ClipboardItem &item : items) {
         if (const auto path = HistoryRowHeights::picturePath(item))
-            HistoryPictureSizes::shared().size(*path);
+            fixture().rowPictures->sizes().size(*path);
     }
-    HistoryPictureSizes::shared().finishPending();
+    fixture().rowPictures->sizes().finishPending();
+    context.pictureSizes = &fixture().rowPictures->sizes();
     for (qsizetype row = 0; row < screen.rows.size(); ++row)
         screen.heights.append(heights.rowHeight(screen.rows, screen.items, row, tableWidth, context));
     return screen;

@@ -44,9 +44,6 @@ public:
     bool isRunning() const { return m_running; }
 
 private:
-    // What the tests look into.
-    friend class AppCoordinatorProbe;
-
     // The chosen export path, with the archive suffix added when it lacks it.
     static QString archiveDestination(const QString &chosenPath);
     // A progress function for the worker that hands each report to the main thread.

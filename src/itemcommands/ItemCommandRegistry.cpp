@@ -683,16 +683,11 @@ QList<Entry> ItemCommandRegistry::selectionMenu(const QList<ClipboardItem> &item
 
 QList<Entry> ItemCommandRegistry::previewActions(const QList<Entry> &itemMenu)
 {
-    // What the preview offers itself: editing, the favourite, the preview, pasting and copying.
-    static constexpr ID offeredByThePreview[] = {ID::edit, ID::favorite, ID::preview, ID::paste, ID::pastePlainText,
-        ID::pastePath, ID::copy, ID::copyPlainText, ID::copyPath, ID::copyTextFromImage, ID::copyTextFromQRCode};
     QList<Entry> entries;
     for (const Entry &entry : itemMenu) {
         if (entry.kind == Entry::Kind::submenu && entry.id == ID::tags)
             continue; // the preview has its own Tags menu
-        if (entry.kind == Entry::Kind::command
-            && std::find(std::begin(offeredByThePreview), std::end(offeredByThePreview), entry.id)
-                != std::end(offeredByThePreview))
+        if (entry.kind == Entry::Kind::command && itemCommandDescriptor(entry.id).offeredByPreview)
             continue;
         entries.append(entry);
     }
@@ -755,12 +750,9 @@ std::optional<ItemCommandRequest> ItemCommandRegistry::shortcutRequest(
 
 QList<ShortcutField> ItemCommandRegistry::previewShortcutFields()
 {
-    static constexpr ID byKey[]
-        = {ID::paste, ID::pastePlainText, ID::pastePath, ID::copy, ID::copyPlainText, ID::copyPath, ID::openInBrowser};
     QList<ShortcutField> fields;
     for (const ItemCommandDescriptor &descriptor : itemCommandDescriptors()) {
-        if (std::find(std::begin(byKey), std::end(byKey), descriptor.id) != std::end(byKey) && descriptor.shortcut
-            && !fields.contains(descriptor.shortcut))
+        if (descriptor.previewKey && descriptor.shortcut && !fields.contains(descriptor.shortcut))
             fields.append(descriptor.shortcut);
     }
     return fields;
@@ -772,8 +764,12 @@ std::optional<ItemCommandRequest> ItemCommandRegistry::previewShortcutRequest(
     if (!previewShortcutFields().contains(field))
         return std::nullopt;
     std::optional<ItemCommandRequest> request = shortcutRequest({item}, context, field);
-    if (request && request->id == ID::openInBrowser && !opensInBrowser(item))
-        return std::nullopt;
+    // The command the key runs for the item, where the preview takes that command's key for such an item.
+    if (request) {
+        const ItemRule rule = itemCommandDescriptor(request->id).previewKey;
+        if (rule && !rule(item))
+            return std::nullopt;
+    }
     return request;
 }
 

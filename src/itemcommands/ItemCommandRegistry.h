@@ -84,8 +84,8 @@ QList<ItemCommandEntry> paletteCommands(const QList<ClipboardItem> &selection, c
 // The right-click menu of two or more rows: the several-items palette list without the commands that are not
 // about the items, with the Tags submenu after the first group.
 QList<ItemCommandEntry> selectionMenu(const QList<ClipboardItem> &items, const ItemCommandContext &context);
-// The preview's More Actions: the item's menu without what the preview offers itself and without the Tags
-// submenu, its separators tidied.
+// The preview's More Actions: the item's menu without what the preview offers itself (the descriptors say which)
+// and without the Tags submenu, its separators tidied.
 QList<ItemCommandEntry> previewActions(const QList<ItemCommandEntry> &itemMenu);
 // The preview's Tags menu: the entries of the item menu's Tags submenu; none without one.
 QList<ItemCommandEntry> previewTags(const QList<ItemCommandEntry> &itemMenu);
@@ -102,11 +102,12 @@ QList<ItemCommandEntry> toolbarActions(const QList<ClipboardItem> &selection);
 std::optional<ItemCommandRequest> shortcutRequest(
     const QList<ClipboardItem> &selection, const ItemCommandContext &context, ShortcutField field);
 
-// The keys the preview takes from the window for the item it shows: the shortcut fields of pasting, copying and
-// opening in the browser, each once, in the order of the descriptors.
+// The keys the preview takes from the window for the item it shows: the shortcut fields of the commands whose
+// descriptors give a rule for the preview's key (pasting, copying, opening in the browser), each once, in the order of
+// the descriptors.
 QList<ShortcutField> previewShortcutFields();
-// What such a key does for the previewed item: the request of the item menu's command bound to it, where the command
-// applies to the item (Open in Browser only to a link with an address); nothing otherwise.
+// What such a key does for the previewed item: the request of the item menu's command bound to it, where the
+// command's rule for the preview's key takes the item (Open in Browser only a link with an address); nothing otherwise.
 std::optional<ItemCommandRequest> previewShortcutRequest(
     const ClipboardItem &item, const ItemCommandContext &context, ShortcutField field);
 // A link with an address, which the browser can open.

@@ -151,30 +151,13 @@ ItemPreviewToolbar::~ItemPreviewToolbar()
 
 ItemPreviewToolbar::Items ItemPreviewToolbar::itemIdentifiers(const ClipboardItem &item)
 {
-    switch (item.kind) {
-    case ClipboardKind::text:
-    case ClipboardKind::richText:
-        return {ID::favorite, ID::tags, moreActions, ID::edit};
-    case ClipboardKind::link:
-        return {ID::tags, ID::edit, ID::openInDefaultApplication};
-    case ClipboardKind::email:
-    case ClipboardKind::color:
-        return {ID::favorite, ID::tags, ID::edit};
-    case ClipboardKind::image:
-    case ClipboardKind::file:
-        break;
-    }
-    if (item.kind == ClipboardKind::file && item.filePaths.size() >= 2)
-        return {ID::favorite, ID::tags};
+    // The commands' buttons as their descriptors place them; a text's More Actions follows its Tags.
     Items identifiers;
-    if (item.hasImageText())
-        identifiers.append(ID::copyTextFromImage);
-    if (item.hasQRCodeText())
-        identifiers.append(ID::copyTextFromQRCode);
-    if (item.kind == ClipboardKind::image)
-        identifiers.append({ID::saveAsFile, ID::favorite, ID::tags, ID::openInDefaultApplication});
-    else
-        identifiers.append({ID::favorite, ID::tags, ID::showInFileManager, ID::openInDefaultApplication});
+    for (const ID command : previewButtons(item)) {
+        identifiers.append(command);
+        if (command == ID::tags && (item.kind == ClipboardKind::text || item.kind == ClipboardKind::richText))
+            identifiers.append(moreActions);
+    }
     return identifiers;
 }
 
@@ -270,6 +253,8 @@ QAction *ItemPreviewToolbar::itemForIdentifier(Item identifier)
     if (const auto made = m_items.find(identifier); made != m_items.end())
         return made->second;
     if (const auto *command = std::get_if<ID>(&identifier)) {
+        if (!itemCommandDescriptor(*command).previewButton.shows)
+            return nullptr; // no button of the preview
         switch (*command) {
         case ID::favorite: {
             QAction *action = makeCommandAction(ID::favorite, QString());
@@ -278,19 +263,13 @@ QAction *ItemPreviewToolbar::itemForIdentifier(Item identifier)
         }
         case ID::tags:
             return makeMenuAction(ID::tags, commandTitle(ID::tags), itemCommandSymbol(ID::tags), m_tagsMenu);
-        case ID::edit:
-        case ID::copyTextFromImage:
-        case ID::copyTextFromQRCode:
-        case ID::saveAsFile:
-        case ID::showInFileManager:
-            return makeCommandAction(*command, commandTitle(*command));
         case ID::openInDefaultApplication: {
             QAction *action = makeCommandAction(ID::openInDefaultApplication, QString());
             updateOpenInApplicationItem();
             return action;
         }
         default:
-            return nullptr; // no button of the preview
+            return makeCommandAction(*command, commandTitle(*command));
         }
     }
     switch (std::get<Own>(identifier)) {

@@ -38,9 +38,9 @@ public:
 };
 
 // The preview's toolbar and its title accessory (close button, title and subtitle). It picks the items for the
-// item's kind and for editing (item commands' buttons, by the command, with the command's symbol, besides its own
-// items), builds each item once, keeps Favorite and "Open in" current, fills the Tags and
-// More Actions menus when they open, and sizes the title from the room the items leave.
+// item and for editing (item commands' buttons, where and in the order their descriptors place them, with the
+// command's title and symbol, besides its own items), builds each item once, keeps Favorite and "Open in" current,
+// fills the Tags and More Actions menus when they open, and sizes the title from the room the items leave.
 class ItemPreviewToolbar final : public QObject
 {
     Q_OBJECT
@@ -75,7 +75,7 @@ public:
     void updateAccessoryWidth();
     void updateToolbarItems();
 
-    // The items of a kind of item (without the leading flexible space).
+    // The items of an item (without the leading flexible space).
     static Items itemIdentifiers(const ClipboardItem &item);
     // What the toolbar shows now: the flexible space, then Restore and Save while editing, else the item's items.
     Items defaultItemIdentifiers() const;

@@ -125,7 +125,10 @@ TEST(CoordinatorHistoryCheck, AQuitDuringTheCheckEndsIt)
     EXPECT_EQ(probe.historyCheck().lastOutcome(), HistoryStore::WholeCheck::cutShort);
     EXPECT_TRUE(filesBeside(support).isEmpty()) << qPrintable(filesBeside(support).join(QLatin1Char(' ')));
     EXPECT_FALSE(h.model.lastError());
-    probe.historyCheck().begin();
-    QCoreApplication::processEvents();
+    // Idle spells after the quit start nothing.
+    for (int spell = 0; spell < 3; ++spell) {
+        h.scheduler.advance(std::chrono::milliseconds(HistoryCheck::idleDelayMs));
+        QCoreApplication::processEvents();
+    }
     EXPECT_FALSE(probe.historyCheck().isRunning());
 }

@@ -295,7 +295,14 @@ public:
     }
     // Called on the thread that read a part, before the part is handed on.
     std::function<void()> afterPartRead;
-    Result<QList<Tag>> loadTags() override { return m_store.loadTags(); }
+    Result<QList<Tag>> loadTags() override
+    {
+        if (beforeTagsRead)
+            beforeTagsRead();
+        return m_store.loadTags();
+    }
+    // Called on the thread that reads the tags (the window's, or an archive operation's worker), before it reads them.
+    std::function<void()> beforeTagsRead;
     std::optional<HistoryStoreNotice> takeNotice() override { return m_store.takeNotice(); }
     Result<ClipboardItem> insertOrMerge(const ClipboardItem &item, bool sequence) override
     {
@@ -416,6 +423,15 @@ public:
         coordinator = std::make_unique<AppCoordinator>(dependencies(faults, supportDirectory, factory));
     }
     AppCoordinatorProbe probe() { return AppCoordinatorProbe(*coordinator); }
+    // Reads the history again from the store, as the end of an import does (also of one that found no archive).
+    bool reloadHistory()
+    {
+        const std::optional<QString> answer = std::exchange(fileDialogs.answer, root.filePath(QStringLiteral("none")));
+        bool ended = false;
+        const bool started = coordinator->importHistoryArchive({}, [&](const auto &) { ended = true; });
+        fileDialogs.answer = answer;
+        return started && waitUntil([&] { return ended; });
+    }
     // Whether the history window is on screen; it is made on demand or a moment after the start.
     bool historyWindowVisible() const { return factory.history && factory.history->isVisible(); }
     // Starts the coordinator and lets the event loop run until the history window has been made, as it is a moment

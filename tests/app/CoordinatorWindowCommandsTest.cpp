@@ -1,5 +1,8 @@
 #include "CoordinatorTestSupport.h"
 
+#include <QSemaphore>
+#include <QThread>
+
 namespace {
 
 ClipboardItem favourite(int n)
@@ -59,12 +62,22 @@ TEST(CoordinatorWindows, NothingOpensWhileAnArchiveOperationRuns)
     h.storeOnboardedPreferences();
     h.startWithHistoryWindow();
     h.log.events.clear();
-    h.probe().setHistoryArchiveOperationRunning(true);
+    // An export held at its start, on its worker, until the windows have been asked for.
+    QSemaphore exportGoesOn;
+    h.faults.beforeTagsRead = [&] {
+        if (QThread::currentThread() != qApp->thread())
+            exportGoesOn.acquire();
+    };
+    h.fileDialogs.answer = h.root.filePath(QStringLiteral("Export"));
+    ASSERT_TRUE(h.coordinator->exportHistoryArchive({}, {}));
     h.coordinator->showHistoryWindow(false, false);
     h.coordinator->toggleHistoryWindow();
-    ASSERT_TRUE(h.pressHotKey(h.model.preferences().showHistoryShortcut));
+    const bool pressed = h.pressHotKey(h.model.preferences().showHistoryShortcut);
+    exportGoesOn.release();
+    ASSERT_TRUE(pressed);
     EXPECT_TRUE(h.log.events.isEmpty());
-    h.probe().setHistoryArchiveOperationRunning(false);
+    ASSERT_TRUE(waitUntil([&] { return !h.coordinator->isHistoryArchiveOperationRunning(); }));
+    h.faults.beforeTagsRead = nullptr;
     h.coordinator->showHistoryWindow(false, false);
     EXPECT_EQ(h.log.events, QStringList({QStringLiteral("history shown")}));
 }

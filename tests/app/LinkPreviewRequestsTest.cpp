@@ -145,7 +145,7 @@ TEST(LinkPreviews, ReloadingTheListDoesNotAskAgain)
     QObject::connect(&h.model, &AppModel::lastErrorChanged, &h.model, [&] { errors += h.model.lastError() ? 1 : 0; });
     for (int reload = 0; reload < 3; ++reload) {
         if (reload > 0)
-            h.probe().loadHistory();
+            ASSERT_TRUE(h.reloadHistory());
         ASSERT_FALSE(h.model.items().first().linkPreviewDetails);
         h.coordinator->requestLinkPreviews(h.model.items().first());
         ASSERT_TRUE(fetchesEnd(h));

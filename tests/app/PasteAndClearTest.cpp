@@ -105,8 +105,8 @@ TEST(Paste, PasteNextWalksTheListAndWraps)
     CoordinatorHarness h;
     h.storeOnboardedPreferences();
     h.storeItems(testItems(3));
+    // The start's load of the list puts paste-next on its first item.
     h.coordinator->start();
-    h.probe().resetPasteNextItem();
 
     QStringList pasted;
     for (int press = 0; press < 4; ++press) {
@@ -127,8 +127,8 @@ TEST(Paste, PasteNextLeavesFavouritesOutWhileTheyArePinned)
     ClipboardItem pinned = testItem(2);
     pinned.isFavorite = true;
     h.storeItems({pinned, testItem(1)});
+    // The start's load of the list puts paste-next on its first item.
     h.coordinator->start();
-    h.probe().resetPasteNextItem();
     ASSERT_TRUE(h.pressHotKey(h.model.preferences().pasteNextShortcut));
     ASSERT_TRUE(h.pressHotKey(h.model.preferences().pasteNextShortcut));
     EXPECT_EQ(h.keyPoster.presses().size(), 2);
@@ -342,7 +342,7 @@ TEST(Paste, PasteNextFollowsTheOrderThroughCapturesDeletionsAndSearches)
                 item.copiedAt = h.clock.now();
                 ASSERT_TRUE(h.store.upsert(item));
             } else if (step == u"open"_qs) {
-                h.probe().loadHistory();
+                ASSERT_TRUE(h.reloadHistory());
             } else {
                 FAIL() << "unknown step " << step.toStdString();
             }

@@ -160,8 +160,8 @@ TEST(Paste, AStoreFailureInTheBookkeepingIsReportedAndPasteNextStays)
     CoordinatorHarness h;
     h.storeOnboardedPreferences();
     h.storeItems(testItems(2));
+    // The start's load of the list puts paste-next on its first item.
     h.coordinator->start();
-    h.probe().resetPasteNextItem();
     const QDateTime pasteTimeBefore = h.monitor.lastCopySequencePasteTime();
     h.faults.failOn(FaultInjectingStore::Operation::touchItem);
 

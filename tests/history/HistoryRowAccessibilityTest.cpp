@@ -1,6 +1,7 @@
 #include "History.h"
-#include "HistoryPictureSizes.h"
+#include "HistoryRowPictures.h"
 #include "HistoryTableView.h"
+#include "IconProvider.h"
 #include "KeyNameTranslator.h"
 #include "Localization.h"
 
@@ -80,8 +81,11 @@ TEST(HistoryRowAccessibility, EachRowKindReadsWhatItShowsInTheInterfaceLanguage)
     QImage image(64, 40, QImage::Format_RGB32);
     image.fill(Qt::white);
     ASSERT_TRUE(image.save(picture));
-    HistoryPictureSizes::shared().size(picture);
-    HistoryPictureSizes::shared().finishPending();
+    // The list's pictures, with the picture's size read, as it is once its row has been shown.
+    const DesktopIconProvider icons;
+    HistoryRowPictures pictures(icons);
+    pictures.sizes().size(picture);
+    pictures.sizes().finishPending();
 
     ClipboardItem text = item(1, ClipboardKind::text);
     text.text = QStringLiteral("Meeting notes\n  second   line");
@@ -152,7 +156,7 @@ TEST(HistoryRowAccessibility, EachRowKindReadsWhatItShowsInTheInterfaceLanguage)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.language);
         const Language language(QString::fromLatin1(c.language));
-        History list;
+        History list(nullptr, nullptr, {.pictures = &pictures});
         list.resize(420, 600);
         list.update(HistoryUpdate {
             .items = items, .availableTags = {Tag {1, u"Work"_qs, u"#3B85ED"_qs}, Tag {2, u"Home"_qs, u"#ED2626"_qs}}});

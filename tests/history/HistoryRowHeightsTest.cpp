@@ -59,7 +59,8 @@ protected:
 
     const HistoryRowMetrics &metrics = HistoryRowMetrics::shared();
     HistoryRowHeights heights {metrics};
-    HistoryRowHeightContext context;
+    HistoryPictureSizes pictureSizes; // the list's, as its row pictures hold them
+    HistoryRowHeightContext context {.pictureSizes = &pictureSizes};
 };
 
 } // namespace

@@ -83,12 +83,13 @@ ClipboardItem withFactsRead(const ClipboardItem &item)
     return item;
 }
 
-// The item, once the size of the picture its row shows is known, as it is when its row has been laid out.
-ClipboardItem withKnownPictureSize(const ClipboardItem &item)
+// The item, once the size of the picture its row shows is known to the pictures it is painted with, as it is when
+// its row has been laid out.
+ClipboardItem withKnownPictureSize(const ClipboardItem &item, HistoryRowPictures &pictures = rowPictures())
 {
     if (const std::optional<QString> path = HistoryRowHeights::picturePath(item)) {
-        HistoryPictureSizes::shared().size(*path);
-        HistoryPictureSizes::shared().finishPending();
+        pictures.sizes().size(*path);
+        pictures.sizes().finishPending();
     }
     return withFactsRead(item);
 }
@@ -377,7 +378,7 @@ TEST(ImageHistoryItemRowPainter, WritesCaptionsAndSizes)
     const HistoryRowMetrics &metrics = painter.metrics();
     const qreal height
         = qMax(HistoryRowMetrics::thumbnailSize(tableWidth,
-                   *HistoryRowHeights::pictureSize(withKnownPictureSize(image), HistoryPictureSizes::shared(), false))
+                   *HistoryRowHeights::pictureSize(withKnownPictureSize(image), rowPictures().sizes(), false))
                       .height()
                   + 6 + metrics.captionLineHeight() + 20,
               36.0)
@@ -737,7 +738,7 @@ TEST(HistoryRowPictures, PaintingAsksTheFileSystemForNothing)
     };
     for (FilePreviewCache *cache : {static_cast<FilePreviewCache *>(nullptr), &previews}) {
         for (const ClipboardItem &item : std::as_const(items))
-            withKnownPictureSize(item);
+            withKnownPictureSize(item, pictures);
         paintAll(cache);
         settle();
         paintAll(cache);

@@ -1148,9 +1148,9 @@ TEST(History, ReportsTheRowWhosePictureCame)
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             list.grab();
-            HistoryPictureSizes::shared().finishPending();
+            pictures.sizes().finishPending();
             QCoreApplication::processEvents();
-            return HistoryPictureSizes::shared().knownSize(path).has_value();
+            return pictures.sizes().knownSize(path).has_value();
         },
         20000));
     list.grab();

@@ -209,12 +209,20 @@ TEST(WindowAccessibility, TheRowsAndThePaletteReadAsTheyShow)
         ASSERT_NE(listInterface, nullptr);
         EXPECT_EQ(listInterface->role(), QAccessible::List);
         EXPECT_FALSE(listInterface->text(QAccessible::Name).isEmpty());
-        const QStringList all = rowNames(list.tableView());
-        QStringList names = all;
-        names.removeIf([&](const QString &name) {
-            return std::none_of(c.rowStarts.begin(), c.rowStarts.end(),
-                [&](const QString &start) { return name.startsWith(start + u", "_qs); });
-        });
+        // The image's size is read on the list's worker once its row has been laid out.
+        QStringList all;
+        QStringList names;
+        QTest::qWaitFor(
+            [&] {
+                all = rowNames(list.tableView());
+                names = all;
+                names.removeIf([&](const QString &name) {
+                    return std::none_of(c.rowStarts.begin(), c.rowStarts.end(),
+                        [&](const QString &start) { return name.startsWith(start + u", "_qs); });
+                });
+                return names.size() == c.rowStarts.size();
+            },
+            20000);
         EXPECT_EQ(names.size(), c.rowStarts.size()) << all.join(u"\n"_qs).toStdString();
         if (!names.isEmpty())
             EXPECT_TRUE(names.first().endsWith(QString::fromUtf8(c.favouriteDetails))) << names.first().toStdString();

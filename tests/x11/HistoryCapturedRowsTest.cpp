@@ -96,6 +96,7 @@ QString faultsOfRows(History &list)
     HistoryRowHeightContext context;
     context.showCommandNumberShortcut = true;
     context.showPreviewForLinks = true;
+    context.pictureSizes = &WindowProbe::pictures(list).sizes();
     QStringList faults;
     int expectedTop = 0;
     for (int row = 0; row < list.tableRows().size(); ++row) {

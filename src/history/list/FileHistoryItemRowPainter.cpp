@@ -83,7 +83,7 @@ QString FileHistoryItemRowPainter::sizeDescription(const ClipboardItem &item, Hi
 {
     const QString size = formattedByteCount(item.byteSize);
     if (!item.filePaths.isEmpty() && pictures.fileFacts(item.filePaths.first()).isImage) {
-        const auto picture = HistoryPictureSizes::shared().size(item.filePaths.first());
+        const auto picture = pictures.sizes().size(item.filePaths.first());
         if (picture && picture->isUsable()) {
             return QString::number(picture->pixels.width()) + QLatin1Char('x')
                 + QString::number(picture->pixels.height()) + QStringLiteral(" \u00B7 ") + size;
@@ -146,7 +146,7 @@ void FileHistoryItemRowPainter::paintImageFileContent(
     paintTextLines(painter, context, body, 4, missing);
     // The same size the row's height was computed from.
     std::optional<QSizeF> picture;
-    if (const auto known = HistoryPictureSizes::shared().size(context.item.filePaths.first());
+    if (const auto known = context.configuration.pictures->sizes().size(context.item.filePaths.first());
         known && known->isUsable())
         picture = known->points;
     const QSizeF size = picture ? HistoryRowMetrics::thumbnailSize(context.tableWidth(), *picture) : QSizeF(100, 100);

@@ -57,6 +57,7 @@ History::History(HistoryDelegate *delegate, QWidget *parent, const HistoryPictur
                                          sources.icons ? *sources.icons : desktopIcons(), sources.capturedPictures))
     , m_pictures(sources.pictures ? sources.pictures : m_ownPictures.get())
 {
+    m_heightContext.pictureSizes = &m_pictures->sizes();
     m_heightContext.textPreviewLineMetrics = [this](const ClipboardItem &item) { return textPreviewLineMetrics(item); };
     connect(m_heightContext.pictureSizes, &HistoryPictureSizes::measured, this, &History::pictureSizesMeasured);
     m_emptyListView = new EmptyHistory(emptyListTitle(), emptyListMessage(), QStringLiteral("clipboard"), this);

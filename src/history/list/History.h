@@ -40,7 +40,7 @@ struct HistoryPictureSources
     FilePreviewCache *filePreviews = nullptr; // the file rows show its previews when given
     const IconProvider *icons = nullptr; // the desktop's icon theme when none
     CapturedPictures *capturedPictures = nullptr; // the captures' small copies, which new pictures are shown from
-    // The rows' pictures, icons and file facts: the list makes its own of the above when none is given.
+    // The rows' pictures, icons, file facts and picture sizes: the list makes its own of the above when none is given.
     HistoryRowPictures *pictures = nullptr;
 };
 
@@ -260,7 +260,7 @@ private:
     HistoryRowPictures *const m_pictures;
 
     // The rows, their items and their heights are the model's, which takes each update's rows and reports the change.
-    HistoryTableModel *const m_tableModel = new HistoryTableModel(this);
+    HistoryTableModel *const m_tableModel = new HistoryTableModel(this, &m_pictures->sizes());
     QList<Tag> m_availableTags;
     QHash<qint64, Tag> m_availableTagsByID;
     QString m_searchQuery;

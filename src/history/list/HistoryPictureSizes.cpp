@@ -6,12 +6,6 @@
 
 #include <utility>
 
-HistoryPictureSizes &HistoryPictureSizes::shared()
-{
-    static HistoryPictureSizes sizes;
-    return sizes;
-}
-
 HistoryPictureSizes::HistoryPictureSizes(Reader reader) : m_reader(std::move(reader))
 {
     m_workers.setObjectName(QStringLiteral("PictureSizes")); // the thread's name

@@ -33,8 +33,6 @@ public:
     // Reads a file's picture size (on the worker).
     using Reader = std::function<Size(const QString &path)>;
 
-    static HistoryPictureSizes &shared();
-
     explicit HistoryPictureSizes(Reader reader = readHeader);
     ~HistoryPictureSizes() override;
 

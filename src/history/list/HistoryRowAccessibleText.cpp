@@ -1,6 +1,5 @@
 #include "HistoryRowAccessibleText.h"
 
-#include "HistoryPictureSizes.h"
 #include "HistoryTableRow.h"
 #include "Localization.h"
 #include "QuickPasteLabel.h"
@@ -68,8 +67,8 @@ QStringList contentParts(const ClipboardItem &item, const HistoryRowAccessibleTe
         if (title)
             parts.append(spokenText(*title));
         if (item.assetPath) {
-            if (const auto size = HistoryPictureSizes::shared().knownSize(*item.assetPath); size && size->isUsable())
-                parts.append(QStringLiteral("%1 \u00D7 %2").arg(size->pixels.width()).arg(size->pixels.height()));
+            if (const std::optional<QSize> &size = facts.picturePixels; size && !size->isEmpty())
+                parts.append(QStringLiteral("%1 \u00D7 %2").arg(size->width()).arg(size->height()));
         }
         if (item.hasImageText())
             parts.append(localized(QStringLiteral("Recognized text: %@"), {spokenText(item.text->toString())}));

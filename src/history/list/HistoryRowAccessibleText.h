@@ -3,6 +3,7 @@
 #include "ClipboardItem.h"
 
 #include <QDate>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -22,6 +23,7 @@ struct RowFacts
     QStringList tagNames; // in the item's order
     bool showsLinkPreview = false;
     QDate today; // the day the copy time is told against; the system's today when null
+    std::optional<QSize> picturePixels; // an image's size, once it is known
 };
 
 // The most characters of an item's text the name reads out; a row shows three lines at most.

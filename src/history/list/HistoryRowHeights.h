@@ -47,9 +47,9 @@ struct HistoryRowHeightContext
     bool showCommandNumberShortcut = true; // the first nine items carry their quick-paste number
     bool showPreviewForLinks = true;
     QSet<qint64> availableTagIDs; // the tags the history knows; an item's other tag ids are not shown
-    // Where the sizes of the rows' pictures are found; a size not known yet is asked for, and the row measured
-    // again when it comes.
-    HistoryPictureSizes *pictureSizes = &HistoryPictureSizes::shared();
+    // Where the sizes of the rows' pictures are found (the list's, which its row pictures hold); a size not known yet
+    // is asked for, and the row measured again when it comes. None: pictures are laid out without their sizes.
+    HistoryPictureSizes *pictureSizes = nullptr;
     // The measured lines of a text item's preview, when the history keeps them; measured here otherwise.
     std::function<std::optional<HistoryTextPreviewLineMetrics>(const ClipboardItem &)> textPreviewLineMetrics;
 };

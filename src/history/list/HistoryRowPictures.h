@@ -2,6 +2,7 @@
 
 #include "CapturedPictures.h"
 #include "FilePreviewCache.h"
+#include "HistoryPictureSizes.h"
 #include "IconProvider.h"
 
 #include <QCache>
@@ -29,7 +30,7 @@
 // changed and the widget that asked repaints. An icon is rendered from what the worker read, once it comes: the
 // desktop's pictures belong to the GUI thread, and rendering them reads no file of the user's. A path's facts are
 // read again on the worker once they are a few seconds old, and its pictures decoded again when the file changed.
-// The sizes of pictures are HistoryPictureSizes'. GUI thread only, apart from the worker.
+// The sizes of the pictures are read by the HistoryPictureSizes it holds. GUI thread only, apart from the workers.
 class HistoryRowPictures final : public QObject
 {
     Q_OBJECT
@@ -75,6 +76,9 @@ public:
 
     // The facts held for the path (not known the first time); read again on the worker when they are old.
     FileFacts fileFacts(const QString &path);
+    // The sizes of the pictures the rows show, which their heights and painting read.
+    HistoryPictureSizes &sizes() { return m_sizes; }
+    const HistoryPictureSizes &sizes() const { return m_sizes; }
 
     // What the file system says about the path, read now.
     static FileFacts readFileFacts(const QString &path);
@@ -139,6 +143,7 @@ private:
     qint64 now() const { return m_clock.elapsed(); }
 
     const IconProvider &m_icons;
+    HistoryPictureSizes m_sizes;
     CapturedPictures *const m_captured;
     const FactsReader m_reader;
     const qint64 m_factLifetime;

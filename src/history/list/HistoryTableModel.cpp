@@ -34,7 +34,9 @@ bool sameRowList(const QList<HistoryTableRow> &newRows, const QList<HistoryTable
 
 } // namespace
 
-HistoryTableModel::HistoryTableModel(QObject *parent) : QAbstractListModel(parent) { }
+HistoryTableModel::HistoryTableModel(QObject *parent, const HistoryPictureSizes *pictureSizes)
+    : QAbstractListModel(parent), m_pictureSizes(pictureSizes)
+{ }
 
 int HistoryTableModel::rowCount(const QModelIndex &parent) const
 {
@@ -70,9 +72,13 @@ std::optional<int> HistoryTableModel::quickPasteNumber(int row) const
 namespace {
 
 HistoryRowAccessibleText::RowFacts rowFacts(const ClipboardItem &item, std::optional<int> quickPasteNumber,
-    const QHash<qint64, QString> &tagNames, bool showsLinkPreview)
+    const QHash<qint64, QString> &tagNames, bool showsLinkPreview, const HistoryPictureSizes *pictureSizes)
 {
     HistoryRowAccessibleText::RowFacts facts;
+    if (item.kind == ClipboardKind::image && item.assetPath && pictureSizes) {
+        if (const auto size = pictureSizes->knownSize(*item.assetPath); size && size->isUsable())
+            facts.picturePixels = size->pixels;
+    }
     facts.quickPasteNumber = quickPasteNumber;
     facts.showsLinkPreview = showsLinkPreview;
     for (const qint64 tagID : item.tags) {
@@ -89,7 +95,7 @@ QString HistoryTableModel::accessibleDescription(int row) const
 {
     if (const ClipboardItem *item = itemAtRow(row))
         return HistoryRowAccessibleText::description(
-            *item, rowFacts(*item, quickPasteNumber(row), m_tagNames, m_showsLinkPreview));
+            *item, rowFacts(*item, quickPasteNumber(row), m_tagNames, m_showsLinkPreview, m_pictureSizes));
     return QString();
 }
 
@@ -97,7 +103,7 @@ QString HistoryTableModel::accessibleText(int row) const
 {
     if (const ClipboardItem *item = itemAtRow(row))
         return HistoryRowAccessibleText::name(
-            *item, rowFacts(*item, quickPasteNumber(row), m_tagNames, m_showsLinkPreview));
+            *item, rowFacts(*item, quickPasteNumber(row), m_tagNames, m_showsLinkPreview, m_pictureSizes));
     if (row >= 0 && row < m_rows.size())
         if (const auto *header = m_rows.at(row).asSectionHeader())
             return header->title;

@@ -43,7 +43,9 @@ public:
     };
     enum class RowKind { sectionHeader, item };
 
-    explicit HistoryTableModel(QObject *parent = nullptr);
+    // The sizes of the rows' pictures, which the rows' accessible text reads (none: it tells no picture's size), must
+    // outlive the model.
+    explicit HistoryTableModel(QObject *parent = nullptr, const HistoryPictureSizes *pictureSizes = nullptr);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QModelIndex index(int row, int column = 0, const QModelIndex &parent = QModelIndex()) const override;
@@ -174,6 +176,7 @@ private:
     bool m_showsQuickPasteNumbers = true;
     QHash<qint64, QString> m_tagNames;
     bool m_showsLinkPreview = false;
+    const HistoryPictureSizes *const m_pictureSizes;
     int m_rowCount = 0; // as the views were last told
     int m_firstItemRow = -1;
     int m_lastItemRow = -1;

@@ -23,7 +23,8 @@ ImageHistoryItemRowPainter::Boxes ImageHistoryItemRowPainter::boxes(const Histor
     const QRectF &body = context.layout.body;
     const ClipboardItem &item = context.item;
     // The same size the row's height was computed from.
-    const std::optional<QSizeF> size = HistoryRowHeights::pictureSize(item, HistoryPictureSizes::shared(), true);
+    const std::optional<QSizeF> size
+        = HistoryRowHeights::pictureSize(item, context.configuration.pictures->sizes(), true);
     const QSizeF thumbnail = size ? HistoryRowMetrics::thumbnailSize(context.tableWidth(), *size) : QSizeF(100, 100);
     Boxes boxes;
     boxes.picture = QRectF(body.left(), body.top(), qMin(thumbnail.width(), body.width()), thumbnail.height());
@@ -39,7 +40,7 @@ void ImageHistoryItemRowPainter::paintContent(QPainter &painter, const HistoryIt
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
 
     HistoryRowPictures::Picture picture {HistoryRowPictures::State::failed, {}};
-    if (item.assetPath && !HistoryPictureSizes::shared().knownSize(*item.assetPath)) {
+    if (item.assetPath && !context.configuration.pictures->sizes().knownSize(*item.assetPath)) {
         // Its size is being read: the row is laid out again at its size, and the picture decoded at that size.
         picture.state = HistoryRowPictures::State::pending;
     } else if (item.assetPath) {
@@ -69,7 +70,7 @@ void ImageHistoryItemRowPainter::paintContent(QPainter &painter, const HistoryIt
     }
 
     std::optional<QSize> pixels;
-    if (const auto size = HistoryRowHeights::pictureSize(item, HistoryPictureSizes::shared(), true))
+    if (const auto size = HistoryRowHeights::pictureSize(item, context.configuration.pictures->sizes(), true))
         pixels = size->toSize();
     context
         .label(captionText(pixels, item.byteSize), m_metrics.captionFont(),
