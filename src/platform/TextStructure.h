@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QRect>
+
+#include <vector>
+
+// Where an 8-bit grey image holds text-like structure: square tiles with a mostly flat background and some pixels
+// far from it, as glyphs on a window or a page give. Smooth photos, gradients and fine grain have none; the text
+// recogniser spends most of its time on such parts, reading nothing or noise there.
+class TextStructure
+{
+public:
+    // Long edges that cross tiles (see crossedByEdge) are erased from `grey` on the way.
+    explicit TextStructure(QImage &grey);
+
+    bool hasText() const { return m_any; }
+
+    // Lays every tile without text-like structure flat in its background level, and so every tile of the margins
+    // that holds nothing far from its background: no glyph reaches into it, and the grain of a photo or a gradient
+    // beside the text is not read as a line of noise.
+    void flattenTextless(QImage &grey) const;
+
+    // The bounding rectangles of the connected groups of text-like tiles, top to bottom, then left to right.
+    QList<QRect> regions() const;
+
+    // Whether the text of `area` lies on one plain background, as on a page, a terminal or an editor: the
+    // background of its text tiles changes only gently from tile to tile (a gradient, not a panel, a highlighted
+    // row or a picture), and no edge crosses them. The lines of such an area are found by textLines().
+    bool isPlain(const QRect &area) const;
+
+    // The text lines of a plain `area` of the flattened image, each the bounding box of its glyphs: bands of rows
+    // with glyphs between rows without any, cut further where a wide gap without glyphs divides a band (columns,
+    // a label beside a value), and so on until nothing divides. Top to bottom, and left to right within a band.
+    QList<QRect> textLines(const QImage &grey, const QRect &area) const;
+
+    // The line `line` of the flattened image alone, on its background: `padding` pixels of background on every
+    // side, and nothing of its neighbours.
+    QImage lineImage(const QImage &grey, const QRect &line, int padding) const;
+
+private:
+    static constexpr int tileSide = 16;
+    // Grey levels on either side of the background's that still count as background (noise, grain).
+    static constexpr int backgroundSpread = 12;
+    // How far from the background a pixel of a glyph is at least, and how many of them a tile with text has.
+    static constexpr int inkContrast = 48;
+    static constexpr int minimumInk = 4;
+    // An edge at least this many tiles long is no part of text.
+    static constexpr int longEdgeTiles = 32;
+    // The largest step of the background between neighbouring tiles of a plain area.
+    static constexpr int plainStep = 8;
+
+    struct TileLevels
+    {
+        int background = 255;
+        bool textLike = false;
+        // No pixel far from the background.
+        bool blank = true;
+    };
+
+    static TileLevels measure(const QImage &grey, const QRect &tile);
+    static void eraseEdges(QImage &grey, const QRect &tile, int background);
+    static bool crossedByEdge(const QImage &grey, const QRect &tile, int background);
+
+    QRect tileRect(int column, int row) const;
+    std::size_t tileIndex(int x, int y) const { return std::size_t(y / tileSide) * m_columns + x / tileSide; }
+    void cutIntoLines(const std::vector<bool> &ink, const QRect &area, const QRect &part, QList<QRect> &lines) const;
+
+    int m_width;
+    int m_height;
+    int m_columns;
+    int m_rows;
+    std::vector<uchar> m_background;
+    std::vector<bool> m_kept;
+    std::vector<bool> m_blank;
+    // Tiles with text that a short edge crosses.
+    std::vector<bool> m_edged;
+    bool m_any = false;
+};
