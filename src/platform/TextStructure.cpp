@@ -360,16 +360,26 @@ void TextStructure::cutIntoLines(
 
 QImage TextStructure::lineImage(const QImage &grey, const QRect &line, int padding) const
 {
+    // Around the glyphs, the faint edges of their strokes, too light to count as ink, belong to them: cut off, the
+    // first letter of a line may be lost. Ink there is a neighbour's.
+    const QRect edges = line.adjusted(-glyphEdge, -glyphEdge, glyphEdge, glyphEdge) & grey.rect();
     const QRect box = line.adjusted(-padding, -padding, padding, padding);
     QImage image(box.size(), QImage::Format_Grayscale8);
     for (int y = box.top(); y <= box.bottom(); ++y) {
         uchar *out = image.scanLine(y - box.top());
         const int clampedY = qBound(0, y, m_height - 1);
+        const bool inEdgeRows = y >= edges.top() && y <= edges.bottom();
         const bool inLineRows = y >= line.top() && y <= line.bottom();
-        const uchar *in = inLineRows ? grey.constScanLine(y) : nullptr;
+        const uchar *in = inEdgeRows ? grey.constScanLine(y) : nullptr;
         for (int x = box.left(); x <= box.right(); ++x) {
-            const bool inside = inLineRows && x >= line.left() && x <= line.right();
-            out[x - box.left()] = inside ? in[x] : m_background[tileIndex(qBound(0, x, m_width - 1), clampedY)];
+            const uchar background = m_background[tileIndex(qBound(0, x, m_width - 1), clampedY)];
+            uchar level = background;
+            if (inEdgeRows && x >= edges.left() && x <= edges.right()) {
+                const bool glyphs = inLineRows && x >= line.left() && x <= line.right();
+                if (glyphs || std::abs(int(in[x]) - int(background)) < inkContrast)
+                    level = in[x];
+            }
+            out[x - box.left()] = level;
         }
     }
     return image;

@@ -35,8 +35,8 @@ public:
     // a label beside a value), and so on until nothing divides. Top to bottom, and left to right within a band.
     QList<QRect> textLines(const QImage &grey, const QRect &area) const;
 
-    // The line `line` of the flattened image alone, on its background: `padding` pixels of background on every
-    // side, and nothing of its neighbours.
+    // The line `line` (one of textLines()) of the flattened image alone, on its background: `padding` pixels of
+    // background on every side, and nothing of its neighbours.
     QImage lineImage(const QImage &grey, const QRect &line, int padding) const;
 
 private:
@@ -48,6 +48,8 @@ private:
     static constexpr int minimumInk = 4;
     // An edge at least this many tiles long is no part of text.
     static constexpr int longEdgeTiles = 32;
+    // How far around a line's glyphs the faint edges of their strokes reach.
+    static constexpr int glyphEdge = 2;
     // The largest step of the background between neighbouring tiles of a plain area.
     static constexpr int plainStep = 8;
 
