@@ -113,16 +113,20 @@ void BM_RecognizeDesktopScreenshot(benchmark::State &state)
 }
 BENCHMARK(BM_RecognizeDesktopScreenshot)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// A 1080p picture full of text (state.range(0) lines of about twenty words over a gradient): what one recognition
-// costs on its thread, and the share of the picture's words it found.
-void BM_RecognizeTextPage(benchmark::State &state)
+// A 1080p picture full of text (`lineCount` lines of about twenty words over a gradient, in `family`): what one
+// recognition costs on its thread, and the share of the picture's words it found.
+void recognizeTextPage(benchmark::State &state, int lineCount, const QString &family)
 {
-    const int lineCount = int(state.range(0));
     double recall = 0;
-    recognizeCopies(state, TextPageFixture::image(lineCount),
+    recognizeCopies(state, TextPageFixture::image(lineCount, family),
         [&](const QString &text) { recall = TextPageFixture::wordRecall(lineCount, text); });
     state.counters["word_recall"] = recall;
     state.counters["words"] = double(TextPageFixture::wordCount(lineCount));
+}
+
+void BM_RecognizeTextPage(benchmark::State &state)
+{
+    recognizeTextPage(state, int(state.range(0)), QStringLiteral("DejaVu Sans"));
 }
 BENCHMARK(BM_RecognizeTextPage)
     ->ArgName("lines")
@@ -130,6 +134,13 @@ BENCHMARK(BM_RecognizeTextPage)
     ->Arg(TextPageFixture::fullPageLineCount)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// The full page in another interface face, whose glyphs are narrower.
+void BM_RecognizeTextPageInNotoSans(benchmark::State &state)
+{
+    recognizeTextPage(state, TextPageFixture::fullPageLineCount, QStringLiteral("Noto Sans"));
+}
+BENCHMARK(BM_RecognizeTextPageInNotoSans)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A 1080p photo without any text.
 void BM_RecognizePhoto(benchmark::State &state)

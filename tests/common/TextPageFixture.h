@@ -59,8 +59,8 @@ inline QStringList lines(int count)
     return list;
 }
 
-// The picture of `count` lines, from the top, each 19 pixels below the one before, in a 15-pixel face.
-inline QImage image(int count)
+// The picture of `count` lines, from the top, each 19 pixels below the one before, in a 15-pixel face of `family`.
+inline QImage image(int count, const QString &family = QStringLiteral("DejaVu Sans"))
 {
     QImage image(1920, 1080, QImage::Format_RGB32);
     QPainter painter(&image);
@@ -69,7 +69,7 @@ inline QImage image(int count)
     gradient.setColorAt(0.5, QColor(214, 226, 240));
     gradient.setColorAt(1, QColor(186, 200, 222));
     painter.fillRect(image.rect(), gradient);
-    QFont font(QStringLiteral("DejaVu Sans"));
+    QFont font(family);
     font.setPixelSize(15);
     painter.setFont(font);
     painter.setPen(QColor(28, 28, 34));

@@ -126,16 +126,76 @@ TEST(TesseractTextRecognizer, ReadsEveryWordOfADesktopScreenshot)
 TEST(TesseractTextRecognizer, ReadsAPageOfTextLineByLineInItsOrder)
 {
     // Lines of prose close under one another over a gradient, as a document or a terminal shows them: each comes
-    // out as one line of its own, every word of it, top to bottom.
+    // out as one line of its own, every word of it, top to bottom, in a wide face and in a narrower one.
     constexpr int lineCount = 8;
     TesseractTextRecognizer recognizer;
-    const auto result = recognizer.recognize(TextPageFixture::image(lineCount), TextRecognizer::Text);
-    ASSERT_TRUE(result.hasValue()) << qPrintable(result.error());
-    const QStringList read = result->text().value_or(QString()).split(u'\n');
-    const QStringList lines = TextPageFixture::lines(lineCount);
-    ASSERT_EQ(read.size(), lines.size()) << qPrintable(read.join(u'\n'));
-    for (qsizetype i = 0; i < lines.size(); ++i)
-        EXPECT_EQ(ScreenshotFixture::wordsOf(read.at(i)), ScreenshotFixture::wordsOf(lines.at(i)));
+    for (const QString &family : {QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans")}) {
+        const auto result = recognizer.recognize(TextPageFixture::image(lineCount, family), TextRecognizer::Text);
+        ASSERT_TRUE(result.hasValue()) << qPrintable(result.error());
+        const QStringList read = result->text().value_or(QString()).split(u'\n');
+        const QStringList lines = TextPageFixture::lines(lineCount);
+        ASSERT_EQ(read.size(), lines.size()) << qPrintable(family) << qPrintable(read.join(u'\n'));
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            EXPECT_EQ(ScreenshotFixture::wordsOf(read.at(i)), ScreenshotFixture::wordsOf(lines.at(i)))
+                << qPrintable(family);
+    }
+}
+
+TEST(TesseractTextRecognizer, FindsTheLinesOfPlainPagesThatAreHardToDivide)
+{
+    // Pages on one plain background are read line by line; the lines of these are hard to find, and each still
+    // comes out whole, in its order.
+    const struct
+    {
+        const char *name;
+        QColor background;
+        QColor ink;
+        QString family;
+        int pixelSize;
+        int lineSpacing;
+        QStringList left;
+        QStringList right;
+    } cases[] = {
+        // Without taller letters, the dots of i and j stand apart from their line.
+        {"dots", Qt::white, Qt::black, QStringLiteral("DejaVu Sans"), 20, 40,
+            {QStringLiteral("six mice in a vine"), QStringLiteral("jumping across our rooms")}, {}},
+        {"light on dark", QColor(24, 24, 28), QColor(220, 220, 220), QStringLiteral("DejaVu Sans Mono"), 16, 20,
+            {QStringLiteral("build finished in 12 seconds"), QStringLiteral("all tests passed")}, {}},
+        // Two columns under a heading across both: read row by row, each piece of a row a line of its own.
+        {"two columns", Qt::white, QColor(40, 40, 40), QStringLiteral("Noto Sans"), 18, 28,
+            {QStringLiteral("Contact details of the new supplier"), QStringLiteral("Name"), QStringLiteral("Address"),
+                QStringLiteral("Telephone")},
+            {QString(), QStringLiteral("Maria Rossi"), QStringLiteral("Via Roma 12, Milano"),
+                QStringLiteral("555 0123")}},
+    };
+    TesseractTextRecognizer recognizer;
+    for (const auto &row : cases) {
+        QImage image(900, 260, QImage::Format_RGB32);
+        image.fill(row.background);
+        QPainter painter(&image);
+        QFont font(row.family);
+        font.setPixelSize(row.pixelSize);
+        painter.setFont(font);
+        painter.setPen(row.ink);
+        QStringList expected;
+        for (qsizetype i = 0; i < row.left.size(); ++i) {
+            const int baseline = 50 + int(i) * row.lineSpacing;
+            painter.drawText(40, baseline, row.left.at(i));
+            expected.append(row.left.at(i));
+            if (i < row.right.size() && !row.right.at(i).isEmpty()) {
+                painter.drawText(260, baseline, row.right.at(i));
+                expected.append(row.right.at(i));
+            }
+        }
+        painter.end();
+        const auto result = recognizer.recognize(image, TextRecognizer::Text);
+        ASSERT_TRUE(result.hasValue()) << row.name;
+        const QStringList read = result->text().value_or(QString()).split(u'\n');
+        ASSERT_EQ(read.size(), expected.size()) << row.name << ": " << qPrintable(read.join(u'|'));
+        for (qsizetype i = 0; i < expected.size(); ++i)
+            EXPECT_EQ(ScreenshotFixture::wordsOf(read.at(i)), ScreenshotFixture::wordsOf(expected.at(i)))
+                << row.name << ": " << qPrintable(read.at(i));
+    }
 }
 
 TEST(TesseractTextRecognizer, PhotosAndGradientsWithoutTextHaveNoText)
