@@ -11,12 +11,9 @@
 #include <dlfcn.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <cstdlib>
 #include <exception>
 #include <optional>
-#include <vector>
 
 // tesseract parallelises parts of its work with OpenMP: its LSTM runs a team of threads for the gates of every step of
 // every line. Recognition is meant to take one core, and a team of one still costs a team's set-up, its memory and a

@@ -9,7 +9,8 @@
 // Text lines with tesseract (the English LSTM model, one engine kept initialised from its first use, one core),
 // QR codes with zxing. Images above 16 megapixels are scaled down first; transparent parts count as white. Only
 // the regions with text-like structure are read (light text on dark turned dark on light first), so an image
-// without any, such as a photo, costs only the look for it.
+// without any, such as a photo, costs only the look for it. Text on one plain background is read line by line,
+// the lines found here; other regions go through the engine's own layout analysis.
 class TesseractTextRecognizer final : public TextRecognizer
 {
     Q_OBJECT
