@@ -57,8 +57,8 @@ QList<ClipboardItem> makeHistory(int count)
         if (random.bounded(4) != 0)
             item.sourceAppName = applications.at(random.bounded(applications.size()));
         if (random.bounded(40) == 0) {
-            item.copySequenceID = item.copiedAt.addSecs(-random.bounded(3));
-            item.copySequenceOrder = random.bounded(4);
+            item.mutableExtras().copySequenceID = item.copiedAt.addSecs(-random.bounded(3));
+            item.mutableExtras().copySequenceOrder = random.bounded(4);
         }
 
         const int kind = random.bounded(100);
@@ -72,7 +72,7 @@ QList<ClipboardItem> makeHistory(int count)
                 length = 5 * 1024 * 1024;
             item.text = syntheticText(random, words, length);
             if (item.kind == ClipboardKind::richText)
-                item.html = u"<p>"_qs + *item.text + u"</p>"_qs;
+                item.mutableExtras().html = u"<p>"_qs + *item.text + u"</p>"_qs;
         } else if (kind < 70) {
             item.kind = ClipboardKind::link;
             item.text = u"https://"_qs + words.at(random.bounded(words.size())) + u".example.org/"_qs

@@ -104,7 +104,7 @@ QList<ClipboardItem> makeItems(int count, quint32 seed)
             item.kind = ClipboardKind::link;
             item.text
                 = u"https://"_qs + words.at(random.bounded(words.size())) + u".example.org/"_qs + QString::number(i);
-            item.linkPreviewDetails = LinkPreviewDetails {*item.text, syntheticText(random, words, 40),
+            item.mutableExtras().linkPreviewDetails = LinkPreviewDetails {*item.text, syntheticText(random, words, 40),
                 syntheticText(random, words, 160), picture, files.pictures.at(0), now};
         } else if (kind < 55) {
             item.kind = ClipboardKind::email;

@@ -72,14 +72,15 @@ inline QList<ClipboardItem> makeHistory(int count)
                                                : random.bounded(2048, 20480);
             item.text = syntheticText(random, words, length);
             if (item.kind == ClipboardKind::richText)
-                item.html = u"<p>"_qs + *item.text + u"</p>"_qs;
+                item.mutableExtras().html = u"<p>"_qs + *item.text + u"</p>"_qs;
         } else if (kind < 70) {
             item.kind = ClipboardKind::link;
             item.text
                 = u"https://"_qs + words.at(random.bounded(words.size())) + u".example.org/"_qs + QString::number(i);
             if (random.bounded(2) == 0)
-                item.linkPreviewDetails = LinkPreviewDetails {*item.text, words.at(random.bounded(words.size())),
-                    syntheticText(random, words, 80), images.at(random.bounded(images.size())), {}, now};
+                item.mutableExtras().linkPreviewDetails
+                    = LinkPreviewDetails {*item.text, words.at(random.bounded(words.size())),
+                        syntheticText(random, words, 80), images.at(random.bounded(images.size())), {}, now};
         } else if (kind < 75) {
             item.kind = ClipboardKind::email;
             item.text = words.at(random.bounded(words.size())) + u"@example.org"_qs;

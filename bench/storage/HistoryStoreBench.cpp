@@ -50,7 +50,7 @@ ClipboardItem mixedItem(int index, const QDateTime &copiedAt, const QList<Tag> &
     case 1:
         item.kind = ClipboardKind::richText;
         item.text = QStringLiteral("Rich paragraph %1 with emphasis").arg(index);
-        item.html = QStringLiteral("<p>Rich paragraph %1 with <b>emphasis</b></p>").arg(index);
+        item.mutableExtras().html = QStringLiteral("<p>Rich paragraph %1 with <b>emphasis</b></p>").arg(index);
         break;
     case 2:
     case 3:

@@ -114,7 +114,7 @@ void CopyCommands::mergeSelectedItems(const QList<ClipboardItem> &items)
         if (!source->name.isEmpty())
             merged.sourceAppName = source->name;
         if (!source->bundleIdentifier.isEmpty())
-            merged.sourceBundleIdentifier = source->bundleIdentifier;
+            merged.mutableExtras().sourceBundleIdentifier = source->bundleIdentifier;
     }
     merged.copiedAt = now;
     merged.firstCopiedAt = now;

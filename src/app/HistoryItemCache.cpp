@@ -70,16 +70,16 @@ void HistoryItemCache::keepWhatHolds(
             *slot = SearchSlot(); // its text is left in the arena until the arena is compacted
         entry.ownSearch.reset(); // it may share the old search text, which should go with its item
     }
-    if (before.kind != after.kind || !same(before.text, after.text) || !same(before.html, after.html)
+    if (before.kind != after.kind || !same(before.text, after.text) || !same(before.extras().html, after.extras().html)
         || !same(before.filePaths, after.filePaths) || !same(before.searchText, after.searchText))
         entry.ready &= ~Key;
     if (!same(before.sourceAppName, after.sourceAppName)
-        || !same(before.sourceBundleIdentifier, after.sourceBundleIdentifier))
+        || !same(before.extras().sourceBundleIdentifier, after.extras().sourceBundleIdentifier))
         entry.ready &= ~Application;
     if (!same(before.filePaths, after.filePaths))
         entry.ready &= ~Images;
     if (!sameDate(before.copiedAt, after.copiedAt) || !sameDate(before.firstCopiedAt, after.firstCopiedAt)
-        || !sameDate(before.copySequenceID, after.copySequenceID))
+        || !sameDate(before.extras().copySequenceID, after.extras().copySequenceID))
         entry.ready &= ~DatesReady;
 }
 
@@ -454,7 +454,7 @@ const HistorySourceApplication *HistoryItemCache::sourceApplication(qsizetype po
         return nullptr;
     }
     const QString key = *item.sourceAppName + QChar(0)
-        + (item.sourceBundleIdentifier ? QChar(1) + *item.sourceBundleIdentifier : QString());
+        + (item.extras().sourceBundleIdentifier ? QChar(1) + *item.extras().sourceBundleIdentifier : QString());
     auto found = m_applicationIndexes.constFind(key);
     if (found == m_applicationIndexes.cend()) {
         const auto application = HistorySourceApplication::forItem(item);
@@ -492,8 +492,9 @@ HistoryItemCache::Dates HistoryItemCache::dates(qsizetype position, const Clipbo
     if (!(entry.ready & DatesReady)) {
         entry.copiedAt = msecsOf(item.copiedAt);
         entry.firstCopiedAt = msecsOf(item.firstCopiedAt);
-        entry.copySequence = item.copySequenceID ? msecsOf(*item.copySequenceID) : 0;
-        entry.ready = quint8(item.copySequenceID ? entry.ready | HasCopySequence : entry.ready & ~HasCopySequence);
+        entry.copySequence = item.extras().copySequenceID ? msecsOf(*item.extras().copySequenceID) : 0;
+        entry.ready
+            = quint8(item.extras().copySequenceID ? entry.ready | HasCopySequence : entry.ready & ~HasCopySequence);
         entry.ready |= DatesReady;
     }
     Dates dates;

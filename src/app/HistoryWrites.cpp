@@ -176,12 +176,12 @@ ClipboardItem HistoryWrites::inheritingFrom(ClipboardItem item, const QList<Clip
 
 void HistoryWrites::removeLinkPreviewFiles(const ClipboardItem &item)
 {
-    if (!item.linkPreviewDetails)
+    if (!item.extras().linkPreviewDetails)
         return;
-    if (item.linkPreviewDetails->imagePath)
-        m_support.removeFile(*item.linkPreviewDetails->imagePath);
-    if (item.linkPreviewDetails->faviconPath)
-        m_support.removeFile(*item.linkPreviewDetails->faviconPath);
+    if (item.extras().linkPreviewDetails->imagePath)
+        m_support.removeFile(*item.extras().linkPreviewDetails->imagePath);
+    if (item.extras().linkPreviewDetails->faviconPath)
+        m_support.removeFile(*item.extras().linkPreviewDetails->faviconPath);
 }
 
 void HistoryWrites::removeFilePreviews(const QList<ClipboardItem> &removed, const QList<ClipboardItem> &kept)

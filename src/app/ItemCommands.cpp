@@ -195,7 +195,7 @@ ClipboardItem ItemCommands::newTextItem(const QString &text, const ClipboardItem
     made.kind = ClipboardKind::detect(text, m_model.preferences().treatDigitNumbersAsColor);
     made.text = text;
     made.sourceAppName = source.sourceAppName;
-    made.sourceBundleIdentifier = source.sourceBundleIdentifier;
+    made.mutableExtras().sourceBundleIdentifier = source.extras().sourceBundleIdentifier;
     made.copiedAt = now;
     made.firstCopiedAt = now;
     made.byteSize = text.toUtf8().size();
@@ -282,12 +282,12 @@ bool ItemCommands::replaceText(
         c.byteSize = c.text->toUtf8().size();
         c.kind = ClipboardKind::detect(*c.text, digitsAsColor);
         if (wasRichText) {
-            c.rtfData.reset();
-            c.html.reset();
+            c.mutableExtras().rtfData.reset();
+            c.mutableExtras().html.reset();
         }
-        if (c.linkPreviewDetails && !(c.kind == ClipboardKind::link && c.contentKey() == oldKey)) {
-            droppedPreview = c.linkPreviewDetails;
-            c.linkPreviewDetails.reset();
+        if (c.extras().linkPreviewDetails && !(c.kind == ClipboardKind::link && c.contentKey() == oldKey)) {
+            droppedPreview = c.extras().linkPreviewDetails;
+            c.mutableExtras().linkPreviewDetails.reset();
         }
     });
     if (!updated) {
@@ -299,7 +299,7 @@ bool ItemCommands::replaceText(
     // The pictures of a dropped preview go once the item no longer refers to them.
     if (droppedPreview) {
         ClipboardItem previous = item;
-        previous.linkPreviewDetails = droppedPreview;
+        previous.mutableExtras().linkPreviewDetails = droppedPreview;
         m_writes.removeLinkPreviewFiles(previous);
     }
     return true;

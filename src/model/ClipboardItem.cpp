@@ -19,13 +19,13 @@ std::optional<QString> ClipboardItem::visibleText() const
 {
     if (text && !text->isEmpty())
         return text->toString();
-    if (html && !html->isEmpty()) {
-        QString plain = RichTextConversion::plainTextFromHtml(*html);
+    if (extras().html && !extras().html->isEmpty()) {
+        QString plain = RichTextConversion::plainTextFromHtml(*extras().html);
         if (!plain.isEmpty())
             return plain;
     }
-    if (rtfData && !rtfData->isEmpty()) {
-        QString plain = RichTextConversion::plainTextFromRtf(*rtfData);
+    if (extras().rtfData && !extras().rtfData->isEmpty()) {
+        QString plain = RichTextConversion::plainTextFromRtf(*extras().rtfData);
         if (!plain.isEmpty())
             return plain;
     }
@@ -158,7 +158,7 @@ bool ClipboardItem::hasImageText() const
 
 bool ClipboardItem::hasQRCodeText() const
 {
-    return holdsImage(*this) && hasVisibleText(qrCodeText);
+    return holdsImage(*this) && hasVisibleText(extras().qrCodeText);
 }
 
 // --- Keys and search text ----------------------------------------------------------------------------------
@@ -200,16 +200,16 @@ QString ClipboardItem::filePathsKey(const QStringList &paths)
 
 QString ClipboardItem::contentKey() const
 {
-    if (textBound)
-        return textBound->contentKey;
+    if (extras().textBound)
+        return extras().textBound->contentKey;
     if (kind == ClipboardKind::file && !filePaths.isEmpty())
         return filePathsKey(filePaths);
     if (kind == ClipboardKind::link && text) {
         if (const auto url = linkURL(*text))
             return normalizedURLKey(*url);
     }
-    if (html && !html->isEmpty())
-        return searchText.toString() + QLatin1Char('\n') + *html;
+    if (extras().html && !extras().html->isEmpty())
+        return searchText.toString() + QLatin1Char('\n') + *extras().html;
     return searchText.toString();
 }
 
@@ -217,7 +217,7 @@ QString ClipboardItem::contentKey() const
 
 bool ClipboardItem::isTooLongToHoldWhole() const
 {
-    return !textBound && kind != ClipboardKind::link && text && text->size() > textBoundAbove;
+    return !extras().textBound && kind != ClipboardKind::link && text && text->size() > textBoundAbove;
 }
 
 namespace {
@@ -226,7 +226,8 @@ namespace {
 // from a UTF-16 copy of a text of many megabytes.
 QString shortContentKey(const ClipboardItem &item)
 {
-    if ((item.kind == ClipboardKind::file && !item.filePaths.isEmpty()) || (item.html && !item.html->isEmpty()))
+    if ((item.kind == ClipboardKind::file && !item.filePaths.isEmpty())
+        || (item.extras().html && !item.extras().html->isEmpty()))
         return shortTextKey(item.contentKey());
     return item.searchText.visit([](auto characters) { return shortTextKey(characters); });
 }
@@ -267,7 +268,7 @@ ClipboardItem ClipboardItem::boundedForMemory() const
     bounded.searchText = std::move(boundedSearch);
     bounded.text = start;
     bounded.shareTextWithSearchText();
-    bounded.textBound = TextBound {whole.size(), shortContentKey(*this)};
+    bounded.mutableExtras().textBound = TextBound {whole.size(), shortContentKey(*this)};
     return bounded;
 }
 
@@ -283,12 +284,12 @@ ClipboardItem ClipboardItem::refreshingSearchText(const QStringList &tagNames) c
         parts.append(*markup); // the text of the HTML or RTF, in the text's place
     else if (text)
         parts.append(*text);
-    if (qrCodeText)
-        parts.append(*qrCodeText);
-    if (linkPreviewDetails && linkPreviewDetails->title)
-        parts.append(*linkPreviewDetails->title);
-    if (linkPreviewDetails && linkPreviewDetails->description)
-        parts.append(*linkPreviewDetails->description);
+    if (extras().qrCodeText)
+        parts.append(*extras().qrCodeText);
+    if (extras().linkPreviewDetails && extras().linkPreviewDetails->title)
+        parts.append(*extras().linkPreviewDetails->title);
+    if (extras().linkPreviewDetails && extras().linkPreviewDetails->description)
+        parts.append(*extras().linkPreviewDetails->description);
     parts.append(filePaths.join(QLatin1Char(' ')));
     parts.append(tagNames.join(QLatin1Char(' ')));
     if (sourceAppName)
@@ -340,19 +341,19 @@ QJsonObject ClipboardItem::toJson() const
     };
     insertText("title", title);
     insertText("text", text);
-    insertText("qrCodeText", qrCodeText);
-    if (rtfData)
-        object.insert(QLatin1String("rtfData"), Coding::base64String(*rtfData));
-    insertText("html", html);
+    insertText("qrCodeText", extras().qrCodeText);
+    if (extras().rtfData)
+        object.insert(QLatin1String("rtfData"), Coding::base64String(*extras().rtfData));
+    insertText("html", extras().html);
     insertText("assetPath", assetPath);
     insertText("sourceAppName", sourceAppName);
-    insertText("sourceBundleIdentifier", sourceBundleIdentifier);
-    if (linkPreviewDetails)
-        object.insert(QLatin1String("linkPreviewDetails"), linkPreviewDetails->toJson());
-    if (copySequenceID)
-        object.insert(QLatin1String("copySequenceID"), Coding::iso8601String(*copySequenceID));
-    if (copySequenceOrder)
-        object.insert(QLatin1String("copySequenceOrder"), Coding::int64Value(*copySequenceOrder));
+    insertText("sourceBundleIdentifier", extras().sourceBundleIdentifier);
+    if (extras().linkPreviewDetails)
+        object.insert(QLatin1String("linkPreviewDetails"), extras().linkPreviewDetails->toJson());
+    if (extras().copySequenceID)
+        object.insert(QLatin1String("copySequenceID"), Coding::iso8601String(*extras().copySequenceID));
+    if (extras().copySequenceOrder)
+        object.insert(QLatin1String("copySequenceOrder"), Coding::int64Value(*extras().copySequenceOrder));
     return object;
 }
 
@@ -431,13 +432,14 @@ Expected<ClipboardItem, QString> ClipboardItem::fromJson(
 
     item.title = title.optional();
     item.text = text.optional();
-    item.qrCodeText = qrCodeText.optional();
-    item.rtfData = rtfData.optional();
-    item.html = html.optional();
+    Extras &extras = item.mutableExtras();
+    extras.qrCodeText = qrCodeText.optional();
+    extras.rtfData = rtfData.optional();
+    extras.html = html.optional();
     item.assetPath = assetPath.optional();
     item.filePaths = filePaths.value;
     item.sourceAppName = sourceAppName.optional();
-    item.sourceBundleIdentifier = sourceBundleIdentifier.optional();
+    extras.sourceBundleIdentifier = sourceBundleIdentifier.optional();
     item.copiedAt = copiedAt.value;
     item.firstCopiedAt = firstCopiedAt.isPresent() ? firstCopiedAt.value : copiedAt.value;
     item.byteSize = byteSize.value;
@@ -451,10 +453,12 @@ Expected<ClipboardItem, QString> ClipboardItem::fromJson(
         auto details = LinkPreviewDetails::fromJson(preview.value);
         if (!details)
             return fault("linkPreviewDetails", MemberState::WrongType);
-        item.linkPreviewDetails = std::move(details);
+        extras.linkPreviewDetails = std::move(details);
     }
-    item.copySequenceID = copySequenceID.optional();
-    item.copySequenceOrder = copySequenceOrder.optional();
+    extras.copySequenceID = copySequenceID.optional();
+    extras.copySequenceOrder = copySequenceOrder.optional();
+    if (item.m_extras.isDefault())
+        item.m_extras.reset(); // most items hold none of the extras
     return item;
 }
 
@@ -472,16 +476,16 @@ size_t qHash(const ClipboardItem &item, size_t seed)
     seed = qHashMulti(seed, item.id, item.kind);
     seed = hashOptional(item.title, seed);
     seed = hashOptional(item.text, seed);
-    seed = hashOptional(item.qrCodeText, seed);
-    seed = hashOptional(item.rtfData, seed);
-    seed = hashOptional(item.html, seed);
+    seed = hashOptional(item.extras().qrCodeText, seed);
+    seed = hashOptional(item.extras().rtfData, seed);
+    seed = hashOptional(item.extras().html, seed);
     seed = hashOptional(item.assetPath, seed);
     seed = qHashMulti(seed, item.filePaths);
     seed = hashOptional(item.sourceAppName, seed);
-    seed = hashOptional(item.sourceBundleIdentifier, seed);
+    seed = hashOptional(item.extras().sourceBundleIdentifier, seed);
     seed = qHashMulti(seed, item.copiedAt, item.firstCopiedAt, item.byteSize, item.isFavorite, item.tags,
         item.searchText, item.copyCount);
-    seed = hashOptional(item.linkPreviewDetails, seed);
-    seed = hashOptional(item.copySequenceID, seed);
-    return hashOptional(item.copySequenceOrder, seed);
+    seed = hashOptional(item.extras().linkPreviewDetails, seed);
+    seed = hashOptional(item.extras().copySequenceID, seed);
+    return hashOptional(item.extras().copySequenceOrder, seed);
 }

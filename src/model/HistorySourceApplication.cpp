@@ -15,8 +15,8 @@ std::optional<HistorySourceApplication> HistorySourceApplication::forItem(const 
     HistorySourceApplication application;
     application.id = idForName(name);
     application.name = name;
-    if (item.sourceBundleIdentifier) {
-        const QString identifier = TextUtilities::trimmedWhitespaceAndNewlines(*item.sourceBundleIdentifier);
+    if (item.extras().sourceBundleIdentifier) {
+        const QString identifier = TextUtilities::trimmedWhitespaceAndNewlines(*item.extras().sourceBundleIdentifier);
         if (!identifier.isEmpty())
             application.bundleIdentifier = identifier;
     }

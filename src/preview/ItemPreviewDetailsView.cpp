@@ -100,7 +100,7 @@ QIcon applicationIcon(const ClipboardItem &item)
     QIcon icon;
     for (const qreal ratio : {1.0, qApp ? qApp->devicePixelRatio() : 1.0}) {
         const std::optional<QImage> image = ApplicationIconCache::shared().cachedApplicationIcon(
-            item.sourceBundleIdentifier, item.sourceAppName, iconSize, ratio);
+            item.extras().sourceBundleIdentifier, item.sourceAppName, iconSize, ratio);
         if (image && !image->isNull())
             icon.addPixmap(QPixmap::fromImage(*image));
     }
@@ -229,9 +229,9 @@ QList<ItemPreviewDetailsView::Field> ItemPreviewDetailsView::fields(const Clipbo
     }
 
     fields.append({localized(QStringLiteral("Size")), formattedByteCount(item.byteSize), {}, FieldKey::size});
-    if (item.sourceAppName || item.sourceBundleIdentifier) {
+    if (item.sourceAppName || item.extras().sourceBundleIdentifier) {
         fields.append({localized(QStringLiteral("Application")),
-            item.sourceAppName ? *item.sourceAppName : *item.sourceBundleIdentifier, applicationIcon(item),
+            item.sourceAppName ? *item.sourceAppName : *item.extras().sourceBundleIdentifier, applicationIcon(item),
             std::nullopt});
     }
     fields.append({localized(QStringLiteral("First Copy")), formattedDate(item.firstCopiedAt), {}, std::nullopt});

@@ -53,15 +53,15 @@ PreviewContent PreviewContent::make(const ClipboardItem &item)
         return plainText(item);
     case ClipboardKind::richText:
         // HTML is shown as Qt's rich-text document renders it; RTF, which Qt cannot read, as its text.
-        if (item.html && !item.html->trimmed().isEmpty()) {
+        if (item.extras().html && !item.extras().html->trimmed().isEmpty()) {
             PreviewContent content;
-            content.html = *item.html;
-            content.text = RichTextConversion::plainTextFromHtml(*item.html);
+            content.html = *item.extras().html;
+            content.text = RichTextConversion::plainTextFromHtml(*item.extras().html);
             content.monospaced = false;
             return content;
         }
-        if (item.rtfData && !item.rtfData->isEmpty() && item.rtfData->startsWith("{\\rtf")) {
-            const QString text = RichTextConversion::plainTextFromRtf(*item.rtfData);
+        if (item.extras().rtfData && !item.extras().rtfData->isEmpty() && item.extras().rtfData->startsWith("{\\rtf")) {
+            const QString text = RichTextConversion::plainTextFromRtf(*item.extras().rtfData);
             if (!text.isEmpty()) {
                 PreviewContent content;
                 content.text = text;
@@ -157,6 +157,6 @@ QSizeF PreviewContent::size(const ClipboardItem &item, const QSizeF &maximum, do
 
 bool hasSamePreviewContent(const ClipboardItem &a, const ClipboardItem &b)
 {
-    return a.id == b.id && a.kind == b.kind && a.text == b.text && a.html == b.html && a.rtfData == b.rtfData
-        && a.assetPath == b.assetPath && a.filePaths == b.filePaths;
+    return a.id == b.id && a.kind == b.kind && a.text == b.text && a.extras().html == b.extras().html
+        && a.extras().rtfData == b.extras().rtfData && a.assetPath == b.assetPath && a.filePaths == b.filePaths;
 }

@@ -26,17 +26,17 @@ ContentResult richContent(const ClipboardItem &item)
     PasteboardContent content = markedContent();
     switch (item.kind) {
     case ClipboardKind::richText: {
-        if (item.rtfData)
-            content.setData(PasteboardType::rtf(), *item.rtfData);
-        if (item.html)
-            content.setString(PasteboardType::html(), *item.html);
+        if (item.extras().rtfData)
+            content.setData(PasteboardType::rtf(), *item.extras().rtfData);
+        if (item.extras().html)
+            content.setString(PasteboardType::html(), *item.extras().html);
         if (item.text) {
             content.setString(PasteboardType::plainText(), *item.text);
         } else {
             // Readers that take only plain text get the text of the markup, never the markup itself.
-            QString plain = item.html ? RichTextConversion::plainTextFromHtml(*item.html) : QString();
-            if (plain.isEmpty() && item.rtfData)
-                plain = RichTextConversion::plainTextFromRtf(*item.rtfData);
+            QString plain = item.extras().html ? RichTextConversion::plainTextFromHtml(*item.extras().html) : QString();
+            if (plain.isEmpty() && item.extras().rtfData)
+                plain = RichTextConversion::plainTextFromRtf(*item.extras().rtfData);
             if (!plain.isEmpty())
                 content.setString(PasteboardType::plainText(), plain);
         }

@@ -709,23 +709,23 @@ Expected<PasteboardMonitor::SequenceResult, HistoryStoreError> PasteboardMonitor
     const QDateTime &wroteAt = capture.lastCopySequencePasteTime;
     const bool wroteSince = wroteAt.isValid() && wroteAt > before.copiedAt;
     if (wroteSince || before.copiedAt.msecsTo(item.copiedAt) >= copySequenceThresholdMs) {
-        item.copySequenceID.reset();
-        item.copySequenceOrder.reset();
+        item.mutableExtras().copySequenceID.reset();
+        item.mutableExtras().copySequenceOrder.reset();
         return SequenceResult {std::move(item), {}};
     }
-    if (before.copySequenceID) {
-        item.copySequenceID = before.copySequenceID;
-        item.copySequenceOrder = before.copySequenceOrder.value_or(0) + 1;
+    if (before.extras().copySequenceID) {
+        item.mutableExtras().copySequenceID = before.extras().copySequenceID;
+        item.mutableExtras().copySequenceOrder = before.extras().copySequenceOrder.value_or(0) + 1;
         return SequenceResult {std::move(item), {}};
     }
     // The item before starts the sequence.
     ClipboardItem first = before;
-    first.copySequenceID = before.copiedAt;
-    first.copySequenceOrder = 0;
+    first.mutableExtras().copySequenceID = before.copiedAt;
+    first.mutableExtras().copySequenceOrder = 0;
     if (auto written = m_store.upsert(first); !written)
         return R::failure(written.error());
-    item.copySequenceID = first.copySequenceID;
-    item.copySequenceOrder = 1;
+    item.mutableExtras().copySequenceID = first.extras().copySequenceID;
+    item.mutableExtras().copySequenceOrder = 1;
     return SequenceResult {std::move(item), {std::move(first)}};
 }
 
@@ -913,15 +913,15 @@ Expected<std::optional<ClipboardItem>, HistoryStoreError> PasteboardMonitor::mer
     const QString separator
         = CopyAndMergeSeparatorPreference::resolved(preferences.copyAndMergeSeparator).separatorText();
     merged.text = QString(target.text->toString() + separator + newItem.text->toString());
-    merged.rtfData.reset();
-    merged.html.reset();
+    merged.mutableExtras().rtfData.reset();
+    merged.mutableExtras().html.reset();
     merged.assetPath.reset();
     merged.filePaths.clear();
     merged.kind = ClipboardKind::detect(*merged.text, preferences.treatDigitNumbersAsColor);
     merged.copiedAt = newItem.copiedAt;
     merged.byteSize = merged.text->toUtf8().size();
     merged.copyCount = target.copyCount + 1;
-    merged.linkPreviewDetails.reset();
+    merged.mutableExtras().linkPreviewDetails.reset();
     auto names = tagNames(target.tags);
     if (!names)
         return R::failure(names.error());
@@ -997,7 +997,7 @@ PasteboardMonitor::WriteResult PasteboardMonitor::applyRecognition(
     // QR codes were found.
     item.text = text;
     if (qrText)
-        item.qrCodeText = qrText;
+        item.mutableExtras().qrCodeText = qrText;
     auto names = tagNames(item.tags);
     if (!names)
         return WriteResult::failure(names.error());

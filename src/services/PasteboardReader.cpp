@@ -236,7 +236,7 @@ ClipboardItem PasteboardReader::newItem(ClipboardKind kind, const std::optional<
     if (source && !source->name.isEmpty())
         item.sourceAppName = source->name;
     if (source && !source->bundleIdentifier.isEmpty())
-        item.sourceBundleIdentifier = source->bundleIdentifier;
+        item.mutableExtras().sourceBundleIdentifier = source->bundleIdentifier;
     return item;
 }
 
@@ -348,8 +348,8 @@ std::optional<PasteboardCapture> PasteboardReader::readRichText(
     ClipboardItem &item = capture.item;
     item = newItem(kind, source);
     item.text = plain;
-    item.rtfData = rtf;
-    item.html = html;
+    item.mutableExtras().rtfData = rtf;
+    item.mutableExtras().html = html;
     item.byteSize = (rtf ? rtf->size() : 0) + (html ? utf8Length(*html) : 0) + (plain ? utf8Length(*plain) : 0);
     item.copiedAt = m_clock.now();
     item.firstCopiedAt = item.copiedAt;
@@ -432,7 +432,7 @@ std::optional<PasteboardCapture> PasteboardReader::readLongText(
     searchText.append(QStringView(decoded).first(kept)).append(rest);
     item.searchText = std::move(searchText);
     item.text = item.searchText.sharedPart(0, kept);
-    item.textBound = ClipboardItem::TextBound {whole.textLength, key};
+    item.mutableExtras().textBound = ClipboardItem::TextBound {whole.textLength, key};
     capture.wholeText = std::move(whole);
     capture.textBuffer = textUtf8.constData();
     return capture;
@@ -487,8 +487,8 @@ ClipboardItem PasteboardReader::refreshingCaptureSearchText(const ClipboardItem 
             parts.append(tagNames.join(u' '));
         if (item.text)
             parts.append(*item.text);
-        if (item.qrCodeText)
-            parts.append(*item.qrCodeText);
+        if (item.extras().qrCodeText)
+            parts.append(*item.extras().qrCodeText);
         ClipboardItem result = item;
         result.searchText = parts.join(u' ');
         return result;

@@ -23,7 +23,7 @@ std::optional<QDateTime> RetentionPolicy::cutoff(ClipboardKind kind) const
 ClipboardItem WholeCapturedText::wholeItem(const ClipboardItem &bounded) const
 {
     ClipboardItem whole = bounded;
-    whole.textBound.reset();
+    whole.mutableExtras().textBound.reset();
     whole.searchText = HeldText::fromUtf8(searchTextUtf8);
     whole.text = whole.searchText.sharedPart(0, textLength);
     return whole;

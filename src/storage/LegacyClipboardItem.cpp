@@ -82,12 +82,12 @@ ClipboardItem LegacyClipboardItem::makeClipboardItem(const QList<qint64> &tagIDs
     item.kind = kind;
     item.title = title;
     item.text = text;
-    item.rtfData = rtfData;
-    item.html = html;
+    item.mutableExtras().rtfData = rtfData;
+    item.mutableExtras().html = html;
     item.assetPath = assetPath;
     item.filePaths = filePaths;
     item.sourceAppName = sourceAppName;
-    item.sourceBundleIdentifier = sourceBundleIdentifier;
+    item.mutableExtras().sourceBundleIdentifier = sourceBundleIdentifier;
     item.copiedAt = copiedAt;
     item.firstCopiedAt = copiedAt;
     item.byteSize = byteSize;

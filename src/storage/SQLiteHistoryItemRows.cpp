@@ -431,21 +431,21 @@ Result<ClipboardItem> SQLiteHistoryItemRows::mergeInto(
     // A repeated copy comes without the user's title; the title stays unless the capture brings its own.
     merged.title = item.title ? item.title : old.title;
     merged.text = item.text;
-    merged.rtfData = item.rtfData;
-    merged.html = item.html;
+    merged.mutableExtras().rtfData = item.extras().rtfData;
+    merged.mutableExtras().html = item.extras().html;
     merged.assetPath = item.assetPath;
     merged.filePaths = item.filePaths;
     merged.sourceAppName = item.sourceAppName;
-    merged.sourceBundleIdentifier = item.sourceBundleIdentifier;
+    merged.mutableExtras().sourceBundleIdentifier = item.extras().sourceBundleIdentifier;
     merged.copiedAt = item.copiedAt;
     merged.byteSize = item.byteSize;
-    if (item.qrCodeText)
-        merged.qrCodeText = item.qrCodeText;
-    if (item.linkPreviewDetails)
-        merged.linkPreviewDetails = item.linkPreviewDetails;
+    if (item.extras().qrCodeText)
+        merged.mutableExtras().qrCodeText = item.extras().qrCodeText;
+    if (item.extras().linkPreviewDetails)
+        merged.mutableExtras().linkPreviewDetails = item.extras().linkPreviewDetails;
     if (copySequenceModeEnabled) {
-        merged.copySequenceID = item.copySequenceID;
-        merged.copySequenceOrder = item.copySequenceOrder;
+        merged.mutableExtras().copySequenceID = item.extras().copySequenceID;
+        merged.mutableExtras().copySequenceOrder = item.extras().copySequenceOrder;
     }
     merged.copyCount = old.copyCount + 1;
 

@@ -106,9 +106,9 @@ inline QStringList assetPathsOf(const ClipboardItem &item)
             paths.append(*path);
     };
     add(item.assetPath);
-    if (item.linkPreviewDetails) {
-        add(item.linkPreviewDetails->imagePath);
-        add(item.linkPreviewDetails->faviconPath);
+    if (item.extras().linkPreviewDetails) {
+        add(item.extras().linkPreviewDetails->imagePath);
+        add(item.extras().linkPreviewDetails->faviconPath);
     }
     return paths;
 }

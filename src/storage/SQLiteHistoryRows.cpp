@@ -113,7 +113,7 @@ QByteArray encodePayloadOfStartingText(const ClipboardItem &item, qsizetype text
     ClipboardItem rest = item;
     rest.searchText.clear();
     rest.text.reset();
-    rest.textBound.reset();
+    rest.mutableExtras().textBound.reset();
     return payloadOf(rest, std::pair(qsizetype(0), textLength));
 }
 

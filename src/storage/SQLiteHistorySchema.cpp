@@ -168,7 +168,7 @@ Result<void> SQLiteHistorySchema::migrateToVersion1()
         return {};
     // Items with HTML get their search text built again by the current rule.
     auto rebuilt = m_items.storedItemsWithFreshSearchText(
-        [](ClipboardItem &item) { return item.html && !item.html->isEmpty(); });
+        [](ClipboardItem &item) { return item.extras().html && !item.extras().html->isEmpty(); });
     if (!rebuilt)
         return Result<void>::failure(rebuilt.error());
     if (auto written = m_items.upsertItems(*rebuilt); !written)

@@ -641,7 +641,7 @@ Result<VarnistoArchiveItem> VarnistoArchiveService::makeArchiveItem(const Clipbo
     if (!asset)
         return fail<VarnistoArchiveItem>(asset.error());
     record.assetPath = *asset;
-    if (const auto &details = item.linkPreviewDetails) {
+    if (const auto &details = item.extras().linkPreviewDetails) {
         VarnistoArchiveLinkPreviewDetails preview;
         auto image = exportAsset(details->imagePath, previewsDirectory);
         if (!image)
@@ -658,8 +658,8 @@ Result<VarnistoArchiveItem> VarnistoArchiveService::makeArchiveItem(const Clipbo
         record.linkPreviewDetails = preview;
     }
     record.kind = item.kind.rawValue();
-    if (item.rtfData)
-        record.rtfBase64 = Coding::base64String(*item.rtfData);
+    if (item.extras().rtfData)
+        record.rtfBase64 = Coding::base64String(*item.extras().rtfData);
     for (const qint64 tag : item.tags) {
         const auto name = tagNames.constFind(tag);
         if (name != tagNames.constEnd())
@@ -667,18 +667,18 @@ Result<VarnistoArchiveItem> VarnistoArchiveService::makeArchiveItem(const Clipbo
     }
     record.title = item.title;
     record.text = item.text;
-    record.qrCodeText = item.qrCodeText;
-    record.html = item.html;
+    record.qrCodeText = item.extras().qrCodeText;
+    record.html = item.extras().html;
     record.filePaths = item.filePaths;
     record.sourceAppName = item.sourceAppName;
-    record.sourceBundleIdentifier = item.sourceBundleIdentifier;
+    record.sourceBundleIdentifier = item.extras().sourceBundleIdentifier;
     record.copiedAt = item.copiedAt;
     record.firstCopiedAt = item.firstCopiedAt;
     record.byteSize = item.byteSize;
     record.isFavorite = item.isFavorite;
     record.copyCount = item.copyCount;
-    record.copySequenceID = item.copySequenceID;
-    record.copySequenceOrder = item.copySequenceOrder;
+    record.copySequenceID = item.extras().copySequenceID;
+    record.copySequenceOrder = item.extras().copySequenceOrder;
     return record;
 }
 
@@ -942,7 +942,7 @@ Result<ClipboardItem> VarnistoArchiveService::makeClipboardItem(
         auto favicon = importAsset(details->faviconPath, context, previews, idText + QStringLiteral("-favicon"));
         if (!favicon)
             return R::failure(favicon.error());
-        item.linkPreviewDetails = LinkPreviewDetails {
+        item.mutableExtras().linkPreviewDetails = LinkPreviewDetails {
             details->url, details->title, details->description, *image, *favicon, details->fetchedAt};
     }
     QStringList tagNames;
@@ -953,23 +953,23 @@ Result<ClipboardItem> VarnistoArchiveService::makeClipboardItem(
     }
     item.kind = ClipboardKind::fromRawValue(record.kind).value_or(ClipboardKind::text);
     if (record.rtfBase64)
-        item.rtfData = Coding::bytesFromStrictBase64(*record.rtfBase64);
+        item.mutableExtras().rtfData = Coding::bytesFromStrictBase64(*record.rtfBase64);
 
     item.id = record.id;
     item.title = record.title;
     item.text = record.text;
-    item.qrCodeText = record.qrCodeText;
-    item.html = record.html;
+    item.mutableExtras().qrCodeText = record.qrCodeText;
+    item.mutableExtras().html = record.html;
     item.filePaths = record.filePaths;
     item.sourceAppName = record.sourceAppName;
-    item.sourceBundleIdentifier = record.sourceBundleIdentifier;
+    item.mutableExtras().sourceBundleIdentifier = record.sourceBundleIdentifier;
     item.copiedAt = record.copiedAt;
     item.firstCopiedAt = record.firstCopiedAt;
     item.byteSize = record.byteSize;
     item.isFavorite = record.isFavorite;
     item.copyCount = record.copyCount;
-    item.copySequenceID = record.copySequenceID;
-    item.copySequenceOrder = record.copySequenceOrder;
+    item.mutableExtras().copySequenceID = record.copySequenceID;
+    item.mutableExtras().copySequenceOrder = record.copySequenceOrder;
     return item.refreshingSearchText(tagNames);
 }
 

@@ -97,7 +97,7 @@ TEST(HistoryFiltering, TagAndSourceApplicationTokens)
     tagged25.tags = {7, 2};
     tagged7.tags = {7};
     fromEditor.sourceAppName = QStringLiteral("  Editor\n");
-    fromEditor.sourceBundleIdentifier = QStringLiteral("org.example.Editor");
+    fromEditor.mutableExtras().sourceBundleIdentifier = QStringLiteral("org.example.Editor");
     fromÉditor.sourceAppName = QStringLiteral("ÉDITOR");
     blank.sourceAppName = QStringLiteral(" \t");
     model.setItems({tagged5, tagged25, tagged7, fromEditor, fromÉditor, anonymous, blank});
@@ -261,8 +261,8 @@ TEST(HistoryFiltering, CopySequenceKeepsItsItemsTogether)
     for (const int n : {1, 2, 3}) {
         ClipboardItem item = testItem(n);
         item.copiedAt = testTime(10 + (3 - n)); // the copy times run against the sequence order
-        item.copySequenceID = testTime(10);
-        item.copySequenceOrder = n == 1 ? std::optional<qint64>() : std::optional<qint64>(n - 1);
+        item.mutableExtras().copySequenceID = testTime(10);
+        item.mutableExtras().copySequenceOrder = n == 1 ? std::optional<qint64>() : std::optional<qint64>(n - 1);
         items.append(item);
     }
     ClipboardItem before = testItem(4), after = testItem(5);
@@ -298,8 +298,8 @@ TEST(HistoryFiltering, InconsistentSequenceOrderStillSortsSafely)
         ClipboardItem item = testItem(n);
         item.copiedAt = testTime(n % 3);
         if (n % 2 == 0) {
-            item.copySequenceID = testTime(0);
-            item.copySequenceOrder = (n * 7919) % 13;
+            item.mutableExtras().copySequenceID = testTime(0);
+            item.mutableExtras().copySequenceOrder = (n * 7919) % 13;
         }
         items.append(item);
     }

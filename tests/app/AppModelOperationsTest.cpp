@@ -389,7 +389,7 @@ TEST(ModelOperations, IndexesAfterAnyWalkOfChangesAreThoseOfAFreshModel)
         if (const char *name = applications[pick(4)]) {
             item.sourceAppName = QString::fromUtf8(name);
             if (pick(2))
-                item.sourceBundleIdentifier = u"org.%1.%2"_qs.arg(pick(2)).arg(QString::fromUtf8(name));
+                item.mutableExtras().sourceBundleIdentifier = u"org.%1.%2"_qs.arg(pick(2)).arg(QString::fromUtf8(name));
         }
         return item.refreshingSearchText({});
     };

@@ -32,7 +32,7 @@ ClipboardItem from(int n, const char *name, std::optional<const char *> identifi
     ClipboardItem item = testItem(n);
     item.sourceAppName = QString::fromUtf8(name);
     if (identifier)
-        item.sourceBundleIdentifier = QString::fromUtf8(*identifier);
+        item.mutableExtras().sourceBundleIdentifier = QString::fromUtf8(*identifier);
     return item;
 }
 
@@ -163,7 +163,7 @@ TEST(SourceApplications, ItemsOfOneApplicationHoldItsNamesOnce)
     model.upsertItem(from(4, "Editor", "org.one.Editor"));
     const auto heldAt = [&](qsizetype position) {
         const ClipboardItem &item = model.items().at(position);
-        return std::pair(&*item.sourceAppName, &*item.sourceBundleIdentifier);
+        return std::pair(&*item.sourceAppName, &*item.extras().sourceBundleIdentifier);
     };
     const auto first = heldAt(0);
     for (qsizetype position = 1; position < 3; ++position) {

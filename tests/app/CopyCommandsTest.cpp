@@ -92,7 +92,7 @@ TEST(CopyItem, PlainTextAndMergedCopiesAreOursAndCopiedTextIsCapturedAgain)
     ClipboardItem rich = testItem(1);
     rich.kind = ClipboardKind::richText;
     rich.text.reset();
-    rich.html = QStringLiteral("<p>Hello <b>world</b></p>");
+    rich.mutableExtras().html = QStringLiteral("<p>Hello <b>world</b></p>");
     h.storeItems({rich, testItem(2)});
     h.coordinator->start();
     h.activateApplication(7, RunningApplication {QStringLiteral("XTerm"), QStringLiteral("xterm")});
@@ -113,7 +113,7 @@ TEST(CopyItem, PlainTextAndMergedCopiesAreOursAndCopiedTextIsCapturedAgain)
     const ClipboardItem copied = h.model.items().first();
     EXPECT_EQ(copied.text, QStringLiteral("text found in a picture"));
     EXPECT_EQ(copied.sourceAppName, QStringLiteral("Varnisto"));
-    EXPECT_EQ(copied.sourceBundleIdentifier, QStringLiteral("varnisto"));
+    EXPECT_EQ(copied.extras().sourceBundleIdentifier, QStringLiteral("varnisto"));
 }
 
 TEST(CopyMergedItems, JoinsTheTextsOneALineOrRefuses)
@@ -201,12 +201,12 @@ TEST(MergeSelectedItems, TheSourceIsTheApplicationThatWasInFrontBeforeOurWindow)
 
     const ClipboardItem unknown = mergeFromTheHistoryWindow({items.at(0), items.at(1)});
     EXPECT_EQ(unknown.sourceAppName, std::nullopt);
-    EXPECT_EQ(unknown.sourceBundleIdentifier, std::nullopt);
+    EXPECT_EQ(unknown.extras().sourceBundleIdentifier, std::nullopt);
 
     h.activateApplication(7, {QStringLiteral("Editor"), QStringLiteral("org.example.Editor")});
     const ClipboardItem fromEditor = mergeFromTheHistoryWindow({items.at(1), items.at(2)});
     EXPECT_EQ(fromEditor.sourceAppName, QStringLiteral("Editor"));
-    EXPECT_EQ(fromEditor.sourceBundleIdentifier, QStringLiteral("org.example.Editor"));
+    EXPECT_EQ(fromEditor.extras().sourceBundleIdentifier, QStringLiteral("org.example.Editor"));
 
     h.activateApplication(9, {QStringLiteral("Terminal"), QStringLiteral("org.example.Terminal")});
     const ClipboardItem fromTerminal = mergeFromTheHistoryWindow({items.at(2), items.at(3)});

@@ -20,7 +20,7 @@ ClipboardItem linkItem(int n, const QString &url, const QString &supportDirector
         writeFile(*details.imagePath);
         writeFile(*details.faviconPath);
     }
-    item.linkPreviewDetails = details;
+    item.mutableExtras().linkPreviewDetails = details;
     return item.refreshingSearchText({});
 }
 
@@ -227,11 +227,12 @@ TEST(ItemUpdates, FavouriteAndRenameChangeTheStoredRow)
     EXPECT_TRUE(h.storedItem(testId(1))->isFavorite && h.storedItem(testId(2))->isFavorite);
 
     ClipboardItem withPreview = *h.storedItem(testId(2));
-    withPreview.linkPreviewDetails = LinkPreviewDetails {QStringLiteral("https://x"), {}, {}, {}, {}, testTime(9)};
+    withPreview.mutableExtras().linkPreviewDetails
+        = LinkPreviewDetails {QStringLiteral("https://x"), {}, {}, {}, {}, testTime(9)};
     ASSERT_TRUE(h.store.upsert(withPreview));
     h.coordinator->toggleFavorite(h.model.items().at(1));
     EXPECT_FALSE(h.storedItem(testId(2))->isFavorite);
-    EXPECT_TRUE(h.storedItem(testId(2))->linkPreviewDetails);
+    EXPECT_TRUE(h.storedItem(testId(2))->extras().linkPreviewDetails);
 
     h.coordinator->renameItem(h.model.items().at(2), QStringLiteral("  Invoice \n"));
     EXPECT_EQ(h.storedItem(testId(1))->title, QStringLiteral("Invoice"));
@@ -300,7 +301,7 @@ TEST(EditItem, NewTextNewKindAndThePreviewOnlyForTheSameAddress)
         EXPECT_EQ(stored->text, QString::fromUtf8(c.text));
         EXPECT_EQ(stored->kind.rawValue(), QLatin1String(c.kind)) << c.text;
         EXPECT_EQ(stored->byteSize, qint64(qstrlen(c.text)));
-        EXPECT_EQ(stored->linkPreviewDetails.has_value(), c.keepsPreview) << c.text;
+        EXPECT_EQ(stored->extras().linkPreviewDetails.has_value(), c.keepsPreview) << c.text;
         EXPECT_EQ(filesKept, c.keepsPreview) << c.text;
         EXPECT_EQ(h.model.items().first(), *stored);
     }
@@ -312,8 +313,8 @@ TEST(EditItem, RichDataGoesAndImagesAndFilesAreRefused)
     h.storeOnboardedPreferences();
     ClipboardItem rich = testItem(1, QStringLiteral("Hello"));
     rich.kind = ClipboardKind::richText;
-    rich.html = QStringLiteral("<b>Hello</b>");
-    rich.rtfData = QByteArray("{\\rtf1 Hello}");
+    rich.mutableExtras().html = QStringLiteral("<b>Hello</b>");
+    rich.mutableExtras().rtfData = QByteArray("{\\rtf1 Hello}");
     ClipboardItem image = testItem(2, QStringLiteral("recognised text"));
     image.kind = ClipboardKind::image;
     ClipboardItem file = fileItem(3, QStringLiteral("/tmp/x"));
@@ -324,7 +325,7 @@ TEST(EditItem, RichDataGoesAndImagesAndFilesAreRefused)
     const auto transformed = h.storedItem(testId(1));
     EXPECT_EQ(transformed->text, QStringLiteral("HELLO"));
     EXPECT_EQ(transformed->kind, ClipboardKind::text);
-    EXPECT_FALSE(transformed->html || transformed->rtfData);
+    EXPECT_FALSE(transformed->extras().html || transformed->extras().rtfData);
 
     const struct
     {
@@ -356,7 +357,7 @@ TEST(EditItem, AGoneItemComesBackAsANewItemAndTheSameTextChangesNothing)
     h.storeOnboardedPreferences([](AppPreferences &p) { p.maxHistoryItems = 2; });
     ClipboardItem rich = testItem(3, QStringLiteral("Hello"));
     rich.kind = ClipboardKind::richText;
-    rich.html = QStringLiteral("<b>Hello</b>");
+    rich.mutableExtras().html = QStringLiteral("<b>Hello</b>");
     ClipboardItem favourite = testItem(1);
     favourite.isFavorite = true;
     h.storeItems({rich, testItem(2), favourite});
@@ -371,7 +372,7 @@ TEST(EditItem, AGoneItemComesBackAsANewItemAndTheSameTextChangesNothing)
 
     // The same text: the rich text keeps its formatting.
     h.coordinator->editItem(rich, QStringLiteral("Hello"));
-    EXPECT_EQ(h.storedItem(testId(3))->html, QStringLiteral("<b>Hello</b>"));
+    EXPECT_EQ(h.storedItem(testId(3))->extras().html, QStringLiteral("<b>Hello</b>"));
     EXPECT_EQ(h.storedItem(testId(3))->kind, ClipboardKind::richText);
 
     // Item 3's row is gone (pruned): the text becomes a new item at the front, its kind following the text.

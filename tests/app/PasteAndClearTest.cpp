@@ -154,7 +154,7 @@ void storeClearingFixture(CoordinatorHarness &h)
     keptPreview.url = *favourite.text;
     keptPreview.imagePath = support + QStringLiteral("/LinkPreviews/kept-preview.png");
     keptPreview.fetchedAt = testTime(2);
-    favourite.linkPreviewDetails = keptPreview;
+    favourite.mutableExtras().linkPreviewDetails = keptPreview;
     writeFile(*keptPreview.imagePath);
     ClipboardItem tagged = testItem(3);
     tagged.tags = {1};
@@ -166,7 +166,7 @@ void storeClearingFixture(CoordinatorHarness &h)
     gonePreview.imagePath = support + QStringLiteral("/LinkPreviews/gone-preview.png");
     gonePreview.faviconPath = support + QStringLiteral("/LinkPreviews/gone-favicon.png");
     gonePreview.fetchedAt = testTime(4);
-    link.linkPreviewDetails = gonePreview;
+    link.mutableExtras().linkPreviewDetails = gonePreview;
     writeFile(*gonePreview.imagePath);
     writeFile(*gonePreview.faviconPath);
     h.storeItems({image, favourite, tagged, link});

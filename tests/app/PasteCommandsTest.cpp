@@ -8,7 +8,7 @@ ClipboardItem richItem(int n)
 {
     ClipboardItem item = testItem(n);
     item.kind = ClipboardKind::richText;
-    item.html = QStringLiteral("<b>item %1</b>").arg(n);
+    item.mutableExtras().html = QStringLiteral("<b>item %1</b>").arg(n);
     return item;
 }
 

@@ -308,7 +308,7 @@ TEST(HistoryWindowTexts, EveryTextShowsWholeInEveryLanguage)
         return item;
     };
     ClipboardItem picture = ofKind(5, ClipboardKind::image, QStringLiteral("recognised words"));
-    picture.qrCodeText = QStringLiteral("https://example.com/qr");
+    picture.mutableExtras().qrCodeText = QStringLiteral("https://example.com/qr");
     ClipboardItem oneFile = ofKind(6, ClipboardKind::file);
     oneFile.filePaths = {notes};
     ClipboardItem files = ofKind(7, ClipboardKind::file);

@@ -92,7 +92,7 @@ TEST(HistoryRowAccessibility, EachRowKindReadsWhatItShowsInTheInterfaceLanguage)
     text.title = QStringLiteral("Notes");
     text.sourceAppName = QStringLiteral("Mousepad");
     ClipboardItem rich = item(2, ClipboardKind::richText);
-    rich.html = QStringLiteral("<p><b>Bold</b> words</p>");
+    rich.mutableExtras().html = QStringLiteral("<p><b>Bold</b> words</p>");
     ClipboardItem link = item(3, ClipboardKind::link);
     link.text = QStringLiteral("https://example.org/page");
     ClipboardItem shot = item(4, ClipboardKind::image);

@@ -136,14 +136,15 @@ TEST_F(HistoryRowHeightsTest, FixedKinds)
 
     ClipboardItem link = makeItem(ClipboardKind::link, u"https://example.org"_qs);
     EXPECT_EQ(heightOf(link), 38);
-    link.linkPreviewDetails = LinkPreviewDetails {u"https://example.org"_qs, {}, {}, {}, {}, QDateTime()};
+    link.mutableExtras().linkPreviewDetails
+        = LinkPreviewDetails {u"https://example.org"_qs, {}, {}, {}, {}, QDateTime()};
     EXPECT_EQ(heightOf(link), 38) << "a preview with nothing to show is as high as none";
-    link.linkPreviewDetails->title = u"Example"_qs;
-    link.linkPreviewDetails->description = u"An example page"_qs;
+    link.mutableExtras().linkPreviewDetails->title = u"Example"_qs;
+    link.mutableExtras().linkPreviewDetails->description = u"An example page"_qs;
     const qreal card
         = metrics.roundedTextLineHeight() + metrics.titleFontLineHeight() + metrics.twoCaptionLinesHeight() + 8;
     EXPECT_EQ(heightOf(link), card + 20);
-    link.linkPreviewDetails->imagePath = u"/tmp/preview.png"_qs;
+    link.mutableExtras().linkPreviewDetails->imagePath = u"/tmp/preview.png"_qs;
     EXPECT_EQ(heightOf(link), qMax(card, qreal(70)) + 20);
     context.showPreviewForLinks = false;
     EXPECT_EQ(heightOf(link), 38);

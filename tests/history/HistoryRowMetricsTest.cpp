@@ -182,7 +182,7 @@ TEST(HistoryRowMetrics, TextPreviewWidthLeavesRoomForAccessories)
         ClipboardItem item = plainItem();
         item.isFavorite = c.favorite;
         if (c.sourceApplication)
-            item.sourceBundleIdentifier = u"org.kde.kate"_qs;
+            item.mutableExtras().sourceBundleIdentifier = u"org.kde.kate"_qs;
         EXPECT_DOUBLE_EQ(HistoryRowMetrics::textPreviewWidth(item, c.quickPaste, c.tags, c.tableWidth), c.expected)
             << c.name;
     }

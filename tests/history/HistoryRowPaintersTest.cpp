@@ -141,7 +141,7 @@ TEST(HistoryItemRowPainter, ShowsTheAccessoriesOfEachCombination)
                     if (application == 1)
                         item.sourceAppName = u"Terminal"_qs;
                     if (application == 2)
-                        item.sourceBundleIdentifier = u"org.gnome.Terminal"_qs;
+                        item.mutableExtras().sourceBundleIdentifier = u"org.gnome.Terminal"_qs;
                     const HistoryItemRowConfiguration configuration = configurationOf(tags, number);
                     const QRectF row(0, 0, tableWidth, 80);
                     const HistoryItemRowLayout layout = painter.layout(row, item, configuration);
@@ -232,7 +232,7 @@ TEST(LinkHistoryItemRowPainter, ShowsThePagesIconAndLeavesRoomForTheStrip)
     details.title = u"A page"_qs;
     details.description = u"What the page is about."_qs;
     details.faviconPath = writePicture(folder, u"favicon.png"_qs, QSize(32, 32));
-    item.linkPreviewDetails = details;
+    item.mutableExtras().linkPreviewDetails = details;
     HistoryItemRowConfiguration configuration = configurationOf(0, 2);
     item.sourceAppName = u"Firefox"_qs;
     const QRectF row(0, 0, tableWidth, 120);
@@ -263,9 +263,9 @@ TEST(LinkHistoryItemRowPainter, ShowsThePagesIconAndLeavesRoomForTheStrip)
     EXPECT_EQ(card.title.top(), card.headline.bottom() + 4);
     EXPECT_EQ(card.description.top(), card.title.bottom() + 4);
     EXPECT_EQ(card.description.bottom() - layout.body.top(),
-        painter.metrics().linkPreviewCardHeight(item.linkPreviewDetails, true));
+        painter.metrics().linkPreviewCardHeight(item.extras().linkPreviewDetails, true));
 
-    item.linkPreviewDetails->imagePath = writePicture(folder, u"picture.png"_qs, QSize(400, 100));
+    item.mutableExtras().linkPreviewDetails->imagePath = writePicture(folder, u"picture.png"_qs, QSize(400, 100));
     card = painter.cardLayout(context);
     EXPECT_EQ(card.picture.size(), QSizeF(130, 70));
     EXPECT_EQ(card.picture.right(), layout.body.right() - inset);
@@ -274,11 +274,11 @@ TEST(LinkHistoryItemRowPainter, ShowsThePagesIconAndLeavesRoomForTheStrip)
     // No accessory: the card reaches the edge. An address without a host names the kind instead.
     ClipboardItem bare = item;
     bare.sourceAppName.reset();
-    bare.linkPreviewDetails->imagePath.reset();
+    bare.mutableExtras().linkPreviewDetails->imagePath.reset();
     const HistoryItemRowConfiguration plain = configurationOf();
     const HistoryItemRowLayout bareLayout = painter.layout(row, bare, plain);
     EXPECT_EQ(painter.cardLayout({bareLayout, bare, plain, palette}).headline.right(), bareLayout.body.right());
-    bare.linkPreviewDetails->url = u"mailto:someone@example.org"_qs;
+    bare.mutableExtras().linkPreviewDetails->url = u"mailto:someone@example.org"_qs;
     EXPECT_EQ(LinkHistoryItemRowPainter::faviconToolTip(bare), ClipboardKind(ClipboardKind::link).title());
 }
 
@@ -294,7 +294,7 @@ TEST(LinkHistoryItemRowPainter, ShowsTheNewPicturesOfARefreshedPreview)
     details.title = u"A page"_qs;
     details.faviconPath = writePicture(folder, u"refreshed-favicon.png"_qs, QSize(32, 32), Qt::red);
     setWrittenAt(*details.faviconPath, 0);
-    item.linkPreviewDetails = details;
+    item.mutableExtras().linkPreviewDetails = details;
     // Facts old at once: each showing reads the file's facts again.
     HistoryRowPictures pictures(desktopIcons, nullptr, HistoryRowPictures::readFileFacts, 0);
     HistoryItemRowConfiguration configuration = configurationOf(0, 2);
@@ -693,7 +693,7 @@ TEST(HistoryRowPictures, PaintingAsksTheFileSystemForNothing)
     details.description = u"What the page is about."_qs;
     details.faviconPath = writePicture(folder, u"favicon.png"_qs, QSize(32, 32));
     details.imagePath = writePicture(folder, u"card.png"_qs, QSize(400, 200));
-    link.linkPreviewDetails = details;
+    link.mutableExtras().linkPreviewDetails = details;
     items.append(link);
     ClipboardItem image = itemOf(ClipboardKind::image);
     image.assetPath = writePicture(folder, u"shot.png"_qs, QSize(640, 400));

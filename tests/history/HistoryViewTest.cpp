@@ -391,7 +391,8 @@ TEST(History, FollowsTheModelThroughCapturesDeletesTrimsAndFavourites)
     QCoreApplication::processEvents();
     const qreal oneLine = h.list.rowHeight(3);
     ClipboardItem previewed = *h.model.item(textItem(5, {}, {}).id);
-    previewed.linkPreviewDetails = LinkPreviewDetails {.url = u"https://example.org"_qs, .title = u"A page"_qs};
+    previewed.mutableExtras().linkPreviewDetails
+        = LinkPreviewDetails {.url = u"https://example.org"_qs, .title = u"A page"_qs};
     h.model.updateItem(previewed);
     h.update();
     ASSERT_FALSE(changes.isEmpty());

@@ -188,7 +188,7 @@ TEST(HistoryItemContextMenu, ListsTheEntriesOfEachKindInOrderWithTheirKeys)
     ClipboardItem twoLines = testItem(2, QStringLiteral("first line\n\n  second line  "));
     twoLines.kind = ClipboardKind::richText;
     ClipboardItem image = withKind(6, ClipboardKind::image, QStringLiteral("recognised"));
-    image.qrCodeText = QStringLiteral("https://example.com/qr");
+    image.mutableExtras().qrCodeText = QStringLiteral("https://example.com/qr");
     ClipboardItem favourite = withKind(12, ClipboardKind::link, QStringLiteral("https://example.com/"));
     favourite.isFavorite = true;
 
@@ -383,7 +383,7 @@ TEST(ItemCommandRunner, ActOnTheItemAsItIsWhenChosen)
 TEST(ItemCommandRunner, CopyPasteAndOpenGoToTheCoordinator)
 {
     ClipboardItem rich = withKind(1, ClipboardKind::richText, QStringLiteral("plain words"));
-    rich.html = QStringLiteral("<b>plain words</b>");
+    rich.mutableExtras().html = QStringLiteral("<b>plain words</b>");
     MenuHarness m({rich});
     const auto menu = m.menuFor(1);
     entry(*menu, ItemCommandID::copyPlainText)->trigger();

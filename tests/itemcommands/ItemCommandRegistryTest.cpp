@@ -198,7 +198,7 @@ TEST(ItemCommandRegistry, EverySurfaceShowsTheRegistrysEntriesForOneItem)
     ClipboardItem rich = ofKind(2, ClipboardKind::richText, QStringLiteral("first line\n\nsecond line"));
     ClipboardItem recognised = ofKind(5, ClipboardKind::image);
     recognised.text = QStringLiteral("words in the picture");
-    recognised.qrCodeText = QStringLiteral("https://example.com/qr");
+    recognised.mutableExtras().qrCodeText = QStringLiteral("https://example.com/qr");
     ClipboardItem favourite = testItem(12, QStringLiteral("kept"));
     favourite.isFavorite = true;
     Surfaces s({testItem(1, QStringLiteral("one line")), rich,
@@ -415,7 +415,7 @@ TEST(ItemCommandRegistry, ThePreviewsButtonsLeaveItOpenWhereTheirDescriptorsSay)
 {
     ClipboardItem recognised = ofKind(5, ClipboardKind::image);
     recognised.text = QStringLiteral("words in the picture");
-    recognised.qrCodeText = QStringLiteral("https://example.com/qr");
+    recognised.mutableExtras().qrCodeText = QStringLiteral("https://example.com/qr");
     Surfaces s({recognised});
     ItemPreviewDialogPresenter &preview = WindowProbe::preview(*s.commands);
     QList<std::pair<ItemCommandID, bool>> runs; // the command and whether the preview was open when it ran

@@ -48,29 +48,30 @@ TEST(ClipboardItemJson, RoundTripKeepsEveryFieldButFractionsOfSeconds)
     item.kind = ClipboardKind::richText;
     item.title = QStringLiteral("My title");
     item.text = QStringLiteral("plain");
-    item.qrCodeText = QStringLiteral("qr");
-    item.rtfData = QByteArray("{\\rtf1 plain}");
-    item.html = QStringLiteral("<b>plain</b>");
+    item.mutableExtras().qrCodeText = QStringLiteral("qr");
+    item.mutableExtras().rtfData = QByteArray("{\\rtf1 plain}");
+    item.mutableExtras().html = QStringLiteral("<b>plain</b>");
     item.assetPath = QStringLiteral("/tmp/a.png");
     item.filePaths = {QStringLiteral("/tmp/x"), QStringLiteral("/tmp/y")};
     item.sourceAppName = QStringLiteral("Notes");
-    item.sourceBundleIdentifier = QStringLiteral("org.example.notes");
+    item.mutableExtras().sourceBundleIdentifier = QStringLiteral("org.example.notes");
     item.copiedAt = QDateTime::fromMSecsSinceEpoch(1714566600750, Qt::UTC);
     item.firstCopiedAt = at("2024-04-01T08:00:00Z");
     item.byteSize = 1234567890123;
     item.isFavorite = true;
     item.tags = {3, 1, 2};
     item.copyCount = 7;
-    item.linkPreviewDetails = LinkPreviewDetails {QStringLiteral("https://example.com"), QStringLiteral("Example"),
-        std::nullopt, QStringLiteral("/tmp/p.png"), std::nullopt, at("2024-05-02T00:00:00Z")};
-    item.copySequenceID = at("2024-05-01T12:29:00Z");
-    item.copySequenceOrder = 2;
+    item.mutableExtras().linkPreviewDetails
+        = LinkPreviewDetails {QStringLiteral("https://example.com"), QStringLiteral("Example"), std::nullopt,
+            QStringLiteral("/tmp/p.png"), std::nullopt, at("2024-05-02T00:00:00Z")};
+    item.mutableExtras().copySequenceID = at("2024-05-01T12:29:00Z");
+    item.mutableExtras().copySequenceOrder = 2;
     item = item.refreshingSearchText({QStringLiteral("work")});
 
     const QJsonObject json = item.toJson();
     EXPECT_EQ(json.value(u"id").toString(), Coding::uuidString(item.id));
     EXPECT_EQ(json.value(u"copiedAt").toString(), QStringLiteral("2024-05-01T12:30:00Z"));
-    EXPECT_EQ(json.value(u"rtfData").toString(), Coding::base64String(*item.rtfData));
+    EXPECT_EQ(json.value(u"rtfData").toString(), Coding::base64String(*item.extras().rtfData));
     EXPECT_FALSE(json.value(u"linkPreviewDetails").toObject().contains(u"description"));
 
     const auto decoded = ClipboardItem::fromJson(QJsonDocument::fromJson(QJsonDocument(json).toJson()).object());
@@ -152,17 +153,17 @@ TEST(ClipboardItemDisplay, PlainTextRenderingAndTitles)
     ClipboardItem htmlOnly = textItem(QString());
     htmlOnly.kind = ClipboardKind::richText;
     htmlOnly.text.reset();
-    htmlOnly.html = QString();
+    htmlOnly.mutableExtras().html = QString();
     EXPECT_EQ(htmlOnly.primaryText(), QStringLiteral("Rich Text"));
 
     // Rich text renders as its readable text, never as markup.
     ClipboardItem rich = htmlOnly;
     rich.text = QString();
-    rich.html = QStringLiteral("<p>Hello <b>world</b></p><p>again</p>");
+    rich.mutableExtras().html = QStringLiteral("<p>Hello <b>world</b></p><p>again</p>");
     EXPECT_EQ(rich.primaryText(), QStringLiteral("Hello world\nagain"));
     EXPECT_EQ(rich.defaultTitle(), QStringLiteral("Hello world"));
-    rich.html.reset();
-    rich.rtfData = QByteArray("{\\rtf1\\ansi{\\fonttbl\\f0 Helvetica;}\\f0 Caf\\'e9\\par next}");
+    rich.mutableExtras().html.reset();
+    rich.mutableExtras().rtfData = QByteArray("{\\rtf1\\ansi{\\fonttbl\\f0 Helvetica;}\\f0 Caf\\'e9\\par next}");
     EXPECT_EQ(rich.primaryText(), QString::fromUtf8("Café\nnext"));
 
     const ClipboardItem spaces = textItem(QStringLiteral("   "));
@@ -249,10 +250,10 @@ TEST(ClipboardItemEquality, EveryFieldCountsAndEqualItemsHashEqually)
     ClipboardItem b = a;
     EXPECT_EQ(a, b);
     EXPECT_EQ(qHash(a), qHash(b));
-    b.rtfData = QByteArray();
+    b.mutableExtras().rtfData = QByteArray();
     EXPECT_NE(a, b);
     b = a;
-    b.copySequenceOrder = 0;
+    b.mutableExtras().copySequenceOrder = 0;
     EXPECT_NE(a, b);
 }
 
@@ -372,23 +373,23 @@ TEST(ClipboardItemMemory, ASharedPartBehavesAsItsOwnString)
 TEST(ClipboardItemMemory, ALinkPreviewIsSharedUntilACopyChangesIt)
 {
     ClipboardItem item;
-    item.linkPreviewDetails = LinkPreviewDetails {QStringLiteral("https://example.com"), QStringLiteral("Example"),
-        std::nullopt, std::nullopt, std::nullopt, QDateTime()};
+    item.mutableExtras().linkPreviewDetails = LinkPreviewDetails {QStringLiteral("https://example.com"),
+        QStringLiteral("Example"), std::nullopt, std::nullopt, std::nullopt, QDateTime()};
     ClipboardItem copy = item;
-    EXPECT_EQ(&*std::as_const(copy).linkPreviewDetails, &*std::as_const(item).linkPreviewDetails);
+    EXPECT_EQ(&*std::as_const(copy).extras().linkPreviewDetails, &*std::as_const(item).extras().linkPreviewDetails);
 
-    copy.linkPreviewDetails->title = QStringLiteral("Changed");
-    EXPECT_EQ(item.linkPreviewDetails->title, QStringLiteral("Example"));
-    EXPECT_EQ(copy.linkPreviewDetails->title, QStringLiteral("Changed"));
+    copy.mutableExtras().linkPreviewDetails->title = QStringLiteral("Changed");
+    EXPECT_EQ(item.extras().linkPreviewDetails->title, QStringLiteral("Example"));
+    EXPECT_EQ(copy.extras().linkPreviewDetails->title, QStringLiteral("Changed"));
     EXPECT_NE(copy, item);
 
-    copy.linkPreviewDetails->title = QStringLiteral("Example");
+    copy.mutableExtras().linkPreviewDetails->title = QStringLiteral("Example");
     EXPECT_EQ(copy, item); // equal contents, two copies
-    copy.linkPreviewDetails.reset();
-    EXPECT_FALSE(copy.linkPreviewDetails);
-    EXPECT_TRUE(item.linkPreviewDetails);
+    copy.mutableExtras().linkPreviewDetails.reset();
+    EXPECT_FALSE(copy.extras().linkPreviewDetails);
+    EXPECT_TRUE(item.extras().linkPreviewDetails);
     EXPECT_NE(copy, item);
-    const std::optional<LinkPreviewDetails> asOptional = item.linkPreviewDetails;
+    const std::optional<LinkPreviewDetails> asOptional = item.extras().linkPreviewDetails;
     EXPECT_EQ(asOptional->url, QStringLiteral("https://example.com"));
 }
 
@@ -399,29 +400,29 @@ TEST(ClipboardItemMemory, TheMembersMostItemsLeaveOutTakeAPointersRoomEach)
     static_assert(sizeof(SharedOptional<QString>) == sizeof(void *));
     ClipboardItem item = textItem(QStringLiteral("text"));
     EXPECT_EQ(item.title, std::nullopt);
-    EXPECT_EQ(item.html.value_or(QStringLiteral("none")), QStringLiteral("none"));
+    EXPECT_EQ(item.extras().html.value_or(QStringLiteral("none")), QStringLiteral("none"));
     item.title = "Title";
-    item.html = std::optional<QString>(QStringLiteral("<b>text</b>"));
-    item.rtfData = QByteArray("{\\rtf1 text}");
-    item.copySequenceID = at("2024-05-01T12:00:00Z");
-    item.copySequenceOrder = 2;
+    item.mutableExtras().html = std::optional<QString>(QStringLiteral("<b>text</b>"));
+    item.mutableExtras().rtfData = QByteArray("{\\rtf1 text}");
+    item.mutableExtras().copySequenceID = at("2024-05-01T12:00:00Z");
+    item.mutableExtras().copySequenceOrder = 2;
     EXPECT_EQ(item.title, QStringLiteral("Title"));
     EXPECT_NE(item.title, QStringLiteral("Other"));
-    EXPECT_EQ(item.copySequenceOrder, 2);
-    EXPECT_EQ(std::optional<QString>(item.html), QStringLiteral("<b>text</b>"));
+    EXPECT_EQ(item.extras().copySequenceOrder, 2);
+    EXPECT_EQ(std::optional<QString>(item.extras().html), QStringLiteral("<b>text</b>"));
 
     ClipboardItem copy = item;
     EXPECT_EQ(&*std::as_const(copy).title, &*std::as_const(item).title);
     copy.title->append(QStringLiteral(" changed"));
-    *copy.copySequenceOrder += 1;
+    *copy.mutableExtras().copySequenceOrder += 1;
     EXPECT_EQ(item.title, QStringLiteral("Title"));
     EXPECT_EQ(copy.title, QStringLiteral("Title changed"));
-    EXPECT_EQ(item.copySequenceOrder, 2);
-    EXPECT_EQ(copy.copySequenceOrder, 3);
+    EXPECT_EQ(item.extras().copySequenceOrder, 2);
+    EXPECT_EQ(copy.extras().copySequenceOrder, 3);
     copy.title = QStringLiteral("Title");
-    copy.copySequenceOrder.emplace(2);
+    copy.mutableExtras().copySequenceOrder.emplace(2);
     EXPECT_EQ(copy, item); // equal values, held apart
-    copy.rtfData.reset();
+    copy.mutableExtras().rtfData.reset();
     EXPECT_NE(copy, item);
     EXPECT_EQ(*ClipboardItem::fromJson(item.toJson()), item);
 }
@@ -499,7 +500,7 @@ TEST(ClipboardItemMemory, AVeryLongTextIsHeldByItsStartWithAKeyForTheWhole)
     const ClipboardItem held = whole.boundedForMemory();
 
     ASSERT_TRUE(held.isTextBounded());
-    EXPECT_EQ(held.textBound->wholeLength, text.size());
+    EXPECT_EQ(held.extras().textBound->wholeLength, text.size());
     EXPECT_EQ(*held.text, text.first(ClipboardItem::textBoundKept - 1));
     const auto *wholeBuffer = static_cast<const char16_t *>(whole.text->constData());
     const auto *heldBuffer = static_cast<const char16_t *>(held.text->constData());

@@ -109,9 +109,9 @@ TEST(ContentKey, LinksFilesAndRichText)
     EXPECT_NE(reversed.contentKey(), files.contentKey());
 
     ClipboardItem rich = item(ClipboardKind::richText, QStringLiteral("same"));
-    rich.html = QStringLiteral("<b>same</b>");
+    rich.mutableExtras().html = QStringLiteral("<b>same</b>");
     ClipboardItem otherHtml = rich;
-    otherHtml.html = QStringLiteral("<i>same</i>");
+    otherHtml.mutableExtras().html = QStringLiteral("<i>same</i>");
     EXPECT_EQ(rich.contentKey(), rich.searchText.toString() + QStringLiteral("\n<b>same</b>"));
     EXPECT_NE(rich.contentKey(), otherHtml.contentKey());
 
@@ -132,12 +132,12 @@ TEST(SearchText, PartsInOrderWithEmptyPartsKept)
 
     ClipboardItem full = plain;
     full.title = QStringLiteral("T");
-    full.qrCodeText = QStringLiteral("Q");
-    full.linkPreviewDetails = LinkPreviewDetails {QStringLiteral("https://x.y"), QStringLiteral("PT"),
+    full.mutableExtras().qrCodeText = QStringLiteral("Q");
+    full.mutableExtras().linkPreviewDetails = LinkPreviewDetails {QStringLiteral("https://x.y"), QStringLiteral("PT"),
         QStringLiteral("PD"), std::nullopt, std::nullopt, QDateTime()};
     full.filePaths = {QStringLiteral("/a"), QStringLiteral("/b")};
     full.sourceAppName = QStringLiteral("App");
-    full.html = QStringLiteral("<not searched>");
+    full.mutableExtras().html = QStringLiteral("<not searched>");
     EXPECT_EQ(full.refreshingSearchText({QStringLiteral("work"), QStringLiteral("home")}).searchText,
         QStringLiteral("T hello Q PT PD /a /b work home App"));
 }
@@ -195,8 +195,8 @@ TEST(SearchText, RichTextWithoutAPlainStringIsSearchedByWhatItShows)
         rich.kind = ClipboardKind::richText;
         rich.title = QStringLiteral("T");
         rich.text = c.text;
-        rich.html = c.html;
-        rich.rtfData = c.rtf;
+        rich.mutableExtras().html = c.html;
+        rich.mutableExtras().rtfData = c.rtf;
         rich.sourceAppName = QStringLiteral("Browser");
         const ClipboardItem refreshed = rich.refreshingSearchText({QStringLiteral("work")});
         EXPECT_EQ(refreshed.searchText, c.searchText);

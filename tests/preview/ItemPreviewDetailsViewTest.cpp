@@ -51,7 +51,7 @@ TEST(ItemPreviewDetails, FieldsPerKind)
     text.copyCount = 0;
     ClipboardItem image = item(ClipboardKind::image);
     image.assetPath = png;
-    image.sourceBundleIdentifier = QStringLiteral("org.example.Paint");
+    image.mutableExtras().sourceBundleIdentifier = QStringLiteral("org.example.Paint");
     ClipboardItem imageFile = item(ClipboardKind::file);
     imageFile.filePaths = {png};
     ClipboardItem twoFiles = item(ClipboardKind::file);

@@ -85,7 +85,7 @@ struct Preview
 ClipboardItem richItem(int n)
 {
     ClipboardItem rich = PreviewFixtures::textItem(ClipboardKind::richText, QStringLiteral("Hello"), n);
-    rich.html = QStringLiteral("<b>Hello</b>");
+    rich.mutableExtras().html = QStringLiteral("<b>Hello</b>");
     return rich;
 }
 
@@ -94,7 +94,7 @@ ClipboardItem richItem(int n)
 TEST(ItemPreviewEditing, BeginsOnlyForTheTextKindsWithTheItemsText)
 {
     ClipboardItem htmlOnly = PreviewFixtures::item(ClipboardKind::richText, 6);
-    htmlOnly.html = QStringLiteral("<i>markup</i>");
+    htmlOnly.mutableExtras().html = QStringLiteral("<i>markup</i>");
     ClipboardItem image = PreviewFixtures::item(ClipboardKind::image, 7);
     image.text = QStringLiteral("recognised");
     ClipboardItem file = PreviewFixtures::item(ClipboardKind::file, 8);
@@ -460,14 +460,14 @@ TEST(ItemPreviewEditingWithTheStore, SaveWithoutAChangeKeepsARichTextsFormatting
 {
     ClipboardItem rich = testItem(1, QStringLiteral("Hello"));
     rich.kind = ClipboardKind::richText;
-    rich.html = QStringLiteral("<b>Hello</b>");
+    rich.mutableExtras().html = QStringLiteral("<b>Hello</b>");
     EditingHarness e({rich});
     auto preview = e.open(testId(1));
     preview->controller.saveEditing();
     EXPECT_FALSE(preview->controller.isEditing());
     const auto stored = e.h.storedItem(testId(1));
     EXPECT_EQ(stored->kind, ClipboardKind::richText);
-    EXPECT_EQ(stored->html, QStringLiteral("<b>Hello</b>"));
+    EXPECT_EQ(stored->extras().html, QStringLiteral("<b>Hello</b>"));
 }
 
 // The edited item leaves the history while the edit is open: trimmed from the list (its row stays), or deleted

@@ -59,7 +59,7 @@ TEST(ItemPreviewToolbar, ItemsPerKind)
     ClipboardItem plainImage = item(ClipboardKind::image);
     ClipboardItem readImage = plainImage;
     readImage.text = QStringLiteral("recognised words");
-    readImage.qrCodeText = QStringLiteral("https://example.org");
+    readImage.mutableExtras().qrCodeText = QStringLiteral("https://example.org");
     ClipboardItem oneFile = item(ClipboardKind::file);
     oneFile.filePaths = {folder.filePath(QStringLiteral("notes.txt"))};
     ClipboardItem oneImageFile = item(ClipboardKind::file);

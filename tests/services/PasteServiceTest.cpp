@@ -86,11 +86,11 @@ protected:
 TEST_F(PasteServiceTest, EachKindIsWrittenInItsOwnFormAfterTheMarker)
 {
     ClipboardItem rich = textItem(ClipboardKind::richText, QStringLiteral("Bold"));
-    rich.rtfData = QByteArray("{\\rtf1 \\b Bold}");
-    rich.html = QStringLiteral("<b>Bold</b>");
+    rich.mutableExtras().rtfData = QByteArray("{\\rtf1 \\b Bold}");
+    rich.mutableExtras().html = QStringLiteral("<b>Bold</b>");
 
     ClipboardItem htmlOnly = item(ClipboardKind::richText);
-    htmlOnly.html = QStringLiteral("<p>caf&#233; &amp; more</p>");
+    htmlOnly.mutableExtras().html = QStringLiteral("<p>caf&#233; &amp; more</p>");
 
     ClipboardItem files = item(ClipboardKind::file);
     files.filePaths = {QStringLiteral("/tmp/a b.txt"), QStringLiteral("/tmp/c.txt")};
@@ -137,12 +137,12 @@ TEST_F(PasteServiceTest, EachKindIsWrittenInItsOwnFormAfterTheMarker)
 TEST_F(PasteServiceTest, PlainTextAndFilePathVariantsWriteOnlyText)
 {
     ClipboardItem rich = textItem(ClipboardKind::richText, QStringLiteral("Bold"));
-    rich.rtfData = QByteArray("{\\rtf1 \\b Bold}");
-    rich.html = QStringLiteral("<b>Bold</b>");
+    rich.mutableExtras().rtfData = QByteArray("{\\rtf1 \\b Bold}");
+    rich.mutableExtras().html = QStringLiteral("<b>Bold</b>");
     EXPECT_EQ(written(rich, PasteVariant::plainText), (Representations {marker(), plain("Bold")}));
 
     ClipboardItem htmlOnly = item(ClipboardKind::richText);
-    htmlOnly.html = QStringLiteral("<i>only</i> markup");
+    htmlOnly.mutableExtras().html = QStringLiteral("<i>only</i> markup");
     EXPECT_EQ(written(htmlOnly, PasteVariant::plainText), (Representations {marker(), plain("only markup")}));
 
     // Paths of an image or text item are written as text, never as file URLs.

@@ -40,7 +40,7 @@ QList<ClipboardItem> itemsOfEachKind(const QString &folder, qint64 tagID)
     ClipboardItem rich = testItem(2, QString());
     rich.kind = ClipboardKind::richText;
     rich.text.reset();
-    rich.html = QStringLiteral("<p><b>Bold</b> words</p>");
+    rich.mutableExtras().html = QStringLiteral("<p><b>Bold</b> words</p>");
     ClipboardItem link = testItem(3, QStringLiteral("https://example.org/page"));
     link.kind = ClipboardKind::link;
     ClipboardItem scan = testItem(4, QStringLiteral("Invoice 42"));

@@ -69,21 +69,22 @@ TEST_F(ArchiveExportTest, RoundTripCarriesItemsTagsImagesAndPreviews)
     note.title = QStringLiteral("My note");
     note.isFavorite = true;
     note.tags = {work.id, home.id};
-    note.copySequenceID = testNow().addSecs(-60);
-    note.copySequenceOrder = 3;
+    note.mutableExtras().copySequenceID = testNow().addSecs(-60);
+    note.mutableExtras().copySequenceOrder = 3;
     note.copyCount = 7;
     note.firstCopiedAt = testNow().addDays(-5);
     note = note.refreshingSearchText({work.name, home.name});
     ClipboardItem rich = makeTextItem(QStringLiteral("bold"), testNow().addSecs(-2), ClipboardKind::richText);
-    rich.rtfData = QByteArray("{\\rtf1 \\b bold}");
-    rich.html = QStringLiteral("<b>bold</b>");
+    rich.mutableExtras().rtfData = QByteArray("{\\rtf1 \\b bold}");
+    rich.mutableExtras().html = QStringLiteral("<b>bold</b>");
     const ClipboardItem image
         = imageItem(asset(QStringLiteral("Varnisto2/Images/shot.png"), "\x89PNG image bytes"), -3);
     ClipboardItem link
         = makeTextItem(QStringLiteral("https://example.com"), testNow().addSecs(-4), ClipboardKind::link);
-    link.linkPreviewDetails = LinkPreviewDetails {QStringLiteral("https://example.com"), QStringLiteral("Example"),
-        QStringLiteral("A page"), asset(QStringLiteral("Varnisto2/LinkPreviews/p.png"), "preview"),
-        asset(QStringLiteral("Varnisto2/LinkPreviews/f.ico"), "icon"), testNow()};
+    link.mutableExtras().linkPreviewDetails
+        = LinkPreviewDetails {QStringLiteral("https://example.com"), QStringLiteral("Example"),
+            QStringLiteral("A page"), asset(QStringLiteral("Varnisto2/LinkPreviews/p.png"), "preview"),
+            asset(QStringLiteral("Varnisto2/LinkPreviews/f.ico"), "icon"), testNow()};
     link = link.refreshingSearchText({});
     ClipboardItem file = makeTextItem(QString(), testNow().addSecs(-5), ClipboardKind::file);
     file.text.reset();
@@ -127,7 +128,7 @@ TEST_F(ArchiveExportTest, RoundTripCarriesItemsTagsImagesAndPreviews)
         QJsonArray({QStringLiteral("Work"), QStringLiteral("Home")}));
     EXPECT_FALSE(noteRecord.contains(QStringLiteral("searchText")));
     EXPECT_EQ(history.at(1).toObject().value(QStringLiteral("rtfBase64")).toString(),
-        Coding::base64String(rich.rtfData.value()));
+        Coding::base64String(rich.extras().rtfData.value()));
     EXPECT_EQ(history.at(3)
                   .toObject()
                   .value(QStringLiteral("linkPreviewDetails"))
@@ -169,16 +170,16 @@ TEST_F(ArchiveExportTest, RoundTripCarriesItemsTagsImagesAndPreviews)
     QList<ClipboardItem> expected = items;
     expected[0].tags = {newWork, newHome};
     expected[2].assetPath = otherSupport + QStringLiteral("/Images/") + imported1 + QStringLiteral(".png");
-    expected[3].linkPreviewDetails->imagePath
+    expected[3].mutableExtras().linkPreviewDetails->imagePath
         = otherSupport + QStringLiteral("/LinkPreviews/") + linkID + QStringLiteral("-preview.png");
-    expected[3].linkPreviewDetails->faviconPath
+    expected[3].mutableExtras().linkPreviewDetails->faviconPath
         = otherSupport + QStringLiteral("/LinkPreviews/") + linkID + QStringLiteral("-favicon.ico");
     const QList<ClipboardItem> loaded = *target.loadRecentItems(10);
     ASSERT_EQ(loaded.size(), 5);
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(loaded.at(i), storedForm(expected.at(i))) << i;
     EXPECT_EQ(readFile(*expected[2].assetPath), QByteArray("\x89PNG image bytes"));
-    EXPECT_EQ(readFile(*expected[3].linkPreviewDetails->faviconPath), QByteArray("icon"));
+    EXPECT_EQ(readFile(*expected[3].extras().linkPreviewDetails->faviconPath), QByteArray("icon"));
 }
 
 TEST_F(ArchiveExportTest, AssetNamesNeverCollideAndMissingFilesAreLeftOut)

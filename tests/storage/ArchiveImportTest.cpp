@@ -213,7 +213,7 @@ TEST_F(ArchiveImportTest, ImportingTwiceReplacesRowsButKeepsEveryCopiedFile)
             items.cbegin(), items.cend(), [&id](const ClipboardItem &i) { return Coding::uuidString(i.id) == id; });
     };
     EXPECT_EQ(find(imageID).assetPath, support() + QStringLiteral("/Images/") + imageID + QStringLiteral("-1.jpeg"));
-    const LinkPreviewDetails preview = *find(linkID).linkPreviewDetails;
+    const LinkPreviewDetails preview = *find(linkID).extras().linkPreviewDetails;
     EXPECT_EQ(
         preview.faviconPath, support() + QStringLiteral("/LinkPreviews/") + linkID + QStringLiteral("-favicon-1"));
     EXPECT_FALSE(preview.imagePath.has_value()) << "a file the archive lacks is no failure";
@@ -257,7 +257,7 @@ TEST_F(ArchiveImportTest, TagsAreMatchedByNameAndItemsTakeTheStoresIds)
     EXPECT_EQ(item.tags, QList<qint64>({existing.id, newer.id})) << "the later record with id 8 wins; 9 is unknown";
     EXPECT_EQ(item.searchText, QStringLiteral("hello  Work New Notes"));
     EXPECT_EQ(item.kind, ClipboardKind::text) << "a kind from a later version comes in as text";
-    EXPECT_FALSE(item.rtfData.has_value());
+    EXPECT_FALSE(item.extras().rtfData.has_value());
     EXPECT_EQ(item.firstCopiedAt, QDateTime(QDate(2025, 3, 14), QTime(11, 0), Qt::UTC));
 }
 

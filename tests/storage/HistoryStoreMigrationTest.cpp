@@ -174,7 +174,7 @@ TEST_F(HistoryStoreMigrationTest, VersionStepRebuildsTheSearchTextOfHtmlItemsOnc
                                 "INSERT INTO tags (name, color) VALUES ('Docs', '#123456');"));
     }
     ClipboardItem rich = makeTextItem(QStringLiteral("bold words"), testNow(), ClipboardKind::richText);
-    rich.html = QStringLiteral("<b>bold</b> words");
+    rich.mutableExtras().html = QStringLiteral("<b>bold</b> words");
     rich.tags = {1, 42}; // 42 names no tag
     rich.searchText = QStringLiteral("built by an older rule");
     ClipboardItem plain = makeTextItem(QStringLiteral("plain words"), testNow().addSecs(-5));
@@ -227,8 +227,8 @@ ClipboardItem storedRichText(const std::optional<QString> &text, const std::opti
     item.firstCopiedAt = copiedAt;
     item.copyCount = 1;
     ClipboardItem withoutMarkup = item;
-    item.html = html;
-    item.rtfData = rtf;
+    item.mutableExtras().html = html;
+    item.mutableExtras().rtfData = rtf;
     item.searchText = withoutMarkup.refreshingSearchText(tagNames).searchText;
     return item;
 }
@@ -278,7 +278,7 @@ TEST_F(HistoryStoreMigrationTest, OpeningRebuildsTheSearchTextOfRichTextStoredWi
         ASSERT_EQ(items->size(), 5);
         for (const ClipboardItem &item : *items) {
             EXPECT_EQ(item.searchText, expected.value(item.id));
-            EXPECT_TRUE(item.html || item.rtfData) << "the markup stays";
+            EXPECT_TRUE(item.extras().html || item.extras().rtfData) << "the markup stays";
         }
         EXPECT_EQ(items->at(2).text, QString()) << "an empty plain string stays empty";
         EXPECT_FALSE(items->at(0).text.has_value());

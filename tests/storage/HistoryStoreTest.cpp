@@ -251,13 +251,13 @@ TEST_F(HistoryStoreTest, StoredItemsComeBackNewestFirstWithTheirCopyTimeAndOther
 {
     SQLiteHistoryStore store(m_directory.path());
     ClipboardItem older = makeTextItem(QStringLiteral("older"), testNow().addMSecs(250));
-    older.rtfData = QByteArray("{\\rtf1 older}");
-    older.html = QStringLiteral("<b>older</b>");
+    older.mutableExtras().rtfData = QByteArray("{\\rtf1 older}");
+    older.mutableExtras().html = QStringLiteral("<b>older</b>");
     older.kind = ClipboardKind::richText;
-    older.linkPreviewDetails = LinkPreviewDetails {QStringLiteral("https://example.com"), QStringLiteral("Example"),
-        std::nullopt, QStringLiteral("/tmp/p.png"), std::nullopt, testNow().addMSecs(900)};
-    older.copySequenceID = testNow().addMSecs(10);
-    older.copySequenceOrder = 0;
+    older.mutableExtras().linkPreviewDetails = LinkPreviewDetails {QStringLiteral("https://example.com"),
+        QStringLiteral("Example"), std::nullopt, QStringLiteral("/tmp/p.png"), std::nullopt, testNow().addMSecs(900)};
+    older.mutableExtras().copySequenceID = testNow().addMSecs(10);
+    older.mutableExtras().copySequenceOrder = 0;
     const ClipboardItem newer = makeTextItem(QStringLiteral("newer"), testNow().addSecs(5));
     ASSERT_TRUE(store.upsert(older).hasValue());
     ASSERT_TRUE(store.upsert(newer).hasValue());
@@ -288,7 +288,7 @@ TEST_F(HistoryStoreTest, ItemsReadTogetherShareTheirApplicationsNames)
     for (int i = 0; i < 4; ++i) {
         ClipboardItem item = makeTextItem(QStringLiteral("item %1").arg(i), testNow().addSecs(i), ClipboardKind::text,
             i == 1 ? QStringLiteral("Terminal") : QStringLiteral("Editor"));
-        item.sourceBundleIdentifier = i == 1 ? u"org.example.terminal"_qs : u"org.example.editor"_qs;
+        item.mutableExtras().sourceBundleIdentifier = i == 1 ? u"org.example.terminal"_qs : u"org.example.editor"_qs;
         items.append(item);
     }
     ASSERT_TRUE(store.upsertItems(items).hasValue());
@@ -300,7 +300,8 @@ TEST_F(HistoryStoreTest, ItemsReadTogetherShareTheirApplicationsNames)
     EXPECT_EQ(loaded->at(0).sourceAppName, u"Editor"_qs);
     for (const qsizetype other : {1, 3}) {
         EXPECT_TRUE(loaded->at(0).sourceAppName.sharesValueWith(loaded->at(other).sourceAppName)) << other;
-        EXPECT_TRUE(loaded->at(0).sourceBundleIdentifier.sharesValueWith(loaded->at(other).sourceBundleIdentifier))
+        EXPECT_TRUE(loaded->at(0).extras().sourceBundleIdentifier.sharesValueWith(
+            loaded->at(other).extras().sourceBundleIdentifier))
             << other;
     }
     EXPECT_FALSE(loaded->at(0).sourceAppName.sharesValueWith(loaded->at(2).sourceAppName));
@@ -316,7 +317,7 @@ TEST_F(HistoryStoreTest, ALongTextIsReadWholeOrByTheStartThatTheHistoryInMemoryH
     const auto whole = store.loadRecentItems(10);
     ASSERT_TRUE(whole.hasValue());
     ASSERT_EQ(whole->size(), 2);
-    EXPECT_FALSE(whole->at(1).textBound.has_value());
+    EXPECT_FALSE(whole->at(1).extras().textBound.has_value());
     EXPECT_EQ(whole->at(1).text->size(), longText.text->size());
 
     const auto held = store.loadRecentItems(10, HistoryStore::Texts::heldForMemory);
@@ -446,10 +447,10 @@ TEST_F(HistoryStoreTest, RepeatedCopyMergesIntoTheStoredItem)
     stored.isFavorite = true;
     stored.tags = {work.id};
     stored.title = QStringLiteral("Reports");
-    stored.qrCodeText = QStringLiteral("qr");
+    stored.mutableExtras().qrCodeText = QStringLiteral("qr");
     stored.copyCount = 4;
-    stored.copySequenceID = testNow().addDays(-3);
-    stored.copySequenceOrder = 2;
+    stored.mutableExtras().copySequenceID = testNow().addDays(-3);
+    stored.mutableExtras().copySequenceOrder = 2;
     stored = stored.refreshingSearchText({work.name});
     ASSERT_TRUE(store.upsert(stored).hasValue());
     ASSERT_TRUE(store.upsert(makeTextItem(QStringLiteral("in between"), testNow().addDays(-1))).hasValue());
@@ -458,8 +459,8 @@ TEST_F(HistoryStoreTest, RepeatedCopyMergesIntoTheStoredItem)
         ClipboardItem capture = makeTextItem(QString(), testNow(), ClipboardKind::file, QStringLiteral("Files"));
         capture.text.reset();
         capture.filePaths = {QStringLiteral("/home/u/./a.txt"), QStringLiteral("/home/u/b.txt")};
-        capture.copySequenceID = testNow();
-        capture.copySequenceOrder = 0;
+        capture.mutableExtras().copySequenceID = testNow();
+        capture.mutableExtras().copySequenceOrder = 0;
         capture.byteSize = 77;
         capture = capture.refreshingSearchText({});
 
@@ -470,13 +471,13 @@ TEST_F(HistoryStoreTest, RepeatedCopyMergesIntoTheStoredItem)
         EXPECT_TRUE(merged->isFavorite);
         EXPECT_EQ(merged->tags, QList<qint64> {work.id});
         EXPECT_EQ(merged->title, QStringLiteral("Reports")) << "a capture without a title keeps the user's title";
-        EXPECT_EQ(merged->qrCodeText, QStringLiteral("qr"));
+        EXPECT_EQ(merged->extras().qrCodeText, QStringLiteral("qr"));
         EXPECT_EQ(merged->copiedAt, testNow());
         EXPECT_EQ(merged->byteSize, 77);
         EXPECT_EQ(merged->filePaths, capture.filePaths);
         EXPECT_EQ(merged->sourceAppName, QStringLiteral("Files"));
         EXPECT_EQ(merged->copyCount, sequenceMode ? 6 : 5);
-        EXPECT_EQ(merged->copySequenceOrder, sequenceMode ? 0 : 2);
+        EXPECT_EQ(merged->extras().copySequenceOrder, sequenceMode ? 0 : 2);
         EXPECT_EQ(merged->searchText, merged->refreshingSearchText({QStringLiteral("Work")}).searchText);
 
         const QList<ClipboardItem> loaded = loadAll(store);
@@ -624,8 +625,9 @@ TEST_F(HistoryStoreTest, PruningRemovesOnlyExpiredItemsOfEachKindAndReportsThem)
     tagged.tags = {tag.id};
     ClipboardItem oldImage = imageItem(now.addDays(-400), QStringLiteral("/data/Images/old.png"));
     ClipboardItem oldLink = makeTextItem(QStringLiteral("https://example.com"), now.addDays(-3), ClipboardKind::link);
-    oldLink.linkPreviewDetails = LinkPreviewDetails {QStringLiteral("https://example.com"), std::nullopt, std::nullopt,
-        QStringLiteral("/data/LinkPreviews/x-preview.png"), QStringLiteral("/data/LinkPreviews/x-favicon.png"), now};
+    oldLink.mutableExtras().linkPreviewDetails = LinkPreviewDetails {QStringLiteral("https://example.com"),
+        std::nullopt, std::nullopt, QStringLiteral("/data/LinkPreviews/x-preview.png"),
+        QStringLiteral("/data/LinkPreviews/x-favicon.png"), now};
     ClipboardItem freshLink = makeTextItem(QStringLiteral("https://example.org"), now.addDays(-1), ClipboardKind::link);
     ClipboardItem oldColor = makeTextItem(QStringLiteral("#FFAA00"), now.addDays(-400), ClipboardKind::color);
     ASSERT_TRUE(

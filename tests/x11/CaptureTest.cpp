@@ -317,7 +317,7 @@ TEST_F(CaptureTest, WhatOtherApplicationsCopyArrivesInTheHistory)
     EXPECT_EQ(stored->kind, ClipboardKind::text);
     EXPECT_EQ(stored->text, QStringLiteral("Grüße aus Köln\n"));
     EXPECT_EQ(stored->sourceAppName, QStringLiteral("Writer"));
-    EXPECT_EQ(stored->sourceBundleIdentifier, QStringLiteral("org.example.Writer"));
+    EXPECT_EQ(stored->extras().sourceBundleIdentifier, QStringLiteral("org.example.Writer"));
 
     // An image, written into the support folder as the item's PNG file, its text read afterwards.
     recognizer.setResult({{QStringLiteral("Quarterly report")}, {}});
@@ -452,8 +452,8 @@ TEST_F(CaptureTest, CellsCopiedFromASpreadsheetAreKeptAsCellsNotAsTheirPicture)
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->kind, ClipboardKind::richText);
     EXPECT_EQ(stored->text, cells);
-    EXPECT_EQ(stored->html, QString::fromUtf8(html));
-    EXPECT_EQ(stored->rtfData, rtf);
+    EXPECT_EQ(stored->extras().html, QString::fromUtf8(html));
+    EXPECT_EQ(stored->extras().rtfData, rtf);
     EXPECT_FALSE(stored->assetPath.has_value());
     EXPECT_TRUE(QDir(monitor.imagesDirectory()).entryList(QDir::Files).isEmpty()) << "the picture is not kept";
     EXPECT_EQ(searchedIDs(QStringLiteral("Apples")), QList<QUuid>({item.id}));

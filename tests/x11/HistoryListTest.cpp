@@ -44,7 +44,7 @@ QList<ClipboardItem> oneOfEachKind(const QTemporaryDir &folder)
     items.append(text);
 
     ClipboardItem rich = item(2, ClipboardKind::richText, now.addSecs(-60));
-    rich.html = QStringLiteral("<p><b>Quarterly report</b> — figures attached</p>");
+    rich.mutableExtras().html = QStringLiteral("<p><b>Quarterly report</b> — figures attached</p>");
     rich.title = QStringLiteral("Report notes");
     items.append(rich);
 

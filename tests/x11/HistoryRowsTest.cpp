@@ -99,7 +99,8 @@ Fixture everyKindOfRow(const QTemporaryDir &folder)
     items.append(marks);
 
     ClipboardItem rich = item(3, ClipboardKind::richText, now.addSecs(-60));
-    rich.html = QStringLiteral("<p><b>Quarterly report</b> — figures attached for the café meeting</p>");
+    rich.mutableExtras().html
+        = QStringLiteral("<p><b>Quarterly report</b> — figures attached for the café meeting</p>");
     rich.text = QStringLiteral("Quarterly report — figures attached for the café meeting");
     rich.title = QStringLiteral("Report notes");
     items.append(rich);
@@ -121,7 +122,7 @@ Fixture everyKindOfRow(const QTemporaryDir &folder)
     details.faviconPath
         = picture(folder, QStringLiteral("favicon.png"), QSize(32, 32), QColor(40, 120, 220), QColor(20, 60, 160));
     details.fetchedAt = now;
-    card.linkPreviewDetails = details;
+    card.mutableExtras().linkPreviewDetails = details;
     items.append(card);
 
     ClipboardItem email = item(6, ClipboardKind::email, now.addSecs(-150));

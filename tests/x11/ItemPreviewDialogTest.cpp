@@ -194,7 +194,7 @@ TEST(ItemPreviewDialog, PicturesOfEachContentInLightAndDark)
     // a block of code, and a paragraph that states the page's own black text colour.
     ClipboardItem rich = textItem(6, QStringLiteral("Release notes"));
     rich.kind = ClipboardKind::richText;
-    rich.html = QStringLiteral(
+    rich.mutableExtras().html = QStringLiteral(
         "<html><body><h2>Release notes</h2><p>The preview now shows <b>bold</b>, <i>italic</i> and "
         "<u>underlined</u> text, <a href=\"https://example.org/\">links</a> and "
         "<span style=\"color:#c01c28\">coloured words</span>.</p><ul><li>Lists keep their bullets</li>"

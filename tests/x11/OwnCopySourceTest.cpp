@@ -103,7 +103,7 @@ TEST_F(OwnCopySourceTest, CopiesTheProgramMakesAreRecordedAsItsOwn)
         ASSERT_TRUE(captured.has_value());
         EXPECT_EQ(captured->text, text);
         EXPECT_EQ(captured->sourceAppName, name);
-        EXPECT_EQ(captured->sourceBundleIdentifier, bundleIdentifier);
+        EXPECT_EQ(captured->extras().sourceBundleIdentifier, bundleIdentifier);
         const auto stored = store.loadItems({captured->id});
         ASSERT_TRUE(stored && stored->size() == 1);
         EXPECT_EQ(stored->first().sourceAppName, name);

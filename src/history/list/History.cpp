@@ -424,7 +424,7 @@ void History::picturesDelivered(const QList<QString> &paths)
     const auto shows = [&](const ClipboardItem &item) {
         if (item.assetPath && delivered.contains(*item.assetPath))
             return true;
-        if (const std::optional<LinkPreviewDetails> &details = item.linkPreviewDetails) {
+        if (const std::optional<LinkPreviewDetails> &details = item.extras().linkPreviewDetails) {
             if ((details->faviconPath && delivered.contains(*details->faviconPath))
                 || (details->imagePath && delivered.contains(*details->imagePath)))
                 return true;
@@ -623,13 +623,16 @@ bool sameText(const std::optional<HeldText> &a, const std::optional<HeldText> &b
 bool sameRowContent(const ClipboardItem &a, const ClipboardItem &b)
 {
     return a.id == b.id && a.kind == b.kind && a.isFavorite == b.isFavorite && a.tags == b.tags
-        && sameText(a.title, b.title) && sameText(a.text, b.text) && sameText(a.html, b.html)
+        && sameText(a.title, b.title) && sameText(a.text, b.text) && sameText(a.extras().html, b.extras().html)
         && sameText(a.searchText, b.searchText) && sameText(a.assetPath, b.assetPath)
         && (a.filePaths.constData() == b.filePaths.constData() ? a.filePaths.size() == b.filePaths.size()
                                                                : a.filePaths == b.filePaths)
-        && a.linkPreviewDetails == b.linkPreviewDetails && a.rtfData.has_value() == b.rtfData.has_value()
-        && (!a.rtfData || a.rtfData->constData() == b.rtfData->constData() || *a.rtfData == *b.rtfData)
-        && sameText(a.sourceAppName, b.sourceAppName) && sameText(a.sourceBundleIdentifier, b.sourceBundleIdentifier);
+        && a.extras().linkPreviewDetails == b.extras().linkPreviewDetails
+        && a.extras().rtfData.has_value() == b.extras().rtfData.has_value()
+        && (!a.extras().rtfData || a.extras().rtfData->constData() == b.extras().rtfData->constData()
+            || *a.extras().rtfData == *b.extras().rtfData)
+        && sameText(a.sourceAppName, b.sourceAppName)
+        && sameText(a.extras().sourceBundleIdentifier, b.extras().sourceBundleIdentifier);
 }
 
 } // namespace
@@ -842,7 +845,8 @@ void History::forwardSearchKeyDown(const HistoryKeyEvent &event)
 void History::askForLinkPreviewIfNeeded(int row)
 {
     const ClipboardItem *item = itemAtRow(row);
-    if (!item || !m_showPreviewForLinks || item->kind != ClipboardKind::link || item->linkPreviewDetails || !m_delegate)
+    if (!item || !m_showPreviewForLinks || item->kind != ClipboardKind::link || item->extras().linkPreviewDetails
+        || !m_delegate)
         return;
     // Asked once each time the list is reloaded, not on every repaint.
     if (m_linkPreviewsAskedFor.contains(item->id))

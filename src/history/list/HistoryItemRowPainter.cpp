@@ -86,7 +86,7 @@ HistoryItemRowAccessories HistoryItemRowAccessories::of(
     accessories.tagCount = int(configuration.tags.size());
     accessories.favoriteStar = item.isFavorite;
     accessories.quickPasteNumber = configuration.quickPasteIndex;
-    accessories.applicationIcon = item.sourceBundleIdentifier.has_value() || item.sourceAppName.has_value();
+    accessories.applicationIcon = item.extras().sourceBundleIdentifier.has_value() || item.sourceAppName.has_value();
     return accessories;
 }
 
@@ -260,7 +260,7 @@ void HistoryItemRowPainter::paintAccessories(QPainter &painter, const HistoryIte
     if (!rowLayout.applicationIcon.isEmpty()) {
         const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
         const std::optional<QImage> icon = ApplicationIconCache::shared().cachedApplicationIcon(
-            context.item.sourceBundleIdentifier, context.item.sourceAppName, applicationIconSize, ratio);
+            context.item.extras().sourceBundleIdentifier, context.item.sourceAppName, applicationIconSize, ratio);
         if (icon && !icon->isNull()) {
             QSizeF size = QSizeF(icon->size()) / icon->devicePixelRatio();
             size.scale(rowLayout.applicationIcon.size().boundedTo(size), Qt::KeepAspectRatio);

@@ -79,8 +79,8 @@ QStringList contentParts(const ClipboardItem &item, const HistoryRowAccessibleTe
         if (title)
             parts.append(spokenText(*title));
         parts.append(spokenText(item.defaultTitle()));
-        if (facts.showsLinkPreview && item.linkPreviewDetails) {
-            if (const auto &page = item.linkPreviewDetails->title; page && !page->trimmed().isEmpty())
+        if (facts.showsLinkPreview && item.extras().linkPreviewDetails) {
+            if (const auto &page = item.extras().linkPreviewDetails->title; page && !page->trimmed().isEmpty())
                 parts.append(spokenText(*page));
         }
         return parts;

@@ -107,8 +107,9 @@ HistoryRowHeightInputs HistoryRowHeights::measure(const ClipboardItem &item, std
         return inputs;
     }
     case ClipboardKind::link:
-        return fixed(qMax(
-            m_metrics.linkPreviewCardHeight(item.linkPreviewDetails, showsLinkPreview) + 20 + title, defaultRowHeight));
+        return fixed(
+            qMax(m_metrics.linkPreviewCardHeight(item.extras().linkPreviewDetails, showsLinkPreview) + 20 + title,
+                defaultRowHeight));
     case ClipboardKind::email:
     case ClipboardKind::color:
         return fixed(qMax(38 + title, defaultRowHeight));

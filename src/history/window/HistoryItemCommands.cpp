@@ -401,8 +401,8 @@ void HistoryItemCommands::copyTextFromImage(const ClipboardItem &item)
 
 void HistoryItemCommands::copyTextFromQRCode(const ClipboardItem &item)
 {
-    copyRecognisedText(item, item.hasQRCodeText(), item.qrCodeText, QStringLiteral("%@ does not contain a QR code."),
-        QStringLiteral("No QR code was found in this image."));
+    copyRecognisedText(item, item.hasQRCodeText(), item.extras().qrCodeText,
+        QStringLiteral("%@ does not contain a QR code."), QStringLiteral("No QR code was found in this image."));
 }
 
 void HistoryItemCommands::saveImageAsFile(const ClipboardItem &item)
