@@ -214,7 +214,7 @@ void BM_RelayoutWithColdImages(benchmark::State &state)
             QImage picture(200 + images % 300, 100 + images % 200, QImage::Format_RGB32);
             picture.fill(Qt::darkCyan);
             picture.save(path);
-            item.assetPath = path;
+            item.mutableExtras().assetPath = path;
         }
         shown = std::make_unique<ShownList>(QList<ClipboardItem>());
         state.ResumeTiming();

@@ -71,12 +71,12 @@ void HistoryItemCache::keepWhatHolds(
         entry.ownSearch.reset(); // it may share the old search text, which should go with its item
     }
     if (before.kind != after.kind || !same(before.text, after.text) || !same(before.extras().html, after.extras().html)
-        || !same(before.filePaths, after.filePaths) || !same(before.searchText, after.searchText))
+        || !same(before.extras().filePaths, after.extras().filePaths) || !same(before.searchText, after.searchText))
         entry.ready &= ~Key;
-    if (!same(before.sourceAppName, after.sourceAppName)
+    if (!same(before.extras().sourceAppName, after.extras().sourceAppName)
         || !same(before.extras().sourceBundleIdentifier, after.extras().sourceBundleIdentifier))
         entry.ready &= ~Application;
-    if (!same(before.filePaths, after.filePaths))
+    if (!same(before.extras().filePaths, after.extras().filePaths))
         entry.ready &= ~Images;
     if (!sameDate(before.copiedAt, after.copiedAt) || !sameDate(before.firstCopiedAt, after.firstCopiedAt)
         || !sameDate(before.extras().copySequenceID, after.extras().copySequenceID))
@@ -195,7 +195,7 @@ quint16 foldedWholeFront(const ClipboardItem &item, const CaseFoldedText &folded
     if (!item.text)
         return 0;
     const HeldText &search = item.searchText;
-    const qsizetype front = (item.title ? item.title->size() + 1 : 0) + item.text->size();
+    const qsizetype front = (item.extras().title ? item.extras().title->size() + 1 : 0) + item.text->size();
     if (search.size() <= front || !search.holdsAt(front - item.text->size(), *item.text))
         return 0;
     // Folding works character by character, so the front's folding is the folded text's front. It has as many units
@@ -449,11 +449,11 @@ const HistorySourceApplication *HistoryItemCache::sourceApplication(qsizetype po
     if (entry.ready & Application)
         return entry.application == 0 ? nullptr : m_applications[entry.application - 1].get();
     entry.application = 0;
-    if (!item.sourceAppName) {
+    if (!item.extras().sourceAppName) {
         entry.ready |= Application;
         return nullptr;
     }
-    const QString key = *item.sourceAppName + QChar(0)
+    const QString key = *item.extras().sourceAppName + QChar(0)
         + (item.extras().sourceBundleIdentifier ? QChar(1) + *item.extras().sourceBundleIdentifier : QString());
     auto found = m_applicationIndexes.constFind(key);
     if (found == m_applicationIndexes.cend()) {
@@ -473,8 +473,8 @@ bool HistoryItemCache::hasOnlyImageFiles(qsizetype position, const ClipboardItem
 {
     Entry &entry = m_entries[position];
     if (!(entry.ready & Images)) {
-        entry.onlyImages
-            = !item.filePaths.isEmpty() && std::all_of(item.filePaths.cbegin(), item.filePaths.cend(), isImageFilePath);
+        entry.onlyImages = !item.extras().filePaths.isEmpty()
+            && std::all_of(item.extras().filePaths.cbegin(), item.extras().filePaths.cend(), isImageFilePath);
         entry.ready |= Images;
     }
     return entry.onlyImages;

@@ -127,7 +127,7 @@ bool HistoryVisibleOrder::passesTokens(const Visibility &v, qsizetype position) 
             return false;
     }
     if (!m_model.selectedHistoryFilterTagIDs().isEmpty()
-        && std::none_of(item.tags.cbegin(), item.tags.cend(),
+        && std::none_of(item.extras().tags.cbegin(), item.extras().tags.cend(),
             [&](qint64 tag) { return m_model.selectedHistoryFilterTagIDs().contains(tag); }))
         return false;
     if (!m_model.selectedHistoryFilterSourceApplicationIDs().isEmpty()) {

@@ -36,18 +36,18 @@ QString ClipboardItem::primaryText() const
 {
     if (auto visible = visibleText())
         return *std::move(visible);
-    if (!filePaths.isEmpty())
-        return filePaths.join(QLatin1Char('\n'));
-    if (title)
-        return *title;
+    if (!extras().filePaths.isEmpty())
+        return extras().filePaths.join(QLatin1Char('\n'));
+    if (extras().title)
+        return *extras().title;
     return kind.title();
 }
 
 std::optional<QString> ClipboardItem::customTitle() const
 {
-    if (!title)
+    if (!extras().title)
         return std::nullopt;
-    QString trimmed = TextUtilities::trimmedWhitespaceAndNewlines(*title);
+    QString trimmed = TextUtilities::trimmedWhitespaceAndNewlines(*extras().title);
     if (trimmed.isEmpty())
         return std::nullopt;
     return trimmed;
@@ -81,7 +81,7 @@ QString ClipboardItem::defaultTitle() const
     case ClipboardKind::color:
         return text ? cutTitle(text->toString()) : QStringLiteral("Color");
     case ClipboardKind::file:
-        return filePaths.isEmpty() ? QStringLiteral("File") : lastPathComponent(filePaths.first());
+        return extras().filePaths.isEmpty() ? QStringLiteral("File") : lastPathComponent(extras().filePaths.first());
     case ClipboardKind::image:
         if (const auto size = imagePixelSize())
             return QStringLiteral("Image (%1x%2)").arg(size->width()).arg(size->height());
@@ -106,10 +106,10 @@ QString ClipboardItem::displayTitle() const
 
 std::optional<QUrl> ClipboardItem::contentFileURL() const
 {
-    if (assetPath)
-        return QUrl::fromLocalFile(*assetPath);
-    if (!filePaths.isEmpty())
-        return QUrl::fromLocalFile(filePaths.first());
+    if (extras().assetPath)
+        return QUrl::fromLocalFile(*extras().assetPath);
+    if (!extras().filePaths.isEmpty())
+        return QUrl::fromLocalFile(extras().filePaths.first());
     return std::nullopt;
 }
 
@@ -126,9 +126,9 @@ ImagePixelSizeCache &imagePixelSizes()
 
 std::optional<QSize> ClipboardItem::imagePixelSize() const
 {
-    if (kind != ClipboardKind::image || !assetPath)
+    if (kind != ClipboardKind::image || !extras().assetPath)
         return std::nullopt;
-    return imagePixelSizes().pixelSize(*assetPath);
+    return imagePixelSizes().pixelSize(*extras().assetPath);
 }
 
 namespace {
@@ -136,7 +136,8 @@ namespace {
 bool holdsImage(const ClipboardItem &item)
 {
     return item.kind == ClipboardKind::image
-        || (item.kind == ClipboardKind::file && item.filePaths.size() == 1 && isImageFilePath(item.filePaths.first()));
+        || (item.kind == ClipboardKind::file && item.extras().filePaths.size() == 1
+            && isImageFilePath(item.extras().filePaths.first()));
 }
 
 bool hasVisibleText(const std::optional<QString> &text)
@@ -202,8 +203,8 @@ QString ClipboardItem::contentKey() const
 {
     if (extras().textBound)
         return extras().textBound->contentKey;
-    if (kind == ClipboardKind::file && !filePaths.isEmpty())
-        return filePathsKey(filePaths);
+    if (kind == ClipboardKind::file && !extras().filePaths.isEmpty())
+        return filePathsKey(extras().filePaths);
     if (kind == ClipboardKind::link && text) {
         if (const auto url = linkURL(*text))
             return normalizedURLKey(*url);
@@ -226,7 +227,7 @@ namespace {
 // from a UTF-16 copy of a text of many megabytes.
 QString shortContentKey(const ClipboardItem &item)
 {
-    if ((item.kind == ClipboardKind::file && !item.filePaths.isEmpty())
+    if ((item.kind == ClipboardKind::file && !item.extras().filePaths.isEmpty())
         || (item.extras().html && !item.extras().html->isEmpty()))
         return shortTextKey(item.contentKey());
     return item.searchText.visit([](auto characters) { return shortTextKey(characters); });
@@ -255,7 +256,7 @@ ClipboardItem ClipboardItem::boundedForMemory() const
         return characters.first(kept).toString();
     });
     // The search text keeps what stands around the text (title, files, tags, source) and the same start.
-    const qsizetype position = title ? title->size() + 1 : 0;
+    const qsizetype position = extras().title ? extras().title->size() + 1 : 0;
     const bool laidOut = searchText.holdsAt(position, whole);
     QString boundedSearch;
     if (laidOut) {
@@ -276,8 +277,8 @@ ClipboardItem ClipboardItem::refreshingSearchText(const QStringList &tagNames) c
 {
     QStringList parts;
     parts.reserve(8);
-    if (title)
-        parts.append(*title);
+    if (extras().title)
+        parts.append(*extras().title);
     if (text && !text->isEmpty())
         parts.append(*text);
     else if (auto markup = visibleText())
@@ -290,10 +291,10 @@ ClipboardItem ClipboardItem::refreshingSearchText(const QStringList &tagNames) c
         parts.append(*extras().linkPreviewDetails->title);
     if (extras().linkPreviewDetails && extras().linkPreviewDetails->description)
         parts.append(*extras().linkPreviewDetails->description);
-    parts.append(filePaths.join(QLatin1Char(' ')));
+    parts.append(extras().filePaths.join(QLatin1Char(' ')));
     parts.append(tagNames.join(QLatin1Char(' ')));
-    if (sourceAppName)
-        parts.append(*sourceAppName);
+    if (extras().sourceAppName)
+        parts.append(*extras().sourceAppName);
     ClipboardItem copy = *this;
     copy.searchText = parts.join(QLatin1Char(' '));
     copy.shareTextWithSearchText();
@@ -305,7 +306,7 @@ void ClipboardItem::shareTextWithSearchText()
     // The search text starts with the title and a space, when there is a title, and the text follows.
     if (!text || text->isEmpty())
         return;
-    const qsizetype position = title ? title->size() + 1 : 0;
+    const qsizetype position = extras().title ? extras().title->size() + 1 : 0;
     if (position + text->size() > searchText.size())
         return;
     if (searchText.constData() != text->constData() && searchText.holdsAt(position, *text))
@@ -317,10 +318,10 @@ void ClipboardItem::shareTextWithSearchText()
 QJsonObject ClipboardItem::toJson() const
 {
     QJsonArray pathsArray;
-    for (const QString &path : filePaths)
+    for (const QString &path : extras().filePaths)
         pathsArray.append(path);
     QJsonArray tagArray;
-    for (const qint64 tag : tags)
+    for (const qint64 tag : extras().tags)
         tagArray.append(Coding::int64Value(tag));
 
     QJsonObject object {
@@ -339,14 +340,14 @@ QJsonObject ClipboardItem::toJson() const
         if (value)
             object.insert(QLatin1String(key), *value);
     };
-    insertText("title", title);
+    insertText("title", extras().title);
     insertText("text", text);
     insertText("qrCodeText", extras().qrCodeText);
     if (extras().rtfData)
         object.insert(QLatin1String("rtfData"), Coding::base64String(*extras().rtfData));
     insertText("html", extras().html);
-    insertText("assetPath", assetPath);
-    insertText("sourceAppName", sourceAppName);
+    insertText("assetPath", extras().assetPath);
+    insertText("sourceAppName", extras().sourceAppName);
     insertText("sourceBundleIdentifier", extras().sourceBundleIdentifier);
     if (extras().linkPreviewDetails)
         object.insert(QLatin1String("linkPreviewDetails"), extras().linkPreviewDetails->toJson());
@@ -430,22 +431,22 @@ Expected<ClipboardItem, QString> ClipboardItem::fromJson(
 #undef REQUIRE
 #undef ALLOW
 
-    item.title = title.optional();
-    item.text = text.optional();
     Extras &extras = item.mutableExtras();
+    extras.title = title.optional();
+    item.text = text.optional();
     extras.qrCodeText = qrCodeText.optional();
     extras.rtfData = rtfData.optional();
     extras.html = html.optional();
-    item.assetPath = assetPath.optional();
-    item.filePaths = filePaths.value;
-    item.sourceAppName = sourceAppName.optional();
+    extras.assetPath = assetPath.optional();
+    extras.filePaths = filePaths.value;
+    extras.sourceAppName = sourceAppName.optional();
     extras.sourceBundleIdentifier = sourceBundleIdentifier.optional();
     item.copiedAt = copiedAt.value;
     item.firstCopiedAt = firstCopiedAt.isPresent() ? firstCopiedAt.value : copiedAt.value;
     item.byteSize = byteSize.value;
     item.isFavorite = isFavorite.value;
     // Older payloads hold tag names here; the store's migration converts them.
-    item.tags = tags.isPresent() ? tags.value : QList<qint64>();
+    extras.tags = tags.isPresent() ? tags.value : QList<qint64>();
     item.searchText = givenSearchText ? *givenSearchText : searchText.value;
     item.shareTextWithSearchText();
     item.copyCount = copyCount.value;
@@ -474,16 +475,16 @@ template<typename Optional> size_t hashOptional(const Optional &value, size_t se
 size_t qHash(const ClipboardItem &item, size_t seed)
 {
     seed = qHashMulti(seed, item.id, item.kind);
-    seed = hashOptional(item.title, seed);
+    seed = hashOptional(item.extras().title, seed);
     seed = hashOptional(item.text, seed);
     seed = hashOptional(item.extras().qrCodeText, seed);
     seed = hashOptional(item.extras().rtfData, seed);
     seed = hashOptional(item.extras().html, seed);
-    seed = hashOptional(item.assetPath, seed);
-    seed = qHashMulti(seed, item.filePaths);
-    seed = hashOptional(item.sourceAppName, seed);
+    seed = hashOptional(item.extras().assetPath, seed);
+    seed = qHashMulti(seed, item.extras().filePaths);
+    seed = hashOptional(item.extras().sourceAppName, seed);
     seed = hashOptional(item.extras().sourceBundleIdentifier, seed);
-    seed = qHashMulti(seed, item.copiedAt, item.firstCopiedAt, item.byteSize, item.isFavorite, item.tags,
+    seed = qHashMulti(seed, item.copiedAt, item.firstCopiedAt, item.byteSize, item.isFavorite, item.extras().tags,
         item.searchText, item.copyCount);
     seed = hashOptional(item.extras().linkPreviewDetails, seed);
     seed = hashOptional(item.extras().copySequenceID, seed);

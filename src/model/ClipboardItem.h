@@ -30,16 +30,9 @@ struct ClipboardItem
     bool isFavorite = false;
     QDateTime copiedAt; // latest copy
     QDateTime firstCopiedAt; // first copy
-    // The members that most items leave out take a pointer's room each (SharedOptional, SharedList); the list holds
-    // thousands.
-    SharedOptional<QString> title; // given by the user (rename)
     // Plain text; colour text; text recognised in an image. Held in Latin-1 where it fits (as the search text is).
     std::optional<HeldText> text;
-    SharedOptional<QString> assetPath; // absolute path of the item's image file
-    SharedList<QString> filePaths; // absolute paths of copied files
-    SharedOptional<QString> sourceAppName; // application in front when the content was copied
     qint64 byteSize = 0; // size of the copied content in bytes
-    SharedList<qint64> tags; // tag ids, in the order assigned
     HeldText searchText; // rebuilt by refreshingSearchText
     qint64 copyCount = 0;
 
@@ -55,14 +48,19 @@ struct ClipboardItem
 
     // What most items leave out, or hold alike with many other items: one block in a pointer's room, which the copies
     // of an item share, and which the history shares between the items that hold the same (CompactHolding). An item
-    // that has none of it holds no block. Each member takes a pointer's room in the block (SharedOptional), so that a
-    // change to one member copies none of the others' values.
+    // that has none of it holds no block. Each member takes a pointer's room in the block (SharedOptional, SharedList),
+    // so that a change to one member copies none of the others' values.
     struct Extras
     {
+        SharedOptional<QString> title; // given by the user (rename)
         SharedOptional<QString> qrCodeText; // payload of QR codes found in an image
         SharedOptional<QByteArray> rtfData; // RTF of rich text
         SharedOptional<QString> html; // HTML of rich text
+        SharedOptional<QString> assetPath; // absolute path of the item's image file
+        SharedList<QString> filePaths; // absolute paths of copied files
+        SharedOptional<QString> sourceAppName; // application in front when the content was copied
         SharedOptional<QString> sourceBundleIdentifier;
+        SharedList<qint64> tags; // tag ids, in the order assigned
         SharedOptional<LinkPreviewDetails> linkPreviewDetails; // shared by the item's copies: most items have none
         SharedOptional<QDateTime> copySequenceID; // copy time of the sequence's first item
         SharedOptional<qint64> copySequenceOrder; // position within the sequence, from 0

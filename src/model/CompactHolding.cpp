@@ -9,13 +9,17 @@ size_t CompactHolding::HeldExtras::hashOf(const Extras &held, size_t seed)
     const auto hashName = [](const SharedOptional<QString> &name, size_t seed) {
         return name ? qHashMulti(seed, true, *name) : qHash(false, seed);
     };
-    return hashName(held.sourceBundleIdentifier, seed);
+    seed = hashName(held.sourceAppName, seed);
+    seed = hashName(held.sourceBundleIdentifier, seed);
+    return qHash(held.tags, seed);
 }
 
 bool CompactHolding::isRepeated(const Extras &extras)
 {
     Extras repeated;
+    repeated.sourceAppName = extras.sourceAppName;
     repeated.sourceBundleIdentifier = extras.sourceBundleIdentifier;
+    repeated.tags = extras.tags;
     return repeated == extras;
 }
 
@@ -23,18 +27,7 @@ bool CompactHolding::holdsNames(const Extras &extras) const
 {
     const auto held
         = [this](const SharedOptional<QString> &name) { return !name || m_names.value(*name).sharesValueWith(name); };
-    return held(extras.sourceBundleIdentifier);
-}
-
-void CompactHolding::shareName(SharedOptional<QString> &name)
-{
-    if (!name)
-        return;
-    SharedOptional<QString> &held = m_names[*name];
-    if (!held)
-        held = name;
-    else if (!held.sharesValueWith(name)) // assigning the same would still write to the item
-        name = held;
+    return held(extras.sourceAppName) && held(extras.sourceBundleIdentifier);
 }
 
 void CompactHolding::shareNames(Extras &extras)
@@ -48,14 +41,13 @@ void CompactHolding::shareNames(Extras &extras)
         else if (!held.sharesValueWith(name)) // assigning the same would still write to the item
             name = held;
     };
+    share(extras.sourceAppName);
     share(extras.sourceBundleIdentifier);
 }
 
 bool CompactHolding::holds(const ClipboardItem &item) const
 {
     if (item.isTooLongToHoldWhole())
-        return false;
-    if (item.sourceAppName && !m_names.value(*item.sourceAppName).sharesValueWith(item.sourceAppName))
         return false;
     const SharedValue<Extras> &extras = item.m_extras;
     if (extras.isDefault())
@@ -75,7 +67,6 @@ void CompactHolding::hold(ClipboardItem &item)
 
 void CompactHolding::shareNames(ClipboardItem &item)
 {
-    shareName(item.sourceAppName);
     SharedValue<Extras> &extras = item.m_extras;
     if (extras.isDefault()) {
         extras.reset();

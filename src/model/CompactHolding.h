@@ -47,7 +47,6 @@ private:
     static bool isRepeated(const Extras &extras);
     bool holdsNames(const Extras &extras) const;
     void shareNames(Extras &extras);
-    void shareName(SharedOptional<QString> &name);
 
     QHash<QString, SharedOptional<QString>> m_names;
     QSet<HeldExtras> m_blocks;

@@ -7,9 +7,9 @@
 
 std::optional<HistorySourceApplication> HistorySourceApplication::forItem(const ClipboardItem &item)
 {
-    if (!item.sourceAppName)
+    if (!item.extras().sourceAppName)
         return std::nullopt;
-    const QString name = TextUtilities::trimmedWhitespaceAndNewlines(*item.sourceAppName);
+    const QString name = TextUtilities::trimmedWhitespaceAndNewlines(*item.extras().sourceAppName);
     if (name.isEmpty())
         return std::nullopt;
     HistorySourceApplication application;

@@ -92,11 +92,11 @@ PreviewContent PreviewContent::make(const ClipboardItem &item)
         return plainText(item);
     }
     case ClipboardKind::image:
-        if (item.assetPath) {
-            if (const auto size = imageFileDisplaySize(*item.assetPath)) {
+        if (item.extras().assetPath) {
+            if (const auto size = imageFileDisplaySize(*item.extras().assetPath)) {
                 PreviewContent content;
                 content.kind = Kind::image;
-                content.imagePath = *item.assetPath;
+                content.imagePath = *item.extras().assetPath;
                 content.imageSize = *size;
                 return content;
             }
@@ -107,8 +107,8 @@ PreviewContent PreviewContent::make(const ClipboardItem &item)
     }
 
     PreviewContent content;
-    if (item.filePaths.size() == 1 && QFileInfo::exists(item.filePaths.first())) {
-        const QString path = item.filePaths.first();
+    if (item.extras().filePaths.size() == 1 && QFileInfo::exists(item.extras().filePaths.first())) {
+        const QString path = item.extras().filePaths.first();
         if (isImageFilePath(path)) {
             if (const auto size = imageFileDisplaySize(path)) {
                 content.kind = Kind::image;
@@ -122,7 +122,7 @@ PreviewContent PreviewContent::make(const ClipboardItem &item)
         return content;
     }
     content.kind = Kind::fileList;
-    content.paths = item.filePaths;
+    content.paths = item.extras().filePaths;
     return content;
 }
 
@@ -158,5 +158,6 @@ QSizeF PreviewContent::size(const ClipboardItem &item, const QSizeF &maximum, do
 bool hasSamePreviewContent(const ClipboardItem &a, const ClipboardItem &b)
 {
     return a.id == b.id && a.kind == b.kind && a.text == b.text && a.extras().html == b.extras().html
-        && a.extras().rtfData == b.extras().rtfData && a.assetPath == b.assetPath && a.filePaths == b.filePaths;
+        && a.extras().rtfData == b.extras().rtfData && a.extras().assetPath == b.extras().assetPath
+        && a.extras().filePaths == b.extras().filePaths;
 }

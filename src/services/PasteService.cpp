@@ -43,21 +43,21 @@ ContentResult richContent(const ClipboardItem &item)
         return content;
     }
     case ClipboardKind::file: {
-        if (item.filePaths.isEmpty())
+        if (item.extras().filePaths.isEmpty())
             return unsupported();
         QList<QUrl> urls;
-        for (const QString &path : item.filePaths)
+        for (const QString &path : item.extras().filePaths)
             urls.append(QUrl::fromLocalFile(path));
         // The X11 layer adds the file managers' own list type beside the URI list. A reader of text gets the
         // paths, one a line, as file managers offer them.
         content.setFileURLs(urls);
-        content.setString(PasteboardType::plainText(), item.filePaths.join(QLatin1Char('\n')));
+        content.setString(PasteboardType::plainText(), item.extras().filePaths.join(QLatin1Char('\n')));
         return content;
     }
     case ClipboardKind::image: {
-        if (!item.assetPath)
+        if (!item.extras().assetPath)
             return unsupported();
-        QFile file(*item.assetPath);
+        QFile file(*item.extras().assetPath);
         if (!file.open(QIODevice::ReadOnly))
             return unsupported();
         const QByteArray png = file.readAll();
@@ -86,10 +86,10 @@ Expected<PasteboardContent, PasteServiceError> PasteService::content(const Clipb
 {
     switch (variant) {
     case PasteVariant::filePath: {
-        if (item.filePaths.isEmpty())
+        if (item.extras().filePaths.isEmpty())
             return unsupported();
         PasteboardContent content = markedContent();
-        content.setString(PasteboardType::plainText(), item.filePaths.join(QLatin1Char('\n')));
+        content.setString(PasteboardType::plainText(), item.extras().filePaths.join(QLatin1Char('\n')));
         return content;
     }
     case PasteVariant::plainText: {

@@ -80,7 +80,7 @@ HistoryStore::Result<QHash<qint64, qint64>> HistoryStore::tagItemCounts()
         return R::failure(items.error());
     QHash<qint64, qint64> counts;
     for (const ClipboardItem &item : *items) {
-        for (qint64 tag : item.tags)
+        for (qint64 tag : item.extras().tags)
             ++counts[tag];
     }
     return counts;

@@ -105,7 +105,7 @@ inline QStringList assetPathsOf(const ClipboardItem &item)
         if (path && !path->isEmpty())
             paths.append(*path);
     };
-    add(item.assetPath);
+    add(item.extras().assetPath);
     if (item.extras().linkPreviewDetails) {
         add(item.extras().linkPreviewDetails->imagePath);
         add(item.extras().linkPreviewDetails->faviconPath);
@@ -115,7 +115,7 @@ inline QStringList assetPathsOf(const ClipboardItem &item)
 
 inline bool isExpirable(const ClipboardItem &item)
 {
-    return !item.isFavorite && item.tags.isEmpty();
+    return !item.isFavorite && item.extras().tags.isEmpty();
 }
 
 inline QStringList tagNamesOf(const QList<qint64> &ids, const QHash<qint64, QString> &names)

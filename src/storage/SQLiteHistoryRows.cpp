@@ -22,7 +22,7 @@ std::optional<qsizetype> textPositionInSearchText(const ClipboardItem &item)
 {
     if (!item.text)
         return std::nullopt;
-    const qsizetype position = item.title ? item.title->size() + 1 : 0;
+    const qsizetype position = item.extras().title ? item.extras().title->size() + 1 : 0;
     if (!item.searchText.holdsAt(position, *item.text))
         return std::nullopt;
     return position;

@@ -299,7 +299,7 @@ Result<void> SQLiteHistorySchema::rebuildSearchTextOfMarkup()
     return m_connection.inTransaction(
         [&]() -> Result<void> {
             for (const auto &[rowID, item] : std::as_const(stale)) {
-                const ClipboardItem rebuilt = item.refreshingSearchText(tagNamesOf(item.tags, *names));
+                const ClipboardItem rebuilt = item.refreshingSearchText(tagNamesOf(item.extras().tags, *names));
                 auto update = m_connection.prepare(
                     "UPDATE clips SET searchText = ?, contentKey = ?, payload = ? WHERE rowid = ?;");
                 if (!update)

@@ -55,8 +55,8 @@ TEST(CapturedItems, APicturesSmallCopyIsKeptWithTheCapturedItem)
     ASSERT_TRUE(waitUntil([&] { return !h.model.items().isEmpty(); }));
     const ClipboardItem &front = h.model.items().first();
     ASSERT_EQ(front.kind, ClipboardKind::image);
-    ASSERT_TRUE(front.assetPath);
-    const std::optional<CapturedPictures::Picture> kept = h.capturedPictures.find(*front.assetPath);
+    ASSERT_TRUE(front.extras().assetPath);
+    const std::optional<CapturedPictures::Picture> kept = h.capturedPictures.find(*front.extras().assetPath);
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->fullSize, picture.size());
     EXPECT_EQ(kept->image.height(), CapturedPictures::maximumHeight);

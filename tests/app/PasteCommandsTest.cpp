@@ -111,8 +111,8 @@ TEST(MultiItemPaste, TheSelectionIsPastedInItsOrderWithDefaultVariants)
         h.storeOnboardedPreferences([&](AppPreferences &p) { p.preferPastingAsPlainText = plain; });
         ClipboardItem image = testItem(1);
         image.kind = ClipboardKind::image;
-        image.assetPath = h.supportDirectory + QStringLiteral("/Images/one.png");
-        writeFile(*image.assetPath, "png bytes");
+        image.mutableExtras().assetPath = h.supportDirectory + QStringLiteral("/Images/one.png");
+        writeFile(*image.extras().assetPath, "png bytes");
         h.storeItems({image, richItem(2)});
         h.coordinator->start();
         h.model.setSelectedItemIDsInSelectionOrder({testId(1), testId(2)});

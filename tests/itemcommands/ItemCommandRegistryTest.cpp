@@ -130,7 +130,7 @@ ClipboardItem ofKind(int n, ClipboardKind kind, const QString &text = QString())
 ClipboardItem files(int n, const QStringList &paths)
 {
     ClipboardItem item = ofKind(n, ClipboardKind::file);
-    item.filePaths = paths;
+    item.mutableExtras().filePaths = paths;
     return item.refreshingSearchText({});
 }
 
@@ -397,14 +397,14 @@ TEST(ItemCommandRegistry, EntriesRunTheirCommandOnTheItemsByID)
     }
     EXPECT_TRUE(s.h.storedItem(testId(1))->isFavorite);
     EXPECT_TRUE(s.h.storedItem(testId(2))->isFavorite);
-    EXPECT_EQ(s.h.storedItem(testId(1))->title, QStringLiteral("Renamed meanwhile"));
+    EXPECT_EQ(s.h.storedItem(testId(1))->extras().title, QStringLiteral("Renamed meanwhile"));
 
     s.commands->presentPreview(*s.h.model.item(testId(2)), false);
     ItemPreviewDialogController &controller = *WindowProbe::preview(*s.commands).controller();
     const std::unique_ptr<QMenu> tags(controller.itemPreviewToolbarTagsMenu());
     ASSERT_EQ(ItemCommandMenu::commandOf(*tags->actions().first()), ItemCommandID::toggleTag);
     tags->actions().first()->trigger();
-    EXPECT_TRUE(s.h.storedItem(testId(2))->tags.contains(work->id));
+    EXPECT_TRUE(s.h.storedItem(testId(2))->extras().tags.contains(work->id));
     EXPECT_TRUE(WindowProbe::preview(*s.commands).isShown());
     WindowProbe::preview(*s.commands).close();
 }
@@ -459,7 +459,7 @@ TEST(ItemCommandRegistry, OnlyASingleFileThatIsGoneIsMissing)
     const auto fileItem = [](QStringList paths) {
         ClipboardItem item;
         item.kind = ClipboardKind::file;
-        item.filePaths = std::move(paths);
+        item.mutableExtras().filePaths = std::move(paths);
         return item;
     };
     EXPECT_TRUE(ItemCommandRegistry::isMissingSingleFile(fileItem({gone})));

@@ -46,20 +46,20 @@ TEST(ClipboardItemJson, RoundTripKeepsEveryFieldButFractionsOfSeconds)
     ClipboardItem item;
     item.id = QUuid::createUuid();
     item.kind = ClipboardKind::richText;
-    item.title = QStringLiteral("My title");
+    item.mutableExtras().title = QStringLiteral("My title");
     item.text = QStringLiteral("plain");
     item.mutableExtras().qrCodeText = QStringLiteral("qr");
     item.mutableExtras().rtfData = QByteArray("{\\rtf1 plain}");
     item.mutableExtras().html = QStringLiteral("<b>plain</b>");
-    item.assetPath = QStringLiteral("/tmp/a.png");
-    item.filePaths = {QStringLiteral("/tmp/x"), QStringLiteral("/tmp/y")};
-    item.sourceAppName = QStringLiteral("Notes");
+    item.mutableExtras().assetPath = QStringLiteral("/tmp/a.png");
+    item.mutableExtras().filePaths = {QStringLiteral("/tmp/x"), QStringLiteral("/tmp/y")};
+    item.mutableExtras().sourceAppName = QStringLiteral("Notes");
     item.mutableExtras().sourceBundleIdentifier = QStringLiteral("org.example.notes");
     item.copiedAt = QDateTime::fromMSecsSinceEpoch(1714566600750, Qt::UTC);
     item.firstCopiedAt = at("2024-04-01T08:00:00Z");
     item.byteSize = 1234567890123;
     item.isFavorite = true;
-    item.tags = {3, 1, 2};
+    item.mutableExtras().tags = {3, 1, 2};
     item.copyCount = 7;
     item.mutableExtras().linkPreviewDetails
         = LinkPreviewDetails {QStringLiteral("https://example.com"), QStringLiteral("Example"), std::nullopt,
@@ -101,14 +101,14 @@ TEST(ClipboardItemJson, TolerantAndStrictMembers)
     ASSERT_TRUE(minimal);
     EXPECT_EQ(minimal->firstCopiedAt, minimal->copiedAt);
     EXPECT_TRUE(minimal->toJson().contains(u"firstCopiedAt"));
-    EXPECT_TRUE(minimal->tags.isEmpty());
+    EXPECT_TRUE(minimal->extras().tags.isEmpty());
 
     // Tag names from older payloads give an empty tag list and keep everything else.
     QJsonObject withNames = parse(minimalPayload);
     withNames.insert(u"tags", QJsonArray {QStringLiteral("work"), QStringLiteral("home")});
     const auto named = ClipboardItem::fromJson(withNames);
     ASSERT_TRUE(named);
-    EXPECT_TRUE(named->tags.isEmpty());
+    EXPECT_TRUE(named->extras().tags.isEmpty());
     EXPECT_EQ(named->text, QStringLiteral("hello"));
 
     const struct
@@ -145,7 +145,7 @@ TEST(ClipboardItemJson, TolerantAndStrictMembers)
     nulls.insert(u"unknownMember", 1);
     const auto tolerated = ClipboardItem::fromJson(nulls);
     ASSERT_TRUE(tolerated);
-    EXPECT_FALSE(tolerated->title);
+    EXPECT_FALSE(tolerated->extras().title);
 }
 
 TEST(ClipboardItemDisplay, PlainTextRenderingAndTitles)
@@ -172,10 +172,10 @@ TEST(ClipboardItemDisplay, PlainTextRenderingAndTitles)
     ClipboardItem files = textItem(QString());
     files.kind = ClipboardKind::file;
     files.text.reset();
-    files.filePaths = {QStringLiteral("/home/a/report.pdf"), QStringLiteral("/home/a/photo.jpg")};
+    files.mutableExtras().filePaths = {QStringLiteral("/home/a/report.pdf"), QStringLiteral("/home/a/photo.jpg")};
     EXPECT_EQ(files.primaryText(), QStringLiteral("/home/a/report.pdf\n/home/a/photo.jpg"));
     EXPECT_EQ(files.defaultTitle(), QStringLiteral("report.pdf"));
-    files.filePaths.clear();
+    files.mutableExtras().filePaths.clear();
     EXPECT_EQ(files.defaultTitle(), QStringLiteral("File"));
 
     EXPECT_EQ(textItem(QStringLiteral("\nword")).defaultTitle(), QStringLiteral("Text"));
@@ -188,10 +188,10 @@ TEST(ClipboardItemDisplay, PlainTextRenderingAndTitles)
     EXPECT_EQ(color.defaultTitle(), QStringLiteral("Color"));
 
     ClipboardItem titled = textItem(QStringLiteral("body"));
-    titled.title = QStringLiteral("   ");
+    titled.mutableExtras().title = QStringLiteral("   ");
     EXPECT_FALSE(titled.customTitle());
     EXPECT_EQ(titled.displayTitle(), QStringLiteral("body"));
-    titled.title = QStringLiteral("  Shopping list \n");
+    titled.mutableExtras().title = QStringLiteral("  Shopping list \n");
     EXPECT_EQ(titled.displayTitle(), QStringLiteral("Shopping list"));
 }
 
@@ -204,22 +204,22 @@ TEST(ClipboardItemDisplay, ImageSizeTitleAndImageText)
     ClipboardItem image = textItem(QString());
     image.kind = ClipboardKind::image;
     image.text = QStringLiteral("recognised");
-    image.assetPath = png;
+    image.mutableExtras().assetPath = png;
     EXPECT_EQ(image.imagePixelSize(), QSize(32, 16));
     EXPECT_EQ(image.defaultTitle(), QStringLiteral("Image (32x16)"));
     EXPECT_EQ(image.contentFileURL(), QUrl::fromLocalFile(png));
     EXPECT_TRUE(image.hasImageText());
     EXPECT_FALSE(image.hasQRCodeText());
-    image.assetPath = dir.filePath(QStringLiteral("gone.png"));
+    image.mutableExtras().assetPath = dir.filePath(QStringLiteral("gone.png"));
     EXPECT_EQ(image.defaultTitle(), QStringLiteral("Image"));
 
     ClipboardItem file = textItem(QStringLiteral("recognised"));
     file.kind = ClipboardKind::file;
-    file.filePaths = {png};
+    file.mutableExtras().filePaths = {png};
     EXPECT_TRUE(file.hasImageText());
-    file.filePaths = {png, png};
+    file.mutableExtras().filePaths = {png, png};
     EXPECT_FALSE(file.hasImageText());
-    file.filePaths = {dir.filePath(QStringLiteral("notes.txt"))};
+    file.mutableExtras().filePaths = {dir.filePath(QStringLiteral("notes.txt"))};
     EXPECT_FALSE(file.hasImageText());
     EXPECT_FALSE(textItem(QStringLiteral("recognised")).hasImageText());
 }
@@ -276,7 +276,7 @@ TEST(ClipboardItemDisplay, TitlesAreCutToWhatOneLineShows)
         EXPECT_EQ(textItem(c.text).displayTitle(), c.title);
     }
     ClipboardItem renamed = textItem(QStringLiteral("body"));
-    renamed.title = QString(limit + 10, u'c');
+    renamed.mutableExtras().title = QString(limit + 10, u'c');
     EXPECT_EQ(renamed.displayTitle(), QString(limit, u'c'));
     ClipboardItem color = textItem(QString(limit + 1, u'#'));
     color.kind = ClipboardKind::color;
@@ -311,13 +311,13 @@ TEST(ClipboardItemMemory, TheTextIsPartOfTheSearchTextsBuffer)
 {
     const QString text = QStringLiteral("Some words, ") + QString(1000, u'x');
     ClipboardItem titled = textItem(text);
-    titled.title = QStringLiteral("Title");
+    titled.mutableExtras().title = QStringLiteral("Title");
     titled = titled.refreshingSearchText({QStringLiteral("Work")});
     EXPECT_EQ(titled.searchText, QStringLiteral("Title ") + text + QStringLiteral("  Work"));
 
     for (const QString &title : {QStringLiteral("Title"), QStringLiteral("Título"), QStringLiteral("題名")}) {
         ClipboardItem named = textItem(text);
-        named.title = title;
+        named.mutableExtras().title = title;
         named = named.refreshingSearchText({QStringLiteral("Work")});
         const ClipboardItem cases[] = {
             textItem(text),
@@ -328,7 +328,7 @@ TEST(ClipboardItemMemory, TheTextIsPartOfTheSearchTextsBuffer)
         for (const ClipboardItem &item : cases) {
             SCOPED_TRACE(item.searchText.toString().left(20).toStdString());
             EXPECT_EQ(item.text, text);
-            EXPECT_EQ(item.searchText.isLatin1(), item.title != QStringLiteral("題名"));
+            EXPECT_EQ(item.searchText.isLatin1(), item.extras().title != QStringLiteral("題名"));
             EXPECT_TRUE(sharesBuffer(*item.text, item.searchText));
         }
         EXPECT_EQ(*ClipboardItem::fromJson(named.toJson()), named);
@@ -399,27 +399,27 @@ TEST(ClipboardItemMemory, TheMembersMostItemsLeaveOutTakeAPointersRoomEach)
 {
     static_assert(sizeof(SharedOptional<QString>) == sizeof(void *));
     ClipboardItem item = textItem(QStringLiteral("text"));
-    EXPECT_EQ(item.title, std::nullopt);
+    EXPECT_EQ(item.extras().title, std::nullopt);
     EXPECT_EQ(item.extras().html.value_or(QStringLiteral("none")), QStringLiteral("none"));
-    item.title = "Title";
+    item.mutableExtras().title = "Title";
     item.mutableExtras().html = std::optional<QString>(QStringLiteral("<b>text</b>"));
     item.mutableExtras().rtfData = QByteArray("{\\rtf1 text}");
     item.mutableExtras().copySequenceID = at("2024-05-01T12:00:00Z");
     item.mutableExtras().copySequenceOrder = 2;
-    EXPECT_EQ(item.title, QStringLiteral("Title"));
-    EXPECT_NE(item.title, QStringLiteral("Other"));
+    EXPECT_EQ(item.extras().title, QStringLiteral("Title"));
+    EXPECT_NE(item.extras().title, QStringLiteral("Other"));
     EXPECT_EQ(item.extras().copySequenceOrder, 2);
     EXPECT_EQ(std::optional<QString>(item.extras().html), QStringLiteral("<b>text</b>"));
 
     ClipboardItem copy = item;
-    EXPECT_EQ(&*std::as_const(copy).title, &*std::as_const(item).title);
-    copy.title->append(QStringLiteral(" changed"));
+    EXPECT_EQ(&*std::as_const(copy).extras().title, &*std::as_const(item).extras().title);
+    copy.mutableExtras().title->append(QStringLiteral(" changed"));
     *copy.mutableExtras().copySequenceOrder += 1;
-    EXPECT_EQ(item.title, QStringLiteral("Title"));
-    EXPECT_EQ(copy.title, QStringLiteral("Title changed"));
+    EXPECT_EQ(item.extras().title, QStringLiteral("Title"));
+    EXPECT_EQ(copy.extras().title, QStringLiteral("Title changed"));
     EXPECT_EQ(item.extras().copySequenceOrder, 2);
     EXPECT_EQ(copy.extras().copySequenceOrder, 3);
-    copy.title = QStringLiteral("Title");
+    copy.mutableExtras().title = QStringLiteral("Title");
     copy.mutableExtras().copySequenceOrder.emplace(2);
     EXPECT_EQ(copy, item); // equal values, held apart
     copy.mutableExtras().rtfData.reset();
@@ -434,26 +434,26 @@ TEST(ClipboardItemMemory, FilePathsAndTagsTakeAPointersRoomEach)
 {
     static_assert(sizeof(SharedList<qint64>) == sizeof(void *));
     ClipboardItem item = textItem(QStringLiteral("text"));
-    EXPECT_TRUE(item.tags.isEmpty());
-    EXPECT_EQ(item.tags.constData(), nullptr);
-    EXPECT_EQ(item.filePaths, QStringList());
-    item.tags = {3, 1};
-    item.filePaths = QStringList {QStringLiteral("/a"), QStringLiteral("/b")};
-    EXPECT_EQ(item.filePaths.join(u'|'), QStringLiteral("/a|/b"));
+    EXPECT_TRUE(item.extras().tags.isEmpty());
+    EXPECT_EQ(item.extras().tags.constData(), nullptr);
+    EXPECT_EQ(item.extras().filePaths, QStringList());
+    item.mutableExtras().tags = {3, 1};
+    item.mutableExtras().filePaths = QStringList {QStringLiteral("/a"), QStringLiteral("/b")};
+    EXPECT_EQ(item.extras().filePaths.join(u'|'), QStringLiteral("/a|/b"));
 
     ClipboardItem copy = item;
-    EXPECT_EQ(copy.tags.constData(), item.tags.constData());
-    copy.tags.append(2);
-    EXPECT_EQ(item.tags, (QList<qint64> {3, 1}));
-    EXPECT_EQ(copy.tags, (QList<qint64> {3, 1, 2}));
-    EXPECT_EQ(copy.tags.removeAll(3), 1);
-    EXPECT_EQ(copy.tags.removeAll(1), 1);
-    EXPECT_EQ(copy.tags.removeAll(2), 1);
-    EXPECT_TRUE(copy.tags.isEmpty());
-    EXPECT_EQ(copy.tags, SharedList<qint64>());
-    copy.tags = item.tags;
+    EXPECT_EQ(copy.extras().tags.constData(), item.extras().tags.constData());
+    copy.mutableExtras().tags.append(2);
+    EXPECT_EQ(item.extras().tags, (QList<qint64> {3, 1}));
+    EXPECT_EQ(copy.extras().tags, (QList<qint64> {3, 1, 2}));
+    EXPECT_EQ(copy.mutableExtras().tags.removeAll(3), 1);
+    EXPECT_EQ(copy.mutableExtras().tags.removeAll(1), 1);
+    EXPECT_EQ(copy.mutableExtras().tags.removeAll(2), 1);
+    EXPECT_TRUE(copy.extras().tags.isEmpty());
+    EXPECT_EQ(copy.extras().tags, SharedList<qint64>());
+    copy.mutableExtras().tags = item.extras().tags;
     EXPECT_EQ(copy, item);
-    copy.filePaths.clear();
+    copy.mutableExtras().filePaths.clear();
     EXPECT_NE(copy, item);
     EXPECT_EQ(*ClipboardItem::fromJson(item.toJson()), item);
 }
@@ -488,9 +488,9 @@ TEST(ClipboardItemMemory, AVeryLongTextIsHeldByItsStartWithAKeyForTheWhole)
         ClipboardItem item;
         item.id = QUuid::createUuid();
         item.kind = ClipboardKind::text;
-        item.title = QStringLiteral("Title");
+        item.mutableExtras().title = QStringLiteral("Title");
         item.text = text;
-        item.sourceAppName = QStringLiteral("Editor");
+        item.mutableExtras().sourceAppName = QStringLiteral("Editor");
         return item.refreshingSearchText({QStringLiteral("tag")});
     };
     QString text(ClipboardItem::textBoundAbove + 1, u'x');

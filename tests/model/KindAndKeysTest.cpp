@@ -102,10 +102,10 @@ TEST(ContentKey, LinksFilesAndRichText)
 
     ClipboardItem files = item(ClipboardKind::file, QString());
     files.text.reset();
-    files.filePaths = {QStringLiteral("/home/a/./x.txt"), QStringLiteral("/home/a/b/../y.txt")};
+    files.mutableExtras().filePaths = {QStringLiteral("/home/a/./x.txt"), QStringLiteral("/home/a/b/../y.txt")};
     EXPECT_EQ(files.contentKey(), QStringLiteral("/home/a/x.txt\n/home/a/y.txt"));
     ClipboardItem reversed = files;
-    reversed.filePaths = {files.filePaths.at(1), files.filePaths.at(0)};
+    reversed.mutableExtras().filePaths = {files.extras().filePaths.at(1), files.extras().filePaths.at(0)};
     EXPECT_NE(reversed.contentKey(), files.contentKey());
 
     ClipboardItem rich = item(ClipboardKind::richText, QStringLiteral("same"));
@@ -117,7 +117,7 @@ TEST(ContentKey, LinksFilesAndRichText)
 
     // A text item's key is its search text, so the source application takes part.
     ClipboardItem fromNotes = item(ClipboardKind::text, QStringLiteral("hello"));
-    fromNotes.sourceAppName = QStringLiteral("Notes");
+    fromNotes.mutableExtras().sourceAppName = QStringLiteral("Notes");
     EXPECT_NE(fromNotes.refreshingSearchText({}).contentKey(),
         item(ClipboardKind::text, QStringLiteral("hello")).contentKey());
 }
@@ -125,18 +125,18 @@ TEST(ContentKey, LinksFilesAndRichText)
 TEST(SearchText, PartsInOrderWithEmptyPartsKept)
 {
     ClipboardItem plain = item(ClipboardKind::text, QStringLiteral("hello"));
-    plain.sourceAppName = QStringLiteral("Notes");
+    plain.mutableExtras().sourceAppName = QStringLiteral("Notes");
     EXPECT_EQ(plain.refreshingSearchText({}).searchText, QStringLiteral("hello   Notes"));
-    plain.sourceAppName.reset();
+    plain.mutableExtras().sourceAppName.reset();
     EXPECT_EQ(plain.refreshingSearchText({}).searchText, QStringLiteral("hello  "));
 
     ClipboardItem full = plain;
-    full.title = QStringLiteral("T");
+    full.mutableExtras().title = QStringLiteral("T");
     full.mutableExtras().qrCodeText = QStringLiteral("Q");
     full.mutableExtras().linkPreviewDetails = LinkPreviewDetails {QStringLiteral("https://x.y"), QStringLiteral("PT"),
         QStringLiteral("PD"), std::nullopt, std::nullopt, QDateTime()};
-    full.filePaths = {QStringLiteral("/a"), QStringLiteral("/b")};
-    full.sourceAppName = QStringLiteral("App");
+    full.mutableExtras().filePaths = {QStringLiteral("/a"), QStringLiteral("/b")};
+    full.mutableExtras().sourceAppName = QStringLiteral("App");
     full.mutableExtras().html = QStringLiteral("<not searched>");
     EXPECT_EQ(full.refreshingSearchText({QStringLiteral("work"), QStringLiteral("home")}).searchText,
         QStringLiteral("T hello Q PT PD /a /b work home App"));
@@ -193,11 +193,11 @@ TEST(SearchText, RichTextWithoutAPlainStringIsSearchedByWhatItShows)
         SCOPED_TRACE(c.name);
         ClipboardItem rich;
         rich.kind = ClipboardKind::richText;
-        rich.title = QStringLiteral("T");
+        rich.mutableExtras().title = QStringLiteral("T");
         rich.text = c.text;
         rich.mutableExtras().html = c.html;
         rich.mutableExtras().rtfData = c.rtf;
-        rich.sourceAppName = QStringLiteral("Browser");
+        rich.mutableExtras().sourceAppName = QStringLiteral("Browser");
         const ClipboardItem refreshed = rich.refreshingSearchText({QStringLiteral("work")});
         EXPECT_EQ(refreshed.searchText, c.searchText);
         EXPECT_EQ(refreshed.text, c.text) << "the text itself is not changed";

@@ -42,7 +42,7 @@ TEST(ItemPreviewDialogController, SizesTheWindowForTheContentAndTheDetails)
 
     // An image file is at least as wide as the longest title with the toolbar beside it.
     ClipboardItem imageFile = item(ClipboardKind::file);
-    imageFile.filePaths = {png};
+    imageFile.mutableExtras().filePaths = {png};
     ItemPreviewDialogController picture(imageFile, room, offline());
     EXPECT_EQ(picture.fittedContentSize(PreviewContent::make(imageFile)).width(),
         ItemPreviewToolbar::maximumTitleWidth() + 55 + 440);
@@ -74,17 +74,17 @@ TEST(ItemPreviewDialogController, EveryTextShowsWholeInEveryLanguage)
     ClipboardItem picture = item(ClipboardKind::image, 3);
     picture.text = QStringLiteral("recognised words");
     picture.mutableExtras().qrCodeText = QStringLiteral("https://example.com/qr");
-    picture.assetPath = png;
+    picture.mutableExtras().assetPath = png;
     ClipboardItem oneFile = item(ClipboardKind::file, 4);
-    oneFile.filePaths = {png};
+    oneFile.mutableExtras().filePaths = {png};
     ClipboardItem files = item(ClipboardKind::file, 5);
-    files.filePaths = {png, folder.filePath(QStringLiteral("other.txt"))};
+    files.mutableExtras().filePaths = {png, folder.filePath(QStringLiteral("other.txt"))};
     QList<ClipboardItem> items {textItem(ClipboardKind::text, QStringLiteral("words"), 1),
         textItem(ClipboardKind::link, QStringLiteral("https://example.com/"), 2), picture, oneFile, files,
         textItem(ClipboardKind::color, QStringLiteral("#FF8800"), 6),
         textItem(ClipboardKind::email, QStringLiteral("a@example.com"), 7)};
     for (ClipboardItem &each : items) {
-        each.sourceAppName = QStringLiteral("Editor");
+        each.mutableExtras().sourceAppName = QStringLiteral("Editor");
         each.copyCount = 1234;
     }
 
@@ -141,7 +141,7 @@ TEST(ItemPreviewDialogController, UpdateItemRebuildsOnlyForOtherContent)
 
     ClipboardItem favourite = first;
     favourite.isFavorite = true;
-    favourite.title = QStringLiteral("Named");
+    favourite.mutableExtras().title = QStringLiteral("Named");
     controller.updateItem(favourite);
     EXPECT_EQ(controller.contentView(), shown);
     EXPECT_EQ(controller.toolbar().itemForIdentifier(ItemCommandID::favorite)->text(),

@@ -30,19 +30,19 @@ TEST(PreviewContent, ChoosesByKindAndFallsBackToPlainText)
     ClipboardItem notRtf = rtf;
     notRtf.mutableExtras().rtfData = QByteArray("<b>html</b>");
     ClipboardItem image = item(ClipboardKind::image);
-    image.assetPath = png;
+    image.mutableExtras().assetPath = png;
     ClipboardItem lostImage = item(ClipboardKind::image);
-    lostImage.assetPath = missing;
+    lostImage.mutableExtras().assetPath = missing;
     ClipboardItem imageFile = item(ClipboardKind::file);
-    imageFile.filePaths = {png};
+    imageFile.mutableExtras().filePaths = {png};
     ClipboardItem pdfFile = item(ClipboardKind::file);
-    pdfFile.filePaths = {pdf};
+    pdfFile.mutableExtras().filePaths = {pdf};
     ClipboardItem brokenImageFile = item(ClipboardKind::file);
-    brokenImageFile.filePaths = {broken.fileName()};
+    brokenImageFile.mutableExtras().filePaths = {broken.fileName()};
     ClipboardItem missingFile = item(ClipboardKind::file);
-    missingFile.filePaths = {missing};
+    missingFile.mutableExtras().filePaths = {missing};
     ClipboardItem twoFiles = item(ClipboardKind::file);
-    twoFiles.filePaths = {png, pdf};
+    twoFiles.mutableExtras().filePaths = {png, pdf};
 
     const struct
     {
@@ -158,9 +158,9 @@ TEST(PreviewContent, SameContentIgnoresTitleFavouriteAndTags)
 {
     const ClipboardItem base = textItem(ClipboardKind::text, QStringLiteral("words"));
     ClipboardItem renamed = base;
-    renamed.title = QStringLiteral("A title");
+    renamed.mutableExtras().title = QStringLiteral("A title");
     renamed.isFavorite = true;
-    renamed.tags = {3};
+    renamed.mutableExtras().tags = {3};
     renamed.copyCount = 9;
     EXPECT_TRUE(hasSamePreviewContent(base, renamed));
     ClipboardItem edited = base;

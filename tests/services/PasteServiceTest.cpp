@@ -93,11 +93,11 @@ TEST_F(PasteServiceTest, EachKindIsWrittenInItsOwnFormAfterTheMarker)
     htmlOnly.mutableExtras().html = QStringLiteral("<p>caf&#233; &amp; more</p>");
 
     ClipboardItem files = item(ClipboardKind::file);
-    files.filePaths = {QStringLiteral("/tmp/a b.txt"), QStringLiteral("/tmp/c.txt")};
+    files.mutableExtras().filePaths = {QStringLiteral("/tmp/a b.txt"), QStringLiteral("/tmp/c.txt")};
 
     ClipboardItem image = item(ClipboardKind::image);
-    image.assetPath = pngPath();
-    QFile png(*image.assetPath);
+    image.mutableExtras().assetPath = pngPath();
+    QFile png(*image.extras().assetPath);
     ASSERT_TRUE(png.open(QIODevice::ReadOnly));
     const QByteArray pngBytes = png.readAll();
 
@@ -147,8 +147,8 @@ TEST_F(PasteServiceTest, PlainTextAndFilePathVariantsWriteOnlyText)
 
     // Paths of an image or text item are written as text, never as file URLs.
     ClipboardItem image = item(ClipboardKind::image);
-    image.assetPath = pngPath();
-    image.filePaths = {QStringLiteral("/home/u/shot.png"), QStringLiteral("/home/u/other.png")};
+    image.mutableExtras().assetPath = pngPath();
+    image.mutableExtras().filePaths = {QStringLiteral("/home/u/shot.png"), QStringLiteral("/home/u/other.png")};
     EXPECT_EQ(written(image, PasteVariant::filePath),
         (Representations {marker(), plain("/home/u/shot.png\n/home/u/other.png")}));
 }
@@ -156,7 +156,7 @@ TEST_F(PasteServiceTest, PlainTextAndFilePathVariantsWriteOnlyText)
 TEST_F(PasteServiceTest, AnItemThatCannotBeWrittenLeavesTheClipboardAsItWas)
 {
     ClipboardItem missingAsset = item(ClipboardKind::image);
-    missingAsset.assetPath = folder.filePath(QStringLiteral("deleted.png"));
+    missingAsset.mutableExtras().assetPath = folder.filePath(QStringLiteral("deleted.png"));
     ClipboardItem noPaths = textItem(ClipboardKind::text, QStringLiteral("no paths"));
 
     const struct

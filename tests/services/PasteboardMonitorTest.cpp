@@ -398,7 +398,7 @@ TEST_F(PasteboardMonitorTest, SkipsWhatTheUserKeepsOut)
         if (c.captured) {
             const ClipboardItem item = stored().first();
             EXPECT_EQ(item.text, text);
-            EXPECT_EQ(item.sourceAppName, c.front ? std::optional(c.front->name) : std::nullopt);
+            EXPECT_EQ(item.extras().sourceAppName, c.front ? std::optional(c.front->name) : std::nullopt);
             EXPECT_EQ(item.extras().sourceBundleIdentifier,
                 c.front ? std::optional(c.front->bundleIdentifier) : std::nullopt);
         }
@@ -804,9 +804,9 @@ TEST_F(PasteboardMonitorTest, BuildsTextItemsFromPlainAndRichText)
         EXPECT_EQ(item.extras().rtfData.has_value() || item.extras().html.has_value(), c.keepsMarkup);
         EXPECT_EQ(item.copiedAt, Coding::wholeSeconds(clock.now()));
         EXPECT_EQ(item.firstCopiedAt, item.copiedAt);
-        EXPECT_EQ(item.sourceAppName, QStringLiteral("Notes"));
+        EXPECT_EQ(item.extras().sourceAppName, QStringLiteral("Notes"));
         EXPECT_EQ(item.extras().sourceBundleIdentifier, QStringLiteral("org.example.Notes"));
-        EXPECT_FALSE(item.title || item.assetPath || item.isFavorite || item.extras().copySequenceID);
+        EXPECT_FALSE(item.extras().title || item.extras().assetPath || item.isFavorite || item.extras().copySequenceID);
     }
 
     // Blank text is no item, however often it is read again.
@@ -830,12 +830,12 @@ TEST_F(PasteboardMonitorTest, WritesACopiedImageAsAnAssetNamedByTheItem)
     const ClipboardItem item = stored().first();
     EXPECT_EQ(item.kind, ClipboardKind::image) << "an image whose text is only its address is an image";
     const QString fileName = Coding::uuidString(item.id) + QStringLiteral(".png");
-    EXPECT_EQ(item.assetPath, QDir(support.path()).filePath(QStringLiteral("Images/") + fileName));
-    QFile asset(*item.assetPath);
+    EXPECT_EQ(item.extras().assetPath, QDir(support.path()).filePath(QStringLiteral("Images/") + fileName));
+    QFile asset(*item.extras().assetPath);
     ASSERT_TRUE(asset.open(QIODevice::ReadOnly));
     EXPECT_EQ(asset.readAll(), png);
     // The history rows show it from the copy the capture kept, without decoding the asset again.
-    const std::optional<CapturedPictures::Picture> kept = delegate.pictures.find(*item.assetPath);
+    const std::optional<CapturedPictures::Picture> kept = delegate.pictures.find(*item.extras().assetPath);
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->fullSize, testImage().size());
     EXPECT_EQ(item.byteSize, png.size());
@@ -857,10 +857,10 @@ TEST_F(PasteboardMonitorTest, WritesACopiedImageAsAnAssetNamedByTheItem)
     ASSERT_EQ(items.size(), 3);
     QSet<QString> assets;
     for (const ClipboardItem &image : items)
-        assets.insert(image.assetPath.value_or(QString()));
+        assets.insert(image.extras().assetPath.value_or(QString()));
     EXPECT_EQ(assets.size(), 3);
     EXPECT_EQ(QDir(monitor->imagesDirectory()).entryList(QDir::Files).size(), 3);
-    QImage converted(*items.first().assetPath, "PNG");
+    QImage converted(*items.first().extras().assetPath, "PNG");
     EXPECT_EQ(converted.size(), QSize(40, 30));
     EXPECT_EQ(converted.pixelColor(0, 0), QColor(Qt::red));
 }
@@ -1076,10 +1076,10 @@ TEST_F(PasteboardMonitorTest, KeepsWhatRealApplicationsCopyAsTheContentTheyShow)
         EXPECT_EQ(item.text, c.text);
         EXPECT_EQ(item.extras().html.has_value(), c.keepsHtml);
         EXPECT_EQ(item.extras().rtfData.has_value(), c.keepsRtf);
-        EXPECT_EQ(item.assetPath.has_value(), c.keepsPicture);
-        EXPECT_EQ(item.filePaths, c.filePaths);
+        EXPECT_EQ(item.extras().assetPath.has_value(), c.keepsPicture);
+        EXPECT_EQ(item.extras().filePaths, c.filePaths);
         if (c.keepsPicture) {
-            QFile asset(item.assetPath.value_or(QString()));
+            QFile asset(item.extras().assetPath.value_or(QString()));
             ASSERT_TRUE(asset.open(QIODevice::ReadOnly));
             EXPECT_EQ(asset.readAll(), png);
         }
@@ -1114,10 +1114,10 @@ TEST_F(PasteboardMonitorTest, BuildsFileItemsAndReadsTheFirstFileWhenItIsAnImage
     // Files with their icon as an image are files; a missing file counts no bytes.
     ClipboardItem item = copyFiles({notesFile, gone}, true);
     EXPECT_EQ(item.kind, ClipboardKind::file);
-    EXPECT_EQ(item.filePaths, QStringList({notesFile, gone}));
+    EXPECT_EQ(item.extras().filePaths, QStringList({notesFile, gone}));
     EXPECT_EQ(item.byteSize, 3);
     EXPECT_EQ(item.searchText, QStringLiteral("notes.txt gone.txt"));
-    EXPECT_FALSE(item.assetPath || item.text || item.extras().qrCodeText);
+    EXPECT_FALSE(item.extras().assetPath || item.text || item.extras().qrCodeText);
     EXPECT_EQ(recognizer.textRequestCount(), 0) << "only an image file first in the list is read";
 
     // The image file first: its text and QR codes arrive after the capture, in the store and at the delegate.
@@ -1419,14 +1419,14 @@ TEST_F(PasteboardMonitorTest, PrunesEachKindByItsOwnRetentionAndReportsWhatWentA
     const ClipboardItem oldText = seed(QStringLiteral("old text"), 91);
     seed(QStringLiteral("recent text"), 89);
     ClipboardItem tagged = seed(QStringLiteral("tagged"), 200);
-    tagged.tags = {store.ensureTag(QStringLiteral("Work"), QStringLiteral("#3B85ED"))->id};
+    tagged.mutableExtras().tags = {store.ensureTag(QStringLiteral("Work"), QStringLiteral("#3B85ED"))->id};
     ASSERT_TRUE(store.upsert(tagged).hasValue());
     ClipboardItem favourite = seed(QStringLiteral("favourite"), 200);
     favourite.isFavorite = true;
     ASSERT_TRUE(store.upsert(favourite).hasValue());
     const ClipboardItem oldLink = seed(QStringLiteral("https://example.com"), 31, ClipboardKind::link);
     ClipboardItem oldImage = seed(QStringLiteral("image"), 61, ClipboardKind::image);
-    oldImage.assetPath = oldAsset;
+    oldImage.mutableExtras().assetPath = oldAsset;
     ASSERT_TRUE(store.upsert(oldImage).hasValue());
     seed(QStringLiteral("file"), 400, ClipboardKind::file);
 

@@ -51,7 +51,7 @@ ClipboardItem imageItem(const QString &assetPath, int second = 0)
 {
     ClipboardItem item = makeTextItem(QString(), testNow().addSecs(second), ClipboardKind::image);
     item.text.reset();
-    item.assetPath = assetPath;
+    item.mutableExtras().assetPath = assetPath;
     return item.refreshingSearchText({});
 }
 
@@ -66,9 +66,9 @@ TEST_F(ArchiveExportTest, RoundTripCarriesItemsTagsImagesAndPreviews)
     const Tag home = *source.ensureTag(QStringLiteral("Home"), QStringLiteral("#445566"));
 
     ClipboardItem note = makeTextItem(QStringLiteral("note"), testNow().addSecs(-1));
-    note.title = QStringLiteral("My note");
+    note.mutableExtras().title = QStringLiteral("My note");
     note.isFavorite = true;
-    note.tags = {work.id, home.id};
+    note.mutableExtras().tags = {work.id, home.id};
     note.mutableExtras().copySequenceID = testNow().addSecs(-60);
     note.mutableExtras().copySequenceOrder = 3;
     note.copyCount = 7;
@@ -88,7 +88,7 @@ TEST_F(ArchiveExportTest, RoundTripCarriesItemsTagsImagesAndPreviews)
     link = link.refreshingSearchText({});
     ClipboardItem file = makeTextItem(QString(), testNow().addSecs(-5), ClipboardKind::file);
     file.text.reset();
-    file.filePaths = {QStringLiteral("/nowhere/report.pdf")};
+    file.mutableExtras().filePaths = {QStringLiteral("/nowhere/report.pdf")};
     file = file.refreshingSearchText({});
     const QList<ClipboardItem> items {note, rich, image, link, file};
     ASSERT_TRUE(source.upsertItems(items).hasValue());
@@ -168,8 +168,9 @@ TEST_F(ArchiveExportTest, RoundTripCarriesItemsTagsImagesAndPreviews)
     const QString linkID = Coding::uuidString(link.id);
 
     QList<ClipboardItem> expected = items;
-    expected[0].tags = {newWork, newHome};
-    expected[2].assetPath = otherSupport + QStringLiteral("/Images/") + imported1 + QStringLiteral(".png");
+    expected[0].mutableExtras().tags = {newWork, newHome};
+    expected[2].mutableExtras().assetPath
+        = otherSupport + QStringLiteral("/Images/") + imported1 + QStringLiteral(".png");
     expected[3].mutableExtras().linkPreviewDetails->imagePath
         = otherSupport + QStringLiteral("/LinkPreviews/") + linkID + QStringLiteral("-preview.png");
     expected[3].mutableExtras().linkPreviewDetails->faviconPath
@@ -178,7 +179,7 @@ TEST_F(ArchiveExportTest, RoundTripCarriesItemsTagsImagesAndPreviews)
     ASSERT_EQ(loaded.size(), 5);
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(loaded.at(i), storedForm(expected.at(i))) << i;
-    EXPECT_EQ(readFile(*expected[2].assetPath), QByteArray("\x89PNG image bytes"));
+    EXPECT_EQ(readFile(*expected[2].extras().assetPath), QByteArray("\x89PNG image bytes"));
     EXPECT_EQ(readFile(*expected[3].extras().linkPreviewDetails->faviconPath), QByteArray("icon"));
 }
 
@@ -194,7 +195,7 @@ TEST_F(ArchiveExportTest, AssetNamesNeverCollideAndMissingFilesAreLeftOut)
         imageItem(path(QStringLiteral("a"))), // a folder is no image file
     };
     ClipboardItem tagged = makeTextItem(QStringLiteral("tagged"));
-    tagged.tags = {5, 99}; // 99 is not in the tag list
+    tagged.mutableExtras().tags = {5, 99}; // 99 is not in the tag list
     const QString archive = path(QStringLiteral("out.varnistoarchive"));
     VarnistoArchiveService service(m_files, support());
     ASSERT_TRUE(service

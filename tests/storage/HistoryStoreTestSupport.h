@@ -109,7 +109,7 @@ inline ClipboardItem makeTextItem(const QString &text, const QDateTime &copiedAt
     item.id = QUuid::createUuid();
     item.kind = kind;
     item.text = text;
-    item.sourceAppName = sourceApp;
+    item.mutableExtras().sourceAppName = sourceApp;
     item.copiedAt = copiedAt;
     item.firstCopiedAt = copiedAt;
     item.byteSize = text.toUtf8().size();

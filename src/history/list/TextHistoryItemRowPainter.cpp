@@ -20,7 +20,7 @@ size_t fingerprintOf(const ClipboardItem &item)
         seed = qHash(*item.extras().html, seed + 1);
     else if (item.extras().rtfData)
         seed = qHash(*item.extras().rtfData, seed + 2);
-    return qHash(item.title.value_or(QString()), seed);
+    return qHash(item.extras().title.value_or(QString()), seed);
 }
 
 // The text's emoji from the colour emoji font, each drawn whole as one picture: a font that has the symbol in one
