@@ -145,7 +145,7 @@ bool hasVisibleText(const std::optional<QString> &text)
     return text && !TextUtilities::isBlank(*text);
 }
 
-bool hasVisibleText(const std::optional<HeldText> &text)
+bool hasVisibleText(const OptionalHeldText &text)
 {
     return text && !TextUtilities::isBlank(text->toString());
 }
@@ -341,7 +341,8 @@ QJsonObject ClipboardItem::toJson() const
             object.insert(QLatin1String(key), *value);
     };
     insertText("title", extras().title);
-    insertText("text", text);
+    if (text)
+        object.insert(QLatin1String("text"), text->toString());
     insertText("qrCodeText", extras().qrCodeText);
     if (extras().rtfData)
         object.insert(QLatin1String("rtfData"), Coding::base64String(*extras().rtfData));

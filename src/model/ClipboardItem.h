@@ -31,7 +31,7 @@ struct ClipboardItem
     QDateTime copiedAt; // latest copy
     QDateTime firstCopiedAt; // first copy
     // Plain text; colour text; text recognised in an image. Held in Latin-1 where it fits (as the search text is).
-    std::optional<HeldText> text;
+    OptionalHeldText text;
     qint64 byteSize = 0; // size of the copied content in bytes
     HeldText searchText; // rebuilt by refreshingSearchText
     qint64 copyCount = 0;

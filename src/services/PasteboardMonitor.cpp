@@ -935,7 +935,7 @@ PasteboardMonitor::StoreResult PasteboardMonitor::saveMergedItem(
         return StoreResult::failure(written.error());
     // The clipboard is written on the GUI thread, once the merge is stored.
     if (capture.preferences.copyToClipboardAfterMerge && merged.text)
-        effects.mergedText = merged.text;
+        effects.mergedText = std::optional<QString>(merged.text);
     auto removal = pruneExpiredItems(merged.id, current);
     if (!removal)
         logWriteFailure(removal.error());

@@ -666,7 +666,7 @@ Result<VarnistoArchiveItem> VarnistoArchiveService::makeArchiveItem(const Clipbo
             record.tagNames.append(*name);
     }
     record.title = item.extras().title;
-    record.text = item.text;
+    record.text = std::optional<QString>(item.text);
     record.qrCodeText = item.extras().qrCodeText;
     record.html = item.extras().html;
     record.filePaths = item.extras().filePaths;
