@@ -1,5 +1,6 @@
 #include "ClipboardItem.h"
 #include "Coding.h"
+#include "CompactHolding.h"
 #include "FileTypes.h"
 #include "SharedText.h"
 #include "TextKey.h"
@@ -456,6 +457,76 @@ TEST(ClipboardItemMemory, FilePathsAndTagsTakeAPointersRoomEach)
     copy.mutableExtras().filePaths.clear();
     EXPECT_NE(copy, item);
     EXPECT_EQ(*ClipboardItem::fromJson(item.toJson()), item);
+}
+
+// The members that most items leave out, or hold alike with many others, are one block behind one pointer: an item
+// without any holds no block and reads one empty block shared by all, a change to one copy's block leaves the others',
+// and a block changed back to empty is equal to none, hashes alike and writes the same JSON.
+TEST(ClipboardItemMemory, TheExtrasAreOneBlockThatAnItemWithoutAnyDoesNotHold)
+{
+    static_assert(sizeof(void *) != 8 || sizeof(ClipboardItem) == 112);
+    const ClipboardItem none;
+    const ClipboardItem item = textItem(QStringLiteral("text"));
+    EXPECT_EQ(&item.extras(), &none.extras());
+    EXPECT_EQ(&ClipboardItem::fromJson(item.toJson())->extras(), &none.extras());
+
+    ClipboardItem named = item;
+    named.mutableExtras().title = QStringLiteral("Named");
+    named.mutableExtras().tags = {1};
+    EXPECT_NE(&named.extras(), &none.extras());
+    EXPECT_FALSE(item.extras().title);
+    ClipboardItem copy = named;
+    EXPECT_EQ(&copy.extras(), &named.extras());
+    copy.mutableExtras().tags.append(2);
+    EXPECT_EQ(named.extras().tags, (QList<qint64> {1}));
+    EXPECT_EQ(copy.extras().tags, (QList<qint64> {1, 2}));
+
+    named.mutableExtras().title.reset();
+    named.mutableExtras().tags.clear();
+    EXPECT_EQ(named, item);
+    EXPECT_EQ(qHash(named), qHash(item));
+    EXPECT_EQ(named.toJson(), item.toJson());
+}
+
+// Where the history holds items, those whose extras are alike (the same application and tags, nothing else) share one
+// block; an item with extras of its own keeps its block and shares only the names in it; a block left empty is dropped.
+// What is held counts as held, and a change to one item's shared block leaves the other items as they were.
+TEST(CompactHolding, ItemsWithTheSameExtrasShareOneBlock)
+{
+    const auto from = [](const char *application, const QList<qint64> &tags, const std::optional<QString> &title) {
+        ClipboardItem item = textItem(QStringLiteral("text"));
+        item.mutableExtras().sourceAppName = QString::fromUtf8(application);
+        item.mutableExtras().tags = tags;
+        item.mutableExtras().title = title;
+        return item;
+    };
+    ClipboardItem emptied = textItem(QStringLiteral("emptied"));
+    emptied.mutableExtras().title = QStringLiteral("gone");
+    emptied.mutableExtras().title.reset();
+    QList<ClipboardItem> items {from("Editor", {}, std::nullopt), from("Editor", {}, std::nullopt),
+        from("Editor", {1}, std::nullopt), from("Editor", {1}, std::nullopt), from("Mail", {}, std::nullopt),
+        from("Editor", {}, QStringLiteral("Named")), textItem(QStringLiteral("bare")), emptied};
+    const QList<ClipboardItem> before = items;
+    CompactHolding holding;
+    for (ClipboardItem &item : items) {
+        holding.hold(item);
+        EXPECT_TRUE(holding.holds(item));
+    }
+    EXPECT_EQ(items, before);
+    const auto block = [&](qsizetype position) { return &items.at(position).extras(); };
+    EXPECT_EQ(block(0), block(1));
+    EXPECT_EQ(block(2), block(3));
+    EXPECT_NE(block(0), block(2));
+    EXPECT_NE(block(0), block(4));
+    EXPECT_NE(block(0), block(5));
+    EXPECT_TRUE(items.at(5).extras().sourceAppName.sharesValueWith(items.at(0).extras().sourceAppName));
+    EXPECT_EQ(block(6), &ClipboardItem().extras());
+    EXPECT_EQ(block(7), &ClipboardItem().extras());
+
+    items[1].mutableExtras().tags.append(2);
+    EXPECT_FALSE(holding.holds(items.at(1)));
+    EXPECT_EQ(items.at(0), before.at(0));
+    EXPECT_EQ(items.at(3), before.at(3));
 }
 
 // The short key of a text is the same worked out from its UTF-8 as from its UTF-16, whatever the text's length and
