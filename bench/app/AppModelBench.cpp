@@ -53,12 +53,12 @@ QList<ClipboardItem> makeHistory(int count)
         item.copyCount = random.bounded(1, 20);
         item.isFavorite = random.bounded(50) == 0;
         if (random.bounded(10) == 0)
-            item.tags = {qint64(random.bounded(1, 6))};
+            item.mutableExtras().tags = {qint64(random.bounded(1, 6))};
         if (random.bounded(4) != 0)
-            item.sourceAppName = applications.at(random.bounded(applications.size()));
+            item.mutableExtras().sourceAppName = applications.at(random.bounded(applications.size()));
         if (random.bounded(40) == 0) {
-            item.copySequenceID = item.copiedAt.addSecs(-random.bounded(3));
-            item.copySequenceOrder = random.bounded(4);
+            item.mutableExtras().copySequenceID = item.copiedAt.addSecs(-random.bounded(3));
+            item.mutableExtras().copySequenceOrder = random.bounded(4);
         }
 
         const int kind = random.bounded(100);
@@ -72,7 +72,7 @@ QList<ClipboardItem> makeHistory(int count)
                 length = 5 * 1024 * 1024;
             item.text = syntheticText(random, words, length);
             if (item.kind == ClipboardKind::richText)
-                item.html = u"<p>"_qs + *item.text + u"</p>"_qs;
+                item.mutableExtras().html = u"<p>"_qs + *item.text + u"</p>"_qs;
         } else if (kind < 70) {
             item.kind = ClipboardKind::link;
             item.text = u"https://"_qs + words.at(random.bounded(words.size())) + u".example.org/"_qs
@@ -86,7 +86,7 @@ QList<ClipboardItem> makeHistory(int count)
             item.text = u'#' + QString::number(random.bounded(0x1000000), 16).rightJustified(6, u'0').toUpper();
         } else if (kind < 88) {
             item.kind = ClipboardKind::image;
-            item.assetPath = u"/tmp/varnisto-bench/Images/"_qs + QString::number(i) + u".png"_qs;
+            item.mutableExtras().assetPath = u"/tmp/varnisto-bench/Images/"_qs + QString::number(i) + u".png"_qs;
             // Recognised text; images without any share one content key and would replace one another.
             item.text
                 = u"Screenshot "_qs + QString::number(i) + u' ' + syntheticText(random, words, random.bounded(0, 200));
@@ -94,8 +94,8 @@ QList<ClipboardItem> makeHistory(int count)
             item.kind = ClipboardKind::file;
             const QStringList extensions = {u"png"_qs, u"pdf"_qs, u"txt"_qs, u"jpg"_qs, u"odt"_qs};
             for (int p = random.bounded(1, 3); p > 0; --p)
-                item.filePaths.append(u"/home/user/Documents/"_qs + words.at(random.bounded(words.size())) + u'.'
-                    + extensions.at(random.bounded(extensions.size())));
+                item.mutableExtras().filePaths.append(u"/home/user/Documents/"_qs
+                    + words.at(random.bounded(words.size())) + u'.' + extensions.at(random.bounded(extensions.size())));
         }
         if (item.text && random.bounded(2000) == 0)
             item.text = *item.text + u' ' + rareWord;
@@ -328,7 +328,7 @@ void BM_UpsertNewCopyAndSourceApplications(benchmark::State &state)
     const int count = int(state.range(0));
     QList<ClipboardItem> history = makeHistory(count);
     for (qsizetype i = 0; i < history.size(); ++i)
-        history[i].sourceAppName = u"Application "_qs + QString::number(i % 40);
+        history[i].mutableExtras().sourceAppName = u"Application "_qs + QString::number(i % 40);
     model.setItems(history);
     model.upsertItem(model.items().last());
     (void)model.sourceApplications();
@@ -337,7 +337,7 @@ void BM_UpsertNewCopyAndSourceApplications(benchmark::State &state)
         ClipboardItem item;
         item.id = QUuid::createUuidV5(QUuid(), u"new "_qs + QString::number(next));
         item.text = u"a new capture "_qs + QString::number(next);
-        item.sourceAppName = u"Application "_qs + QString::number(next++ % 50);
+        item.mutableExtras().sourceAppName = u"Application "_qs + QString::number(next++ % 50);
         item.copiedAt = item.firstCopiedAt = QDateTime::currentDateTimeUtc();
         model.upsertItem(item.refreshingSearchText({}));
         model.trimItems(count);

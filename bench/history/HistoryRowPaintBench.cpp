@@ -82,29 +82,29 @@ QList<ClipboardItem> makeItems(int count, quint32 seed)
         item.firstCopiedAt = item.copiedAt;
         item.isFavorite = random.bounded(20) == 0;
         if (random.bounded(8) == 0)
-            item.tags = {qint64(random.bounded(1, 4))};
+            item.mutableExtras().tags = {qint64(random.bounded(1, 4))};
         if (random.bounded(3) != 0)
-            item.sourceAppName = u"Firefox"_qs;
+            item.mutableExtras().sourceAppName = u"Firefox"_qs;
         item.byteSize = random.bounded(100, 5000000);
         const int kind = random.bounded(100);
         const QString &picture = files.pictures.at(random.bounded(files.pictures.size()));
         if (kind < 20) {
             item.kind = ClipboardKind::image;
-            item.assetPath = picture;
+            item.mutableExtras().assetPath = picture;
         } else if (kind < 30) {
             item.kind = ClipboardKind::file;
             const int shape = random.bounded(3);
             if (shape == 0)
-                item.filePaths = {picture};
+                item.mutableExtras().filePaths = {picture};
             else if (shape == 1)
-                item.filePaths = {files.documents.at(random.bounded(files.documents.size()))};
+                item.mutableExtras().filePaths = {files.documents.at(random.bounded(files.documents.size()))};
             else
-                item.filePaths = {files.documents.at(0), picture, files.documents.at(1)};
+                item.mutableExtras().filePaths = {files.documents.at(0), picture, files.documents.at(1)};
         } else if (kind < 50) {
             item.kind = ClipboardKind::link;
             item.text
                 = u"https://"_qs + words.at(random.bounded(words.size())) + u".example.org/"_qs + QString::number(i);
-            item.linkPreviewDetails = LinkPreviewDetails {*item.text, syntheticText(random, words, 40),
+            item.mutableExtras().linkPreviewDetails = LinkPreviewDetails {*item.text, syntheticText(random, words, 40),
                 syntheticText(random, words, 160), picture, files.pictures.at(0), now};
         } else if (kind < 55) {
             item.kind = ClipboardKind::email;
@@ -154,7 +154,7 @@ HistoryItemRowConfiguration configurationOf(const HistoryTableRow::Item &row, co
     HistoryItemRowConfiguration configuration;
     if (row.itemIndex < 9)
         configuration.quickPasteIndex = row.itemIndex + 1;
-    for (const qint64 tag : item.tags)
+    for (const qint64 tag : item.extras().tags)
         configuration.tags.append(Tag {tag, u"Tag"_qs, u"#3B85ED"_qs});
     configuration.tableWidth = tableWidth;
     configuration.searchQuery = u"ver"_qs;

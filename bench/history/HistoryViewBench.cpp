@@ -161,7 +161,7 @@ void BM_UpdateForLinkPreviewBatch(benchmark::State &state)
     const QList<ClipboardItem> &items = historyOf(int(state.range(0)));
     QList<QUuid> links;
     for (qsizetype i = 0; i < items.size() && links.size() < 20; ++i) {
-        if (items.at(i).kind == ClipboardKind::link && !items.at(i).linkPreviewDetails)
+        if (items.at(i).kind == ClipboardKind::link && !items.at(i).extras().linkPreviewDetails)
             links.append(items.at(i).id);
     }
     ShownModel shown(items);
@@ -172,8 +172,9 @@ void BM_UpdateForLinkPreviewBatch(benchmark::State &state)
         QList<ClipboardItem> previewed;
         for (const QUuid &id : std::as_const(links)) {
             ClipboardItem link = *shown.model.item(id);
-            link.linkPreviewDetails = LinkPreviewDetails {*link.text, QStringLiteral("Page %1").arg(round),
-                QStringLiteral("What the page is about"), std::nullopt, std::nullopt, QDateTime::currentDateTimeUtc()};
+            link.mutableExtras().linkPreviewDetails = LinkPreviewDetails {*link.text,
+                QStringLiteral("Page %1").arg(round), QStringLiteral("What the page is about"), std::nullopt,
+                std::nullopt, QDateTime::currentDateTimeUtc()};
             previewed.append(link.refreshingSearchText({}));
         }
         shown.model.applyItemUpdates(previewed);
@@ -213,7 +214,7 @@ void BM_RelayoutWithColdImages(benchmark::State &state)
             QImage picture(200 + images % 300, 100 + images % 200, QImage::Format_RGB32);
             picture.fill(Qt::darkCyan);
             picture.save(path);
-            item.assetPath = path;
+            item.mutableExtras().assetPath = path;
         }
         shown = std::make_unique<ShownList>(QList<ClipboardItem>());
         state.ResumeTiming();

@@ -57,11 +57,11 @@ inline QList<ClipboardItem> makeHistory(int count)
         item.firstCopiedAt = item.copiedAt;
         item.isFavorite = random.bounded(50) == 0;
         if (random.bounded(10) == 0)
-            item.tags = {qint64(random.bounded(1, 6))};
+            item.mutableExtras().tags = {qint64(random.bounded(1, 6))};
         if (random.bounded(4) != 0)
-            item.sourceAppName = u"Firefox"_qs;
+            item.mutableExtras().sourceAppName = u"Firefox"_qs;
         if (random.bounded(30) == 0)
-            item.title = words.at(random.bounded(words.size()));
+            item.mutableExtras().title = words.at(random.bounded(words.size()));
 
         const int kind = random.bounded(100);
         if (kind < 55) {
@@ -72,14 +72,15 @@ inline QList<ClipboardItem> makeHistory(int count)
                                                : random.bounded(2048, 20480);
             item.text = syntheticText(random, words, length);
             if (item.kind == ClipboardKind::richText)
-                item.html = u"<p>"_qs + *item.text + u"</p>"_qs;
+                item.mutableExtras().html = u"<p>"_qs + *item.text + u"</p>"_qs;
         } else if (kind < 70) {
             item.kind = ClipboardKind::link;
             item.text
                 = u"https://"_qs + words.at(random.bounded(words.size())) + u".example.org/"_qs + QString::number(i);
             if (random.bounded(2) == 0)
-                item.linkPreviewDetails = LinkPreviewDetails {*item.text, words.at(random.bounded(words.size())),
-                    syntheticText(random, words, 80), images.at(random.bounded(images.size())), {}, now};
+                item.mutableExtras().linkPreviewDetails
+                    = LinkPreviewDetails {*item.text, words.at(random.bounded(words.size())),
+                        syntheticText(random, words, 80), images.at(random.bounded(images.size())), {}, now};
         } else if (kind < 75) {
             item.kind = ClipboardKind::email;
             item.text = words.at(random.bounded(words.size())) + u"@example.org"_qs;
@@ -88,17 +89,18 @@ inline QList<ClipboardItem> makeHistory(int count)
             item.text = u'#' + QString::number(random.bounded(0x1000000), 16).rightJustified(6, u'0').toUpper();
         } else if (kind < 88) {
             item.kind = ClipboardKind::image;
-            item.assetPath = images.at(random.bounded(images.size()));
+            item.mutableExtras().assetPath = images.at(random.bounded(images.size()));
             item.text = u"Screenshot "_qs + QString::number(i);
         } else {
             item.kind = ClipboardKind::file;
             if (random.bounded(3) == 0)
-                item.filePaths.append(images.at(random.bounded(images.size())));
+                item.mutableExtras().filePaths.append(images.at(random.bounded(images.size())));
             for (int p = random.bounded(1, 3); p > 0; --p)
-                item.filePaths.append(
+                item.mutableExtras().filePaths.append(
                     u"/home/user/Documents/"_qs + words.at(random.bounded(words.size())) + u".pdf"_qs);
-            if (item.filePaths.size() > 1 && random.bounded(2) == 0)
-                item.filePaths = item.filePaths.list().first(item.filePaths.size() - 1);
+            if (item.extras().filePaths.size() > 1 && random.bounded(2) == 0)
+                item.mutableExtras().filePaths
+                    = item.extras().filePaths.list().first(item.extras().filePaths.size() - 1);
         }
         items.append(item.refreshingSearchText({}));
     }

@@ -32,7 +32,7 @@ void BM_DetectSearchTextAndKey(benchmark::State &state)
             ClipboardItem item;
             item.kind = ClipboardKind::detect(text, true);
             item.text = text;
-            item.sourceAppName = QStringLiteral("Editor");
+            item.mutableExtras().sourceAppName = QStringLiteral("Editor");
             item = item.refreshingSearchText({QStringLiteral("work")});
             benchmark::DoNotOptimize(item.contentKey());
         }

@@ -39,7 +39,7 @@ ClipboardItem item(int n, ClipboardKind kind)
     made.kind = kind;
     made.copiedAt = QDateTime::currentDateTime();
     made.firstCopiedAt = made.copiedAt;
-    made.sourceAppName = QStringLiteral("Text Editor");
+    made.mutableExtras().sourceAppName = QStringLiteral("Text Editor");
     return made;
 }
 
@@ -101,7 +101,7 @@ ClipboardItem fileList(int count)
 {
     ClipboardItem files = item(3, ClipboardKind::file);
     for (int i = 0; i < count; ++i)
-        files.filePaths.append(
+        files.mutableExtras().filePaths.append(
             QStringLiteral("/home/someone/Pictures/Holiday/IMG_%1.jpg").arg(i, 5, 10, QLatin1Char('0')));
     return files;
 }
@@ -146,7 +146,7 @@ BENCHMARK(BM_FirstPaintText1MB)->UseManualTime()->Unit(benchmark::kMillisecond)-
 void BM_FirstPaintPhoto24MP(benchmark::State &state)
 {
     ClipboardItem photo = item(2, ClipboardKind::file);
-    photo.filePaths = {photoPath()};
+    photo.mutableExtras().filePaths = {photoPath()};
     openToFirstPaint(state, photo);
 }
 BENCHMARK(BM_FirstPaintPhoto24MP)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
@@ -160,7 +160,7 @@ BENCHMARK(BM_FirstPaintFileList10000)->UseManualTime()->Unit(benchmark::kMillise
 void BM_FirstPaintPdf200Pages(benchmark::State &state)
 {
     ClipboardItem pdf = item(4, ClipboardKind::file);
-    pdf.filePaths = {pdfPath()};
+    pdf.mutableExtras().filePaths = {pdfPath()};
     openToFirstPaint(state, pdf);
 }
 BENCHMARK(BM_FirstPaintPdf200Pages)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
@@ -185,7 +185,7 @@ void BM_UpdateItemArrowingThrough100(benchmark::State &state)
             break;
         case 2:
             next.kind = ClipboardKind::image;
-            next.assetPath = picture;
+            next.mutableExtras().assetPath = picture;
             break;
         case 3:
             next.kind = ClipboardKind::link;

@@ -94,7 +94,7 @@ struct Fixture
             item.kind = i % 10 == 0 ? ClipboardKind::link : ClipboardKind::text;
             item.text = i % 10 == 0 ? QStringLiteral("https://example.com/articles/%1").arg(i)
                                     : QStringLiteral("Stored note %1 with a few words").arg(i);
-            item.sourceAppName = QStringLiteral("Application %1").arg(i % 7);
+            item.mutableExtras().sourceAppName = QStringLiteral("Application %1").arg(i % 7);
             item.copiedAt = now.addSecs(-qint64(storedItemCount - i) * 500);
             item.firstCopiedAt = item.copiedAt;
             item.copyCount = 1;

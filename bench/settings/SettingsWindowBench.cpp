@@ -102,7 +102,7 @@ struct TaggedHistory
         for (int n = 1; n <= 5000; ++n) {
             ClipboardItem item = testItem(n);
             if (n % 3 == 0)
-                item.tags = {tags.at(n % 200), tags.at((n * 7) % 200)};
+                item.mutableExtras().tags = {tags.at(n % 200), tags.at((n * 7) % 200)};
             items.append(item);
         }
         (void)h.store.upsertItems(items);
@@ -138,7 +138,7 @@ void BM_TagsRebuildAfterTagging(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         ClipboardItem item = history.h.model.items().at(n % 100);
-        item.tags = {tags.at(n % tags.size()).id};
+        item.mutableExtras().tags = {tags.at(n % tags.size()).id};
         ++n;
         QSignalBlocker blocker(&history.h.model);
         history.h.model.updateItem(item);

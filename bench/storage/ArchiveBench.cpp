@@ -111,7 +111,7 @@ Fixture &fixture()
         item.copiedAt = now.addSecs(-i * 60);
         item.firstCopiedAt = item.copiedAt;
         item.copyCount = 1;
-        item.sourceAppName = QStringLiteral("Application");
+        item.mutableExtras().sourceAppName = QStringLiteral("Application");
         QStringList tagNames;
         if (i % 10 == 0) {
             // A small screenshot-like image, a few kilobytes as PNG.
@@ -122,7 +122,7 @@ Fixture &fixture()
             const QString path
                 = f.support + QStringLiteral("/Images/") + Coding::uuidString(item.id) + QStringLiteral(".png");
             image.save(path, "PNG");
-            item.assetPath = path;
+            item.mutableExtras().assetPath = path;
             item.byteSize = QFileInfo(path).size();
         } else {
             item.kind = ClipboardKind::text;
@@ -130,7 +130,7 @@ Fixture &fixture()
             item.byteSize = item.text->toUtf8().size();
         }
         if (i % 7 == 0) {
-            item.tags = {tags.at(i % tags.size()).id};
+            item.mutableExtras().tags = {tags.at(i % tags.size()).id};
             tagNames = {tags.at(i % tags.size()).name};
         }
         items.append(item.refreshingSearchText(tagNames));

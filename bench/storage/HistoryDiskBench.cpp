@@ -71,7 +71,7 @@ ClipboardItem textItem(const QString &text, const QDateTime &copiedAt)
     item.id = QUuid::createUuid();
     item.kind = ClipboardKind::text;
     item.text = text;
-    item.sourceAppName = QStringLiteral("Editor");
+    item.mutableExtras().sourceAppName = QStringLiteral("Editor");
     item.copiedAt = copiedAt;
     item.firstCopiedAt = copiedAt;
     item.byteSize = text.toUtf8().size();
@@ -84,8 +84,8 @@ ClipboardItem imageItem(const QString &path, qint64 size, const QDateTime &copie
     ClipboardItem item;
     item.id = QUuid::createUuid();
     item.kind = ClipboardKind::image;
-    item.assetPath = path;
-    item.sourceAppName = QStringLiteral("Screenshot");
+    item.mutableExtras().assetPath = path;
+    item.mutableExtras().sourceAppName = QStringLiteral("Screenshot");
     item.copiedAt = copiedAt;
     item.firstCopiedAt = copiedAt;
     item.byteSize = size;

@@ -49,7 +49,7 @@ void BM_LoadOneLargeText(benchmark::State &state)
         item.id = QUuid::createUuid();
         item.kind = ClipboardKind::text;
         item.text = text;
-        item.sourceAppName = QStringLiteral("Editor");
+        item.mutableExtras().sourceAppName = QStringLiteral("Editor");
         item.copiedAt = item.firstCopiedAt = QDateTime::currentDateTimeUtc();
         item.byteSize = length;
         item.copyCount = 1;

@@ -44,13 +44,13 @@ ClipboardItem mixedItem(int index, const QDateTime &copiedAt, const QList<Tag> &
     item.copiedAt = copiedAt;
     item.firstCopiedAt = copiedAt;
     item.copyCount = 1;
-    item.sourceAppName = QStringLiteral("Application %1").arg(index % 7);
+    item.mutableExtras().sourceAppName = QStringLiteral("Application %1").arg(index % 7);
     switch (index % 20) {
     case 0:
     case 1:
         item.kind = ClipboardKind::richText;
         item.text = QStringLiteral("Rich paragraph %1 with emphasis").arg(index);
-        item.html = QStringLiteral("<p>Rich paragraph %1 with <b>emphasis</b></p>").arg(index);
+        item.mutableExtras().html = QStringLiteral("<p>Rich paragraph %1 with <b>emphasis</b></p>").arg(index);
         break;
     case 2:
     case 3:
@@ -59,12 +59,12 @@ ClipboardItem mixedItem(int index, const QDateTime &copiedAt, const QList<Tag> &
         break;
     case 4:
         item.kind = ClipboardKind::image;
-        item.assetPath
+        item.mutableExtras().assetPath
             = QStringLiteral("/home/user/.local/share/Varnisto2/Images/%1.png").arg(Coding::uuidString(item.id));
         break;
     case 5:
         item.kind = ClipboardKind::file;
-        item.filePaths = {QStringLiteral("/home/user/Documents/report-%1.pdf").arg(index)};
+        item.mutableExtras().filePaths = {QStringLiteral("/home/user/Documents/report-%1.pdf").arg(index)};
         break;
     case 6:
         item.kind = ClipboardKind::email;
@@ -88,7 +88,7 @@ ClipboardItem mixedItem(int index, const QDateTime &copiedAt, const QList<Tag> &
             item.isFavorite = true;
         } else {
             const Tag &tag = tags.at(index % tags.size());
-            item.tags = {tag.id};
+            item.mutableExtras().tags = {tag.id};
             tagNames = {tag.name};
         }
     }
@@ -136,7 +136,7 @@ ClipboardItem capture(const QString &text)
     item.id = QUuid::createUuid();
     item.kind = ClipboardKind::text;
     item.text = text;
-    item.sourceAppName = QStringLiteral("Editor");
+    item.mutableExtras().sourceAppName = QStringLiteral("Editor");
     item.copiedAt = QDateTime::currentDateTimeUtc();
     item.firstCopiedAt = item.copiedAt;
     item.byteSize = text.toUtf8().size();

@@ -97,7 +97,7 @@ ClipboardItem storedItem(int index, const QDateTime &now)
     item.kind = index % 10 == 0 ? ClipboardKind::link : ClipboardKind::text;
     item.text = index % 10 == 0 ? QStringLiteral("https://example.com/articles/%1").arg(index)
                                 : QStringLiteral("Stored note %1 with a few ordinary words in it").arg(index);
-    item.sourceAppName = QStringLiteral("Application %1").arg(index % 7);
+    item.mutableExtras().sourceAppName = QStringLiteral("Application %1").arg(index % 7);
     item.copiedAt = now.addSecs(-qint64(storedItemCount - index) * 300);
     item.firstCopiedAt = item.copiedAt;
     item.copyCount = 1;

@@ -634,7 +634,7 @@ QHash<qint64, qint64> AppCoordinator::tagItemCounts() const
         return *counts;
     QHash<qint64, qint64> counts;
     for (const ClipboardItem &item : m_model.items()) {
-        for (qint64 tag : item.tags)
+        for (qint64 tag : item.extras().tags)
             ++counts[tag];
     }
     return counts;

@@ -83,8 +83,8 @@ std::optional<QString> CopyCommands::mergedText(const QList<ClipboardItem> &item
             if (!item.text)
                 return std::nullopt;
             pieces.append(*item.text);
-        } else if (item.kind == ClipboardKind::file && !item.filePaths.isEmpty()) {
-            pieces.append(item.filePaths.join(QLatin1Char('\n')));
+        } else if (item.kind == ClipboardKind::file && !item.extras().filePaths.isEmpty()) {
+            pieces.append(item.extras().filePaths.join(QLatin1Char('\n')));
         } else {
             return std::nullopt; // an image, or a file item without paths
         }
@@ -112,9 +112,9 @@ void CopyCommands::mergeSelectedItems(const QList<ClipboardItem> &items)
     merged.text = *text;
     if (const auto source = m_pasteTarget.application()) {
         if (!source->name.isEmpty())
-            merged.sourceAppName = source->name;
+            merged.mutableExtras().sourceAppName = source->name;
         if (!source->bundleIdentifier.isEmpty())
-            merged.sourceBundleIdentifier = source->bundleIdentifier;
+            merged.mutableExtras().sourceBundleIdentifier = source->bundleIdentifier;
     }
     merged.copiedAt = now;
     merged.firstCopiedAt = now;

@@ -65,9 +65,9 @@ bool FileCommands::saveImage(const ClipboardItem &item, QWindow *window, std::fu
             completion();
         return false;
     };
-    if (item.kind != ClipboardKind::image || !item.assetPath)
+    if (item.kind != ClipboardKind::image || !item.extras().assetPath)
         return refuse(ClipboardImageExportError::unsupportedItem);
-    const QString source = *item.assetPath;
+    const QString source = *item.extras().assetPath;
     if (!QFileInfo(source).isFile())
         return refuse(ClipboardImageExportError::missingImageFile);
 

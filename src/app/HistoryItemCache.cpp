@@ -70,16 +70,16 @@ void HistoryItemCache::keepWhatHolds(
             *slot = SearchSlot(); // its text is left in the arena until the arena is compacted
         entry.ownSearch.reset(); // it may share the old search text, which should go with its item
     }
-    if (before.kind != after.kind || !same(before.text, after.text) || !same(before.html, after.html)
-        || !same(before.filePaths, after.filePaths) || !same(before.searchText, after.searchText))
+    if (before.kind != after.kind || !same(before.text, after.text) || !same(before.extras().html, after.extras().html)
+        || !same(before.extras().filePaths, after.extras().filePaths) || !same(before.searchText, after.searchText))
         entry.ready &= ~Key;
-    if (!same(before.sourceAppName, after.sourceAppName)
-        || !same(before.sourceBundleIdentifier, after.sourceBundleIdentifier))
+    if (!same(before.extras().sourceAppName, after.extras().sourceAppName)
+        || !same(before.extras().sourceBundleIdentifier, after.extras().sourceBundleIdentifier))
         entry.ready &= ~Application;
-    if (!same(before.filePaths, after.filePaths))
+    if (!same(before.extras().filePaths, after.extras().filePaths))
         entry.ready &= ~Images;
     if (!sameDate(before.copiedAt, after.copiedAt) || !sameDate(before.firstCopiedAt, after.firstCopiedAt)
-        || !sameDate(before.copySequenceID, after.copySequenceID))
+        || !sameDate(before.extras().copySequenceID, after.extras().copySequenceID))
         entry.ready &= ~DatesReady;
 }
 
@@ -195,7 +195,7 @@ quint16 foldedWholeFront(const ClipboardItem &item, const CaseFoldedText &folded
     if (!item.text)
         return 0;
     const HeldText &search = item.searchText;
-    const qsizetype front = (item.title ? item.title->size() + 1 : 0) + item.text->size();
+    const qsizetype front = (item.extras().title ? item.extras().title->size() + 1 : 0) + item.text->size();
     if (search.size() <= front || !search.holdsAt(front - item.text->size(), *item.text))
         return 0;
     // Folding works character by character, so the front's folding is the folded text's front. It has as many units
@@ -449,12 +449,12 @@ const HistorySourceApplication *HistoryItemCache::sourceApplication(qsizetype po
     if (entry.ready & Application)
         return entry.application == 0 ? nullptr : m_applications[entry.application - 1].get();
     entry.application = 0;
-    if (!item.sourceAppName) {
+    if (!item.extras().sourceAppName) {
         entry.ready |= Application;
         return nullptr;
     }
-    const QString key = *item.sourceAppName + QChar(0)
-        + (item.sourceBundleIdentifier ? QChar(1) + *item.sourceBundleIdentifier : QString());
+    const QString key = *item.extras().sourceAppName + QChar(0)
+        + (item.extras().sourceBundleIdentifier ? QChar(1) + *item.extras().sourceBundleIdentifier : QString());
     auto found = m_applicationIndexes.constFind(key);
     if (found == m_applicationIndexes.cend()) {
         const auto application = HistorySourceApplication::forItem(item);
@@ -473,8 +473,8 @@ bool HistoryItemCache::hasOnlyImageFiles(qsizetype position, const ClipboardItem
 {
     Entry &entry = m_entries[position];
     if (!(entry.ready & Images)) {
-        entry.onlyImages
-            = !item.filePaths.isEmpty() && std::all_of(item.filePaths.cbegin(), item.filePaths.cend(), isImageFilePath);
+        entry.onlyImages = !item.extras().filePaths.isEmpty()
+            && std::all_of(item.extras().filePaths.cbegin(), item.extras().filePaths.cend(), isImageFilePath);
         entry.ready |= Images;
     }
     return entry.onlyImages;
@@ -492,8 +492,9 @@ HistoryItemCache::Dates HistoryItemCache::dates(qsizetype position, const Clipbo
     if (!(entry.ready & DatesReady)) {
         entry.copiedAt = msecsOf(item.copiedAt);
         entry.firstCopiedAt = msecsOf(item.firstCopiedAt);
-        entry.copySequence = item.copySequenceID ? msecsOf(*item.copySequenceID) : 0;
-        entry.ready = quint8(item.copySequenceID ? entry.ready | HasCopySequence : entry.ready & ~HasCopySequence);
+        entry.copySequence = item.extras().copySequenceID ? msecsOf(*item.extras().copySequenceID) : 0;
+        entry.ready
+            = quint8(item.extras().copySequenceID ? entry.ready | HasCopySequence : entry.ready & ~HasCopySequence);
         entry.ready |= DatesReady;
     }
     Dates dates;

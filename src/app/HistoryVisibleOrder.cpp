@@ -127,7 +127,7 @@ bool HistoryVisibleOrder::passesTokens(const Visibility &v, qsizetype position) 
             return false;
     }
     if (!m_model.selectedHistoryFilterTagIDs().isEmpty()
-        && std::none_of(item.tags.cbegin(), item.tags.cend(),
+        && std::none_of(item.extras().tags.cbegin(), item.extras().tags.cend(),
             [&](qint64 tag) { return m_model.selectedHistoryFilterTagIDs().contains(tag); }))
         return false;
     if (!m_model.selectedHistoryFilterSourceApplicationIDs().isEmpty()) {
@@ -246,7 +246,7 @@ HistorySortKey HistoryVisibleOrder::sortKey(qsizetype position) const
     key.copyCount = item.copyCount;
     key.byteSize = item.byteSize;
     key.copySequence = dates.copySequence;
-    key.copySequenceOrder = item.copySequenceOrder.value_or(0);
+    key.copySequenceOrder = item.extras().copySequenceOrder.value_or(0);
     key.isFavorite = item.isFavorite;
     fillIdentity(key, item.id);
     return key;
@@ -274,9 +274,9 @@ HistorySortKey HistoryVisibleOrder::sortKey(const ClipboardItem &item)
     key.firstCopiedAt = HistoryItemCache::msecsOf(item.firstCopiedAt);
     key.copyCount = item.copyCount;
     key.byteSize = item.byteSize;
-    if (item.copySequenceID)
-        key.copySequence = HistoryItemCache::msecsOf(*item.copySequenceID);
-    key.copySequenceOrder = item.copySequenceOrder.value_or(0);
+    if (item.extras().copySequenceID)
+        key.copySequence = HistoryItemCache::msecsOf(*item.extras().copySequenceID);
+    key.copySequenceOrder = item.extras().copySequenceOrder.value_or(0);
     key.isFavorite = item.isFavorite;
     fillIdentity(key, item.id);
     return key;

@@ -18,7 +18,7 @@ HistoryWrites::HistoryWrites(AppModel &model, HistoryStore &store, FilePreviewCa
 
 ClipboardItem HistoryWrites::withFreshSearchText(const ClipboardItem &item) const
 {
-    return item.refreshingSearchText(m_model.tagNames(item.tags));
+    return item.refreshingSearchText(m_model.tagNames(item.extras().tags));
 }
 
 HistoryWrites::Result<std::optional<ClipboardItem>> HistoryWrites::storedItem(const QUuid &id)
@@ -164,37 +164,37 @@ ClipboardItem HistoryWrites::inheritingFrom(ClipboardItem item, const QList<Clip
 {
     for (const ClipboardItem &duplicate : duplicates) {
         item.isFavorite = item.isFavorite || duplicate.isFavorite;
-        for (const qint64 tag : duplicate.tags) {
-            if (!item.tags.contains(tag))
-                item.tags.append(tag);
+        for (const qint64 tag : duplicate.extras().tags) {
+            if (!item.extras().tags.contains(tag))
+                item.mutableExtras().tags.append(tag);
         }
         if (!item.customTitle() && duplicate.customTitle())
-            item.title = duplicate.title;
+            item.mutableExtras().title = duplicate.extras().title;
     }
     return withFreshSearchText(item);
 }
 
 void HistoryWrites::removeLinkPreviewFiles(const ClipboardItem &item)
 {
-    if (!item.linkPreviewDetails)
+    if (!item.extras().linkPreviewDetails)
         return;
-    if (item.linkPreviewDetails->imagePath)
-        m_support.removeFile(*item.linkPreviewDetails->imagePath);
-    if (item.linkPreviewDetails->faviconPath)
-        m_support.removeFile(*item.linkPreviewDetails->faviconPath);
+    if (item.extras().linkPreviewDetails->imagePath)
+        m_support.removeFile(*item.extras().linkPreviewDetails->imagePath);
+    if (item.extras().linkPreviewDetails->faviconPath)
+        m_support.removeFile(*item.extras().linkPreviewDetails->faviconPath);
 }
 
 void HistoryWrites::removeFilePreviews(const QList<ClipboardItem> &removed, const QList<ClipboardItem> &kept)
 {
     QSet<QString> paths;
     for (const ClipboardItem &item : removed) {
-        for (const QString &path : item.filePaths)
+        for (const QString &path : item.extras().filePaths)
             paths.insert(path);
     }
     if (paths.isEmpty())
         return;
     for (const ClipboardItem &item : kept) {
-        for (const QString &path : item.filePaths)
+        for (const QString &path : item.extras().filePaths)
             paths.remove(path);
     }
     if (!paths.isEmpty())
@@ -205,11 +205,11 @@ void HistoryWrites::removeImageFiles(const QList<ClipboardItem> &removed, const 
 {
     QSet<QString> inUse;
     for (const ClipboardItem &item : kept) {
-        if (item.assetPath)
-            inUse.insert(*item.assetPath);
+        if (item.extras().assetPath)
+            inUse.insert(*item.extras().assetPath);
     }
     for (const ClipboardItem &item : removed) {
-        if (item.assetPath && !inUse.contains(*item.assetPath))
-            m_support.removeFile(*item.assetPath);
+        if (item.extras().assetPath && !inUse.contains(*item.extras().assetPath))
+            m_support.removeFile(*item.extras().assetPath);
     }
 }

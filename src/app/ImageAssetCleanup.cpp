@@ -14,8 +14,8 @@ constexpr qsizetype readPortion = 500;
 void forgetReferencedFiles(QHash<QString, QString> &candidates, const QList<ClipboardItem> &items)
 {
     for (const ClipboardItem &item : items) {
-        if (item.assetPath)
-            candidates.remove(QFileInfo(*item.assetPath).fileName());
+        if (item.extras().assetPath)
+            candidates.remove(QFileInfo(*item.extras().assetPath).fileName());
     }
 }
 

@@ -52,7 +52,7 @@ bool ItemCommands::clearHistory()
     QList<ClipboardItem> removed;
     QList<ClipboardItem> kept;
     for (const ClipboardItem &item : m_model.items()) {
-        const bool stays = keep && (item.isFavorite || !item.tags.isEmpty()) && !reported.contains(item.id);
+        const bool stays = keep && (item.isFavorite || !item.extras().tags.isEmpty()) && !reported.contains(item.id);
         (stays ? kept : removed).append(item);
     }
 
@@ -194,8 +194,8 @@ ClipboardItem ItemCommands::newTextItem(const QString &text, const ClipboardItem
     made.id = Coding::timeOrderedUuid();
     made.kind = ClipboardKind::detect(text, m_model.preferences().treatDigitNumbersAsColor);
     made.text = text;
-    made.sourceAppName = source.sourceAppName;
-    made.sourceBundleIdentifier = source.sourceBundleIdentifier;
+    made.mutableExtras().sourceAppName = source.extras().sourceAppName;
+    made.mutableExtras().sourceBundleIdentifier = source.extras().sourceBundleIdentifier;
     made.copiedAt = now;
     made.firstCopiedAt = now;
     made.byteSize = text.toUtf8().size();
@@ -230,7 +230,7 @@ void ItemCommands::renameItem(const ClipboardItem &item, const std::optional<QSt
         if (!text.isEmpty())
             trimmed = text;
     }
-    if (auto updated = m_writes.update(item, [&](ClipboardItem &c) { c.title = trimmed; }); !updated)
+    if (auto updated = m_writes.update(item, [&](ClipboardItem &c) { c.mutableExtras().title = trimmed; }); !updated)
         m_model.setLastError(updated.error().description());
 }
 
@@ -282,12 +282,12 @@ bool ItemCommands::replaceText(
         c.byteSize = c.text->toUtf8().size();
         c.kind = ClipboardKind::detect(*c.text, digitsAsColor);
         if (wasRichText) {
-            c.rtfData.reset();
-            c.html.reset();
+            c.mutableExtras().rtfData.reset();
+            c.mutableExtras().html.reset();
         }
-        if (c.linkPreviewDetails && !(c.kind == ClipboardKind::link && c.contentKey() == oldKey)) {
-            droppedPreview = c.linkPreviewDetails;
-            c.linkPreviewDetails.reset();
+        if (c.extras().linkPreviewDetails && !(c.kind == ClipboardKind::link && c.contentKey() == oldKey)) {
+            droppedPreview = c.extras().linkPreviewDetails;
+            c.mutableExtras().linkPreviewDetails.reset();
         }
     });
     if (!updated) {
@@ -299,7 +299,7 @@ bool ItemCommands::replaceText(
     // The pictures of a dropped preview go once the item no longer refers to them.
     if (droppedPreview) {
         ClipboardItem previous = item;
-        previous.linkPreviewDetails = droppedPreview;
+        previous.mutableExtras().linkPreviewDetails = droppedPreview;
         m_writes.removeLinkPreviewFiles(previous);
     }
     return true;
@@ -309,7 +309,7 @@ void ItemCommands::removeUnusedFilePreviews()
 {
     QSet<QString> filePaths;
     for (const ClipboardItem &item : m_model.items()) {
-        for (const QString &path : item.filePaths)
+        for (const QString &path : item.extras().filePaths)
             filePaths.insert(path);
     }
     m_filePreviews.removePreviewsExcept(filePaths);

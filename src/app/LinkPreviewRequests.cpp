@@ -48,8 +48,8 @@ int LinkPreviewRequests::runningFetchCount() const
 
 void LinkPreviewRequests::requestLinkPreviews(const ClipboardItem &item)
 {
-    if (!m_model.preferences().showPreviewForLinks || item.kind != ClipboardKind::link || item.linkPreviewDetails
-        || m_pendingLinkPreviewModelUpdatesByItemID.contains(item.id))
+    if (!m_model.preferences().showPreviewForLinks || item.kind != ClipboardKind::link
+        || item.extras().linkPreviewDetails || m_pendingLinkPreviewModelUpdatesByItemID.contains(item.id))
         return;
     // Rows ask again each time the list is reloaded. An item asked for once is fetched again only by its
     // retry after a fetch that got no answer, or by a forced refresh: a fetch that failed otherwise (its preview
@@ -70,7 +70,7 @@ void LinkPreviewRequests::refreshLinkPreview(const ClipboardItem &item, bool for
     const std::optional<Url> url = ClipboardItem::linkURL(*item.text);
     if (!url)
         return;
-    if (!force && (item.linkPreviewDetails || m_pendingLinkPreviewModelUpdatesByItemID.contains(item.id)))
+    if (!force && (item.extras().linkPreviewDetails || m_pendingLinkPreviewModelUpdatesByItemID.contains(item.id)))
         return;
     if (m_linkPreviewTasksByItemID.value(item.id))
         return;
@@ -198,8 +198,9 @@ void LinkPreviewRequests::handleResult(
     details.fetchedAt = m_clock.now();
 
     QStringList previousFiles;
-    if (base.linkPreviewDetails) {
-        for (const auto &path : {base.linkPreviewDetails->imagePath, base.linkPreviewDetails->faviconPath}) {
+    if (base.extras().linkPreviewDetails) {
+        for (const auto &path :
+            {base.extras().linkPreviewDetails->imagePath, base.extras().linkPreviewDetails->faviconPath}) {
             if (path)
                 previousFiles.append(*path);
         }
@@ -217,7 +218,7 @@ void LinkPreviewRequests::handleResult(
         return;
     }
     ClipboardItem updated = base;
-    updated.linkPreviewDetails = details;
+    updated.mutableExtras().linkPreviewDetails = details;
     updated = m_writes.withFreshSearchText(updated);
     if (auto upserted = m_store.upsert(updated); !upserted) {
         removeAllBut(written, previousFiles);

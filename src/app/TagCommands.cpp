@@ -57,7 +57,7 @@ void TagCommands::updateTag(qint64 id, const QString &name, const QColor &color)
     putTagIntoModel(*tag);
     QList<ClipboardItem> updated;
     for (const ClipboardItem &item : m_model.items()) {
-        if (item.tags.contains(id))
+        if (item.extras().tags.contains(id))
             updated.append(m_writes.withFreshSearchText(item));
     }
     m_model.applyItemUpdates(updated);
@@ -79,9 +79,9 @@ void TagCommands::deleteTag(qint64 id)
 
     QList<ClipboardItem> updated;
     for (ClipboardItem item : m_model.items()) {
-        if (!item.tags.contains(id))
+        if (!item.extras().tags.contains(id))
             continue;
-        item.tags.removeAll(id);
+        item.mutableExtras().tags.removeAll(id);
         updated.append(m_writes.withFreshSearchText(item));
     }
     m_model.applyItemUpdates(updated);
@@ -95,9 +95,9 @@ QList<qint64> TagCommands::sortedByName(QList<qint64> tagIDs) const
 void TagCommands::changeTags(const ClipboardItem &item, const std::function<void(QList<qint64> &)> &change)
 {
     const auto updated = m_writes.update(item, [&](ClipboardItem &stored) {
-        QList<qint64> tags = stored.tags;
+        QList<qint64> tags = stored.extras().tags;
         change(tags);
-        stored.tags = sortedByName(std::move(tags));
+        stored.mutableExtras().tags = sortedByName(std::move(tags));
     });
     if (!updated)
         m_model.setLastError(updated.error().description());
@@ -106,7 +106,7 @@ void TagCommands::changeTags(const ClipboardItem &item, const std::function<void
 void TagCommands::toggleTag(const ClipboardItem &item, qint64 tagID)
 {
     // Toggled as the user saw the item.
-    const bool remove = item.tags.contains(tagID);
+    const bool remove = item.extras().tags.contains(tagID);
     changeTags(item, [&](QList<qint64> &tags) {
         if (remove)
             tags.removeAll(tagID);

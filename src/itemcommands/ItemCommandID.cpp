@@ -33,7 +33,7 @@ bool image(const ClipboardItem &item)
 // A file item of one path (or none); several files have no buttons of their own.
 bool singleFile(const ClipboardItem &item)
 {
-    return item.kind == ClipboardKind::file && item.filePaths.size() < 2;
+    return item.kind == ClipboardKind::file && item.extras().filePaths.size() < 2;
 }
 bool imageOrSingleFile(const ClipboardItem &item)
 {

@@ -208,7 +208,7 @@ struct Builder
             entry.title = tag.name;
             entry.image = Entry::Image::tagColor;
             entry.tagColor = tag.color;
-            entry.check = item.tags.contains(tag.id) ? Entry::Check::on : Entry::Check::off;
+            entry.check = item.extras().tags.contains(tag.id) ? Entry::Check::on : Entry::Check::off;
             entry.request = {ID::toggleTag, {item.id}, std::nullopt, tag.id};
             parent.submenu.append(std::move(entry));
         }
@@ -361,7 +361,7 @@ QList<Entry> makeItemMenu(const ClipboardItem &item, const ItemCommandContext &c
         b.deleteItem(item);
         break;
     case Variant::multipleFiles: {
-        const int count = int(item.filePaths.size());
+        const int count = int(item.extras().filePaths.size());
         b.paste(ID::paste, b.pasteTitle(QStringLiteral("Paste %d Items to %@"), {count}), {},
             &AppPreferences::pasteSelectedShortcut, item);
         b.copy(ID::copy, localized(QStringLiteral("Copy %d Items to Clipboard"), {count}),
@@ -524,8 +524,8 @@ QList<Entry> singleItemCommands(const ClipboardItem &item, const ItemCommandCont
         b.paletteTail(item, 3);
         break;
     case ClipboardKind::file:
-        if (item.filePaths.size() >= 2) {
-            const int n = int(item.filePaths.size());
+        if (item.extras().filePaths.size() >= 2) {
+            const int n = int(item.extras().filePaths.size());
             b.paste(ID::paste, b.pasteTitle(QStringLiteral("Paste %d Items to %@"), {n}), pasteSymbol,
                 &AppPreferences::pasteSelectedShortcut, item);
             b.copy(ID::copy, localized(QStringLiteral("Copy %d Items to Clipboard"), {n}),
@@ -598,9 +598,9 @@ ItemCommandRegistry::MenuVariant ItemCommandRegistry::menuVariant(const Clipboar
     // Whether the one file is still there is asked first: a gone image file is a missing file too.
     if (isMissingSingleFile(item))
         return MenuVariant::missingFile;
-    if (item.filePaths.size() >= 2)
+    if (item.extras().filePaths.size() >= 2)
         return MenuVariant::multipleFiles;
-    if (item.filePaths.size() == 1 && isImageFilePath(item.filePaths.first()))
+    if (item.extras().filePaths.size() == 1 && isImageFilePath(item.extras().filePaths.first()))
         return MenuVariant::imageFile;
     return MenuVariant::file;
 }
@@ -639,8 +639,8 @@ QList<Entry> ItemCommandRegistry::selectionMenu(const QList<ClipboardItem> &item
         parent.symbol = itemCommandSymbol(ID::tags);
         parent.request = {ID::tags, ids};
         for (const Tag &tag : context.tags) {
-            const auto carriers = std::count_if(
-                items.cbegin(), items.cend(), [&](const ClipboardItem &item) { return item.tags.contains(tag.id); });
+            const auto carriers = std::count_if(items.cbegin(), items.cend(),
+                [&](const ClipboardItem &item) { return item.extras().tags.contains(tag.id); });
             Entry entry;
             entry.id = ID::applyTag;
             entry.title = tag.name;
@@ -809,7 +809,7 @@ bool ItemCommandRegistry::areMergeable(const QList<ClipboardItem> &items)
         if (item.kind.isTextLike()) {
             if (!item.text)
                 return false;
-        } else if (item.kind != ClipboardKind::file || item.filePaths.isEmpty()) {
+        } else if (item.kind != ClipboardKind::file || item.extras().filePaths.isEmpty()) {
             return false;
         }
     }
@@ -818,7 +818,8 @@ bool ItemCommandRegistry::areMergeable(const QList<ClipboardItem> &items)
 
 bool ItemCommandRegistry::isMissingSingleFile(const ClipboardItem &item)
 {
-    return item.kind == ClipboardKind::file && item.filePaths.size() == 1 && !QFileInfo::exists(item.filePaths.first());
+    return item.kind == ClipboardKind::file && item.extras().filePaths.size() == 1
+        && !QFileInfo::exists(item.extras().filePaths.first());
 }
 
 void ItemCommandRegistry::sortTransformsByTitle(QList<ClipboardTextTransform> &transforms)

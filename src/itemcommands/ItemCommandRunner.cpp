@@ -211,7 +211,7 @@ void ItemCommandRunner::applyTag(const QList<QUuid> &itemIDs, qint64 tagID)
     if (found.isEmpty())
         return;
     const bool everyItemHasIt = std::all_of(
-        found.cbegin(), found.cend(), [&](const ClipboardItem &each) { return each.tags.contains(tagID); });
+        found.cbegin(), found.cend(), [&](const ClipboardItem &each) { return each.extras().tags.contains(tagID); });
     for (const ClipboardItem &each : found) {
         // Each afresh: the one before may have changed the model.
         const ClipboardItem *current = m_model.item(each.id);
@@ -219,7 +219,7 @@ void ItemCommandRunner::applyTag(const QList<QUuid> &itemIDs, qint64 tagID)
             continue;
         if (everyItemHasIt)
             m_coordinator.toggleTag(*current, tagID);
-        else if (!current->tags.contains(tagID))
+        else if (!current->extras().tags.contains(tagID))
             m_coordinator.assignTag(*current, tagID);
     }
 }

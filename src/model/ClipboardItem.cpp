@@ -19,13 +19,13 @@ std::optional<QString> ClipboardItem::visibleText() const
 {
     if (text && !text->isEmpty())
         return text->toString();
-    if (html && !html->isEmpty()) {
-        QString plain = RichTextConversion::plainTextFromHtml(*html);
+    if (extras().html && !extras().html->isEmpty()) {
+        QString plain = RichTextConversion::plainTextFromHtml(*extras().html);
         if (!plain.isEmpty())
             return plain;
     }
-    if (rtfData && !rtfData->isEmpty()) {
-        QString plain = RichTextConversion::plainTextFromRtf(*rtfData);
+    if (extras().rtfData && !extras().rtfData->isEmpty()) {
+        QString plain = RichTextConversion::plainTextFromRtf(*extras().rtfData);
         if (!plain.isEmpty())
             return plain;
     }
@@ -36,18 +36,18 @@ QString ClipboardItem::primaryText() const
 {
     if (auto visible = visibleText())
         return *std::move(visible);
-    if (!filePaths.isEmpty())
-        return filePaths.join(QLatin1Char('\n'));
-    if (title)
-        return *title;
+    if (!extras().filePaths.isEmpty())
+        return extras().filePaths.join(QLatin1Char('\n'));
+    if (extras().title)
+        return *extras().title;
     return kind.title();
 }
 
 std::optional<QString> ClipboardItem::customTitle() const
 {
-    if (!title)
+    if (!extras().title)
         return std::nullopt;
-    QString trimmed = TextUtilities::trimmedWhitespaceAndNewlines(*title);
+    QString trimmed = TextUtilities::trimmedWhitespaceAndNewlines(*extras().title);
     if (trimmed.isEmpty())
         return std::nullopt;
     return trimmed;
@@ -81,7 +81,7 @@ QString ClipboardItem::defaultTitle() const
     case ClipboardKind::color:
         return text ? cutTitle(text->toString()) : QStringLiteral("Color");
     case ClipboardKind::file:
-        return filePaths.isEmpty() ? QStringLiteral("File") : lastPathComponent(filePaths.first());
+        return extras().filePaths.isEmpty() ? QStringLiteral("File") : lastPathComponent(extras().filePaths.first());
     case ClipboardKind::image:
         if (const auto size = imagePixelSize())
             return QStringLiteral("Image (%1x%2)").arg(size->width()).arg(size->height());
@@ -106,10 +106,10 @@ QString ClipboardItem::displayTitle() const
 
 std::optional<QUrl> ClipboardItem::contentFileURL() const
 {
-    if (assetPath)
-        return QUrl::fromLocalFile(*assetPath);
-    if (!filePaths.isEmpty())
-        return QUrl::fromLocalFile(filePaths.first());
+    if (extras().assetPath)
+        return QUrl::fromLocalFile(*extras().assetPath);
+    if (!extras().filePaths.isEmpty())
+        return QUrl::fromLocalFile(extras().filePaths.first());
     return std::nullopt;
 }
 
@@ -126,9 +126,9 @@ ImagePixelSizeCache &imagePixelSizes()
 
 std::optional<QSize> ClipboardItem::imagePixelSize() const
 {
-    if (kind != ClipboardKind::image || !assetPath)
+    if (kind != ClipboardKind::image || !extras().assetPath)
         return std::nullopt;
-    return imagePixelSizes().pixelSize(*assetPath);
+    return imagePixelSizes().pixelSize(*extras().assetPath);
 }
 
 namespace {
@@ -136,7 +136,8 @@ namespace {
 bool holdsImage(const ClipboardItem &item)
 {
     return item.kind == ClipboardKind::image
-        || (item.kind == ClipboardKind::file && item.filePaths.size() == 1 && isImageFilePath(item.filePaths.first()));
+        || (item.kind == ClipboardKind::file && item.extras().filePaths.size() == 1
+            && isImageFilePath(item.extras().filePaths.first()));
 }
 
 bool hasVisibleText(const std::optional<QString> &text)
@@ -144,7 +145,7 @@ bool hasVisibleText(const std::optional<QString> &text)
     return text && !TextUtilities::isBlank(*text);
 }
 
-bool hasVisibleText(const std::optional<HeldText> &text)
+bool hasVisibleText(const OptionalHeldText &text)
 {
     return text && !TextUtilities::isBlank(text->toString());
 }
@@ -158,7 +159,7 @@ bool ClipboardItem::hasImageText() const
 
 bool ClipboardItem::hasQRCodeText() const
 {
-    return holdsImage(*this) && hasVisibleText(qrCodeText);
+    return holdsImage(*this) && hasVisibleText(extras().qrCodeText);
 }
 
 // --- Keys and search text ----------------------------------------------------------------------------------
@@ -200,16 +201,16 @@ QString ClipboardItem::filePathsKey(const QStringList &paths)
 
 QString ClipboardItem::contentKey() const
 {
-    if (textBound)
-        return textBound->contentKey;
-    if (kind == ClipboardKind::file && !filePaths.isEmpty())
-        return filePathsKey(filePaths);
+    if (extras().textBound)
+        return extras().textBound->contentKey;
+    if (kind == ClipboardKind::file && !extras().filePaths.isEmpty())
+        return filePathsKey(extras().filePaths);
     if (kind == ClipboardKind::link && text) {
         if (const auto url = linkURL(*text))
             return normalizedURLKey(*url);
     }
-    if (html && !html->isEmpty())
-        return searchText.toString() + QLatin1Char('\n') + *html;
+    if (extras().html && !extras().html->isEmpty())
+        return searchText.toString() + QLatin1Char('\n') + *extras().html;
     return searchText.toString();
 }
 
@@ -217,7 +218,7 @@ QString ClipboardItem::contentKey() const
 
 bool ClipboardItem::isTooLongToHoldWhole() const
 {
-    return !textBound && kind != ClipboardKind::link && text && text->size() > textBoundAbove;
+    return !extras().textBound && kind != ClipboardKind::link && text && text->size() > textBoundAbove;
 }
 
 namespace {
@@ -226,7 +227,8 @@ namespace {
 // from a UTF-16 copy of a text of many megabytes.
 QString shortContentKey(const ClipboardItem &item)
 {
-    if ((item.kind == ClipboardKind::file && !item.filePaths.isEmpty()) || (item.html && !item.html->isEmpty()))
+    if ((item.kind == ClipboardKind::file && !item.extras().filePaths.isEmpty())
+        || (item.extras().html && !item.extras().html->isEmpty()))
         return shortTextKey(item.contentKey());
     return item.searchText.visit([](auto characters) { return shortTextKey(characters); });
 }
@@ -254,7 +256,7 @@ ClipboardItem ClipboardItem::boundedForMemory() const
         return characters.first(kept).toString();
     });
     // The search text keeps what stands around the text (title, files, tags, source) and the same start.
-    const qsizetype position = title ? title->size() + 1 : 0;
+    const qsizetype position = extras().title ? extras().title->size() + 1 : 0;
     const bool laidOut = searchText.holdsAt(position, whole);
     QString boundedSearch;
     if (laidOut) {
@@ -267,7 +269,7 @@ ClipboardItem ClipboardItem::boundedForMemory() const
     bounded.searchText = std::move(boundedSearch);
     bounded.text = start;
     bounded.shareTextWithSearchText();
-    bounded.textBound = TextBound {whole.size(), shortContentKey(*this)};
+    bounded.mutableExtras().textBound = TextBound {whole.size(), shortContentKey(*this)};
     return bounded;
 }
 
@@ -275,24 +277,24 @@ ClipboardItem ClipboardItem::refreshingSearchText(const QStringList &tagNames) c
 {
     QStringList parts;
     parts.reserve(8);
-    if (title)
-        parts.append(*title);
+    if (extras().title)
+        parts.append(*extras().title);
     if (text && !text->isEmpty())
         parts.append(*text);
     else if (auto markup = visibleText())
         parts.append(*markup); // the text of the HTML or RTF, in the text's place
     else if (text)
         parts.append(*text);
-    if (qrCodeText)
-        parts.append(*qrCodeText);
-    if (linkPreviewDetails && linkPreviewDetails->title)
-        parts.append(*linkPreviewDetails->title);
-    if (linkPreviewDetails && linkPreviewDetails->description)
-        parts.append(*linkPreviewDetails->description);
-    parts.append(filePaths.join(QLatin1Char(' ')));
+    if (extras().qrCodeText)
+        parts.append(*extras().qrCodeText);
+    if (extras().linkPreviewDetails && extras().linkPreviewDetails->title)
+        parts.append(*extras().linkPreviewDetails->title);
+    if (extras().linkPreviewDetails && extras().linkPreviewDetails->description)
+        parts.append(*extras().linkPreviewDetails->description);
+    parts.append(extras().filePaths.join(QLatin1Char(' ')));
     parts.append(tagNames.join(QLatin1Char(' ')));
-    if (sourceAppName)
-        parts.append(*sourceAppName);
+    if (extras().sourceAppName)
+        parts.append(*extras().sourceAppName);
     ClipboardItem copy = *this;
     copy.searchText = parts.join(QLatin1Char(' '));
     copy.shareTextWithSearchText();
@@ -304,7 +306,7 @@ void ClipboardItem::shareTextWithSearchText()
     // The search text starts with the title and a space, when there is a title, and the text follows.
     if (!text || text->isEmpty())
         return;
-    const qsizetype position = title ? title->size() + 1 : 0;
+    const qsizetype position = extras().title ? extras().title->size() + 1 : 0;
     if (position + text->size() > searchText.size())
         return;
     if (searchText.constData() != text->constData() && searchText.holdsAt(position, *text))
@@ -316,10 +318,10 @@ void ClipboardItem::shareTextWithSearchText()
 QJsonObject ClipboardItem::toJson() const
 {
     QJsonArray pathsArray;
-    for (const QString &path : filePaths)
+    for (const QString &path : extras().filePaths)
         pathsArray.append(path);
     QJsonArray tagArray;
-    for (const qint64 tag : tags)
+    for (const qint64 tag : extras().tags)
         tagArray.append(Coding::int64Value(tag));
 
     QJsonObject object {
@@ -338,21 +340,22 @@ QJsonObject ClipboardItem::toJson() const
         if (value)
             object.insert(QLatin1String(key), *value);
     };
-    insertText("title", title);
-    insertText("text", text);
-    insertText("qrCodeText", qrCodeText);
-    if (rtfData)
-        object.insert(QLatin1String("rtfData"), Coding::base64String(*rtfData));
-    insertText("html", html);
-    insertText("assetPath", assetPath);
-    insertText("sourceAppName", sourceAppName);
-    insertText("sourceBundleIdentifier", sourceBundleIdentifier);
-    if (linkPreviewDetails)
-        object.insert(QLatin1String("linkPreviewDetails"), linkPreviewDetails->toJson());
-    if (copySequenceID)
-        object.insert(QLatin1String("copySequenceID"), Coding::iso8601String(*copySequenceID));
-    if (copySequenceOrder)
-        object.insert(QLatin1String("copySequenceOrder"), Coding::int64Value(*copySequenceOrder));
+    insertText("title", extras().title);
+    if (text)
+        object.insert(QLatin1String("text"), text->toString());
+    insertText("qrCodeText", extras().qrCodeText);
+    if (extras().rtfData)
+        object.insert(QLatin1String("rtfData"), Coding::base64String(*extras().rtfData));
+    insertText("html", extras().html);
+    insertText("assetPath", extras().assetPath);
+    insertText("sourceAppName", extras().sourceAppName);
+    insertText("sourceBundleIdentifier", extras().sourceBundleIdentifier);
+    if (extras().linkPreviewDetails)
+        object.insert(QLatin1String("linkPreviewDetails"), extras().linkPreviewDetails->toJson());
+    if (extras().copySequenceID)
+        object.insert(QLatin1String("copySequenceID"), Coding::iso8601String(*extras().copySequenceID));
+    if (extras().copySequenceOrder)
+        object.insert(QLatin1String("copySequenceOrder"), Coding::int64Value(*extras().copySequenceOrder));
     return object;
 }
 
@@ -429,21 +432,22 @@ Expected<ClipboardItem, QString> ClipboardItem::fromJson(
 #undef REQUIRE
 #undef ALLOW
 
-    item.title = title.optional();
+    Extras &extras = item.mutableExtras();
+    extras.title = title.optional();
     item.text = text.optional();
-    item.qrCodeText = qrCodeText.optional();
-    item.rtfData = rtfData.optional();
-    item.html = html.optional();
-    item.assetPath = assetPath.optional();
-    item.filePaths = filePaths.value;
-    item.sourceAppName = sourceAppName.optional();
-    item.sourceBundleIdentifier = sourceBundleIdentifier.optional();
+    extras.qrCodeText = qrCodeText.optional();
+    extras.rtfData = rtfData.optional();
+    extras.html = html.optional();
+    extras.assetPath = assetPath.optional();
+    extras.filePaths = filePaths.value;
+    extras.sourceAppName = sourceAppName.optional();
+    extras.sourceBundleIdentifier = sourceBundleIdentifier.optional();
     item.copiedAt = copiedAt.value;
     item.firstCopiedAt = firstCopiedAt.isPresent() ? firstCopiedAt.value : copiedAt.value;
     item.byteSize = byteSize.value;
     item.isFavorite = isFavorite.value;
     // Older payloads hold tag names here; the store's migration converts them.
-    item.tags = tags.isPresent() ? tags.value : QList<qint64>();
+    extras.tags = tags.isPresent() ? tags.value : QList<qint64>();
     item.searchText = givenSearchText ? *givenSearchText : searchText.value;
     item.shareTextWithSearchText();
     item.copyCount = copyCount.value;
@@ -451,10 +455,12 @@ Expected<ClipboardItem, QString> ClipboardItem::fromJson(
         auto details = LinkPreviewDetails::fromJson(preview.value);
         if (!details)
             return fault("linkPreviewDetails", MemberState::WrongType);
-        item.linkPreviewDetails = std::move(details);
+        extras.linkPreviewDetails = std::move(details);
     }
-    item.copySequenceID = copySequenceID.optional();
-    item.copySequenceOrder = copySequenceOrder.optional();
+    extras.copySequenceID = copySequenceID.optional();
+    extras.copySequenceOrder = copySequenceOrder.optional();
+    if (item.m_extras.isDefault())
+        item.m_extras.reset(); // most items hold none of the extras
     return item;
 }
 
@@ -470,18 +476,18 @@ template<typename Optional> size_t hashOptional(const Optional &value, size_t se
 size_t qHash(const ClipboardItem &item, size_t seed)
 {
     seed = qHashMulti(seed, item.id, item.kind);
-    seed = hashOptional(item.title, seed);
+    seed = hashOptional(item.extras().title, seed);
     seed = hashOptional(item.text, seed);
-    seed = hashOptional(item.qrCodeText, seed);
-    seed = hashOptional(item.rtfData, seed);
-    seed = hashOptional(item.html, seed);
-    seed = hashOptional(item.assetPath, seed);
-    seed = qHashMulti(seed, item.filePaths);
-    seed = hashOptional(item.sourceAppName, seed);
-    seed = hashOptional(item.sourceBundleIdentifier, seed);
-    seed = qHashMulti(seed, item.copiedAt, item.firstCopiedAt, item.byteSize, item.isFavorite, item.tags,
+    seed = hashOptional(item.extras().qrCodeText, seed);
+    seed = hashOptional(item.extras().rtfData, seed);
+    seed = hashOptional(item.extras().html, seed);
+    seed = hashOptional(item.extras().assetPath, seed);
+    seed = qHashMulti(seed, item.extras().filePaths);
+    seed = hashOptional(item.extras().sourceAppName, seed);
+    seed = hashOptional(item.extras().sourceBundleIdentifier, seed);
+    seed = qHashMulti(seed, item.copiedAt, item.firstCopiedAt, item.byteSize, item.isFavorite, item.extras().tags,
         item.searchText, item.copyCount);
-    seed = hashOptional(item.linkPreviewDetails, seed);
-    seed = hashOptional(item.copySequenceID, seed);
-    return hashOptional(item.copySequenceOrder, seed);
+    seed = hashOptional(item.extras().linkPreviewDetails, seed);
+    seed = hashOptional(item.extras().copySequenceID, seed);
+    return hashOptional(item.extras().copySequenceOrder, seed);
 }

@@ -6,6 +6,7 @@
 #include "LinkPreviewDetails.h"
 #include "SharedList.h"
 #include "SharedOptional.h"
+#include "SharedValue.h"
 #include "Url.h"
 
 #include <QByteArray>
@@ -29,25 +30,11 @@ struct ClipboardItem
     bool isFavorite = false;
     QDateTime copiedAt; // latest copy
     QDateTime firstCopiedAt; // first copy
-    // The members that most items leave out take a pointer's room each (SharedOptional, SharedList); the list holds
-    // thousands.
-    SharedOptional<QString> title; // given by the user (rename)
     // Plain text; colour text; text recognised in an image. Held in Latin-1 where it fits (as the search text is).
-    std::optional<HeldText> text;
-    SharedOptional<QString> qrCodeText; // payload of QR codes found in an image
-    SharedOptional<QByteArray> rtfData; // RTF of rich text
-    SharedOptional<QString> html; // HTML of rich text
-    SharedOptional<QString> assetPath; // absolute path of the item's image file
-    SharedList<QString> filePaths; // absolute paths of copied files
-    SharedOptional<QString> sourceAppName; // application in front when the content was copied
-    SharedOptional<QString> sourceBundleIdentifier;
+    OptionalHeldText text;
     qint64 byteSize = 0; // size of the copied content in bytes
-    SharedList<qint64> tags; // tag ids, in the order assigned
     HeldText searchText; // rebuilt by refreshingSearchText
     qint64 copyCount = 0;
-    SharedOptional<LinkPreviewDetails> linkPreviewDetails; // shared by the item's copies: most items have none
-    SharedOptional<QDateTime> copySequenceID; // copy time of the sequence's first item
-    SharedOptional<qint64> copySequenceOrder; // position within the sequence, from 0
 
     // A text too long to be kept in memory whole: the item holds its start (in `text` and `searchText`), and what
     // stands for the rest. Only the history in memory holds such items; the store always has the whole.
@@ -58,7 +45,33 @@ struct ClipboardItem
 
         bool operator==(const TextBound &) const = default;
     };
-    SharedOptional<TextBound> textBound;
+
+    // What most items leave out, or hold alike with many other items: one block in a pointer's room, which the copies
+    // of an item share, and which the history shares between the items that hold the same (CompactHolding). An item
+    // that has none of it holds no block. Each member takes a pointer's room in the block (SharedOptional, SharedList),
+    // so that a change to one member copies none of the others' values.
+    struct Extras
+    {
+        SharedOptional<QString> title; // given by the user (rename)
+        SharedOptional<QString> qrCodeText; // payload of QR codes found in an image
+        SharedOptional<QByteArray> rtfData; // RTF of rich text
+        SharedOptional<QString> html; // HTML of rich text
+        SharedOptional<QString> assetPath; // absolute path of the item's image file
+        SharedList<QString> filePaths; // absolute paths of copied files
+        SharedOptional<QString> sourceAppName; // application in front when the content was copied
+        SharedOptional<QString> sourceBundleIdentifier;
+        SharedList<qint64> tags; // tag ids, in the order assigned
+        SharedOptional<LinkPreviewDetails> linkPreviewDetails; // shared by the item's copies: most items have none
+        SharedOptional<QDateTime> copySequenceID; // copy time of the sequence's first item
+        SharedOptional<qint64> copySequenceOrder; // position within the sequence, from 0
+        SharedOptional<TextBound> textBound;
+
+        bool operator==(const Extras &) const = default;
+    };
+    // The item's extras: for an item that has none, an empty block shared by all.
+    const Extras &extras() const { return m_extras.value(); }
+    // The extras to change: the item's own block from now on, made where it has none.
+    Extras &mutableExtras() { return m_extras.mutableValue(); }
 
     bool operator==(const ClipboardItem &) const = default;
 
@@ -95,7 +108,7 @@ struct ClipboardItem
     // How much of such a text is held: what a row shows (its title and its preview lines are cut at 2,000).
     static constexpr qsizetype textBoundKept = 2 * 1024;
     // Whether the item holds only the start of its text; the whole is read from the store where it is needed.
-    bool isTextBounded() const { return textBound.has_value(); }
+    bool isTextBounded() const { return extras().textBound.has_value(); }
     // Whether boundedForMemory() cuts the item's text: a text longer than textBoundAbove, not cut yet. A link is
     // never cut: its address is what opening it, its preview and its card read.
     bool isTooLongToHoldWhole() const;
@@ -135,6 +148,11 @@ struct ClipboardItem
     // here is the item's own, and the object then needs no "searchText" member (the history store keeps it apart).
     static Expected<ClipboardItem, QString> fromJson(
         const QJsonObject &object, const std::optional<QString> &searchText = std::nullopt);
+
+private:
+    friend class CompactHolding; // shares equal blocks between items
+
+    SharedValue<Extras> m_extras;
 };
 
 size_t qHash(const ClipboardItem &item, size_t seed = 0);

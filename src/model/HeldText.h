@@ -7,6 +7,11 @@
 #include <QStringBuilder>
 #include <QStringView>
 
+#include <optional>
+#include <stdexcept>
+#include <type_traits>
+#include <utility>
+
 // A text as the history holds it in memory: one byte a character where every character is in Latin-1 (most texts
 // copied in Western languages), else UTF-16. The history holds thousands of texts for as long as it runs, and reads
 // each one only now and then: for a row, a search's first pass or a paste. Reading it as a QString makes a string of
@@ -65,6 +70,8 @@ public:
     friend bool operator==(const HeldText &a, QStringView b);
 
 private:
+    friend class OptionalHeldText;
+
     // The buffer is taken from the string, which is left empty.
     explicit HeldText(QByteArray &&latin1, int) noexcept;
     explicit HeldText(QString &&utf16, int) noexcept;
@@ -103,4 +110,88 @@ template<> struct QConcatenable<HeldText> : private QAbstractConcatenable
         });
         out += text.size();
     }
+};
+
+// A text that may be absent, which is not the same as empty, in the room of one HeldText where std::optional would take
+// a word more: absence is a size that no text has. It reads, compares and is assigned as std::optional<HeldText> does,
+// and converts to it.
+class OptionalHeldText
+{
+public:
+    using value_type = HeldText;
+
+    OptionalHeldText() noexcept { m_text.m_sizeAndWidth = absent; }
+    OptionalHeldText(std::nullopt_t) noexcept : OptionalHeldText() { }
+    OptionalHeldText(const HeldText &text) : m_text(text) { }
+    OptionalHeldText(HeldText &&text) noexcept : m_text(std::move(text)) { }
+    // Whatever makes a held text (a QString, a string view, a string built with operator+).
+    template<typename U>
+    requires(
+        std::is_constructible_v<HeldText,
+            U &&> && !std::is_same_v<std::remove_cvref_t<U>, HeldText> && !std::is_same_v<std::remove_cvref_t<U>, OptionalHeldText>)
+        OptionalHeldText(U &&text)
+        : m_text(std::forward<U>(text))
+    { }
+    template<typename T>
+    requires std::is_constructible_v<HeldText, const T &> OptionalHeldText(const std::optional<T> &text)
+        : OptionalHeldText()
+    {
+        if (text)
+            m_text = HeldText(*text);
+    }
+
+    bool has_value() const { return m_text.m_sizeAndWidth != absent; }
+    explicit operator bool() const { return has_value(); }
+    const HeldText &operator*() const { return m_text; }
+    HeldText &operator*() { return m_text; }
+    const HeldText *operator->() const { return &m_text; }
+    HeldText *operator->() { return &m_text; }
+    const HeldText &value() const
+    {
+        if (!has_value())
+            throw std::bad_optional_access();
+        return m_text;
+    }
+    template<typename U> HeldText value_or(U &&fallback) const
+    {
+        return has_value() ? m_text : HeldText(std::forward<U>(fallback));
+    }
+    void reset() { *this = OptionalHeldText(); }
+    template<typename... Arguments> HeldText &emplace(Arguments &&...arguments)
+    {
+        m_text = HeldText(std::forward<Arguments>(arguments)...);
+        return m_text;
+    }
+
+    operator std::optional<HeldText>() const { return has_value() ? std::optional<HeldText>(m_text) : std::nullopt; }
+    // Explicit, so that a call overloaded for optional strings and optional held texts takes the held text.
+    explicit operator std::optional<QString>() const
+    {
+        return has_value() ? std::optional<QString>(m_text.toString()) : std::nullopt;
+    }
+
+    friend bool operator==(const OptionalHeldText &a, const OptionalHeldText &b)
+    {
+        return a.has_value() == b.has_value() && (!a || a.m_text == b.m_text);
+    }
+    friend bool operator==(const OptionalHeldText &a, std::nullopt_t) { return !a; }
+    template<typename T>
+    requires requires(const HeldText &text, const T &value) { bool(text == value); }
+    friend bool operator==(const OptionalHeldText &a, const std::optional<T> &b)
+    {
+        return a.has_value() == b.has_value() && (!a || a.m_text == *b);
+    }
+    // Compared with a text, as std::optional is: equal when it holds an equal text.
+    template<typename U>
+    requires(!std::is_same_v<U, OptionalHeldText> && !std::is_same_v<U, std::nullopt_t>
+        && requires(const HeldText &text, const U &value) { bool(text == value); })
+    friend bool operator==(const OptionalHeldText &a, const U &b)
+    {
+        return a && a.m_text == b;
+    }
+
+private:
+    static constexpr qsizetype absent = -1;
+
+    HeldText m_text;
 };

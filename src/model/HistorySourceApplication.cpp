@@ -7,16 +7,16 @@
 
 std::optional<HistorySourceApplication> HistorySourceApplication::forItem(const ClipboardItem &item)
 {
-    if (!item.sourceAppName)
+    if (!item.extras().sourceAppName)
         return std::nullopt;
-    const QString name = TextUtilities::trimmedWhitespaceAndNewlines(*item.sourceAppName);
+    const QString name = TextUtilities::trimmedWhitespaceAndNewlines(*item.extras().sourceAppName);
     if (name.isEmpty())
         return std::nullopt;
     HistorySourceApplication application;
     application.id = idForName(name);
     application.name = name;
-    if (item.sourceBundleIdentifier) {
-        const QString identifier = TextUtilities::trimmedWhitespaceAndNewlines(*item.sourceBundleIdentifier);
+    if (item.extras().sourceBundleIdentifier) {
+        const QString identifier = TextUtilities::trimmedWhitespaceAndNewlines(*item.extras().sourceBundleIdentifier);
         if (!identifier.isEmpty())
             application.bundleIdentifier = identifier;
     }

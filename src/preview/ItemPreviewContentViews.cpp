@@ -253,7 +253,7 @@ QWidget *makeLinkCard(
     column->setContentsMargins(32, 24, 32, 24);
     column->setSpacing(10);
     column->addStretch(1);
-    const std::optional<LinkPreviewDetails> &details = item.linkPreviewDetails;
+    const std::optional<LinkPreviewDetails> &details = item.extras().linkPreviewDetails;
     if (details && details->imagePath) {
         QImageReader reader(*details->imagePath);
         reader.setAutoTransform(true);

@@ -100,7 +100,7 @@ QIcon applicationIcon(const ClipboardItem &item)
     QIcon icon;
     for (const qreal ratio : {1.0, qApp ? qApp->devicePixelRatio() : 1.0}) {
         const std::optional<QImage> image = ApplicationIconCache::shared().cachedApplicationIcon(
-            item.sourceBundleIdentifier, item.sourceAppName, iconSize, ratio);
+            item.extras().sourceBundleIdentifier, item.extras().sourceAppName, iconSize, ratio);
         if (image && !image->isNull())
             icon.addPixmap(QPixmap::fromImage(*image));
     }
@@ -117,7 +117,7 @@ ItemPreviewDetailsView::ItemPreviewDetailsView(const ClipboardItem &item, QWidge
 
 QString ItemPreviewDetailsView::typeTitle(const ClipboardItem &item)
 {
-    if (item.kind == ClipboardKind::file && item.filePaths.size() >= 2)
+    if (item.kind == ClipboardKind::file && item.extras().filePaths.size() >= 2)
         return localized(QStringLiteral("Files"));
     return item.kind.title();
 }
@@ -219,8 +219,8 @@ QList<ItemPreviewDetailsView::Field> ItemPreviewDetailsView::fields(const Clipbo
             FieldKey::characters});
     } else if (item.kind == ClipboardKind::image) {
         dimensions = item.imagePixelSize();
-    } else if (item.filePaths.size() == 1 && isImageFilePath(item.filePaths.first())) {
-        dimensions = imagePixelSize(item.filePaths.first());
+    } else if (item.extras().filePaths.size() == 1 && isImageFilePath(item.extras().filePaths.first())) {
+        dimensions = imagePixelSize(item.extras().filePaths.first());
     }
     if (dimensions) {
         fields.append({localized(QStringLiteral("Dimensions")),
@@ -229,10 +229,10 @@ QList<ItemPreviewDetailsView::Field> ItemPreviewDetailsView::fields(const Clipbo
     }
 
     fields.append({localized(QStringLiteral("Size")), formattedByteCount(item.byteSize), {}, FieldKey::size});
-    if (item.sourceAppName || item.sourceBundleIdentifier) {
+    if (item.extras().sourceAppName || item.extras().sourceBundleIdentifier) {
         fields.append({localized(QStringLiteral("Application")),
-            item.sourceAppName ? *item.sourceAppName : *item.sourceBundleIdentifier, applicationIcon(item),
-            std::nullopt});
+            item.extras().sourceAppName ? *item.extras().sourceAppName : *item.extras().sourceBundleIdentifier,
+            applicationIcon(item), std::nullopt});
     }
     fields.append({localized(QStringLiteral("First Copy")), formattedDate(item.firstCopiedAt), {}, std::nullopt});
     fields.append({localized(QStringLiteral("Last Copy")), formattedDate(item.copiedAt), {}, std::nullopt});

@@ -150,7 +150,7 @@ QSize ItemPreviewDialogController::fittedContentSize(const PreviewContent &conte
     const QSizeF size = contentSize(content);
     const double W = m_maximumContentSize.width(), H = m_maximumContentSize.height();
     double width = std::min(std::max(size.width(), double(detailsView()->preferredWidth())), W);
-    if (m_item.kind == ClipboardKind::file && m_item.filePaths.size() <= 1
+    if (m_item.kind == ClipboardKind::file && m_item.extras().filePaths.size() <= 1
         && content.kind == PreviewContent::Kind::image) {
         const double minimum = ItemPreviewToolbar::maximumTitleWidth() + 55 + 440;
         width = std::min(std::max(width, minimum), W);

@@ -475,13 +475,13 @@ void ItemPreviewToolbar::updateTitle()
     std::optional<Url> link;
     if (item.kind == ClipboardKind::link && item.text)
         link = ClipboardItem::linkURL(*item.text);
-    if (item.kind == ClipboardKind::file && item.filePaths.size() == 1) {
-        const QFileInfo file(item.filePaths.first());
+    if (item.kind == ClipboardKind::file && item.extras().filePaths.size() == 1) {
+        const QFileInfo file(item.extras().filePaths.first());
         m_titleField->setElideMode(Qt::ElideRight);
         m_titleField->setText(file.fileName());
         m_subtitleField->setText(file.path());
-        m_titleField->setToolTip(item.filePaths.first());
-        m_subtitleField->setToolTip(item.filePaths.first());
+        m_titleField->setToolTip(item.extras().filePaths.first());
+        m_subtitleField->setToolTip(item.extras().filePaths.first());
         m_subtitleField->show();
     } else if (link) {
         const QString address = link->toString();
@@ -491,8 +491,8 @@ void ItemPreviewToolbar::updateTitle()
         m_subtitleField->hide();
     } else {
         m_titleField->setElideMode(Qt::ElideRight);
-        m_titleField->setText(item.kind == ClipboardKind::file && item.filePaths.size() >= 2
-                ? localized(QStringLiteral("Files: %d items"), {qint64(item.filePaths.size())})
+        m_titleField->setText(item.kind == ClipboardKind::file && item.extras().filePaths.size() >= 2
+                ? localized(QStringLiteral("Files: %d items"), {qint64(item.extras().filePaths.size())})
                 : ItemPreviewDetailsView::typeTitle(item));
         m_titleField->setToolTip(QString());
         m_subtitleField->hide();

@@ -53,15 +53,15 @@ PreviewContent PreviewContent::make(const ClipboardItem &item)
         return plainText(item);
     case ClipboardKind::richText:
         // HTML is shown as Qt's rich-text document renders it; RTF, which Qt cannot read, as its text.
-        if (item.html && !item.html->trimmed().isEmpty()) {
+        if (item.extras().html && !item.extras().html->trimmed().isEmpty()) {
             PreviewContent content;
-            content.html = *item.html;
-            content.text = RichTextConversion::plainTextFromHtml(*item.html);
+            content.html = *item.extras().html;
+            content.text = RichTextConversion::plainTextFromHtml(*item.extras().html);
             content.monospaced = false;
             return content;
         }
-        if (item.rtfData && !item.rtfData->isEmpty() && item.rtfData->startsWith("{\\rtf")) {
-            const QString text = RichTextConversion::plainTextFromRtf(*item.rtfData);
+        if (item.extras().rtfData && !item.extras().rtfData->isEmpty() && item.extras().rtfData->startsWith("{\\rtf")) {
+            const QString text = RichTextConversion::plainTextFromRtf(*item.extras().rtfData);
             if (!text.isEmpty()) {
                 PreviewContent content;
                 content.text = text;
@@ -92,11 +92,11 @@ PreviewContent PreviewContent::make(const ClipboardItem &item)
         return plainText(item);
     }
     case ClipboardKind::image:
-        if (item.assetPath) {
-            if (const auto size = imageFileDisplaySize(*item.assetPath)) {
+        if (item.extras().assetPath) {
+            if (const auto size = imageFileDisplaySize(*item.extras().assetPath)) {
                 PreviewContent content;
                 content.kind = Kind::image;
-                content.imagePath = *item.assetPath;
+                content.imagePath = *item.extras().assetPath;
                 content.imageSize = *size;
                 return content;
             }
@@ -107,8 +107,8 @@ PreviewContent PreviewContent::make(const ClipboardItem &item)
     }
 
     PreviewContent content;
-    if (item.filePaths.size() == 1 && QFileInfo::exists(item.filePaths.first())) {
-        const QString path = item.filePaths.first();
+    if (item.extras().filePaths.size() == 1 && QFileInfo::exists(item.extras().filePaths.first())) {
+        const QString path = item.extras().filePaths.first();
         if (isImageFilePath(path)) {
             if (const auto size = imageFileDisplaySize(path)) {
                 content.kind = Kind::image;
@@ -122,7 +122,7 @@ PreviewContent PreviewContent::make(const ClipboardItem &item)
         return content;
     }
     content.kind = Kind::fileList;
-    content.paths = item.filePaths;
+    content.paths = item.extras().filePaths;
     return content;
 }
 
@@ -157,6 +157,7 @@ QSizeF PreviewContent::size(const ClipboardItem &item, const QSizeF &maximum, do
 
 bool hasSamePreviewContent(const ClipboardItem &a, const ClipboardItem &b)
 {
-    return a.id == b.id && a.kind == b.kind && a.text == b.text && a.html == b.html && a.rtfData == b.rtfData
-        && a.assetPath == b.assetPath && a.filePaths == b.filePaths;
+    return a.id == b.id && a.kind == b.kind && a.text == b.text && a.extras().html == b.extras().html
+        && a.extras().rtfData == b.extras().rtfData && a.extras().assetPath == b.extras().assetPath
+        && a.extras().filePaths == b.extras().filePaths;
 }

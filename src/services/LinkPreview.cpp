@@ -13,9 +13,9 @@ QImage imageFromFile(const std::optional<QString> &path)
 
 std::optional<LinkPreview> storedLinkPreview(const ClipboardItem &item)
 {
-    if (item.kind != ClipboardKind::link || !item.linkPreviewDetails)
+    if (item.kind != ClipboardKind::link || !item.extras().linkPreviewDetails)
         return std::nullopt;
-    const LinkPreviewDetails &details = *item.linkPreviewDetails;
+    const LinkPreviewDetails &details = *item.extras().linkPreviewDetails;
 
     std::optional<Url> url;
     if (!details.url.isEmpty())

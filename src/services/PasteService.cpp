@@ -26,38 +26,38 @@ ContentResult richContent(const ClipboardItem &item)
     PasteboardContent content = markedContent();
     switch (item.kind) {
     case ClipboardKind::richText: {
-        if (item.rtfData)
-            content.setData(PasteboardType::rtf(), *item.rtfData);
-        if (item.html)
-            content.setString(PasteboardType::html(), *item.html);
+        if (item.extras().rtfData)
+            content.setData(PasteboardType::rtf(), *item.extras().rtfData);
+        if (item.extras().html)
+            content.setString(PasteboardType::html(), *item.extras().html);
         if (item.text) {
             content.setString(PasteboardType::plainText(), *item.text);
         } else {
             // Readers that take only plain text get the text of the markup, never the markup itself.
-            QString plain = item.html ? RichTextConversion::plainTextFromHtml(*item.html) : QString();
-            if (plain.isEmpty() && item.rtfData)
-                plain = RichTextConversion::plainTextFromRtf(*item.rtfData);
+            QString plain = item.extras().html ? RichTextConversion::plainTextFromHtml(*item.extras().html) : QString();
+            if (plain.isEmpty() && item.extras().rtfData)
+                plain = RichTextConversion::plainTextFromRtf(*item.extras().rtfData);
             if (!plain.isEmpty())
                 content.setString(PasteboardType::plainText(), plain);
         }
         return content;
     }
     case ClipboardKind::file: {
-        if (item.filePaths.isEmpty())
+        if (item.extras().filePaths.isEmpty())
             return unsupported();
         QList<QUrl> urls;
-        for (const QString &path : item.filePaths)
+        for (const QString &path : item.extras().filePaths)
             urls.append(QUrl::fromLocalFile(path));
         // The X11 layer adds the file managers' own list type beside the URI list. A reader of text gets the
         // paths, one a line, as file managers offer them.
         content.setFileURLs(urls);
-        content.setString(PasteboardType::plainText(), item.filePaths.join(QLatin1Char('\n')));
+        content.setString(PasteboardType::plainText(), item.extras().filePaths.join(QLatin1Char('\n')));
         return content;
     }
     case ClipboardKind::image: {
-        if (!item.assetPath)
+        if (!item.extras().assetPath)
             return unsupported();
-        QFile file(*item.assetPath);
+        QFile file(*item.extras().assetPath);
         if (!file.open(QIODevice::ReadOnly))
             return unsupported();
         const QByteArray png = file.readAll();
@@ -86,10 +86,10 @@ Expected<PasteboardContent, PasteServiceError> PasteService::content(const Clipb
 {
     switch (variant) {
     case PasteVariant::filePath: {
-        if (item.filePaths.isEmpty())
+        if (item.extras().filePaths.isEmpty())
             return unsupported();
         PasteboardContent content = markedContent();
-        content.setString(PasteboardType::plainText(), item.filePaths.join(QLatin1Char('\n')));
+        content.setString(PasteboardType::plainText(), item.extras().filePaths.join(QLatin1Char('\n')));
         return content;
     }
     case PasteVariant::plainText: {

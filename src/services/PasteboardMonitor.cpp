@@ -26,8 +26,8 @@ int clampedDays(qint64 days)
 // The image file of a capture that was never stored: nothing refers to it.
 void discardUnstored(const PasteboardCapture &capture)
 {
-    if (capture.item.assetPath)
-        QFile::remove(*capture.item.assetPath);
+    if (capture.item.extras().assetPath)
+        QFile::remove(*capture.item.extras().assetPath);
 }
 
 // The content of one change as it stood when it was seen, for the readers on the capture worker.
@@ -503,8 +503,8 @@ void PasteboardMonitor::keepPictureInFile(Write &write)
 {
     // A picture to recognise is read back from its file when its turn comes, rather than held in memory.
     auto &recognition = write.capture.read.recognition;
-    if (recognition && !recognition->image.isNull() && write.capture.read.item.assetPath)
-        recognition = RecognitionSource {QImage(), *write.capture.read.item.assetPath};
+    if (recognition && !recognition->image.isNull() && write.capture.read.item.extras().assetPath)
+        recognition = RecognitionSource {QImage(), *write.capture.read.item.extras().assetPath};
 }
 
 void PasteboardMonitor::pumpWrites()
@@ -584,7 +584,7 @@ void PasteboardMonitor::applyEffects(const Write &write, const WriteEffects &eff
     }
     if (effects.captured) {
         std::optional<CapturedPictures::Copy> pictureCopy = write.capture.read.pictureCopy;
-        if (pictureCopy && effects.captured->item.assetPath != pictureCopy->path)
+        if (pictureCopy && effects.captured->item.extras().assetPath != pictureCopy->path)
             pictureCopy.reset(); // merged into an item of its own picture
         notifyDelegate(
             effects.captured->item, effects.captured->resavedItems, effects.captured->removal, std::move(pictureCopy));
@@ -709,23 +709,23 @@ Expected<PasteboardMonitor::SequenceResult, HistoryStoreError> PasteboardMonitor
     const QDateTime &wroteAt = capture.lastCopySequencePasteTime;
     const bool wroteSince = wroteAt.isValid() && wroteAt > before.copiedAt;
     if (wroteSince || before.copiedAt.msecsTo(item.copiedAt) >= copySequenceThresholdMs) {
-        item.copySequenceID.reset();
-        item.copySequenceOrder.reset();
+        item.mutableExtras().copySequenceID.reset();
+        item.mutableExtras().copySequenceOrder.reset();
         return SequenceResult {std::move(item), {}};
     }
-    if (before.copySequenceID) {
-        item.copySequenceID = before.copySequenceID;
-        item.copySequenceOrder = before.copySequenceOrder.value_or(0) + 1;
+    if (before.extras().copySequenceID) {
+        item.mutableExtras().copySequenceID = before.extras().copySequenceID;
+        item.mutableExtras().copySequenceOrder = before.extras().copySequenceOrder.value_or(0) + 1;
         return SequenceResult {std::move(item), {}};
     }
     // The item before starts the sequence.
     ClipboardItem first = before;
-    first.copySequenceID = before.copiedAt;
-    first.copySequenceOrder = 0;
+    first.mutableExtras().copySequenceID = before.copiedAt;
+    first.mutableExtras().copySequenceOrder = 0;
     if (auto written = m_store.upsert(first); !written)
         return R::failure(written.error());
-    item.copySequenceID = first.copySequenceID;
-    item.copySequenceOrder = 1;
+    item.mutableExtras().copySequenceID = first.extras().copySequenceID;
+    item.mutableExtras().copySequenceOrder = 1;
     return SequenceResult {std::move(item), {std::move(first)}};
 }
 
@@ -913,16 +913,16 @@ Expected<std::optional<ClipboardItem>, HistoryStoreError> PasteboardMonitor::mer
     const QString separator
         = CopyAndMergeSeparatorPreference::resolved(preferences.copyAndMergeSeparator).separatorText();
     merged.text = QString(target.text->toString() + separator + newItem.text->toString());
-    merged.rtfData.reset();
-    merged.html.reset();
-    merged.assetPath.reset();
-    merged.filePaths.clear();
+    merged.mutableExtras().rtfData.reset();
+    merged.mutableExtras().html.reset();
+    merged.mutableExtras().assetPath.reset();
+    merged.mutableExtras().filePaths.clear();
     merged.kind = ClipboardKind::detect(*merged.text, preferences.treatDigitNumbersAsColor);
     merged.copiedAt = newItem.copiedAt;
     merged.byteSize = merged.text->toUtf8().size();
     merged.copyCount = target.copyCount + 1;
-    merged.linkPreviewDetails.reset();
-    auto names = tagNames(target.tags);
+    merged.mutableExtras().linkPreviewDetails.reset();
+    auto names = tagNames(target.extras().tags);
     if (!names)
         return R::failure(names.error());
     return std::optional<ClipboardItem>(merged.refreshingSearchText(*names));
@@ -935,7 +935,7 @@ PasteboardMonitor::StoreResult PasteboardMonitor::saveMergedItem(
         return StoreResult::failure(written.error());
     // The clipboard is written on the GUI thread, once the merge is stored.
     if (capture.preferences.copyToClipboardAfterMerge && merged.text)
-        effects.mergedText = merged.text;
+        effects.mergedText = std::optional<QString>(merged.text);
     auto removal = pruneExpiredItems(merged.id, current);
     if (!removal)
         logWriteFailure(removal.error());
@@ -987,9 +987,9 @@ PasteboardMonitor::WriteResult PasteboardMonitor::applyRecognition(
     ClipboardItem item = loaded->first();
     // Only while the item still shows what was recognised.
     const bool sameImage = captured.kind == ClipboardKind::image
-        ? item.kind == ClipboardKind::image && item.assetPath == captured.assetPath
-        : item.kind == ClipboardKind::file && !item.filePaths.isEmpty()
-            && item.filePaths.first() == captured.filePaths.value(0);
+        ? item.kind == ClipboardKind::image && item.extras().assetPath == captured.extras().assetPath
+        : item.kind == ClipboardKind::file && !item.extras().filePaths.isEmpty()
+            && item.extras().filePaths.first() == captured.extras().filePaths.value(0);
     if (!sameImage)
         return {};
 
@@ -997,8 +997,8 @@ PasteboardMonitor::WriteResult PasteboardMonitor::applyRecognition(
     // QR codes were found.
     item.text = text;
     if (qrText)
-        item.qrCodeText = qrText;
-    auto names = tagNames(item.tags);
+        item.mutableExtras().qrCodeText = qrText;
+    auto names = tagNames(item.extras().tags);
     if (!names)
         return WriteResult::failure(names.error());
     item = PasteboardReader::refreshingCaptureSearchText(item, *names);

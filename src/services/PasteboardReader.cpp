@@ -234,9 +234,9 @@ ClipboardItem PasteboardReader::newItem(ClipboardKind kind, const std::optional<
     item.id = Coding::timeOrderedUuid();
     item.kind = kind;
     if (source && !source->name.isEmpty())
-        item.sourceAppName = source->name;
+        item.mutableExtras().sourceAppName = source->name;
     if (source && !source->bundleIdentifier.isEmpty())
-        item.sourceBundleIdentifier = source->bundleIdentifier;
+        item.mutableExtras().sourceBundleIdentifier = source->bundleIdentifier;
     return item;
 }
 
@@ -286,12 +286,12 @@ std::optional<PasteboardCapture> PasteboardReader::readFiles(const std::optional
     ClipboardItem &item = capture.item;
     item = newItem(ClipboardKind::file, source);
     for (const QUrl &url : *urls)
-        item.filePaths.append(url.toLocalFile());
-    for (const QString &path : std::as_const(item.filePaths))
+        item.mutableExtras().filePaths.append(url.toLocalFile());
+    for (const QString &path : std::as_const(item.extras().filePaths))
         item.byteSize += fileSize(path);
     // Only the first file is looked into, however many there are.
-    if (isImageFilePath(item.filePaths.first()))
-        capture.recognition = RecognitionSource {QImage(), item.filePaths.first()};
+    if (isImageFilePath(item.extras().filePaths.first()))
+        capture.recognition = RecognitionSource {QImage(), item.extras().filePaths.first()};
     item.copiedAt = m_clock.now();
     item.firstCopiedAt = item.copiedAt;
     item = refreshingCaptureSearchText(item, {});
@@ -314,7 +314,7 @@ std::optional<PasteboardCapture> PasteboardReader::readImage(const std::optional
     if (!file.open(QIODevice::WriteOnly) || file.write(image->png) != image->png.size() || !file.commit())
         return std::nullopt; // the next readers still get the change
 
-    item.assetPath = path;
+    item.mutableExtras().assetPath = path;
     item.byteSize = image->png.size();
     // The history rows show the new picture from a small copy of what was decoded here, not from its file.
     capture.pictureCopy = CapturedPictures::copyOf(path, image->image);
@@ -348,8 +348,8 @@ std::optional<PasteboardCapture> PasteboardReader::readRichText(
     ClipboardItem &item = capture.item;
     item = newItem(kind, source);
     item.text = plain;
-    item.rtfData = rtf;
-    item.html = html;
+    item.mutableExtras().rtfData = rtf;
+    item.mutableExtras().html = html;
     item.byteSize = (rtf ? rtf->size() : 0) + (html ? utf8Length(*html) : 0) + (plain ? utf8Length(*plain) : 0);
     item.copiedAt = m_clock.now();
     item.firstCopiedAt = item.copiedAt;
@@ -381,7 +381,7 @@ std::optional<PasteboardCapture> PasteboardReader::readPlainText(
     item.copiedAt = m_clock.now();
     item.firstCopiedAt = item.copiedAt;
     holdTextInSearchText(item, *std::move(plain));
-    if (utf8 && item.isTooLongToHoldWhole() && !item.title)
+    if (utf8 && item.isTooLongToHoldWhole() && !item.extras().title)
         holdStartOnly(capture, *utf8);
     return capture;
 }
@@ -432,7 +432,7 @@ std::optional<PasteboardCapture> PasteboardReader::readLongText(
     searchText.append(QStringView(decoded).first(kept)).append(rest);
     item.searchText = std::move(searchText);
     item.text = item.searchText.sharedPart(0, kept);
-    item.textBound = ClipboardItem::TextBound {whole.textLength, key};
+    item.mutableExtras().textBound = ClipboardItem::TextBound {whole.textLength, key};
     capture.wholeText = std::move(whole);
     capture.textBuffer = textUtf8.constData();
     return capture;
@@ -462,7 +462,7 @@ void PasteboardReader::holdTextInSearchText(ClipboardItem &item, QString &&text)
     // An item without a title has its text at the start of its search text, and what follows it is what the
     // search text of the same item with an empty text holds. The search text grows from the text's own buffer
     // (which a large buffer does in place), so that a long text is never held twice in UTF-16, not even for a moment.
-    if (item.title || text.isEmpty()) {
+    if (item.extras().title || text.isEmpty()) {
         item.text = std::move(text);
         item.searchText = item.refreshingSearchText({}).searchText;
         item.shareTextWithSearchText();
@@ -482,21 +482,21 @@ void PasteboardReader::holdTextInSearchText(ClipboardItem &item, QString &&text)
 ClipboardItem PasteboardReader::refreshingCaptureSearchText(const ClipboardItem &item, const QStringList &tagNames)
 {
     if (item.kind == ClipboardKind::file) {
-        QStringList parts {fileNames(item.filePaths)};
+        QStringList parts {fileNames(item.extras().filePaths)};
         if (!tagNames.isEmpty())
             parts.append(tagNames.join(u' '));
         if (item.text)
             parts.append(*item.text);
-        if (item.qrCodeText)
-            parts.append(*item.qrCodeText);
+        if (item.extras().qrCodeText)
+            parts.append(*item.extras().qrCodeText);
         ClipboardItem result = item;
         result.searchText = parts.join(u' ');
         return result;
     }
-    if (item.kind == ClipboardKind::image && item.assetPath && item.filePaths.isEmpty()) {
+    if (item.kind == ClipboardKind::image && item.extras().assetPath && item.extras().filePaths.isEmpty()) {
         // The general rule, with the asset file's name where the file paths go.
         ClipboardItem named = item;
-        named.filePaths = {QFileInfo(*item.assetPath).fileName()};
+        named.mutableExtras().filePaths = {QFileInfo(*item.extras().assetPath).fileName()};
         ClipboardItem result = item;
         result.searchText = named.refreshingSearchText(tagNames).searchText;
         return result;

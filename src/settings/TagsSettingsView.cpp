@@ -48,8 +48,8 @@ QHash<QUuid, QList<qint64>> taggedItems(const QList<ClipboardItem> &items)
 {
     QHash<QUuid, QList<qint64>> result;
     for (const ClipboardItem &item : items) {
-        if (!item.tags.isEmpty())
-            result.insert(item.id, item.tags);
+        if (!item.extras().tags.isEmpty())
+            result.insert(item.id, item.extras().tags);
     }
     return result;
 }

@@ -23,7 +23,7 @@ std::optional<QDateTime> RetentionPolicy::cutoff(ClipboardKind kind) const
 ClipboardItem WholeCapturedText::wholeItem(const ClipboardItem &bounded) const
 {
     ClipboardItem whole = bounded;
-    whole.textBound.reset();
+    whole.mutableExtras().textBound.reset();
     whole.searchText = HeldText::fromUtf8(searchTextUtf8);
     whole.text = whole.searchText.sharedPart(0, textLength);
     return whole;
@@ -80,7 +80,7 @@ HistoryStore::Result<QHash<qint64, qint64>> HistoryStore::tagItemCounts()
         return R::failure(items.error());
     QHash<qint64, qint64> counts;
     for (const ClipboardItem &item : *items) {
-        for (qint64 tag : item.tags)
+        for (qint64 tag : item.extras().tags)
             ++counts[tag];
     }
     return counts;

@@ -80,19 +80,19 @@ ClipboardItem LegacyClipboardItem::makeClipboardItem(const QList<qint64> &tagIDs
     ClipboardItem item;
     item.id = id;
     item.kind = kind;
-    item.title = title;
+    item.mutableExtras().title = title;
     item.text = text;
-    item.rtfData = rtfData;
-    item.html = html;
-    item.assetPath = assetPath;
-    item.filePaths = filePaths;
-    item.sourceAppName = sourceAppName;
-    item.sourceBundleIdentifier = sourceBundleIdentifier;
+    item.mutableExtras().rtfData = rtfData;
+    item.mutableExtras().html = html;
+    item.mutableExtras().assetPath = assetPath;
+    item.mutableExtras().filePaths = filePaths;
+    item.mutableExtras().sourceAppName = sourceAppName;
+    item.mutableExtras().sourceBundleIdentifier = sourceBundleIdentifier;
     item.copiedAt = copiedAt;
     item.firstCopiedAt = copiedAt;
     item.byteSize = byteSize;
     item.isFavorite = isFavorite;
-    item.tags = tagIDs;
+    item.mutableExtras().tags = tagIDs;
     item.copyCount = copyCount;
     return item.refreshingSearchText(tagNames);
 }

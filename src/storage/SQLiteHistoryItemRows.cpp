@@ -77,7 +77,7 @@ Result<void> SQLiteHistoryItemRows::bindRow(
         return bound;
     statement.bindDouble(3, secondsSince1970(item.copiedAt));
     statement.bindInt64(4, item.isFavorite ? 1 : 0);
-    if (auto bound = statement.bindOptionalText(5, item.sourceAppName); !bound)
+    if (auto bound = statement.bindOptionalText(5, item.extras().sourceAppName); !bound)
         return bound;
     statement.bindBlob(8, payload);
     return {};
@@ -130,7 +130,7 @@ Result<QList<ClipboardItem>> SQLiteHistoryItemRows::storedItemsWithFreshSearchTe
             *payload, [&] { return query->heldText(2); }, query->real(1));
         if (!item || !select(*item))
             return;
-        selected.append(item->refreshingSearchText(tagNamesOf(item->tags, *names)));
+        selected.append(item->refreshingSearchText(tagNamesOf(item->extras().tags, *names)));
     });
     if (!read)
         return R::failure(read.error());
@@ -429,30 +429,30 @@ Result<ClipboardItem> SQLiteHistoryItemRows::mergeInto(
     using R = Result<ClipboardItem>;
     ClipboardItem merged = old;
     // A repeated copy comes without the user's title; the title stays unless the capture brings its own.
-    merged.title = item.title ? item.title : old.title;
+    merged.mutableExtras().title = item.extras().title ? item.extras().title : old.extras().title;
     merged.text = item.text;
-    merged.rtfData = item.rtfData;
-    merged.html = item.html;
-    merged.assetPath = item.assetPath;
-    merged.filePaths = item.filePaths;
-    merged.sourceAppName = item.sourceAppName;
-    merged.sourceBundleIdentifier = item.sourceBundleIdentifier;
+    merged.mutableExtras().rtfData = item.extras().rtfData;
+    merged.mutableExtras().html = item.extras().html;
+    merged.mutableExtras().assetPath = item.extras().assetPath;
+    merged.mutableExtras().filePaths = item.extras().filePaths;
+    merged.mutableExtras().sourceAppName = item.extras().sourceAppName;
+    merged.mutableExtras().sourceBundleIdentifier = item.extras().sourceBundleIdentifier;
     merged.copiedAt = item.copiedAt;
     merged.byteSize = item.byteSize;
-    if (item.qrCodeText)
-        merged.qrCodeText = item.qrCodeText;
-    if (item.linkPreviewDetails)
-        merged.linkPreviewDetails = item.linkPreviewDetails;
+    if (item.extras().qrCodeText)
+        merged.mutableExtras().qrCodeText = item.extras().qrCodeText;
+    if (item.extras().linkPreviewDetails)
+        merged.mutableExtras().linkPreviewDetails = item.extras().linkPreviewDetails;
     if (copySequenceModeEnabled) {
-        merged.copySequenceID = item.copySequenceID;
-        merged.copySequenceOrder = item.copySequenceOrder;
+        merged.mutableExtras().copySequenceID = item.extras().copySequenceID;
+        merged.mutableExtras().copySequenceOrder = item.extras().copySequenceOrder;
     }
     merged.copyCount = old.copyCount + 1;
 
     auto names = SQLiteHistoryTags::namesByID(m_connection);
     if (!names)
         return R::failure(names.error());
-    merged = merged.refreshingSearchText(tagNamesOf(merged.tags, *names));
+    merged = merged.refreshingSearchText(tagNamesOf(merged.extras().tags, *names));
 
     if (auto written = upsert(merged); !written)
         return R::failure(written.error());

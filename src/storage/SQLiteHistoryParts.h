@@ -105,17 +105,17 @@ inline QStringList assetPathsOf(const ClipboardItem &item)
         if (path && !path->isEmpty())
             paths.append(*path);
     };
-    add(item.assetPath);
-    if (item.linkPreviewDetails) {
-        add(item.linkPreviewDetails->imagePath);
-        add(item.linkPreviewDetails->faviconPath);
+    add(item.extras().assetPath);
+    if (item.extras().linkPreviewDetails) {
+        add(item.extras().linkPreviewDetails->imagePath);
+        add(item.extras().linkPreviewDetails->faviconPath);
     }
     return paths;
 }
 
 inline bool isExpirable(const ClipboardItem &item)
 {
-    return !item.isFavorite && item.tags.isEmpty();
+    return !item.isFavorite && item.extras().tags.isEmpty();
 }
 
 inline QStringList tagNamesOf(const QList<qint64> &ids, const QHash<qint64, QString> &names)

@@ -22,7 +22,7 @@ std::optional<qsizetype> textPositionInSearchText(const ClipboardItem &item)
 {
     if (!item.text)
         return std::nullopt;
-    const qsizetype position = item.title ? item.title->size() + 1 : 0;
+    const qsizetype position = item.extras().title ? item.extras().title->size() + 1 : 0;
     if (!item.searchText.holdsAt(position, *item.text))
         return std::nullopt;
     return position;
@@ -113,7 +113,7 @@ QByteArray encodePayloadOfStartingText(const ClipboardItem &item, qsizetype text
     ClipboardItem rest = item;
     rest.searchText.clear();
     rest.text.reset();
-    rest.textBound.reset();
+    rest.mutableExtras().textBound.reset();
     return payloadOf(rest, std::pair(qsizetype(0), textLength));
 }
 

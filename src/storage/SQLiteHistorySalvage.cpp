@@ -231,7 +231,7 @@ std::optional<qint64> copyReadableRows(
         if (!item)
             return std::nullopt;
         // A tag id that an item carries is never handed out again, even when the tag itself was lost.
-        for (const qint64 tag : item->tags)
+        for (const qint64 tag : item->extras().tags)
             highestTagID = qMax(highestTagID, tag);
         const auto copied = rowOfItem.constFind(item->id);
         if (copied != rowOfItem.cend() && *copied != rowID)

@@ -168,7 +168,7 @@ Result<void> SQLiteHistorySchema::migrateToVersion1()
         return {};
     // Items with HTML get their search text built again by the current rule.
     auto rebuilt = m_items.storedItemsWithFreshSearchText(
-        [](ClipboardItem &item) { return item.html && !item.html->isEmpty(); });
+        [](ClipboardItem &item) { return item.extras().html && !item.extras().html->isEmpty(); });
     if (!rebuilt)
         return Result<void>::failure(rebuilt.error());
     if (auto written = m_items.upsertItems(*rebuilt); !written)
@@ -299,7 +299,7 @@ Result<void> SQLiteHistorySchema::rebuildSearchTextOfMarkup()
     return m_connection.inTransaction(
         [&]() -> Result<void> {
             for (const auto &[rowID, item] : std::as_const(stale)) {
-                const ClipboardItem rebuilt = item.refreshingSearchText(tagNamesOf(item.tags, *names));
+                const ClipboardItem rebuilt = item.refreshingSearchText(tagNamesOf(item.extras().tags, *names));
                 auto update = m_connection.prepare(
                     "UPDATE clips SET searchText = ?, contentKey = ?, payload = ? WHERE rowid = ?;");
                 if (!update)

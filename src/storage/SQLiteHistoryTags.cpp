@@ -155,10 +155,10 @@ Result<QList<Tag>> SQLiteHistoryTags::ensureTags(
 Result<void> SQLiteHistoryTags::rewriteItemsCarryingTag(qint64 tagID, bool removeTag)
 {
     auto rewritten = m_items.storedItemsWithFreshSearchText([tagID, removeTag](ClipboardItem &item) {
-        if (!item.tags.contains(tagID))
+        if (!item.extras().tags.contains(tagID))
             return false;
         if (removeTag)
-            item.tags.removeAll(tagID);
+            item.mutableExtras().tags.removeAll(tagID);
         return true;
     });
     if (!rewritten)

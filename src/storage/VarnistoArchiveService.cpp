@@ -635,13 +635,13 @@ Result<VarnistoArchiveItem> VarnistoArchiveService::makeArchiveItem(const Clipbo
 {
     VarnistoArchiveItem record;
     record.id = item.id;
-    for (const qint64 tag : item.tags)
+    for (const qint64 tag : item.extras().tags)
         record.tagIDs.append(QString::number(tag));
-    auto asset = exportAsset(item.assetPath, imagesDirectory);
+    auto asset = exportAsset(item.extras().assetPath, imagesDirectory);
     if (!asset)
         return fail<VarnistoArchiveItem>(asset.error());
     record.assetPath = *asset;
-    if (const auto &details = item.linkPreviewDetails) {
+    if (const auto &details = item.extras().linkPreviewDetails) {
         VarnistoArchiveLinkPreviewDetails preview;
         auto image = exportAsset(details->imagePath, previewsDirectory);
         if (!image)
@@ -658,27 +658,27 @@ Result<VarnistoArchiveItem> VarnistoArchiveService::makeArchiveItem(const Clipbo
         record.linkPreviewDetails = preview;
     }
     record.kind = item.kind.rawValue();
-    if (item.rtfData)
-        record.rtfBase64 = Coding::base64String(*item.rtfData);
-    for (const qint64 tag : item.tags) {
+    if (item.extras().rtfData)
+        record.rtfBase64 = Coding::base64String(*item.extras().rtfData);
+    for (const qint64 tag : item.extras().tags) {
         const auto name = tagNames.constFind(tag);
         if (name != tagNames.constEnd())
             record.tagNames.append(*name);
     }
-    record.title = item.title;
-    record.text = item.text;
-    record.qrCodeText = item.qrCodeText;
-    record.html = item.html;
-    record.filePaths = item.filePaths;
-    record.sourceAppName = item.sourceAppName;
-    record.sourceBundleIdentifier = item.sourceBundleIdentifier;
+    record.title = item.extras().title;
+    record.text = std::optional<QString>(item.text);
+    record.qrCodeText = item.extras().qrCodeText;
+    record.html = item.extras().html;
+    record.filePaths = item.extras().filePaths;
+    record.sourceAppName = item.extras().sourceAppName;
+    record.sourceBundleIdentifier = item.extras().sourceBundleIdentifier;
     record.copiedAt = item.copiedAt;
     record.firstCopiedAt = item.firstCopiedAt;
     record.byteSize = item.byteSize;
     record.isFavorite = item.isFavorite;
     record.copyCount = item.copyCount;
-    record.copySequenceID = item.copySequenceID;
-    record.copySequenceOrder = item.copySequenceOrder;
+    record.copySequenceID = item.extras().copySequenceID;
+    record.copySequenceOrder = item.extras().copySequenceOrder;
     return record;
 }
 
@@ -926,14 +926,14 @@ Result<ClipboardItem> VarnistoArchiveService::makeClipboardItem(
     for (const QString &archiveID : record.tagIDs) {
         const auto id = context.storeTagIDs.constFind(archiveID);
         if (id != context.storeTagIDs.constEnd())
-            item.tags.append(*id);
+            item.mutableExtras().tags.append(*id);
     }
     const QString idText = Coding::uuidString(record.id);
     const QString supportFolder = QDir(m_supportDirectory).absolutePath();
     auto asset = importAsset(record.assetPath, context, supportFolder + QStringLiteral("/Images"), idText);
     if (!asset)
         return R::failure(asset.error());
-    item.assetPath = *asset;
+    item.mutableExtras().assetPath = *asset;
     if (const auto &details = record.linkPreviewDetails) {
         const QString previews = supportFolder + QStringLiteral("/LinkPreviews");
         auto image = importAsset(details->imagePath, context, previews, idText + QStringLiteral("-preview"));
@@ -942,34 +942,34 @@ Result<ClipboardItem> VarnistoArchiveService::makeClipboardItem(
         auto favicon = importAsset(details->faviconPath, context, previews, idText + QStringLiteral("-favicon"));
         if (!favicon)
             return R::failure(favicon.error());
-        item.linkPreviewDetails = LinkPreviewDetails {
+        item.mutableExtras().linkPreviewDetails = LinkPreviewDetails {
             details->url, details->title, details->description, *image, *favicon, details->fetchedAt};
     }
     QStringList tagNames;
-    for (const qint64 id : item.tags) {
+    for (const qint64 id : item.extras().tags) {
         const auto name = context.storeTagNames.constFind(id);
         if (name != context.storeTagNames.constEnd())
             tagNames.append(*name);
     }
     item.kind = ClipboardKind::fromRawValue(record.kind).value_or(ClipboardKind::text);
     if (record.rtfBase64)
-        item.rtfData = Coding::bytesFromStrictBase64(*record.rtfBase64);
+        item.mutableExtras().rtfData = Coding::bytesFromStrictBase64(*record.rtfBase64);
 
     item.id = record.id;
-    item.title = record.title;
+    item.mutableExtras().title = record.title;
     item.text = record.text;
-    item.qrCodeText = record.qrCodeText;
-    item.html = record.html;
-    item.filePaths = record.filePaths;
-    item.sourceAppName = record.sourceAppName;
-    item.sourceBundleIdentifier = record.sourceBundleIdentifier;
+    item.mutableExtras().qrCodeText = record.qrCodeText;
+    item.mutableExtras().html = record.html;
+    item.mutableExtras().filePaths = record.filePaths;
+    item.mutableExtras().sourceAppName = record.sourceAppName;
+    item.mutableExtras().sourceBundleIdentifier = record.sourceBundleIdentifier;
     item.copiedAt = record.copiedAt;
     item.firstCopiedAt = record.firstCopiedAt;
     item.byteSize = record.byteSize;
     item.isFavorite = record.isFavorite;
     item.copyCount = record.copyCount;
-    item.copySequenceID = record.copySequenceID;
-    item.copySequenceOrder = record.copySequenceOrder;
+    item.mutableExtras().copySequenceID = record.copySequenceID;
+    item.mutableExtras().copySequenceOrder = record.copySequenceOrder;
     return item.refreshingSearchText(tagNames);
 }
 

@@ -32,8 +32,8 @@ private:
 
 ClipboardItem withPreview(ClipboardItem item)
 {
-    item.linkPreviewDetails = LinkPreviewDetails {QStringLiteral("https://example.com"), QStringLiteral("Example"),
-        std::nullopt, std::nullopt, std::nullopt, testTime(100)};
+    item.mutableExtras().linkPreviewDetails = LinkPreviewDetails {QStringLiteral("https://example.com"),
+        QStringLiteral("Example"), std::nullopt, std::nullopt, std::nullopt, testTime(100)};
     return item;
 }
 

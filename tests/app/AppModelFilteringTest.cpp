@@ -20,7 +20,7 @@ ClipboardItem withKind(int n, ClipboardKind kind, QStringList paths = {})
 {
     ClipboardItem item = testItem(n);
     item.kind = kind;
-    item.filePaths = std::move(paths);
+    item.mutableExtras().filePaths = std::move(paths);
     return item.refreshingSearchText({});
 }
 
@@ -93,13 +93,13 @@ TEST(HistoryFiltering, TagAndSourceApplicationTokens)
     AppModel model;
     ClipboardItem tagged5 = testItem(1), tagged25 = testItem(2), tagged7 = testItem(3), fromEditor = testItem(4),
                   fromÉditor = testItem(5), anonymous = testItem(6), blank = testItem(7);
-    tagged5.tags = {5};
-    tagged25.tags = {7, 2};
-    tagged7.tags = {7};
-    fromEditor.sourceAppName = QStringLiteral("  Editor\n");
-    fromEditor.sourceBundleIdentifier = QStringLiteral("org.example.Editor");
-    fromÉditor.sourceAppName = QStringLiteral("ÉDITOR");
-    blank.sourceAppName = QStringLiteral(" \t");
+    tagged5.mutableExtras().tags = {5};
+    tagged25.mutableExtras().tags = {7, 2};
+    tagged7.mutableExtras().tags = {7};
+    fromEditor.mutableExtras().sourceAppName = QStringLiteral("  Editor\n");
+    fromEditor.mutableExtras().sourceBundleIdentifier = QStringLiteral("org.example.Editor");
+    fromÉditor.mutableExtras().sourceAppName = QStringLiteral("ÉDITOR");
+    blank.mutableExtras().sourceAppName = QStringLiteral(" \t");
     model.setItems({tagged5, tagged25, tagged7, fromEditor, fromÉditor, anonymous, blank});
 
     model.setSelectedHistoryFilterTagIDs({2, 5});
@@ -141,7 +141,7 @@ TEST(HistoryFiltering, SearchIgnoresCaseButNotAccents)
 
     // The search reads the search text, and follows it when it changes.
     ClipboardItem renamed = testItem(3, QStringLiteral("héllo"));
-    renamed.title = QStringLiteral("Greeting");
+    renamed.mutableExtras().title = QStringLiteral("Greeting");
     model.updateItem(renamed.refreshingSearchText({QStringLiteral("Hello tag")}));
     model.setSearchQuery(QStringLiteral("hello"));
     EXPECT_EQ(numbersOf(model.filteredItems()), (QList<int> {3, 2, 1}));
@@ -261,8 +261,8 @@ TEST(HistoryFiltering, CopySequenceKeepsItsItemsTogether)
     for (const int n : {1, 2, 3}) {
         ClipboardItem item = testItem(n);
         item.copiedAt = testTime(10 + (3 - n)); // the copy times run against the sequence order
-        item.copySequenceID = testTime(10);
-        item.copySequenceOrder = n == 1 ? std::optional<qint64>() : std::optional<qint64>(n - 1);
+        item.mutableExtras().copySequenceID = testTime(10);
+        item.mutableExtras().copySequenceOrder = n == 1 ? std::optional<qint64>() : std::optional<qint64>(n - 1);
         items.append(item);
     }
     ClipboardItem before = testItem(4), after = testItem(5);
@@ -298,8 +298,8 @@ TEST(HistoryFiltering, InconsistentSequenceOrderStillSortsSafely)
         ClipboardItem item = testItem(n);
         item.copiedAt = testTime(n % 3);
         if (n % 2 == 0) {
-            item.copySequenceID = testTime(0);
-            item.copySequenceOrder = (n * 7919) % 13;
+            item.mutableExtras().copySequenceID = testTime(0);
+            item.mutableExtras().copySequenceOrder = (n * 7919) % 13;
         }
         items.append(item);
     }
@@ -339,9 +339,9 @@ TEST(HistoryFiltering, MatchesThePlainComputation)
         item.copyCount = random.bounded(4);
         item.byteSize = random.bounded(4);
         item.isFavorite = random.bounded(4) == 0;
-        item.tags = {random.bounded(4)};
+        item.mutableExtras().tags = {random.bounded(4)};
         if (random.bounded(3) == 0)
-            item.sourceAppName = words.at(random.bounded(4));
+            item.mutableExtras().sourceAppName = words.at(random.bounded(4));
         return item.refreshingSearchText({});
     };
 
@@ -361,7 +361,7 @@ TEST(HistoryFiltering, MatchesThePlainComputation)
                 && item.kind != ClipboardKind::link)
                 continue;
             if (!model.selectedHistoryFilterTagIDs().isEmpty()
-                && !model.selectedHistoryFilterTagIDs().contains(item.tags.value(0)))
+                && !model.selectedHistoryFilterTagIDs().contains(item.extras().tags.value(0)))
                 continue;
             if (!query.isEmpty()
                 && !TextUtilities::fullCaseFolded(item.searchText.toString())
@@ -674,8 +674,8 @@ TEST(HistorySearch, FoldsTextsOfManyBlocksCharacterByCharacter)
 TEST(HistorySearch, TheHeldStartOfALongTextAnswersWhereItShowsTheWholeHoldsTheQuery)
 {
     ClipboardItem titled = testItem(1, QString(5000, u'x') + u" Tail Words"_qs);
-    titled.title = u"Heading"_qs;
-    titled.sourceAppName = u"Editor"_qs;
+    titled.mutableExtras().title = u"Heading"_qs;
+    titled.mutableExtras().sourceAppName = u"Editor"_qs;
     titled = titled.refreshingSearchText({});
     const ClipboardItem untitled = testItem(3, QString(6000, u'Y') + u" ende"_qs);
     const QHash<QUuid, QString> wholeTexts = {{testId(1), titled.searchText}, {testId(3), untitled.searchText}};

@@ -286,9 +286,9 @@ TEST(ModelOperations, BatchedUpdates)
 TEST(ModelOperations, SourceApplicationTokensFollowTheItems)
 {
     ClipboardItem fromEditor = testItem(1), fromTerminal = testItem(2), fromTerminalToo = testItem(3);
-    fromEditor.sourceAppName = QStringLiteral("Editor");
-    fromTerminal.sourceAppName = QStringLiteral("Terminal");
-    fromTerminalToo.sourceAppName = QStringLiteral("terminal ");
+    fromEditor.mutableExtras().sourceAppName = QStringLiteral("Editor");
+    fromTerminal.mutableExtras().sourceAppName = QStringLiteral("Terminal");
+    fromTerminalToo.mutableExtras().sourceAppName = QStringLiteral("terminal ");
     AppModel model;
     model.setItems({fromTerminalToo, fromTerminal, fromEditor});
     model.setSelectedHistoryFilterSourceApplicationIDs({u"name:editor"_qs, u"name:terminal"_qs});
@@ -301,7 +301,7 @@ TEST(ModelOperations, SourceApplicationTokensFollowTheItems)
     EXPECT_EQ(model.selectedHistoryFilterSourceApplicationIDs(), QSet<QString> {u"name:terminal"_qs});
 
     ClipboardItem renamed = fromTerminalToo;
-    renamed.sourceAppName = QStringLiteral("Shell");
+    renamed.mutableExtras().sourceAppName = QStringLiteral("Shell");
     model.updateItem(renamed);
     EXPECT_EQ(log.take(), u"items, items, sourceApplicationIDs");
     EXPECT_TRUE(model.selectedHistoryFilterSourceApplicationIDs().isEmpty());
@@ -387,9 +387,9 @@ TEST(ModelOperations, IndexesAfterAnyWalkOfChangesAreThoseOfAFreshModel)
     const auto makeItem = [&](int n) {
         ClipboardItem item = testItem(n, QStringLiteral("text %1").arg(pick(40)));
         if (const char *name = applications[pick(4)]) {
-            item.sourceAppName = QString::fromUtf8(name);
+            item.mutableExtras().sourceAppName = QString::fromUtf8(name);
             if (pick(2))
-                item.sourceBundleIdentifier = u"org.%1.%2"_qs.arg(pick(2)).arg(QString::fromUtf8(name));
+                item.mutableExtras().sourceBundleIdentifier = u"org.%1.%2"_qs.arg(pick(2)).arg(QString::fromUtf8(name));
         }
         return item.refreshingSearchText({});
     };

@@ -30,9 +30,9 @@ public:
 ClipboardItem from(int n, const char *name, std::optional<const char *> identifier = std::nullopt)
 {
     ClipboardItem item = testItem(n);
-    item.sourceAppName = QString::fromUtf8(name);
+    item.mutableExtras().sourceAppName = QString::fromUtf8(name);
     if (identifier)
-        item.sourceBundleIdentifier = QString::fromUtf8(*identifier);
+        item.mutableExtras().sourceBundleIdentifier = QString::fromUtf8(*identifier);
     return item;
 }
 
@@ -163,13 +163,13 @@ TEST(SourceApplications, ItemsOfOneApplicationHoldItsNamesOnce)
     model.upsertItem(from(4, "Editor", "org.one.Editor"));
     const auto heldAt = [&](qsizetype position) {
         const ClipboardItem &item = model.items().at(position);
-        return std::pair(&*item.sourceAppName, &*item.sourceBundleIdentifier);
+        return std::pair(&*item.extras().sourceAppName, &*item.extras().sourceBundleIdentifier);
     };
     const auto first = heldAt(0);
     for (qsizetype position = 1; position < 3; ++position) {
         EXPECT_EQ(heldAt(position).first, first.first) << position;
         EXPECT_EQ(heldAt(position).second, first.second) << position;
     }
-    EXPECT_EQ(model.items().at(3).sourceAppName, QStringLiteral("Zed"));
-    EXPECT_NE(&*model.items().at(3).sourceAppName, first.first);
+    EXPECT_EQ(model.items().at(3).extras().sourceAppName, QStringLiteral("Zed"));
+    EXPECT_NE(&*model.items().at(3).extras().sourceAppName, first.first);
 }

@@ -55,8 +55,8 @@ TEST(CapturedItems, APicturesSmallCopyIsKeptWithTheCapturedItem)
     ASSERT_TRUE(waitUntil([&] { return !h.model.items().isEmpty(); }));
     const ClipboardItem &front = h.model.items().first();
     ASSERT_EQ(front.kind, ClipboardKind::image);
-    ASSERT_TRUE(front.assetPath);
-    const std::optional<CapturedPictures::Picture> kept = h.capturedPictures.find(*front.assetPath);
+    ASSERT_TRUE(front.extras().assetPath);
+    const std::optional<CapturedPictures::Picture> kept = h.capturedPictures.find(*front.extras().assetPath);
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->fullSize, picture.size());
     EXPECT_EQ(kept->image.height(), CapturedPictures::maximumHeight);
@@ -114,14 +114,14 @@ TEST(CapturedItems, ResavedItemsAreReplacedBeforeTheCaptureIsInserted)
     h.coordinator->start();
 
     ClipboardItem resaved = testItem(1);
-    resaved.copySequenceID = testTime(1);
-    resaved.copySequenceOrder = 0;
+    resaved.mutableExtras().copySequenceID = testTime(1);
+    resaved.mutableExtras().copySequenceOrder = 0;
     ClipboardItem captured = testItem(3);
-    captured.copySequenceID = testTime(1);
-    captured.copySequenceOrder = 1;
+    captured.mutableExtras().copySequenceID = testTime(1);
+    captured.mutableExtras().copySequenceOrder = 1;
     h.coordinator->pasteboardMonitorDidCapture(captured, {resaved});
     EXPECT_EQ(numbersOf(h.model.items()), QList<int>({3, 2, 1}));
-    EXPECT_EQ(h.model.items().last().copySequenceOrder, 0);
+    EXPECT_EQ(h.model.items().last().extras().copySequenceOrder, 0);
 }
 
 TEST(CapturedItems, WithoutTheCopySoundTheModelIsStillUpdated)

@@ -210,10 +210,10 @@ TEST(CoordinatorStart, RemovesImageFilesThatNoStoredItemRefersTo)
     const QString images = h.supportDirectory + QStringLiteral("/Images/");
     ClipboardItem loaded = testItem(2);
     loaded.kind = ClipboardKind::image;
-    loaded.assetPath = images + QStringLiteral("loaded.png");
+    loaded.mutableExtras().assetPath = images + QStringLiteral("loaded.png");
     ClipboardItem older = testItem(1);
     older.kind = ClipboardKind::image;
-    older.assetPath = QStringLiteral("/a/folder/that/moved/Images/older.png"); // the name still tells
+    older.mutableExtras().assetPath = QStringLiteral("/a/folder/that/moved/Images/older.png"); // the name still tells
     h.storeItems({loaded, older});
     for (const char *name : {"loaded.png", "older.png", "orphan.png", "orphan-too.png"})
         writeFile(images + QLatin1String(name));

@@ -13,7 +13,7 @@ ClipboardItem fileItem(int n, const QStringList &paths)
     ClipboardItem item = testItem(n);
     item.kind = ClipboardKind::file;
     item.text.reset();
-    item.filePaths = paths;
+    item.mutableExtras().filePaths = paths;
     return item.refreshingSearchText({});
 }
 
@@ -61,7 +61,7 @@ TEST(CopyItem, FailuresAreReportedAndReturnFalse)
 
     ClipboardItem image = testItem(2);
     image.kind = ClipboardKind::image;
-    image.assetPath = h.supportDirectory + QStringLiteral("/Images/gone.png");
+    image.mutableExtras().assetPath = h.supportDirectory + QStringLiteral("/Images/gone.png");
     EXPECT_FALSE(h.coordinator->copyItem(image, PasteVariant::standard));
     EXPECT_EQ(h.model.lastError(), PasteServiceError(PasteServiceError::unsupportedItem).errorDescription());
     EXPECT_EQ(clipboardText(h.pasteboard), QStringLiteral("the user's own"));
@@ -92,7 +92,7 @@ TEST(CopyItem, PlainTextAndMergedCopiesAreOursAndCopiedTextIsCapturedAgain)
     ClipboardItem rich = testItem(1);
     rich.kind = ClipboardKind::richText;
     rich.text.reset();
-    rich.html = QStringLiteral("<p>Hello <b>world</b></p>");
+    rich.mutableExtras().html = QStringLiteral("<p>Hello <b>world</b></p>");
     h.storeItems({rich, testItem(2)});
     h.coordinator->start();
     h.activateApplication(7, RunningApplication {QStringLiteral("XTerm"), QStringLiteral("xterm")});
@@ -112,8 +112,8 @@ TEST(CopyItem, PlainTextAndMergedCopiesAreOursAndCopiedTextIsCapturedAgain)
     ASSERT_EQ(h.model.items().size(), 3);
     const ClipboardItem copied = h.model.items().first();
     EXPECT_EQ(copied.text, QStringLiteral("text found in a picture"));
-    EXPECT_EQ(copied.sourceAppName, QStringLiteral("Varnisto"));
-    EXPECT_EQ(copied.sourceBundleIdentifier, QStringLiteral("varnisto"));
+    EXPECT_EQ(copied.extras().sourceAppName, QStringLiteral("Varnisto"));
+    EXPECT_EQ(copied.extras().sourceBundleIdentifier, QStringLiteral("varnisto"));
 }
 
 TEST(CopyMergedItems, JoinsTheTextsOneALineOrRefuses)
@@ -162,7 +162,7 @@ TEST(MergeSelectedItems, AddsOneTextItemAndReplacesItsDuplicates)
     ClipboardItem first = h.model.items().first();
     EXPECT_EQ(first.kind, ClipboardKind::text);
     EXPECT_EQ(first.text, QStringLiteral("https://example.com\n/path"));
-    EXPECT_EQ(first.sourceAppName, QStringLiteral("Editor"));
+    EXPECT_EQ(first.extras().sourceAppName, QStringLiteral("Editor"));
     EXPECT_EQ(first.copiedAt, h.clock.now());
     EXPECT_EQ(first.copyCount, 0);
     EXPECT_EQ(h.model.selectedItemID(), first.id);
@@ -200,17 +200,17 @@ TEST(MergeSelectedItems, TheSourceIsTheApplicationThatWasInFrontBeforeOurWindow)
     };
 
     const ClipboardItem unknown = mergeFromTheHistoryWindow({items.at(0), items.at(1)});
-    EXPECT_EQ(unknown.sourceAppName, std::nullopt);
-    EXPECT_EQ(unknown.sourceBundleIdentifier, std::nullopt);
+    EXPECT_EQ(unknown.extras().sourceAppName, std::nullopt);
+    EXPECT_EQ(unknown.extras().sourceBundleIdentifier, std::nullopt);
 
     h.activateApplication(7, {QStringLiteral("Editor"), QStringLiteral("org.example.Editor")});
     const ClipboardItem fromEditor = mergeFromTheHistoryWindow({items.at(1), items.at(2)});
-    EXPECT_EQ(fromEditor.sourceAppName, QStringLiteral("Editor"));
-    EXPECT_EQ(fromEditor.sourceBundleIdentifier, QStringLiteral("org.example.Editor"));
+    EXPECT_EQ(fromEditor.extras().sourceAppName, QStringLiteral("Editor"));
+    EXPECT_EQ(fromEditor.extras().sourceBundleIdentifier, QStringLiteral("org.example.Editor"));
 
     h.activateApplication(9, {QStringLiteral("Terminal"), QStringLiteral("org.example.Terminal")});
     const ClipboardItem fromTerminal = mergeFromTheHistoryWindow({items.at(2), items.at(3)});
-    EXPECT_EQ(fromTerminal.sourceAppName, QStringLiteral("Terminal"));
+    EXPECT_EQ(fromTerminal.extras().sourceAppName, QStringLiteral("Terminal"));
 }
 
 // A store that refuses the merged item leaves the history as it was.

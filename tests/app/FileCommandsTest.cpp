@@ -12,11 +12,11 @@ ClipboardItem imageItem(CoordinatorHarness &h, int n, QSize size)
     ClipboardItem item = testItem(n);
     item.kind = ClipboardKind::image;
     item.text.reset();
-    item.assetPath = h.supportDirectory + QStringLiteral("/Images/%1.png").arg(n);
+    item.mutableExtras().assetPath = h.supportDirectory + QStringLiteral("/Images/%1.png").arg(n);
     QDir().mkpath(h.supportDirectory + QStringLiteral("/Images"));
     QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::darkCyan);
-    image.save(*item.assetPath, "PNG");
+    image.save(*item.extras().assetPath, "PNG");
     return item;
 }
 
@@ -35,7 +35,7 @@ TEST(SaveImage, RefusesWhatIsNoImageFile)
     h.storeOnboardedPreferences();
     h.coordinator->start();
     ClipboardItem gone = imageItem(h, 2, {2, 2});
-    QFile::remove(*gone.assetPath);
+    QFile::remove(*gone.extras().assetPath);
     const struct
     {
         ClipboardItem item;
@@ -73,12 +73,12 @@ TEST(SaveImage, CopiesTheStoredFileWhereTheUserSays)
         EXPECT_EQ(completions, 1);
         EXPECT_EQ(QFile::exists(h.root.filePath(QStringLiteral("saved.png"))), answer.has_value());
     }
-    EXPECT_EQ(contentOf(h.root.filePath(QStringLiteral("saved.png"))), contentOf(*image.assetPath));
+    EXPECT_EQ(contentOf(h.root.filePath(QStringLiteral("saved.png"))), contentOf(*image.extras().assetPath));
     EXPECT_FALSE(h.model.lastError());
 
     ClipboardItem unreadable = image;
-    unreadable.assetPath = h.root.filePath(QStringLiteral("not-an-image.png"));
-    writeFile(*unreadable.assetPath, "garbage");
+    unreadable.mutableExtras().assetPath = h.root.filePath(QStringLiteral("not-an-image.png"));
+    writeFile(*unreadable.extras().assetPath, "garbage");
     EXPECT_EQ(FileCommands::suggestedImageFileName(unreadable), QStringLiteral("image.png"));
 }
 
@@ -101,7 +101,7 @@ TEST(OpenItems, OpenThroughTheDesktopEntry)
     h.coordinator->openWithApplication(image, QUrl::fromLocalFile(QStringLiteral("/apps/editor.desktop")));
     EXPECT_EQ(h.launcher.launches,
         QList<MemoryDesktopLauncher::Launch>({{{QUrl(QStringLiteral("https://example.com/page"))}, browser},
-            {{QUrl::fromLocalFile(*image.assetPath)}, QStringLiteral("/apps/editor.desktop")}}));
+            {{QUrl::fromLocalFile(*image.extras().assetPath)}, QStringLiteral("/apps/editor.desktop")}}));
 
     h.launcher.launchFailure = DesktopLauncher::Failure::startFailed;
     h.coordinator->openInAssociatedApplication(image);
@@ -117,7 +117,7 @@ TEST(OpenItems, OpenThroughTheDesktopEntry)
     EXPECT_EQ(h.launcher.openedURLs, QList<QUrl>({QUrl(QStringLiteral("https://example.com/page"))}));
     h.coordinator->showInFileManager(image);
     h.coordinator->showInFileManager(link);
-    EXPECT_EQ(h.launcher.revealedPaths, QStringList({*image.assetPath}));
+    EXPECT_EQ(h.launcher.revealedPaths, QStringList({*image.extras().assetPath}));
 }
 
 // Without a browser or a file manager the user is told, in the interface language, in an alert and as the last
@@ -149,7 +149,7 @@ TEST(OpenItems, NoBrowserOrFileManagerIsReported)
     const QString noFileManager
         = QStringLiteral("Kein Dateimanager konnte %1 anzeigen. Richte auf diesem Desktop einen "
                          "Standard-Dateimanager ein und versuche es erneut.")
-              .arg(QFileInfo(*image.assetPath).fileName());
+              .arg(QFileInfo(*image.extras().assetPath).fileName());
     EXPECT_EQ(h.model.lastError(), noFileManager);
     EXPECT_EQ(h.alerts.shown,
         QStringList({QStringLiteral("Der Link konnte nicht geöffnet werden.|") + noBrowser,

@@ -20,7 +20,7 @@ ClipboardItem linkItem(int n, const QString &url, const QString &supportDirector
         writeFile(*details.imagePath);
         writeFile(*details.faviconPath);
     }
-    item.linkPreviewDetails = details;
+    item.mutableExtras().linkPreviewDetails = details;
     return item.refreshingSearchText({});
 }
 
@@ -29,7 +29,7 @@ ClipboardItem fileItem(int n, const QString &path)
     ClipboardItem item = testItem(n);
     item.kind = ClipboardKind::file;
     item.text.reset();
-    item.filePaths = {path};
+    item.mutableExtras().filePaths = {path};
     return item.refreshingSearchText({});
 }
 
@@ -61,10 +61,10 @@ TEST(DeleteItems, RemovesTheItemsWithTheirFiles)
     writeFile(own);
     ClipboardItem image = testItem(1);
     image.kind = ClipboardKind::image;
-    image.assetPath = h.supportDirectory + QStringLiteral("/Images/one.png");
-    writeFile(*image.assetPath);
+    image.mutableExtras().assetPath = h.supportDirectory + QStringLiteral("/Images/one.png");
+    writeFile(*image.extras().assetPath);
     ClipboardItem sharedFiles = fileItem(4, shared);
-    sharedFiles.filePaths.append(own);
+    sharedFiles.mutableExtras().filePaths.append(own);
     h.storeItems({image, linkItem(2, QStringLiteral("https://example.com/"), h.supportDirectory), fileItem(3, shared),
         sharedFiles, testItem(5)});
     h.coordinator->start();
@@ -80,7 +80,7 @@ TEST(DeleteItems, RemovesTheItemsWithTheirFiles)
     h.coordinator->deleteItems(doomed);
     EXPECT_EQ(numbersOf(h.model.items()), QList<int>({5, 3}));
     EXPECT_EQ(h.storedItems().size(), 2);
-    EXPECT_FALSE(QFile::exists(*image.assetPath));
+    EXPECT_FALSE(QFile::exists(*image.extras().assetPath));
     EXPECT_TRUE(QDir(h.supportDirectory + QStringLiteral("/LinkPreviews")).isEmpty());
     EXPECT_EQ(cachedPreviewSources(h), QStringList({shared}));
     EXPECT_TRUE(QFile::exists(shared) && QFile::exists(own)); // the user's files are never touched
@@ -112,10 +112,10 @@ TEST(SplitItem, MakesOneItemPerLineAtTheFrontAllSelected)
     CoordinatorHarness h;
     h.storeOnboardedPreferences();
     ClipboardItem lines = testItem(1, QStringLiteral("a\n\n  b  \nc\r\nhttps://example.com/x"));
-    lines.sourceAppName = QStringLiteral("Editor");
+    lines.mutableExtras().sourceAppName = QStringLiteral("Editor");
     ClipboardItem existingB = testItem(2, QStringLiteral("b"));
     existingB.isFavorite = true;
-    existingB.sourceAppName = QStringLiteral("Editor");
+    existingB.mutableExtras().sourceAppName = QStringLiteral("Editor");
     existingB = existingB.refreshingSearchText({});
     ClipboardItem image = testItem(3);
     image.kind = ClipboardKind::image;
@@ -143,7 +143,7 @@ TEST(SplitItem, MakesOneItemPerLineAtTheFrontAllSelected)
     EXPECT_TRUE(h.model.items().at(1).isFavorite);
     for (qsizetype line = 0; line < 4; ++line) {
         const ClipboardItem &item = h.model.items().at(line);
-        EXPECT_EQ(item.sourceAppName, QStringLiteral("Editor"));
+        EXPECT_EQ(item.extras().sourceAppName, QStringLiteral("Editor"));
         // Copied now, each line a millisecond before the one above it.
         EXPECT_EQ(item.copiedAt, h.clock.now().addMSecs(-line));
         EXPECT_EQ(item.firstCopiedAt, h.clock.now());
@@ -227,17 +227,18 @@ TEST(ItemUpdates, FavouriteAndRenameChangeTheStoredRow)
     EXPECT_TRUE(h.storedItem(testId(1))->isFavorite && h.storedItem(testId(2))->isFavorite);
 
     ClipboardItem withPreview = *h.storedItem(testId(2));
-    withPreview.linkPreviewDetails = LinkPreviewDetails {QStringLiteral("https://x"), {}, {}, {}, {}, testTime(9)};
+    withPreview.mutableExtras().linkPreviewDetails
+        = LinkPreviewDetails {QStringLiteral("https://x"), {}, {}, {}, {}, testTime(9)};
     ASSERT_TRUE(h.store.upsert(withPreview));
     h.coordinator->toggleFavorite(h.model.items().at(1));
     EXPECT_FALSE(h.storedItem(testId(2))->isFavorite);
-    EXPECT_TRUE(h.storedItem(testId(2))->linkPreviewDetails);
+    EXPECT_TRUE(h.storedItem(testId(2))->extras().linkPreviewDetails);
 
     h.coordinator->renameItem(h.model.items().at(2), QStringLiteral("  Invoice \n"));
-    EXPECT_EQ(h.storedItem(testId(1))->title, QStringLiteral("Invoice"));
+    EXPECT_EQ(h.storedItem(testId(1))->extras().title, QStringLiteral("Invoice"));
     EXPECT_TRUE(h.model.items().at(2).searchText.contains(QStringLiteral("Invoice")));
     h.coordinator->renameItem(h.model.items().at(2), QStringLiteral(" \t "));
-    EXPECT_EQ(h.storedItem(testId(1))->title, std::nullopt);
+    EXPECT_EQ(h.storedItem(testId(1))->extras().title, std::nullopt);
 
     ASSERT_TRUE(h.store.deleteItem(testId(3)));
     h.coordinator->renameItem(taken.at(0), QStringLiteral("Ghost"));
@@ -300,7 +301,7 @@ TEST(EditItem, NewTextNewKindAndThePreviewOnlyForTheSameAddress)
         EXPECT_EQ(stored->text, QString::fromUtf8(c.text));
         EXPECT_EQ(stored->kind.rawValue(), QLatin1String(c.kind)) << c.text;
         EXPECT_EQ(stored->byteSize, qint64(qstrlen(c.text)));
-        EXPECT_EQ(stored->linkPreviewDetails.has_value(), c.keepsPreview) << c.text;
+        EXPECT_EQ(stored->extras().linkPreviewDetails.has_value(), c.keepsPreview) << c.text;
         EXPECT_EQ(filesKept, c.keepsPreview) << c.text;
         EXPECT_EQ(h.model.items().first(), *stored);
     }
@@ -312,8 +313,8 @@ TEST(EditItem, RichDataGoesAndImagesAndFilesAreRefused)
     h.storeOnboardedPreferences();
     ClipboardItem rich = testItem(1, QStringLiteral("Hello"));
     rich.kind = ClipboardKind::richText;
-    rich.html = QStringLiteral("<b>Hello</b>");
-    rich.rtfData = QByteArray("{\\rtf1 Hello}");
+    rich.mutableExtras().html = QStringLiteral("<b>Hello</b>");
+    rich.mutableExtras().rtfData = QByteArray("{\\rtf1 Hello}");
     ClipboardItem image = testItem(2, QStringLiteral("recognised text"));
     image.kind = ClipboardKind::image;
     ClipboardItem file = fileItem(3, QStringLiteral("/tmp/x"));
@@ -324,7 +325,7 @@ TEST(EditItem, RichDataGoesAndImagesAndFilesAreRefused)
     const auto transformed = h.storedItem(testId(1));
     EXPECT_EQ(transformed->text, QStringLiteral("HELLO"));
     EXPECT_EQ(transformed->kind, ClipboardKind::text);
-    EXPECT_FALSE(transformed->html || transformed->rtfData);
+    EXPECT_FALSE(transformed->extras().html || transformed->extras().rtfData);
 
     const struct
     {
@@ -356,7 +357,7 @@ TEST(EditItem, AGoneItemComesBackAsANewItemAndTheSameTextChangesNothing)
     h.storeOnboardedPreferences([](AppPreferences &p) { p.maxHistoryItems = 2; });
     ClipboardItem rich = testItem(3, QStringLiteral("Hello"));
     rich.kind = ClipboardKind::richText;
-    rich.html = QStringLiteral("<b>Hello</b>");
+    rich.mutableExtras().html = QStringLiteral("<b>Hello</b>");
     ClipboardItem favourite = testItem(1);
     favourite.isFavorite = true;
     h.storeItems({rich, testItem(2), favourite});
@@ -371,7 +372,7 @@ TEST(EditItem, AGoneItemComesBackAsANewItemAndTheSameTextChangesNothing)
 
     // The same text: the rich text keeps its formatting.
     h.coordinator->editItem(rich, QStringLiteral("Hello"));
-    EXPECT_EQ(h.storedItem(testId(3))->html, QStringLiteral("<b>Hello</b>"));
+    EXPECT_EQ(h.storedItem(testId(3))->extras().html, QStringLiteral("<b>Hello</b>"));
     EXPECT_EQ(h.storedItem(testId(3))->kind, ClipboardKind::richText);
 
     // Item 3's row is gone (pruned): the text becomes a new item at the front, its kind following the text.

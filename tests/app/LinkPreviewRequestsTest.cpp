@@ -80,8 +80,8 @@ TEST(LinkPreviews, FetchesOnceStoresAtOnceAndUpdatesTheListAfterAPause)
     EXPECT_EQ(pageRequests(server, "/a"), 1);
 
     const auto stored = h.storedItem(testId(1));
-    ASSERT_TRUE(stored && stored->linkPreviewDetails);
-    const LinkPreviewDetails &details = *stored->linkPreviewDetails;
+    ASSERT_TRUE(stored && stored->extras().linkPreviewDetails);
+    const LinkPreviewDetails &details = *stored->extras().linkPreviewDetails;
     EXPECT_EQ(details.url, server.address("/a"));
     EXPECT_EQ(details.title, QStringLiteral("Page a"));
     EXPECT_EQ(details.description, QStringLiteral("About a"));
@@ -94,9 +94,9 @@ TEST(LinkPreviews, FetchesOnceStoresAtOnceAndUpdatesTheListAfterAPause)
     // Waiting in the batch: a row shown again asks for nothing.
     h.coordinator->requestLinkPreviews(h.model.items().first());
     EXPECT_EQ(h.probe().runningLinkPreviewFetchCount(), 0);
-    EXPECT_FALSE(h.model.items().first().linkPreviewDetails);
+    EXPECT_FALSE(h.model.items().first().extras().linkPreviewDetails);
     h.scheduler.advance(149ms);
-    EXPECT_FALSE(h.model.items().first().linkPreviewDetails);
+    EXPECT_FALSE(h.model.items().first().extras().linkPreviewDetails);
     h.scheduler.advance(1ms);
     EXPECT_EQ(h.model.items().first(), *stored);
 }
@@ -123,7 +123,7 @@ TEST(LinkPreviews, ABurstOfFinishedFetchesIsOneModelUpdate)
     EXPECT_EQ(changes, 1);
     int withPreview = 0;
     for (const ClipboardItem &item : h.model.items())
-        withPreview += item.linkPreviewDetails ? 1 : 0;
+        withPreview += item.extras().linkPreviewDetails ? 1 : 0;
     EXPECT_EQ(withPreview, 3);
 }
 
@@ -146,7 +146,7 @@ TEST(LinkPreviews, ReloadingTheListDoesNotAskAgain)
     for (int reload = 0; reload < 3; ++reload) {
         if (reload > 0)
             ASSERT_TRUE(h.reloadHistory());
-        ASSERT_FALSE(h.model.items().first().linkPreviewDetails);
+        ASSERT_FALSE(h.model.items().first().extras().linkPreviewDetails);
         h.coordinator->requestLinkPreviews(h.model.items().first());
         ASSERT_TRUE(fetchesEnd(h));
         h.scheduler.advance(150ms);
@@ -209,9 +209,9 @@ TEST(LinkPreviews, AnAnswerWithoutPreviewIsRecordedAndOnlyAForcedRefreshTriesAga
     ASSERT_TRUE(fetchesEnd(h));
     h.scheduler.advance(150ms);
     const ClipboardItem item = h.model.items().first();
-    ASSERT_TRUE(item.linkPreviewDetails);
-    EXPECT_EQ(item.linkPreviewDetails->url, server.address("/missing"));
-    EXPECT_FALSE(item.linkPreviewDetails->title || item.linkPreviewDetails->imagePath);
+    ASSERT_TRUE(item.extras().linkPreviewDetails);
+    EXPECT_EQ(item.extras().linkPreviewDetails->url, server.address("/missing"));
+    EXPECT_FALSE(item.extras().linkPreviewDetails->title || item.extras().linkPreviewDetails->imagePath);
 
     h.changePreferences([](AppPreferences &p) { p.showPreviewForLinks = true; });
     h.coordinator->requestLinkPreviews(item);
@@ -255,7 +255,7 @@ TEST(LinkPreviews, ATransportFailureIsTriedAgainAfterAGrowingPause)
 
     ASSERT_TRUE(rowAsks(h, item));
     h.scheduler.advance(150ms);
-    EXPECT_FALSE(h.storedItem(testId(1))->linkPreviewDetails);
+    EXPECT_FALSE(h.storedItem(testId(1))->extras().linkPreviewDetails);
     EXPECT_FALSE(h.model.lastError());
 
     for (const int pause : {30, 60, 120, 240, 480, 960, 1920, 3600, 3600}) {
@@ -270,7 +270,7 @@ TEST(LinkPreviews, ATransportFailureIsTriedAgainAfterAGrowingPause)
     h.coordinator->refreshLinkPreview(item, true);
     EXPECT_EQ(h.probe().runningLinkPreviewFetchCount(), 1);
     ASSERT_TRUE(fetchesEnd(h));
-    EXPECT_FALSE(h.storedItem(testId(1))->linkPreviewDetails);
+    EXPECT_FALSE(h.storedItem(testId(1))->extras().linkPreviewDetails);
 }
 
 // Without a network, rows that ask every second for three minutes fetch nothing at all; with a network that
@@ -344,7 +344,7 @@ TEST(LinkPreviews, DeletedOrCancelledFetchesWriteNothing)
         h.scheduler.advance(150ms);
         EXPECT_EQ(h.storedItem(testId(1)).has_value(), cancel);
         if (cancel) {
-            EXPECT_FALSE(h.storedItem(testId(1))->linkPreviewDetails);
+            EXPECT_FALSE(h.storedItem(testId(1))->extras().linkPreviewDetails);
         }
         EXPECT_FALSE(QFile::exists(previewFile(h, 1, "preview")));
         EXPECT_EQ(h.model.items().size(), cancel ? 2 : 1);
@@ -364,14 +364,14 @@ TEST(LinkPreviews, AForcedRefreshReplacesThePicturesInPlace)
     h.coordinator->refreshLinkPreview(h.model.items().first(), true);
     ASSERT_TRUE(fetchesEnd(h));
     h.scheduler.advance(150ms);
-    const LinkPreviewDetails first = *h.model.items().first().linkPreviewDetails;
+    const LinkPreviewDetails first = *h.model.items().first().extras().linkPreviewDetails;
 
     server.answer("/a.png", pngResponse(Qt::green));
     h.clock.advance(1000);
     h.coordinator->refreshLinkPreview(h.model.items().first(), true);
     ASSERT_TRUE(fetchesEnd(h));
     h.scheduler.advance(150ms);
-    const LinkPreviewDetails second = *h.model.items().first().linkPreviewDetails;
+    const LinkPreviewDetails second = *h.model.items().first().extras().linkPreviewDetails;
     EXPECT_EQ(second.imagePath, first.imagePath);
     EXPECT_EQ(second.faviconPath, first.faviconPath);
     EXPECT_GT(second.fetchedAt, first.fetchedAt);

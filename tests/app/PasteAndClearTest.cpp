@@ -91,7 +91,7 @@ TEST(Paste, AnItemThatCannotBeWrittenIsReportedWithoutAnAlert)
     h.coordinator->start();
     ClipboardItem image = testItem(1);
     image.kind = ClipboardKind::image;
-    image.assetPath = h.supportDirectory + QStringLiteral("/Images/missing.png");
+    image.mutableExtras().assetPath = h.supportDirectory + QStringLiteral("/Images/missing.png");
     h.coordinator->paste(image, PasteVariant::standard);
     EXPECT_EQ(h.model.lastError(), PasteServiceError(PasteServiceError::unsupportedItem).errorDescription());
     EXPECT_TRUE(h.alerts.shown.isEmpty());
@@ -144,8 +144,8 @@ void storeClearingFixture(CoordinatorHarness &h)
     const QString support = h.supportDirectory;
     ClipboardItem image = testItem(1);
     image.kind = ClipboardKind::image;
-    image.assetPath = support + QStringLiteral("/Images/one.png");
-    writeFile(*image.assetPath);
+    image.mutableExtras().assetPath = support + QStringLiteral("/Images/one.png");
+    writeFile(*image.extras().assetPath);
     ClipboardItem favourite = testItem(2);
     favourite.isFavorite = true;
     favourite.kind = ClipboardKind::link;
@@ -154,10 +154,10 @@ void storeClearingFixture(CoordinatorHarness &h)
     keptPreview.url = *favourite.text;
     keptPreview.imagePath = support + QStringLiteral("/LinkPreviews/kept-preview.png");
     keptPreview.fetchedAt = testTime(2);
-    favourite.linkPreviewDetails = keptPreview;
+    favourite.mutableExtras().linkPreviewDetails = keptPreview;
     writeFile(*keptPreview.imagePath);
     ClipboardItem tagged = testItem(3);
-    tagged.tags = {1};
+    tagged.mutableExtras().tags = {1};
     ClipboardItem link = testItem(4);
     link.kind = ClipboardKind::link;
     link.text = QStringLiteral("https://example.com/gone");
@@ -166,7 +166,7 @@ void storeClearingFixture(CoordinatorHarness &h)
     gonePreview.imagePath = support + QStringLiteral("/LinkPreviews/gone-preview.png");
     gonePreview.faviconPath = support + QStringLiteral("/LinkPreviews/gone-favicon.png");
     gonePreview.fetchedAt = testTime(4);
-    link.linkPreviewDetails = gonePreview;
+    link.mutableExtras().linkPreviewDetails = gonePreview;
     writeFile(*gonePreview.imagePath);
     writeFile(*gonePreview.faviconPath);
     h.storeItems({image, favourite, tagged, link});
@@ -295,7 +295,7 @@ TEST(Paste, PasteNextFollowsTheOrderThroughCapturesDeletionsAndSearches)
         QList<ClipboardItem> items = testItems(5);
         for (ClipboardItem &item : items) {
             if (testNumber(item.id) % 2 == 0)
-                item.tags = {1};
+                item.mutableExtras().tags = {1};
         }
         h.storeItems(items);
         h.coordinator->start();

@@ -8,7 +8,7 @@ ClipboardItem richItem(int n)
 {
     ClipboardItem item = testItem(n);
     item.kind = ClipboardKind::richText;
-    item.html = QStringLiteral("<b>item %1</b>").arg(n);
+    item.mutableExtras().html = QStringLiteral("<b>item %1</b>").arg(n);
     return item;
 }
 
@@ -111,8 +111,8 @@ TEST(MultiItemPaste, TheSelectionIsPastedInItsOrderWithDefaultVariants)
         h.storeOnboardedPreferences([&](AppPreferences &p) { p.preferPastingAsPlainText = plain; });
         ClipboardItem image = testItem(1);
         image.kind = ClipboardKind::image;
-        image.assetPath = h.supportDirectory + QStringLiteral("/Images/one.png");
-        writeFile(*image.assetPath, "png bytes");
+        image.mutableExtras().assetPath = h.supportDirectory + QStringLiteral("/Images/one.png");
+        writeFile(*image.extras().assetPath, "png bytes");
         h.storeItems({image, richItem(2)});
         h.coordinator->start();
         h.model.setSelectedItemIDsInSelectionOrder({testId(1), testId(2)});

@@ -44,7 +44,7 @@ TEST(TagCommands, ToggleAndAssignKeepTheItemsTagsInNameOrder)
     CoordinatorHarness h;
     h.storeOnboardedPreferences();
     ClipboardItem doubled = testItem(2);
-    doubled.tags = {1, 1};
+    doubled.mutableExtras().tags = {1, 1};
     h.storeItems({testItem(1), doubled});
     h.coordinator->start();
     const qint64 beta = h.coordinator->createTag(QStringLiteral("beta"), Qt::red)->id;
@@ -55,17 +55,17 @@ TEST(TagCommands, ToggleAndAssignKeepTheItemsTagsInNameOrder)
     for (const qint64 tag : {beta, alpha, gamma})
         h.coordinator->assignTag(item(1), tag);
     h.coordinator->assignTag(item(1), alpha);
-    EXPECT_EQ(item(1).tags, QList<qint64>({alpha, beta, gamma}));
+    EXPECT_EQ(item(1).extras().tags, QList<qint64>({alpha, beta, gamma}));
     EXPECT_TRUE(item(1).searchText.contains(QStringLiteral("Alpha beta gamma")));
     EXPECT_EQ(h.model.items().last(), item(1));
 
     h.coordinator->toggleTag(item(1), beta);
-    EXPECT_EQ(item(1).tags, QList<qint64>({alpha, gamma}));
+    EXPECT_EQ(item(1).extras().tags, QList<qint64>({alpha, gamma}));
     h.coordinator->toggleTag(item(1), beta);
     h.coordinator->toggleTag(item(1), beta);
-    EXPECT_EQ(item(1).tags, QList<qint64>({alpha, gamma}));
+    EXPECT_EQ(item(1).extras().tags, QList<qint64>({alpha, gamma}));
     h.coordinator->toggleTag(item(2), 1);
-    EXPECT_TRUE(item(2).tags.isEmpty());
+    EXPECT_TRUE(item(2).extras().tags.isEmpty());
 }
 
 // Renaming and deleting reach every stored item that carries the tag, also those the list does not hold; a deleted
@@ -76,9 +76,9 @@ TEST(TagCommands, RenameAndDeleteReachEveryStoredItem)
     h.storeOnboardedPreferences([](AppPreferences &p) { p.maxHistoryItems = 1; });
     ASSERT_TRUE(h.store.ensureTag(QStringLiteral("draft"), QStringLiteral("#000000")));
     ClipboardItem older = testItem(1);
-    older.tags = {1};
+    older.mutableExtras().tags = {1};
     ClipboardItem newer = testItem(2);
-    newer.tags = {1};
+    newer.mutableExtras().tags = {1};
     h.storeItems(
         {older.refreshingSearchText({QStringLiteral("draft")}), newer.refreshingSearchText({QStringLiteral("draft")})});
     h.coordinator->start();
@@ -95,9 +95,9 @@ TEST(TagCommands, RenameAndDeleteReachEveryStoredItem)
     h.coordinator->deleteTag(1);
     EXPECT_TRUE(h.model.tags().isEmpty());
     EXPECT_TRUE(h.model.selectedHistoryFilterTagIDs().isEmpty());
-    EXPECT_TRUE(h.model.items().first().tags.isEmpty());
+    EXPECT_TRUE(h.model.items().first().extras().tags.isEmpty());
     EXPECT_FALSE(h.model.items().first().searchText.contains(QStringLiteral("final")));
-    EXPECT_TRUE(h.storedItem(testId(1))->tags.isEmpty());
+    EXPECT_TRUE(h.storedItem(testId(1))->extras().tags.isEmpty());
     EXPECT_FALSE(h.model.lastError());
 
     h.faults.failOn(FaultInjectingStore::Operation::deleteTag);

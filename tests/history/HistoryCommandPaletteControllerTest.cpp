@@ -222,13 +222,13 @@ TEST(HistoryCommandPaletteController, TheMenuOfSeveralRowsIsMadeFromTheirCommand
     ASSERT_EQ(tags->actions().size(), 3); // Work, separator, New Tag...
     EXPECT_FALSE(tags->actions().first()->isChecked());
     tags->actions().first()->trigger();
-    EXPECT_TRUE(p.h.model.item(testId(2))->tags.contains(tag->id));
+    EXPECT_TRUE(p.h.model.item(testId(2))->extras().tags.contains(tag->id));
     menu.reset(controller.makeMultiItemContextMenu(fresh(), nullptr));
     tags = menu->actions().at(5)->menu();
     EXPECT_TRUE(tags->actions().first()->isChecked());
     tags->actions().first()->trigger();
-    EXPECT_FALSE(p.h.model.item(testId(1))->tags.contains(tag->id));
-    EXPECT_FALSE(p.h.model.item(testId(2))->tags.contains(tag->id));
+    EXPECT_FALSE(p.h.model.item(testId(1))->extras().tags.contains(tag->id));
+    EXPECT_FALSE(p.h.model.item(testId(2))->extras().tags.contains(tag->id));
 }
 
 TEST(HistoryCommandPaletteController, SeveralItemsArePastedWithTheSeparatorChosenInItsPicker)
@@ -308,11 +308,11 @@ TEST(HistoryWindowTexts, EveryTextShowsWholeInEveryLanguage)
         return item;
     };
     ClipboardItem picture = ofKind(5, ClipboardKind::image, QStringLiteral("recognised words"));
-    picture.qrCodeText = QStringLiteral("https://example.com/qr");
+    picture.mutableExtras().qrCodeText = QStringLiteral("https://example.com/qr");
     ClipboardItem oneFile = ofKind(6, ClipboardKind::file);
-    oneFile.filePaths = {notes};
+    oneFile.mutableExtras().filePaths = {notes};
     ClipboardItem files = ofKind(7, ClipboardKind::file);
-    files.filePaths = {notes, folder.filePath(QStringLiteral("other.txt"))};
+    files.mutableExtras().filePaths = {notes, folder.filePath(QStringLiteral("other.txt"))};
     PaletteHarness p({testItem(1, QStringLiteral("first line\nsecond line")),
         ofKind(2, ClipboardKind::link, QStringLiteral("https://example.com/")),
         ofKind(3, ClipboardKind::email, QStringLiteral("a@example.com")),

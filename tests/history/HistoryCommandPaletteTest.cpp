@@ -74,11 +74,12 @@ TEST(HistoryCommandPaletteCommands, EachSelectionGetsItsListInOrderWithTitlesAnd
     ClipboardItem imageWithText = ofKind(5, ClipboardKind::image);
     imageWithText.text = QStringLiteral("recognised words");
     ClipboardItem oneFile = ofKind(6, ClipboardKind::file);
-    oneFile.filePaths = {present};
+    oneFile.mutableExtras().filePaths = {present};
     ClipboardItem missingFile = ofKind(7, ClipboardKind::file);
-    missingFile.filePaths = {folder.filePath(QStringLiteral("gone.txt"))};
+    missingFile.mutableExtras().filePaths = {folder.filePath(QStringLiteral("gone.txt"))};
     ClipboardItem files = ofKind(8, ClipboardKind::file);
-    files.filePaths = {present, folder.filePath(QStringLiteral("other.txt")), folder.filePath(QStringLiteral("x"))};
+    files.mutableExtras().filePaths
+        = {present, folder.filePath(QStringLiteral("other.txt")), folder.filePath(QStringLiteral("x"))};
     ClipboardItem favourite1 = testItem(9), favourite2 = testItem(10);
     favourite1.isFavorite = favourite2.isFavorite = true;
 

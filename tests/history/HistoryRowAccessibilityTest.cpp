@@ -89,25 +89,26 @@ TEST(HistoryRowAccessibility, EachRowKindReadsWhatItShowsInTheInterfaceLanguage)
 
     ClipboardItem text = item(1, ClipboardKind::text);
     text.text = QStringLiteral("Meeting notes\n  second   line");
-    text.title = QStringLiteral("Notes");
-    text.sourceAppName = QStringLiteral("Mousepad");
+    text.mutableExtras().title = QStringLiteral("Notes");
+    text.mutableExtras().sourceAppName = QStringLiteral("Mousepad");
     ClipboardItem rich = item(2, ClipboardKind::richText);
-    rich.html = QStringLiteral("<p><b>Bold</b> words</p>");
+    rich.mutableExtras().html = QStringLiteral("<p><b>Bold</b> words</p>");
     ClipboardItem link = item(3, ClipboardKind::link);
     link.text = QStringLiteral("https://example.org/page");
     ClipboardItem shot = item(4, ClipboardKind::image);
-    shot.assetPath = picture;
+    shot.mutableExtras().assetPath = picture;
     shot.text = QStringLiteral("Invoice 42");
     ClipboardItem files = item(5, ClipboardKind::file);
-    files.filePaths = {QStringLiteral("/home/u/a.txt"), QStringLiteral("/home/u/b.pdf"), QStringLiteral("/tmp/c.png")};
+    files.mutableExtras().filePaths
+        = {QStringLiteral("/home/u/a.txt"), QStringLiteral("/home/u/b.pdf"), QStringLiteral("/tmp/c.png")};
     ClipboardItem colour = item(6, ClipboardKind::color);
     colour.text = QStringLiteral("#FF8800");
     ClipboardItem favourite = item(7, ClipboardKind::text);
     favourite.text = QStringLiteral("kept");
     favourite.isFavorite = true;
-    favourite.tags = {1, 2};
+    favourite.mutableExtras().tags = {1, 2};
     ClipboardItem single = item(8, ClipboardKind::file);
-    single.filePaths = {QStringLiteral("/home/u/report.odt")};
+    single.mutableExtras().filePaths = {QStringLiteral("/home/u/report.odt")};
     ClipboardItem tenth = item(10, ClipboardKind::text);
     tenth.text = QStringLiteral("tenth");
     QList<ClipboardItem> items {text, rich, link, shot, files, colour, favourite, single};

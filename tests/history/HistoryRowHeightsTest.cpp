@@ -38,7 +38,7 @@ ClipboardItem fileItem(const QStringList &paths)
 {
     ClipboardItem item = makeItem(ClipboardKind::file);
     item.text.reset();
-    item.filePaths = paths;
+    item.mutableExtras().filePaths = paths;
     return item.refreshingSearchText({});
 }
 
@@ -85,9 +85,9 @@ TEST_F(HistoryRowHeightsTest, TextRowsGrowWithTheirLines)
     const qreal title = metrics.titleLineHeight() + 2;
     ClipboardItem shortText = makeItem(ClipboardKind::text, u"Hello"_qs);
     ClipboardItem titled = shortText;
-    titled.title = u"Greeting"_qs;
+    titled.mutableExtras().title = u"Greeting"_qs;
     ClipboardItem blankTitle = shortText;
-    blankTitle.title = u" \n"_qs;
+    blankTitle.mutableExtras().title = u" \n"_qs;
     const ClipboardItem longText = makeItem(ClipboardKind::richText, QString(5000, u'w'));
     const ClipboardItem fourLines = makeItem(ClipboardKind::text, u"a\nb\nc\nd"_qs);
     // One line about one and a half times the preview width of a 400 wide table (346).
@@ -130,20 +130,21 @@ TEST_F(HistoryRowHeightsTest, FixedKinds)
     const qreal title = metrics.titleLineHeight() + 2;
     ClipboardItem email = makeItem(ClipboardKind::email, u"a@example.org"_qs);
     EXPECT_EQ(heightOf(email), 38);
-    email.title = u"Work"_qs;
+    email.mutableExtras().title = u"Work"_qs;
     EXPECT_EQ(heightOf(email), 38 + title);
     EXPECT_EQ(heightOf(makeItem(ClipboardKind::color, u"#3B85ED"_qs)), 38);
 
     ClipboardItem link = makeItem(ClipboardKind::link, u"https://example.org"_qs);
     EXPECT_EQ(heightOf(link), 38);
-    link.linkPreviewDetails = LinkPreviewDetails {u"https://example.org"_qs, {}, {}, {}, {}, QDateTime()};
+    link.mutableExtras().linkPreviewDetails
+        = LinkPreviewDetails {u"https://example.org"_qs, {}, {}, {}, {}, QDateTime()};
     EXPECT_EQ(heightOf(link), 38) << "a preview with nothing to show is as high as none";
-    link.linkPreviewDetails->title = u"Example"_qs;
-    link.linkPreviewDetails->description = u"An example page"_qs;
+    link.mutableExtras().linkPreviewDetails->title = u"Example"_qs;
+    link.mutableExtras().linkPreviewDetails->description = u"An example page"_qs;
     const qreal card
         = metrics.roundedTextLineHeight() + metrics.titleFontLineHeight() + metrics.twoCaptionLinesHeight() + 8;
     EXPECT_EQ(heightOf(link), card + 20);
-    link.linkPreviewDetails->imagePath = u"/tmp/preview.png"_qs;
+    link.mutableExtras().linkPreviewDetails->imagePath = u"/tmp/preview.png"_qs;
     EXPECT_EQ(heightOf(link), qMax(card, qreal(70)) + 20);
     context.showPreviewForLinks = false;
     EXPECT_EQ(heightOf(link), 38);
@@ -161,9 +162,9 @@ TEST_F(HistoryRowHeightsTest, ImageAndFileRows)
     ClipboardItem noAsset = makeItem(ClipboardKind::image);
     EXPECT_EQ(heightOf(noAsset), qMax(100 + 6 + caption + 20, qreal(36)));
     ClipboardItem withAsset = noAsset;
-    withAsset.assetPath = picture;
+    withAsset.mutableExtras().assetPath = picture;
     EXPECT_EQ(heightOf(withAsset), qMax(30 + 6 + caption + 20, qreal(36)));
-    withAsset.title = u"Screenshot"_qs;
+    withAsset.mutableExtras().title = u"Screenshot"_qs;
     EXPECT_EQ(heightOf(withAsset), qMax(30 + 6 + caption + 20, qreal(36)) + title);
 
     const qreal previewed = qMax(metrics.headlineLabelHeight() + 30 + 2 * metrics.captionLabelHeight() + 32, qreal(36));
@@ -173,7 +174,7 @@ TEST_F(HistoryRowHeightsTest, ImageAndFileRows)
     // Two or more paths: always the files row, whatever they point to.
     EXPECT_EQ(heightOf(fileItem({picture, picture})), metrics.filesRowHeight());
     ClipboardItem files = fileItem({directory.filePath(u"a.txt"_qs), directory.filePath(u"gone"_qs)});
-    files.title = u"Two"_qs;
+    files.mutableExtras().title = u"Two"_qs;
     EXPECT_EQ(heightOf(files), metrics.filesRowHeight() + title);
 }
 
@@ -184,7 +185,7 @@ TEST_F(HistoryRowHeightsTest, TextRowsDependOnWhatStandsBesideTheirText)
 {
     context.availableTagIDs = {1, 2};
     ClipboardItem item = makeItem(ClipboardKind::text, u"Hello"_qs);
-    item.tags = {1, 5, 2};
+    item.mutableExtras().tags = {1, 5, 2};
     const HistoryRowHeightInputs plain = heights.inputs(item, 20, context);
     // The width left for the text, by the accessories.
     const auto reserved = [&](auto change, int itemIndex = 20) {
@@ -199,8 +200,8 @@ TEST_F(HistoryRowHeightsTest, TextRowsDependOnWhatStandsBesideTheirText)
     EXPECT_EQ(reserved([](auto &, auto &c) { c.showCommandNumberShortcut = false; }, 8), plain.outer);
     EXPECT_GT(reserved([](auto &, auto &c) { c.availableTagIDs.insert(5); }), plain.outer) << "tag 5 becomes known";
     EXPECT_GT(reserved([](auto &i, auto &) { i.isFavorite = true; }), plain.outer);
-    EXPECT_GT(reserved([](auto &i, auto &) { i.sourceAppName = u"Editor"_qs; }), plain.outer);
-    EXPECT_EQ(reserved([](auto &i, auto &) { i.title = u"Named"_qs; }), plain.outer);
+    EXPECT_GT(reserved([](auto &i, auto &) { i.mutableExtras().sourceAppName = u"Editor"_qs; }), plain.outer);
+    EXPECT_EQ(reserved([](auto &i, auto &) { i.mutableExtras().title = u"Named"_qs; }), plain.outer);
 
     // A line that just fits beside no accessory wraps beside the quick-paste number.
     const qreal room = 400 - heights.inputs(makeItem(ClipboardKind::text, u"w"_qs), 20, context).outer;
@@ -237,7 +238,7 @@ TEST_F(HistoryRowHeightsTest, APicturesSizeIsReadOffTheMeasuringThread)
         return qMax(metrics.headlineLabelHeight() + picture + 2 * metrics.captionLabelHeight() + 32, qreal(36));
     };
     ClipboardItem image = makeItem(ClipboardKind::image);
-    image.assetPath = slow;
+    image.mutableExtras().assetPath = slow;
     const ClipboardItem file = fileItem({slow});
     QSignalSpy measured(&sizes, &HistoryPictureSizes::measured);
     for (const ClipboardItem &item : {image, file}) {
@@ -254,7 +255,7 @@ TEST_F(HistoryRowHeightsTest, APicturesSizeIsReadOffTheMeasuringThread)
     EXPECT_EQ(heightOf(file), fileRow(30));
 
     ClipboardItem gone = image;
-    gone.assetPath = directory.filePath(u"gone.png"_qs);
+    gone.mutableExtras().assetPath = directory.filePath(u"gone.png"_qs);
     EXPECT_EQ(heightOf(gone), imageRow(100));
     EXPECT_FALSE(heights.inputs(gone, 20, context).awaitsPicture);
     EXPECT_EQ(readingThreads.size(), 2);

@@ -91,9 +91,9 @@ TEST(HistoryRowMetrics, FiguresFollowTheRowFonts)
 
     ClipboardItem item = plainItem();
     EXPECT_EQ(metrics.titleHeight(item), 0);
-    item.title = u" \n\t"_qs;
+    item.mutableExtras().title = u" \n\t"_qs;
     EXPECT_EQ(metrics.titleHeight(item), 0);
-    item.title = u"Name"_qs;
+    item.mutableExtras().title = u"Name"_qs;
     EXPECT_DOUBLE_EQ(metrics.titleHeight(item), titleLine + 4);
 }
 
@@ -182,12 +182,12 @@ TEST(HistoryRowMetrics, TextPreviewWidthLeavesRoomForAccessories)
         ClipboardItem item = plainItem();
         item.isFavorite = c.favorite;
         if (c.sourceApplication)
-            item.sourceBundleIdentifier = u"org.kde.kate"_qs;
+            item.mutableExtras().sourceBundleIdentifier = u"org.kde.kate"_qs;
         EXPECT_DOUBLE_EQ(HistoryRowMetrics::textPreviewWidth(item, c.quickPaste, c.tags, c.tableWidth), c.expected)
             << c.name;
     }
     ClipboardItem named = plainItem();
-    named.sourceAppName = u"Kate"_qs;
+    named.mutableExtras().sourceAppName = u"Kate"_qs;
     EXPECT_DOUBLE_EQ(HistoryRowMetrics::textPreviewWidth(named, std::nullopt, 0, 400), 400 - 54 - 20 - 4);
 }
 
@@ -319,22 +319,22 @@ TEST(HistoryPictureSizes, ImageAndFilePreviewSizes)
     ClipboardItem image;
     image.kind = ClipboardKind::image;
     EXPECT_EQ(previewOf(image).height(), 100) << "no asset";
-    image.assetPath = small;
+    image.mutableExtras().assetPath = small;
     EXPECT_EQ(previewOf(image).height(), 30);
-    image.assetPath = dense; // the pixel size comes first: 150 pixels high, not 75 points
+    image.mutableExtras().assetPath = dense; // the pixel size comes first: 150 pixels high, not 75 points
     EXPECT_EQ(previewOf(image).height(), 100);
-    image.assetPath = directory.filePath(u"gone.png"_qs);
+    image.mutableExtras().assetPath = directory.filePath(u"gone.png"_qs);
     EXPECT_EQ(previewOf(image).height(), 100);
 
     ClipboardItem file;
     file.kind = ClipboardKind::file;
     EXPECT_EQ(previewOf(file), QSizeF(100, 100)) << "no path";
-    file.filePaths = {directory.filePath(u"notes.txt"_qs)};
+    file.mutableExtras().filePaths = {directory.filePath(u"notes.txt"_qs)};
     EXPECT_EQ(previewOf(file), QSizeF(100, 100)) << "not an image";
-    file.filePaths = {small};
+    file.mutableExtras().filePaths = {small};
     EXPECT_EQ(previewOf(file), QSizeF(40, 30));
-    file.filePaths = {dense}; // files go by their size in points
+    file.mutableExtras().filePaths = {dense}; // files go by their size in points
     EXPECT_EQ(previewOf(file).height(), 75);
-    file.filePaths = {directory.filePath(u"gone.png"_qs)};
+    file.mutableExtras().filePaths = {directory.filePath(u"gone.png"_qs)};
     EXPECT_EQ(previewOf(file), QSizeF(100, 100)) << "unreadable image";
 }

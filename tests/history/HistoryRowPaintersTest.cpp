@@ -79,7 +79,7 @@ QStringList withFactsRead(const QStringList &paths)
 
 ClipboardItem withFactsRead(const ClipboardItem &item)
 {
-    withFactsRead(item.filePaths);
+    withFactsRead(item.extras().filePaths);
     return item;
 }
 
@@ -139,9 +139,9 @@ TEST(HistoryItemRowPainter, ShowsTheAccessoriesOfEachCombination)
                     ClipboardItem item = itemOf(ClipboardKind::text);
                     item.isFavorite = favourite;
                     if (application == 1)
-                        item.sourceAppName = u"Terminal"_qs;
+                        item.mutableExtras().sourceAppName = u"Terminal"_qs;
                     if (application == 2)
-                        item.sourceBundleIdentifier = u"org.gnome.Terminal"_qs;
+                        item.mutableExtras().sourceBundleIdentifier = u"org.gnome.Terminal"_qs;
                     const HistoryItemRowConfiguration configuration = configurationOf(tags, number);
                     const QRectF row(0, 0, tableWidth, 80);
                     const HistoryItemRowLayout layout = painter.layout(row, item, configuration);
@@ -183,13 +183,13 @@ TEST(HistoryItemRowPainter, PutsTheTitleLineAboveTheContent)
 {
     const HistoryItemRowPainter &painter = HistoryItemRowPainter::forReuseIdentifier(u"TextHistoryItemRow"_qs);
     ClipboardItem item = itemOf(ClipboardKind::text);
-    item.title = u"  \n "_qs;
+    item.mutableExtras().title = u"  \n "_qs;
     HistoryItemRowLayout layout = painter.layout(QRectF(0, 0, 400, 80), item, configurationOf());
     EXPECT_TRUE(layout.title.isEmpty());
     EXPECT_EQ(layout.body, layout.content);
     EXPECT_EQ(layout.content, QRectF(42, 10, 400 - 54, 60));
 
-    item.title = u"Named"_qs;
+    item.mutableExtras().title = u"Named"_qs;
     item.isFavorite = true;
     layout = painter.layout(QRectF(0, 0, 400, 80), item, configurationOf());
     EXPECT_EQ(layout.title.width(), layout.content.width() - 16 - 4); // left of the star
@@ -200,8 +200,8 @@ TEST(HistoryItemRowPainter, AnswersToolTipsOfItsParts)
 {
     ClipboardItem item = itemOf(ClipboardKind::color);
     item.text = u"#3B85ED"_qs;
-    item.title = u"Brand blue"_qs;
-    item.sourceAppName = u"Terminal"_qs;
+    item.mutableExtras().title = u"Brand blue"_qs;
+    item.mutableExtras().sourceAppName = u"Terminal"_qs;
     const HistoryItemRowConfiguration configuration = configurationOf(2, 1);
     const QRectF row(0, 100, tableWidth, 80);
     const HistoryItemRowPainter &painter = painterOf(item);
@@ -232,9 +232,9 @@ TEST(LinkHistoryItemRowPainter, ShowsThePagesIconAndLeavesRoomForTheStrip)
     details.title = u"A page"_qs;
     details.description = u"What the page is about."_qs;
     details.faviconPath = writePicture(folder, u"favicon.png"_qs, QSize(32, 32));
-    item.linkPreviewDetails = details;
+    item.mutableExtras().linkPreviewDetails = details;
     HistoryItemRowConfiguration configuration = configurationOf(0, 2);
-    item.sourceAppName = u"Firefox"_qs;
+    item.mutableExtras().sourceAppName = u"Firefox"_qs;
     const QRectF row(0, 0, tableWidth, 120);
     const auto &painter = static_cast<const LinkHistoryItemRowPainter &>(painterOf(item));
 
@@ -263,9 +263,9 @@ TEST(LinkHistoryItemRowPainter, ShowsThePagesIconAndLeavesRoomForTheStrip)
     EXPECT_EQ(card.title.top(), card.headline.bottom() + 4);
     EXPECT_EQ(card.description.top(), card.title.bottom() + 4);
     EXPECT_EQ(card.description.bottom() - layout.body.top(),
-        painter.metrics().linkPreviewCardHeight(item.linkPreviewDetails, true));
+        painter.metrics().linkPreviewCardHeight(item.extras().linkPreviewDetails, true));
 
-    item.linkPreviewDetails->imagePath = writePicture(folder, u"picture.png"_qs, QSize(400, 100));
+    item.mutableExtras().linkPreviewDetails->imagePath = writePicture(folder, u"picture.png"_qs, QSize(400, 100));
     card = painter.cardLayout(context);
     EXPECT_EQ(card.picture.size(), QSizeF(130, 70));
     EXPECT_EQ(card.picture.right(), layout.body.right() - inset);
@@ -273,12 +273,12 @@ TEST(LinkHistoryItemRowPainter, ShowsThePagesIconAndLeavesRoomForTheStrip)
 
     // No accessory: the card reaches the edge. An address without a host names the kind instead.
     ClipboardItem bare = item;
-    bare.sourceAppName.reset();
-    bare.linkPreviewDetails->imagePath.reset();
+    bare.mutableExtras().sourceAppName.reset();
+    bare.mutableExtras().linkPreviewDetails->imagePath.reset();
     const HistoryItemRowConfiguration plain = configurationOf();
     const HistoryItemRowLayout bareLayout = painter.layout(row, bare, plain);
     EXPECT_EQ(painter.cardLayout({bareLayout, bare, plain, palette}).headline.right(), bareLayout.body.right());
-    bare.linkPreviewDetails->url = u"mailto:someone@example.org"_qs;
+    bare.mutableExtras().linkPreviewDetails->url = u"mailto:someone@example.org"_qs;
     EXPECT_EQ(LinkHistoryItemRowPainter::faviconToolTip(bare), ClipboardKind(ClipboardKind::link).title());
 }
 
@@ -294,7 +294,7 @@ TEST(LinkHistoryItemRowPainter, ShowsTheNewPicturesOfARefreshedPreview)
     details.title = u"A page"_qs;
     details.faviconPath = writePicture(folder, u"refreshed-favicon.png"_qs, QSize(32, 32), Qt::red);
     setWrittenAt(*details.faviconPath, 0);
-    item.linkPreviewDetails = details;
+    item.mutableExtras().linkPreviewDetails = details;
     // Facts old at once: each showing reads the file's facts again.
     HistoryRowPictures pictures(desktopIcons, nullptr, HistoryRowPictures::readFileFacts, 0);
     HistoryItemRowConfiguration configuration = configurationOf(0, 2);
@@ -362,18 +362,18 @@ TEST(ImageHistoryItemRowPainter, WritesCaptionsAndSizes)
     QTemporaryDir folder;
     ClipboardItem file = itemOf(ClipboardKind::file);
     file.byteSize = 48213;
-    file.filePaths = {writePicture(folder, u"photo.png"_qs, QSize(640, 480))};
+    file.mutableExtras().filePaths = {writePicture(folder, u"photo.png"_qs, QSize(640, 480))};
     EXPECT_EQ(
         FileHistoryItemRowPainter::sizeDescription(withKnownPictureSize(file), rowPictures()), u"640x480 · 48 KB"_qs);
-    file.filePaths = {writeFile(folder, u"notes.txt"_qs, "notes")};
+    file.mutableExtras().filePaths = {writeFile(folder, u"notes.txt"_qs, "notes")};
     EXPECT_EQ(FileHistoryItemRowPainter::sizeDescription(file, rowPictures()), u"48 KB"_qs);
-    file.filePaths = {writeFile(folder, u"broken.png"_qs, "not a picture")};
+    file.mutableExtras().filePaths = {writeFile(folder, u"broken.png"_qs, "not a picture")};
     EXPECT_EQ(FileHistoryItemRowPainter::sizeDescription(withKnownPictureSize(file), rowPictures()), u"48 KB"_qs);
 
     // The picture and its caption fill the height the row was given, title line included.
     ClipboardItem image = itemOf(ClipboardKind::image);
-    image.assetPath = writePicture(folder, u"shot.png"_qs, QSize(1280, 800));
-    image.title = u"Screenshot"_qs;
+    image.mutableExtras().assetPath = writePicture(folder, u"shot.png"_qs, QSize(1280, 800));
+    image.mutableExtras().title = u"Screenshot"_qs;
     const auto &painter = static_cast<const ImageHistoryItemRowPainter &>(painterOf(image));
     const HistoryRowMetrics &metrics = painter.metrics();
     const qreal height
@@ -392,7 +392,7 @@ TEST(ImageHistoryItemRowPainter, WritesCaptionsAndSizes)
     EXPECT_EQ(boxes.caption.bottom(), height - 10);
 
     // A picture that is gone: a 100-pixel square.
-    image.assetPath = folder.filePath(u"gone.png"_qs);
+    image.mutableExtras().assetPath = folder.filePath(u"gone.png"_qs);
     EXPECT_EQ(
         painter.boxes({layout, withKnownPictureSize(image), configuration, palette}).picture.size(), QSizeF(100, 100));
 }
@@ -420,14 +420,14 @@ TEST(FileHistoryItemRowPainter, DimsAMissingFile)
         return darkest;
     };
     ClipboardItem missing = itemOf(ClipboardKind::file);
-    missing.filePaths = {folder.filePath(u"deleted.pdf"_qs)};
+    missing.mutableExtras().filePaths = {folder.filePath(u"deleted.pdf"_qs)};
     missing.byteSize = 2000;
     EXPECT_TRUE(FileHistoryItemRowPainter::isFirstFileMissing(withFactsRead(missing), rowPictures()));
     EXPECT_GE(darkestTextIn(missing, false), 160);
     EXPECT_GE(darkestTextIn(missing, true), 160);
 
     ClipboardItem present = missing;
-    present.filePaths = {writeFile(folder, u"present.pdf"_qs, "%PDF")};
+    present.mutableExtras().filePaths = {writeFile(folder, u"present.pdf"_qs, "%PDF")};
     EXPECT_FALSE(FileHistoryItemRowPainter::isFirstFileMissing(present, rowPictures()));
     EXPECT_LT(darkestTextIn(present, false), 100);
 
@@ -693,27 +693,27 @@ TEST(HistoryRowPictures, PaintingAsksTheFileSystemForNothing)
     details.description = u"What the page is about."_qs;
     details.faviconPath = writePicture(folder, u"favicon.png"_qs, QSize(32, 32));
     details.imagePath = writePicture(folder, u"card.png"_qs, QSize(400, 200));
-    link.linkPreviewDetails = details;
+    link.mutableExtras().linkPreviewDetails = details;
     items.append(link);
     ClipboardItem image = itemOf(ClipboardKind::image);
-    image.assetPath = writePicture(folder, u"shot.png"_qs, QSize(640, 400));
+    image.mutableExtras().assetPath = writePicture(folder, u"shot.png"_qs, QSize(640, 400));
     items.append(image);
     ClipboardItem picture = itemOf(ClipboardKind::file);
-    picture.filePaths = {writePicture(folder, u"photo.png"_qs, QSize(300, 200))};
+    picture.mutableExtras().filePaths = {writePicture(folder, u"photo.png"_qs, QSize(300, 200))};
     items.append(picture);
     ClipboardItem document = itemOf(ClipboardKind::file);
-    document.filePaths = {writeFile(folder, u"notes.txt"_qs, "notes")};
+    document.mutableExtras().filePaths = {writeFile(folder, u"notes.txt"_qs, "notes")};
     items.append(document);
     ClipboardItem unnamed = itemOf(ClipboardKind::file);
-    unnamed.filePaths = {writePicture(folder, u"picture-without-extension"_qs, QSize(120, 90))};
+    unnamed.mutableExtras().filePaths = {writePicture(folder, u"picture-without-extension"_qs, QSize(120, 90))};
     items.append(unnamed);
     ClipboardItem missing = itemOf(ClipboardKind::file);
-    missing.filePaths = {folder.filePath(u"gone.pdf"_qs)};
+    missing.mutableExtras().filePaths = {folder.filePath(u"gone.pdf"_qs)};
     items.append(missing);
     ClipboardItem several = itemOf(ClipboardKind::file);
     QDir(folder.path()).mkdir(u"Folder"_qs);
-    several.filePaths = {document.filePaths.first(), picture.filePaths.first(), folder.filePath(u"Folder"_qs),
-        missing.filePaths.first()};
+    several.mutableExtras().filePaths = {document.extras().filePaths.first(), picture.extras().filePaths.first(),
+        folder.filePath(u"Folder"_qs), missing.extras().filePaths.first()};
     items.append(several);
 
     const QPalette palette = lightPalette();

@@ -391,7 +391,8 @@ TEST(History, FollowsTheModelThroughCapturesDeletesTrimsAndFavourites)
     QCoreApplication::processEvents();
     const qreal oneLine = h.list.rowHeight(3);
     ClipboardItem previewed = *h.model.item(textItem(5, {}, {}).id);
-    previewed.linkPreviewDetails = LinkPreviewDetails {.url = u"https://example.org"_qs, .title = u"A page"_qs};
+    previewed.mutableExtras().linkPreviewDetails
+        = LinkPreviewDetails {.url = u"https://example.org"_qs, .title = u"A page"_qs};
     h.model.updateItem(previewed);
     h.update();
     ASSERT_FALSE(changes.isEmpty());
@@ -697,7 +698,7 @@ TEST(History, KeepsItsScrollPositionUnlessTheSelectionOrTheFirstItemChanges)
 
     // Another item changes (a link preview, a rename): the list stays where the user scrolled it.
     ClipboardItem renamed = items.at(30);
-    renamed.title = u"renamed"_qs;
+    renamed.mutableExtras().title = u"renamed"_qs;
     h.model.updateItem(renamed);
     h.update();
     settle();
@@ -815,7 +816,7 @@ TEST(History, LaysOutAPicturesRowAgainWhenItsSizeComes)
     ClipboardItem image = textItem(1, QString(), at(0, 12));
     image.kind = ClipboardKind::image;
     image.text.reset();
-    image.assetPath = path;
+    image.mutableExtras().assetPath = path;
     ListHarness h;
     h.model.setItems(
         {textItem(0, u"above"_qs, at(0, 13)), image.refreshingSearchText({}), textItem(2, u"below"_qs, at(0, 11))});
@@ -1004,7 +1005,7 @@ TEST(History, ATaggedRowPaintsItsChipsInTheTagsColours)
     const Tag urgent {2, u"Urgent"_qs, u"#ED2626"_qs};
     h.model.setTags({work, urgent});
     ClipboardItem tagged = textItem(1, u"tagged"_qs, at(0, 9));
-    tagged.tags = {work.id, urgent.id};
+    tagged.mutableExtras().tags = {work.id, urgent.id};
     h.model.setItems({tagged, textItem(2, u"plain"_qs, at(0, 8))});
     h.list.show();
     h.update();
@@ -1067,9 +1068,9 @@ TEST(History, RowKindsAndFirstItemRows)
 {
     ClipboardItem file;
     file.kind = ClipboardKind::file;
-    file.filePaths = {u"/tmp/a"_qs};
+    file.mutableExtras().filePaths = {u"/tmp/a"_qs};
     EXPECT_EQ(historyItemRowReuseIdentifier(file), u"FileHistoryItemRow"_qs);
-    file.filePaths.append(u"/tmp/b"_qs);
+    file.mutableExtras().filePaths.append(u"/tmp/b"_qs);
     EXPECT_EQ(historyItemRowReuseIdentifier(file), u"FilesHistoryItemRow"_qs);
 
     History list;
@@ -1128,7 +1129,7 @@ TEST(History, ReportsTheRowWhosePictureCame)
     ClipboardItem picture;
     picture.id = QUuid::createUuid();
     picture.kind = ClipboardKind::image;
-    picture.assetPath = path;
+    picture.mutableExtras().assetPath = path;
     picture.byteSize = 1000;
     picture.copiedAt = at(0, 8);
     picture.firstCopiedAt = picture.copiedAt;

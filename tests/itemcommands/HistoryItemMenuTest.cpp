@@ -94,7 +94,7 @@ ClipboardItem fileItem(int n, const QStringList &paths)
     ClipboardItem item = testItem(n);
     item.kind = ClipboardKind::file;
     item.text.reset();
-    item.filePaths = paths;
+    item.mutableExtras().filePaths = paths;
     return item.refreshingSearchText({});
 }
 
@@ -188,7 +188,7 @@ TEST(HistoryItemContextMenu, ListsTheEntriesOfEachKindInOrderWithTheirKeys)
     ClipboardItem twoLines = testItem(2, QStringLiteral("first line\n\n  second line  "));
     twoLines.kind = ClipboardKind::richText;
     ClipboardItem image = withKind(6, ClipboardKind::image, QStringLiteral("recognised"));
-    image.qrCodeText = QStringLiteral("https://example.com/qr");
+    image.mutableExtras().qrCodeText = QStringLiteral("https://example.com/qr");
     ClipboardItem favourite = withKind(12, ClipboardKind::link, QStringLiteral("https://example.com/"));
     favourite.isFavorite = true;
 
@@ -352,7 +352,7 @@ TEST(ItemCommandRunner, ActOnTheItemAsItIsWhenChosen)
     entry(*first, ItemCommandID::favorite)->trigger();
     ASSERT_TRUE(m.stored(1));
     EXPECT_TRUE(m.stored(1)->isFavorite);
-    EXPECT_EQ(m.stored(1)->title, QStringLiteral("Greeting"));
+    EXPECT_EQ(m.stored(1)->extras().title, QStringLiteral("Greeting"));
 
     QAction *upper = nullptr;
     for (QAction *action : submenuEntry(*first, QStringLiteral("Transform"))->menu()->actions()) {
@@ -363,7 +363,7 @@ TEST(ItemCommandRunner, ActOnTheItemAsItIsWhenChosen)
     upper->trigger();
     EXPECT_EQ(m.stored(1)->text, QStringLiteral("HELLO WORLD"));
     EXPECT_TRUE(m.stored(1)->isFavorite);
-    EXPECT_EQ(m.stored(1)->title, QStringLiteral("Greeting"));
+    EXPECT_EQ(m.stored(1)->extras().title, QStringLiteral("Greeting"));
 
     m.h.coordinator->deleteItems({*m.loaded(2)});
     for (const ItemCommandID id :
@@ -383,7 +383,7 @@ TEST(ItemCommandRunner, ActOnTheItemAsItIsWhenChosen)
 TEST(ItemCommandRunner, CopyPasteAndOpenGoToTheCoordinator)
 {
     ClipboardItem rich = withKind(1, ClipboardKind::richText, QStringLiteral("plain words"));
-    rich.html = QStringLiteral("<b>plain words</b>");
+    rich.mutableExtras().html = QStringLiteral("<b>plain words</b>");
     MenuHarness m({rich});
     const auto menu = m.menuFor(1);
     entry(*menu, ItemCommandID::copyPlainText)->trigger();
@@ -430,9 +430,9 @@ TEST(ItemCommandRunner, TogglesATagOfTheItem)
     const auto tag = m.h.coordinator->createTag(QStringLiteral("Work"), QColor(Qt::blue));
     ASSERT_TRUE(tag);
     entry(*m.menuFor(3), ItemCommandID::toggleTag)->trigger();
-    EXPECT_EQ(m.stored(3)->tags, QList<qint64>({tag->id}));
+    EXPECT_EQ(m.stored(3)->extras().tags, QList<qint64>({tag->id}));
     entry(*m.menuFor(3), ItemCommandID::toggleTag)->trigger();
-    EXPECT_TRUE(m.stored(3)->tags.isEmpty());
+    EXPECT_TRUE(m.stored(3)->extras().tags.isEmpty());
 }
 
 // The new-tag dialog: an existing name in another letter case is refused with the dialog left open; a new one is
@@ -451,11 +451,11 @@ TEST(ItemCommandRunner, NewTagFromTheDialog)
     EXPECT_TRUE(taken && !taken->isEmpty());
     EXPECT_TRUE(m.commands->isOverlayOpen());
     EXPECT_EQ(m.h.model.tags().size(), 1);
-    EXPECT_TRUE(m.stored(1)->tags.isEmpty());
+    EXPECT_TRUE(m.stored(1)->extras().tags.isEmpty());
     EXPECT_EQ(m.tagDialogs.save(QStringLiteral("Home"), Qt::red), std::nullopt);
     EXPECT_FALSE(m.commands->isOverlayOpen());
     ASSERT_EQ(m.h.model.tags().size(), 2);
-    EXPECT_EQ(m.stored(1)->tags.size(), 1);
+    EXPECT_EQ(m.stored(1)->extras().tags.size(), 1);
 
     m.commands->presentNewTagSheet({testId(1), testId(2), testId(3)});
     m.h.coordinator->deleteItems({*m.loaded(2)});
@@ -465,8 +465,8 @@ TEST(ItemCommandRunner, NewTagFromTheDialog)
         [](const Tag &tag) { return tag.name == QStringLiteral("Errands"); });
     ASSERT_NE(errandsTag, m.h.model.tags().cend());
     const qint64 errands = errandsTag->id;
-    EXPECT_TRUE(m.stored(1)->tags.contains(errands));
-    EXPECT_TRUE(m.stored(3)->tags.contains(errands));
+    EXPECT_TRUE(m.stored(1)->extras().tags.contains(errands));
+    EXPECT_TRUE(m.stored(3)->extras().tags.contains(errands));
     EXPECT_FALSE(m.stored(2)); // gone meanwhile, and not written back
 
     m.commands->presentNewTagSheet({testId(3)});
@@ -567,7 +567,7 @@ TEST(HistoryItemCommands, CopiesTheSelection)
 TEST(HistoryItemCommands, RenamesThroughTheDialog)
 {
     ClipboardItem titled = testItem(1);
-    titled.title = QStringLiteral("Old");
+    titled.mutableExtras().title = QStringLiteral("Old");
     MenuHarness m({titled});
     m.attach();
 
@@ -602,7 +602,7 @@ TEST(HistoryItemCommands, RenamesThroughTheDialog)
             dialog->accept();
         else
             dialog->reject();
-        EXPECT_EQ(m.stored(1)->title, c.title);
+        EXPECT_EQ(m.stored(1)->extras().title, c.title);
         waitUntil([&] { return !WindowProbe::renameDialog(*m.commands); });
         EXPECT_FALSE(m.commands->isOverlayOpen());
     }
@@ -633,7 +633,7 @@ TEST(HistoryItemCommands, PreviewsTheItemAndTakesItsShortcuts)
     EXPECT_EQ(WindowProbe::preview(*m.commands).shownItem()->id, testId(2));
     m.h.coordinator->renameItem(*m.loaded(2), QStringLiteral("Renamed"));
     m.commands->refreshPreviewSheetItem();
-    EXPECT_EQ(WindowProbe::preview(*m.commands).shownItem()->title, QStringLiteral("Renamed"));
+    EXPECT_EQ(WindowProbe::preview(*m.commands).shownItem()->extras().title, QStringLiteral("Renamed"));
 
     // Shift+Down is not the preview's; the copy shortcut is, and copies the previewed item once the preview closed.
     QKeyEvent shiftDown(QEvent::KeyPress, Qt::Key_Down, Qt::ShiftModifier);

@@ -130,7 +130,7 @@ ClipboardItem ofKind(int n, ClipboardKind kind, const QString &text = QString())
 ClipboardItem files(int n, const QStringList &paths)
 {
     ClipboardItem item = ofKind(n, ClipboardKind::file);
-    item.filePaths = paths;
+    item.mutableExtras().filePaths = paths;
     return item.refreshingSearchText({});
 }
 
@@ -198,7 +198,7 @@ TEST(ItemCommandRegistry, EverySurfaceShowsTheRegistrysEntriesForOneItem)
     ClipboardItem rich = ofKind(2, ClipboardKind::richText, QStringLiteral("first line\n\nsecond line"));
     ClipboardItem recognised = ofKind(5, ClipboardKind::image);
     recognised.text = QStringLiteral("words in the picture");
-    recognised.qrCodeText = QStringLiteral("https://example.com/qr");
+    recognised.mutableExtras().qrCodeText = QStringLiteral("https://example.com/qr");
     ClipboardItem favourite = testItem(12, QStringLiteral("kept"));
     favourite.isFavorite = true;
     Surfaces s({testItem(1, QStringLiteral("one line")), rich,
@@ -397,14 +397,14 @@ TEST(ItemCommandRegistry, EntriesRunTheirCommandOnTheItemsByID)
     }
     EXPECT_TRUE(s.h.storedItem(testId(1))->isFavorite);
     EXPECT_TRUE(s.h.storedItem(testId(2))->isFavorite);
-    EXPECT_EQ(s.h.storedItem(testId(1))->title, QStringLiteral("Renamed meanwhile"));
+    EXPECT_EQ(s.h.storedItem(testId(1))->extras().title, QStringLiteral("Renamed meanwhile"));
 
     s.commands->presentPreview(*s.h.model.item(testId(2)), false);
     ItemPreviewDialogController &controller = *WindowProbe::preview(*s.commands).controller();
     const std::unique_ptr<QMenu> tags(controller.itemPreviewToolbarTagsMenu());
     ASSERT_EQ(ItemCommandMenu::commandOf(*tags->actions().first()), ItemCommandID::toggleTag);
     tags->actions().first()->trigger();
-    EXPECT_TRUE(s.h.storedItem(testId(2))->tags.contains(work->id));
+    EXPECT_TRUE(s.h.storedItem(testId(2))->extras().tags.contains(work->id));
     EXPECT_TRUE(WindowProbe::preview(*s.commands).isShown());
     WindowProbe::preview(*s.commands).close();
 }
@@ -415,7 +415,7 @@ TEST(ItemCommandRegistry, ThePreviewsButtonsLeaveItOpenWhereTheirDescriptorsSay)
 {
     ClipboardItem recognised = ofKind(5, ClipboardKind::image);
     recognised.text = QStringLiteral("words in the picture");
-    recognised.qrCodeText = QStringLiteral("https://example.com/qr");
+    recognised.mutableExtras().qrCodeText = QStringLiteral("https://example.com/qr");
     Surfaces s({recognised});
     ItemPreviewDialogPresenter &preview = WindowProbe::preview(*s.commands);
     QList<std::pair<ItemCommandID, bool>> runs; // the command and whether the preview was open when it ran
@@ -459,7 +459,7 @@ TEST(ItemCommandRegistry, OnlyASingleFileThatIsGoneIsMissing)
     const auto fileItem = [](QStringList paths) {
         ClipboardItem item;
         item.kind = ClipboardKind::file;
-        item.filePaths = std::move(paths);
+        item.mutableExtras().filePaths = std::move(paths);
         return item;
     };
     EXPECT_TRUE(ItemCommandRegistry::isMissingSingleFile(fileItem({gone})));

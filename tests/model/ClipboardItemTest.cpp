@@ -1,5 +1,6 @@
 #include "ClipboardItem.h"
 #include "Coding.h"
+#include "CompactHolding.h"
 #include "FileTypes.h"
 #include "SharedText.h"
 #include "TextKey.h"
@@ -46,31 +47,32 @@ TEST(ClipboardItemJson, RoundTripKeepsEveryFieldButFractionsOfSeconds)
     ClipboardItem item;
     item.id = QUuid::createUuid();
     item.kind = ClipboardKind::richText;
-    item.title = QStringLiteral("My title");
+    item.mutableExtras().title = QStringLiteral("My title");
     item.text = QStringLiteral("plain");
-    item.qrCodeText = QStringLiteral("qr");
-    item.rtfData = QByteArray("{\\rtf1 plain}");
-    item.html = QStringLiteral("<b>plain</b>");
-    item.assetPath = QStringLiteral("/tmp/a.png");
-    item.filePaths = {QStringLiteral("/tmp/x"), QStringLiteral("/tmp/y")};
-    item.sourceAppName = QStringLiteral("Notes");
-    item.sourceBundleIdentifier = QStringLiteral("org.example.notes");
+    item.mutableExtras().qrCodeText = QStringLiteral("qr");
+    item.mutableExtras().rtfData = QByteArray("{\\rtf1 plain}");
+    item.mutableExtras().html = QStringLiteral("<b>plain</b>");
+    item.mutableExtras().assetPath = QStringLiteral("/tmp/a.png");
+    item.mutableExtras().filePaths = {QStringLiteral("/tmp/x"), QStringLiteral("/tmp/y")};
+    item.mutableExtras().sourceAppName = QStringLiteral("Notes");
+    item.mutableExtras().sourceBundleIdentifier = QStringLiteral("org.example.notes");
     item.copiedAt = QDateTime::fromMSecsSinceEpoch(1714566600750, Qt::UTC);
     item.firstCopiedAt = at("2024-04-01T08:00:00Z");
     item.byteSize = 1234567890123;
     item.isFavorite = true;
-    item.tags = {3, 1, 2};
+    item.mutableExtras().tags = {3, 1, 2};
     item.copyCount = 7;
-    item.linkPreviewDetails = LinkPreviewDetails {QStringLiteral("https://example.com"), QStringLiteral("Example"),
-        std::nullopt, QStringLiteral("/tmp/p.png"), std::nullopt, at("2024-05-02T00:00:00Z")};
-    item.copySequenceID = at("2024-05-01T12:29:00Z");
-    item.copySequenceOrder = 2;
+    item.mutableExtras().linkPreviewDetails
+        = LinkPreviewDetails {QStringLiteral("https://example.com"), QStringLiteral("Example"), std::nullopt,
+            QStringLiteral("/tmp/p.png"), std::nullopt, at("2024-05-02T00:00:00Z")};
+    item.mutableExtras().copySequenceID = at("2024-05-01T12:29:00Z");
+    item.mutableExtras().copySequenceOrder = 2;
     item = item.refreshingSearchText({QStringLiteral("work")});
 
     const QJsonObject json = item.toJson();
     EXPECT_EQ(json.value(u"id").toString(), Coding::uuidString(item.id));
     EXPECT_EQ(json.value(u"copiedAt").toString(), QStringLiteral("2024-05-01T12:30:00Z"));
-    EXPECT_EQ(json.value(u"rtfData").toString(), Coding::base64String(*item.rtfData));
+    EXPECT_EQ(json.value(u"rtfData").toString(), Coding::base64String(*item.extras().rtfData));
     EXPECT_FALSE(json.value(u"linkPreviewDetails").toObject().contains(u"description"));
 
     const auto decoded = ClipboardItem::fromJson(QJsonDocument::fromJson(QJsonDocument(json).toJson()).object());
@@ -100,14 +102,14 @@ TEST(ClipboardItemJson, TolerantAndStrictMembers)
     ASSERT_TRUE(minimal);
     EXPECT_EQ(minimal->firstCopiedAt, minimal->copiedAt);
     EXPECT_TRUE(minimal->toJson().contains(u"firstCopiedAt"));
-    EXPECT_TRUE(minimal->tags.isEmpty());
+    EXPECT_TRUE(minimal->extras().tags.isEmpty());
 
     // Tag names from older payloads give an empty tag list and keep everything else.
     QJsonObject withNames = parse(minimalPayload);
     withNames.insert(u"tags", QJsonArray {QStringLiteral("work"), QStringLiteral("home")});
     const auto named = ClipboardItem::fromJson(withNames);
     ASSERT_TRUE(named);
-    EXPECT_TRUE(named->tags.isEmpty());
+    EXPECT_TRUE(named->extras().tags.isEmpty());
     EXPECT_EQ(named->text, QStringLiteral("hello"));
 
     const struct
@@ -144,7 +146,7 @@ TEST(ClipboardItemJson, TolerantAndStrictMembers)
     nulls.insert(u"unknownMember", 1);
     const auto tolerated = ClipboardItem::fromJson(nulls);
     ASSERT_TRUE(tolerated);
-    EXPECT_FALSE(tolerated->title);
+    EXPECT_FALSE(tolerated->extras().title);
 }
 
 TEST(ClipboardItemDisplay, PlainTextRenderingAndTitles)
@@ -152,17 +154,17 @@ TEST(ClipboardItemDisplay, PlainTextRenderingAndTitles)
     ClipboardItem htmlOnly = textItem(QString());
     htmlOnly.kind = ClipboardKind::richText;
     htmlOnly.text.reset();
-    htmlOnly.html = QString();
+    htmlOnly.mutableExtras().html = QString();
     EXPECT_EQ(htmlOnly.primaryText(), QStringLiteral("Rich Text"));
 
     // Rich text renders as its readable text, never as markup.
     ClipboardItem rich = htmlOnly;
     rich.text = QString();
-    rich.html = QStringLiteral("<p>Hello <b>world</b></p><p>again</p>");
+    rich.mutableExtras().html = QStringLiteral("<p>Hello <b>world</b></p><p>again</p>");
     EXPECT_EQ(rich.primaryText(), QStringLiteral("Hello world\nagain"));
     EXPECT_EQ(rich.defaultTitle(), QStringLiteral("Hello world"));
-    rich.html.reset();
-    rich.rtfData = QByteArray("{\\rtf1\\ansi{\\fonttbl\\f0 Helvetica;}\\f0 Caf\\'e9\\par next}");
+    rich.mutableExtras().html.reset();
+    rich.mutableExtras().rtfData = QByteArray("{\\rtf1\\ansi{\\fonttbl\\f0 Helvetica;}\\f0 Caf\\'e9\\par next}");
     EXPECT_EQ(rich.primaryText(), QString::fromUtf8("Café\nnext"));
 
     const ClipboardItem spaces = textItem(QStringLiteral("   "));
@@ -171,10 +173,10 @@ TEST(ClipboardItemDisplay, PlainTextRenderingAndTitles)
     ClipboardItem files = textItem(QString());
     files.kind = ClipboardKind::file;
     files.text.reset();
-    files.filePaths = {QStringLiteral("/home/a/report.pdf"), QStringLiteral("/home/a/photo.jpg")};
+    files.mutableExtras().filePaths = {QStringLiteral("/home/a/report.pdf"), QStringLiteral("/home/a/photo.jpg")};
     EXPECT_EQ(files.primaryText(), QStringLiteral("/home/a/report.pdf\n/home/a/photo.jpg"));
     EXPECT_EQ(files.defaultTitle(), QStringLiteral("report.pdf"));
-    files.filePaths.clear();
+    files.mutableExtras().filePaths.clear();
     EXPECT_EQ(files.defaultTitle(), QStringLiteral("File"));
 
     EXPECT_EQ(textItem(QStringLiteral("\nword")).defaultTitle(), QStringLiteral("Text"));
@@ -187,10 +189,10 @@ TEST(ClipboardItemDisplay, PlainTextRenderingAndTitles)
     EXPECT_EQ(color.defaultTitle(), QStringLiteral("Color"));
 
     ClipboardItem titled = textItem(QStringLiteral("body"));
-    titled.title = QStringLiteral("   ");
+    titled.mutableExtras().title = QStringLiteral("   ");
     EXPECT_FALSE(titled.customTitle());
     EXPECT_EQ(titled.displayTitle(), QStringLiteral("body"));
-    titled.title = QStringLiteral("  Shopping list \n");
+    titled.mutableExtras().title = QStringLiteral("  Shopping list \n");
     EXPECT_EQ(titled.displayTitle(), QStringLiteral("Shopping list"));
 }
 
@@ -203,22 +205,22 @@ TEST(ClipboardItemDisplay, ImageSizeTitleAndImageText)
     ClipboardItem image = textItem(QString());
     image.kind = ClipboardKind::image;
     image.text = QStringLiteral("recognised");
-    image.assetPath = png;
+    image.mutableExtras().assetPath = png;
     EXPECT_EQ(image.imagePixelSize(), QSize(32, 16));
     EXPECT_EQ(image.defaultTitle(), QStringLiteral("Image (32x16)"));
     EXPECT_EQ(image.contentFileURL(), QUrl::fromLocalFile(png));
     EXPECT_TRUE(image.hasImageText());
     EXPECT_FALSE(image.hasQRCodeText());
-    image.assetPath = dir.filePath(QStringLiteral("gone.png"));
+    image.mutableExtras().assetPath = dir.filePath(QStringLiteral("gone.png"));
     EXPECT_EQ(image.defaultTitle(), QStringLiteral("Image"));
 
     ClipboardItem file = textItem(QStringLiteral("recognised"));
     file.kind = ClipboardKind::file;
-    file.filePaths = {png};
+    file.mutableExtras().filePaths = {png};
     EXPECT_TRUE(file.hasImageText());
-    file.filePaths = {png, png};
+    file.mutableExtras().filePaths = {png, png};
     EXPECT_FALSE(file.hasImageText());
-    file.filePaths = {dir.filePath(QStringLiteral("notes.txt"))};
+    file.mutableExtras().filePaths = {dir.filePath(QStringLiteral("notes.txt"))};
     EXPECT_FALSE(file.hasImageText());
     EXPECT_FALSE(textItem(QStringLiteral("recognised")).hasImageText());
 }
@@ -249,10 +251,10 @@ TEST(ClipboardItemEquality, EveryFieldCountsAndEqualItemsHashEqually)
     ClipboardItem b = a;
     EXPECT_EQ(a, b);
     EXPECT_EQ(qHash(a), qHash(b));
-    b.rtfData = QByteArray();
+    b.mutableExtras().rtfData = QByteArray();
     EXPECT_NE(a, b);
     b = a;
-    b.copySequenceOrder = 0;
+    b.mutableExtras().copySequenceOrder = 0;
     EXPECT_NE(a, b);
 }
 
@@ -275,7 +277,7 @@ TEST(ClipboardItemDisplay, TitlesAreCutToWhatOneLineShows)
         EXPECT_EQ(textItem(c.text).displayTitle(), c.title);
     }
     ClipboardItem renamed = textItem(QStringLiteral("body"));
-    renamed.title = QString(limit + 10, u'c');
+    renamed.mutableExtras().title = QString(limit + 10, u'c');
     EXPECT_EQ(renamed.displayTitle(), QString(limit, u'c'));
     ClipboardItem color = textItem(QString(limit + 1, u'#'));
     color.kind = ClipboardKind::color;
@@ -310,13 +312,13 @@ TEST(ClipboardItemMemory, TheTextIsPartOfTheSearchTextsBuffer)
 {
     const QString text = QStringLiteral("Some words, ") + QString(1000, u'x');
     ClipboardItem titled = textItem(text);
-    titled.title = QStringLiteral("Title");
+    titled.mutableExtras().title = QStringLiteral("Title");
     titled = titled.refreshingSearchText({QStringLiteral("Work")});
     EXPECT_EQ(titled.searchText, QStringLiteral("Title ") + text + QStringLiteral("  Work"));
 
     for (const QString &title : {QStringLiteral("Title"), QStringLiteral("Título"), QStringLiteral("題名")}) {
         ClipboardItem named = textItem(text);
-        named.title = title;
+        named.mutableExtras().title = title;
         named = named.refreshingSearchText({QStringLiteral("Work")});
         const ClipboardItem cases[] = {
             textItem(text),
@@ -327,7 +329,7 @@ TEST(ClipboardItemMemory, TheTextIsPartOfTheSearchTextsBuffer)
         for (const ClipboardItem &item : cases) {
             SCOPED_TRACE(item.searchText.toString().left(20).toStdString());
             EXPECT_EQ(item.text, text);
-            EXPECT_EQ(item.searchText.isLatin1(), item.title != QStringLiteral("題名"));
+            EXPECT_EQ(item.searchText.isLatin1(), item.extras().title != QStringLiteral("題名"));
             EXPECT_TRUE(sharesBuffer(*item.text, item.searchText));
         }
         EXPECT_EQ(*ClipboardItem::fromJson(named.toJson()), named);
@@ -372,23 +374,23 @@ TEST(ClipboardItemMemory, ASharedPartBehavesAsItsOwnString)
 TEST(ClipboardItemMemory, ALinkPreviewIsSharedUntilACopyChangesIt)
 {
     ClipboardItem item;
-    item.linkPreviewDetails = LinkPreviewDetails {QStringLiteral("https://example.com"), QStringLiteral("Example"),
-        std::nullopt, std::nullopt, std::nullopt, QDateTime()};
+    item.mutableExtras().linkPreviewDetails = LinkPreviewDetails {QStringLiteral("https://example.com"),
+        QStringLiteral("Example"), std::nullopt, std::nullopt, std::nullopt, QDateTime()};
     ClipboardItem copy = item;
-    EXPECT_EQ(&*std::as_const(copy).linkPreviewDetails, &*std::as_const(item).linkPreviewDetails);
+    EXPECT_EQ(&*std::as_const(copy).extras().linkPreviewDetails, &*std::as_const(item).extras().linkPreviewDetails);
 
-    copy.linkPreviewDetails->title = QStringLiteral("Changed");
-    EXPECT_EQ(item.linkPreviewDetails->title, QStringLiteral("Example"));
-    EXPECT_EQ(copy.linkPreviewDetails->title, QStringLiteral("Changed"));
+    copy.mutableExtras().linkPreviewDetails->title = QStringLiteral("Changed");
+    EXPECT_EQ(item.extras().linkPreviewDetails->title, QStringLiteral("Example"));
+    EXPECT_EQ(copy.extras().linkPreviewDetails->title, QStringLiteral("Changed"));
     EXPECT_NE(copy, item);
 
-    copy.linkPreviewDetails->title = QStringLiteral("Example");
+    copy.mutableExtras().linkPreviewDetails->title = QStringLiteral("Example");
     EXPECT_EQ(copy, item); // equal contents, two copies
-    copy.linkPreviewDetails.reset();
-    EXPECT_FALSE(copy.linkPreviewDetails);
-    EXPECT_TRUE(item.linkPreviewDetails);
+    copy.mutableExtras().linkPreviewDetails.reset();
+    EXPECT_FALSE(copy.extras().linkPreviewDetails);
+    EXPECT_TRUE(item.extras().linkPreviewDetails);
     EXPECT_NE(copy, item);
-    const std::optional<LinkPreviewDetails> asOptional = item.linkPreviewDetails;
+    const std::optional<LinkPreviewDetails> asOptional = item.extras().linkPreviewDetails;
     EXPECT_EQ(asOptional->url, QStringLiteral("https://example.com"));
 }
 
@@ -398,30 +400,30 @@ TEST(ClipboardItemMemory, TheMembersMostItemsLeaveOutTakeAPointersRoomEach)
 {
     static_assert(sizeof(SharedOptional<QString>) == sizeof(void *));
     ClipboardItem item = textItem(QStringLiteral("text"));
-    EXPECT_EQ(item.title, std::nullopt);
-    EXPECT_EQ(item.html.value_or(QStringLiteral("none")), QStringLiteral("none"));
-    item.title = "Title";
-    item.html = std::optional<QString>(QStringLiteral("<b>text</b>"));
-    item.rtfData = QByteArray("{\\rtf1 text}");
-    item.copySequenceID = at("2024-05-01T12:00:00Z");
-    item.copySequenceOrder = 2;
-    EXPECT_EQ(item.title, QStringLiteral("Title"));
-    EXPECT_NE(item.title, QStringLiteral("Other"));
-    EXPECT_EQ(item.copySequenceOrder, 2);
-    EXPECT_EQ(std::optional<QString>(item.html), QStringLiteral("<b>text</b>"));
+    EXPECT_EQ(item.extras().title, std::nullopt);
+    EXPECT_EQ(item.extras().html.value_or(QStringLiteral("none")), QStringLiteral("none"));
+    item.mutableExtras().title = "Title";
+    item.mutableExtras().html = std::optional<QString>(QStringLiteral("<b>text</b>"));
+    item.mutableExtras().rtfData = QByteArray("{\\rtf1 text}");
+    item.mutableExtras().copySequenceID = at("2024-05-01T12:00:00Z");
+    item.mutableExtras().copySequenceOrder = 2;
+    EXPECT_EQ(item.extras().title, QStringLiteral("Title"));
+    EXPECT_NE(item.extras().title, QStringLiteral("Other"));
+    EXPECT_EQ(item.extras().copySequenceOrder, 2);
+    EXPECT_EQ(std::optional<QString>(item.extras().html), QStringLiteral("<b>text</b>"));
 
     ClipboardItem copy = item;
-    EXPECT_EQ(&*std::as_const(copy).title, &*std::as_const(item).title);
-    copy.title->append(QStringLiteral(" changed"));
-    *copy.copySequenceOrder += 1;
-    EXPECT_EQ(item.title, QStringLiteral("Title"));
-    EXPECT_EQ(copy.title, QStringLiteral("Title changed"));
-    EXPECT_EQ(item.copySequenceOrder, 2);
-    EXPECT_EQ(copy.copySequenceOrder, 3);
-    copy.title = QStringLiteral("Title");
-    copy.copySequenceOrder.emplace(2);
+    EXPECT_EQ(&*std::as_const(copy).extras().title, &*std::as_const(item).extras().title);
+    copy.mutableExtras().title->append(QStringLiteral(" changed"));
+    *copy.mutableExtras().copySequenceOrder += 1;
+    EXPECT_EQ(item.extras().title, QStringLiteral("Title"));
+    EXPECT_EQ(copy.extras().title, QStringLiteral("Title changed"));
+    EXPECT_EQ(item.extras().copySequenceOrder, 2);
+    EXPECT_EQ(copy.extras().copySequenceOrder, 3);
+    copy.mutableExtras().title = QStringLiteral("Title");
+    copy.mutableExtras().copySequenceOrder.emplace(2);
     EXPECT_EQ(copy, item); // equal values, held apart
-    copy.rtfData.reset();
+    copy.mutableExtras().rtfData.reset();
     EXPECT_NE(copy, item);
     EXPECT_EQ(*ClipboardItem::fromJson(item.toJson()), item);
 }
@@ -433,28 +435,98 @@ TEST(ClipboardItemMemory, FilePathsAndTagsTakeAPointersRoomEach)
 {
     static_assert(sizeof(SharedList<qint64>) == sizeof(void *));
     ClipboardItem item = textItem(QStringLiteral("text"));
-    EXPECT_TRUE(item.tags.isEmpty());
-    EXPECT_EQ(item.tags.constData(), nullptr);
-    EXPECT_EQ(item.filePaths, QStringList());
-    item.tags = {3, 1};
-    item.filePaths = QStringList {QStringLiteral("/a"), QStringLiteral("/b")};
-    EXPECT_EQ(item.filePaths.join(u'|'), QStringLiteral("/a|/b"));
+    EXPECT_TRUE(item.extras().tags.isEmpty());
+    EXPECT_EQ(item.extras().tags.constData(), nullptr);
+    EXPECT_EQ(item.extras().filePaths, QStringList());
+    item.mutableExtras().tags = {3, 1};
+    item.mutableExtras().filePaths = QStringList {QStringLiteral("/a"), QStringLiteral("/b")};
+    EXPECT_EQ(item.extras().filePaths.join(u'|'), QStringLiteral("/a|/b"));
 
     ClipboardItem copy = item;
-    EXPECT_EQ(copy.tags.constData(), item.tags.constData());
-    copy.tags.append(2);
-    EXPECT_EQ(item.tags, (QList<qint64> {3, 1}));
-    EXPECT_EQ(copy.tags, (QList<qint64> {3, 1, 2}));
-    EXPECT_EQ(copy.tags.removeAll(3), 1);
-    EXPECT_EQ(copy.tags.removeAll(1), 1);
-    EXPECT_EQ(copy.tags.removeAll(2), 1);
-    EXPECT_TRUE(copy.tags.isEmpty());
-    EXPECT_EQ(copy.tags, SharedList<qint64>());
-    copy.tags = item.tags;
+    EXPECT_EQ(copy.extras().tags.constData(), item.extras().tags.constData());
+    copy.mutableExtras().tags.append(2);
+    EXPECT_EQ(item.extras().tags, (QList<qint64> {3, 1}));
+    EXPECT_EQ(copy.extras().tags, (QList<qint64> {3, 1, 2}));
+    EXPECT_EQ(copy.mutableExtras().tags.removeAll(3), 1);
+    EXPECT_EQ(copy.mutableExtras().tags.removeAll(1), 1);
+    EXPECT_EQ(copy.mutableExtras().tags.removeAll(2), 1);
+    EXPECT_TRUE(copy.extras().tags.isEmpty());
+    EXPECT_EQ(copy.extras().tags, SharedList<qint64>());
+    copy.mutableExtras().tags = item.extras().tags;
     EXPECT_EQ(copy, item);
-    copy.filePaths.clear();
+    copy.mutableExtras().filePaths.clear();
     EXPECT_NE(copy, item);
     EXPECT_EQ(*ClipboardItem::fromJson(item.toJson()), item);
+}
+
+// The members that most items leave out, or hold alike with many others, are one block behind one pointer: an item
+// without any holds no block and reads one empty block shared by all, a change to one copy's block leaves the others',
+// and a block changed back to empty is equal to none, hashes alike and writes the same JSON.
+TEST(ClipboardItemMemory, TheExtrasAreOneBlockThatAnItemWithoutAnyDoesNotHold)
+{
+    static_assert(sizeof(void *) != 8 || sizeof(ClipboardItem) == 112);
+    const ClipboardItem none;
+    const ClipboardItem item = textItem(QStringLiteral("text"));
+    EXPECT_EQ(&item.extras(), &none.extras());
+    EXPECT_EQ(&ClipboardItem::fromJson(item.toJson())->extras(), &none.extras());
+
+    ClipboardItem named = item;
+    named.mutableExtras().title = QStringLiteral("Named");
+    named.mutableExtras().tags = {1};
+    EXPECT_NE(&named.extras(), &none.extras());
+    EXPECT_FALSE(item.extras().title);
+    ClipboardItem copy = named;
+    EXPECT_EQ(&copy.extras(), &named.extras());
+    copy.mutableExtras().tags.append(2);
+    EXPECT_EQ(named.extras().tags, (QList<qint64> {1}));
+    EXPECT_EQ(copy.extras().tags, (QList<qint64> {1, 2}));
+
+    named.mutableExtras().title.reset();
+    named.mutableExtras().tags.clear();
+    EXPECT_EQ(named, item);
+    EXPECT_EQ(qHash(named), qHash(item));
+    EXPECT_EQ(named.toJson(), item.toJson());
+}
+
+// Where the history holds items, those whose extras are alike (the same application and tags, nothing else) share one
+// block; an item with extras of its own keeps its block and shares only the names in it; a block left empty is dropped.
+// What is held counts as held, and a change to one item's shared block leaves the other items as they were.
+TEST(CompactHolding, ItemsWithTheSameExtrasShareOneBlock)
+{
+    const auto from = [](const char *application, const QList<qint64> &tags, const std::optional<QString> &title) {
+        ClipboardItem item = textItem(QStringLiteral("text"));
+        item.mutableExtras().sourceAppName = QString::fromUtf8(application);
+        item.mutableExtras().tags = tags;
+        item.mutableExtras().title = title;
+        return item;
+    };
+    ClipboardItem emptied = textItem(QStringLiteral("emptied"));
+    emptied.mutableExtras().title = QStringLiteral("gone");
+    emptied.mutableExtras().title.reset();
+    QList<ClipboardItem> items {from("Editor", {}, std::nullopt), from("Editor", {}, std::nullopt),
+        from("Editor", {1}, std::nullopt), from("Editor", {1}, std::nullopt), from("Mail", {}, std::nullopt),
+        from("Editor", {}, QStringLiteral("Named")), textItem(QStringLiteral("bare")), emptied};
+    const QList<ClipboardItem> before = items;
+    CompactHolding holding;
+    for (ClipboardItem &item : items) {
+        holding.hold(item);
+        EXPECT_TRUE(holding.holds(item));
+    }
+    EXPECT_EQ(items, before);
+    const auto block = [&](qsizetype position) { return &items.at(position).extras(); };
+    EXPECT_EQ(block(0), block(1));
+    EXPECT_EQ(block(2), block(3));
+    EXPECT_NE(block(0), block(2));
+    EXPECT_NE(block(0), block(4));
+    EXPECT_NE(block(0), block(5));
+    EXPECT_TRUE(items.at(5).extras().sourceAppName.sharesValueWith(items.at(0).extras().sourceAppName));
+    EXPECT_EQ(block(6), &ClipboardItem().extras());
+    EXPECT_EQ(block(7), &ClipboardItem().extras());
+
+    items[1].mutableExtras().tags.append(2);
+    EXPECT_FALSE(holding.holds(items.at(1)));
+    EXPECT_EQ(items.at(0), before.at(0));
+    EXPECT_EQ(items.at(3), before.at(3));
 }
 
 // The short key of a text is the same worked out from its UTF-8 as from its UTF-16, whatever the text's length and
@@ -487,9 +559,9 @@ TEST(ClipboardItemMemory, AVeryLongTextIsHeldByItsStartWithAKeyForTheWhole)
         ClipboardItem item;
         item.id = QUuid::createUuid();
         item.kind = ClipboardKind::text;
-        item.title = QStringLiteral("Title");
+        item.mutableExtras().title = QStringLiteral("Title");
         item.text = text;
-        item.sourceAppName = QStringLiteral("Editor");
+        item.mutableExtras().sourceAppName = QStringLiteral("Editor");
         return item.refreshingSearchText({QStringLiteral("tag")});
     };
     QString text(ClipboardItem::textBoundAbove + 1, u'x');
@@ -499,7 +571,7 @@ TEST(ClipboardItemMemory, AVeryLongTextIsHeldByItsStartWithAKeyForTheWhole)
     const ClipboardItem held = whole.boundedForMemory();
 
     ASSERT_TRUE(held.isTextBounded());
-    EXPECT_EQ(held.textBound->wholeLength, text.size());
+    EXPECT_EQ(held.extras().textBound->wholeLength, text.size());
     EXPECT_EQ(*held.text, text.first(ClipboardItem::textBoundKept - 1));
     const auto *wholeBuffer = static_cast<const char16_t *>(whole.text->constData());
     const auto *heldBuffer = static_cast<const char16_t *>(held.text->constData());

@@ -135,3 +135,52 @@ TEST(HeldText, CopiesPartsAndStringsReadFromATextKeepTheirCharactersWhicheverGoe
         EXPECT_TRUE(assigned.isLatin1());
     }
 }
+
+// A text that may be absent is absent or holds a text, an empty one too (an empty part of a UTF-16 text too), in the
+// room of one text; it reads, compares and converts as an optional string does.
+TEST(OptionalHeldText, AbsenceIsNotAnEmptyText)
+{
+    static_assert(sizeof(OptionalHeldText) == sizeof(HeldText));
+    const HeldText wide(QStringLiteral("λόγος"));
+    struct Row
+    {
+        const char *name;
+        OptionalHeldText held;
+        std::optional<QString> expected;
+    };
+    const Row rows[] = {
+        {"absent", OptionalHeldText(), std::nullopt},
+        {"absent, from an absent string", std::optional<QString>(), std::nullopt},
+        {"empty", QString(), QString()},
+        {"an empty part of a UTF-16 text", wide.sharedPart(2, 0), QString()},
+        {"Latin-1", QStringLiteral("café"), QStringLiteral("café")},
+        {"UTF-16", wide, QStringLiteral("λόγος")},
+        {"UTF-16, from a string", std::optional<QString>(QStringLiteral("λόγος")), QStringLiteral("λόγος")},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.held.has_value(), row.expected.has_value());
+        EXPECT_EQ(row.held, row.expected);
+        EXPECT_EQ(row.held == std::nullopt, !row.expected);
+        EXPECT_EQ(std::optional<QString>(row.held), row.expected);
+        const std::optional<HeldText> converted = row.held;
+        EXPECT_EQ(converted.has_value(), row.expected.has_value());
+        EXPECT_EQ(row.held.value_or(QStringLiteral("none")), row.expected.value_or(QStringLiteral("none")));
+        const OptionalHeldText copy = row.held;
+        EXPECT_EQ(copy, row.held);
+        for (const Row &other : rows)
+            EXPECT_EQ(row.held == other.held, row.expected == other.expected) << other.name;
+    }
+
+    OptionalHeldText text = QStringLiteral("words");
+    EXPECT_EQ(text, QStringLiteral("words"));
+    EXPECT_NE(text, QStringLiteral("other"));
+    text.reset();
+    EXPECT_FALSE(text);
+    EXPECT_THROW(static_cast<void>(text.value()), std::bad_optional_access);
+    text.emplace(QString());
+    EXPECT_TRUE(text);
+    EXPECT_TRUE(text->isEmpty());
+    text = std::nullopt;
+    EXPECT_FALSE(text);
+}

@@ -106,7 +106,7 @@ TEST(ImagePixelSizeCache, ItemTitleFollowsTheImageFile)
     ASSERT_TRUE(QImage(32, 16, QImage::Format_RGB32).save(path));
     ClipboardItem image;
     image.kind = ClipboardKind::image;
-    image.assetPath = path;
+    image.mutableExtras().assetPath = path;
     EXPECT_EQ(image.defaultTitle(), QStringLiteral("Image (32x16)"));
     ASSERT_TRUE(QImage(20, 10, QImage::Format_RGB32).save(path));
     EXPECT_EQ(image.defaultTitle(), QStringLiteral("Image (20x10)"));

@@ -102,22 +102,22 @@ TEST(ContentKey, LinksFilesAndRichText)
 
     ClipboardItem files = item(ClipboardKind::file, QString());
     files.text.reset();
-    files.filePaths = {QStringLiteral("/home/a/./x.txt"), QStringLiteral("/home/a/b/../y.txt")};
+    files.mutableExtras().filePaths = {QStringLiteral("/home/a/./x.txt"), QStringLiteral("/home/a/b/../y.txt")};
     EXPECT_EQ(files.contentKey(), QStringLiteral("/home/a/x.txt\n/home/a/y.txt"));
     ClipboardItem reversed = files;
-    reversed.filePaths = {files.filePaths.at(1), files.filePaths.at(0)};
+    reversed.mutableExtras().filePaths = {files.extras().filePaths.at(1), files.extras().filePaths.at(0)};
     EXPECT_NE(reversed.contentKey(), files.contentKey());
 
     ClipboardItem rich = item(ClipboardKind::richText, QStringLiteral("same"));
-    rich.html = QStringLiteral("<b>same</b>");
+    rich.mutableExtras().html = QStringLiteral("<b>same</b>");
     ClipboardItem otherHtml = rich;
-    otherHtml.html = QStringLiteral("<i>same</i>");
+    otherHtml.mutableExtras().html = QStringLiteral("<i>same</i>");
     EXPECT_EQ(rich.contentKey(), rich.searchText.toString() + QStringLiteral("\n<b>same</b>"));
     EXPECT_NE(rich.contentKey(), otherHtml.contentKey());
 
     // A text item's key is its search text, so the source application takes part.
     ClipboardItem fromNotes = item(ClipboardKind::text, QStringLiteral("hello"));
-    fromNotes.sourceAppName = QStringLiteral("Notes");
+    fromNotes.mutableExtras().sourceAppName = QStringLiteral("Notes");
     EXPECT_NE(fromNotes.refreshingSearchText({}).contentKey(),
         item(ClipboardKind::text, QStringLiteral("hello")).contentKey());
 }
@@ -125,19 +125,19 @@ TEST(ContentKey, LinksFilesAndRichText)
 TEST(SearchText, PartsInOrderWithEmptyPartsKept)
 {
     ClipboardItem plain = item(ClipboardKind::text, QStringLiteral("hello"));
-    plain.sourceAppName = QStringLiteral("Notes");
+    plain.mutableExtras().sourceAppName = QStringLiteral("Notes");
     EXPECT_EQ(plain.refreshingSearchText({}).searchText, QStringLiteral("hello   Notes"));
-    plain.sourceAppName.reset();
+    plain.mutableExtras().sourceAppName.reset();
     EXPECT_EQ(plain.refreshingSearchText({}).searchText, QStringLiteral("hello  "));
 
     ClipboardItem full = plain;
-    full.title = QStringLiteral("T");
-    full.qrCodeText = QStringLiteral("Q");
-    full.linkPreviewDetails = LinkPreviewDetails {QStringLiteral("https://x.y"), QStringLiteral("PT"),
+    full.mutableExtras().title = QStringLiteral("T");
+    full.mutableExtras().qrCodeText = QStringLiteral("Q");
+    full.mutableExtras().linkPreviewDetails = LinkPreviewDetails {QStringLiteral("https://x.y"), QStringLiteral("PT"),
         QStringLiteral("PD"), std::nullopt, std::nullopt, QDateTime()};
-    full.filePaths = {QStringLiteral("/a"), QStringLiteral("/b")};
-    full.sourceAppName = QStringLiteral("App");
-    full.html = QStringLiteral("<not searched>");
+    full.mutableExtras().filePaths = {QStringLiteral("/a"), QStringLiteral("/b")};
+    full.mutableExtras().sourceAppName = QStringLiteral("App");
+    full.mutableExtras().html = QStringLiteral("<not searched>");
     EXPECT_EQ(full.refreshingSearchText({QStringLiteral("work"), QStringLiteral("home")}).searchText,
         QStringLiteral("T hello Q PT PD /a /b work home App"));
 }
@@ -193,11 +193,11 @@ TEST(SearchText, RichTextWithoutAPlainStringIsSearchedByWhatItShows)
         SCOPED_TRACE(c.name);
         ClipboardItem rich;
         rich.kind = ClipboardKind::richText;
-        rich.title = QStringLiteral("T");
+        rich.mutableExtras().title = QStringLiteral("T");
         rich.text = c.text;
-        rich.html = c.html;
-        rich.rtfData = c.rtf;
-        rich.sourceAppName = QStringLiteral("Browser");
+        rich.mutableExtras().html = c.html;
+        rich.mutableExtras().rtfData = c.rtf;
+        rich.mutableExtras().sourceAppName = QStringLiteral("Browser");
         const ClipboardItem refreshed = rich.refreshingSearchText({QStringLiteral("work")});
         EXPECT_EQ(refreshed.searchText, c.searchText);
         EXPECT_EQ(refreshed.text, c.text) << "the text itself is not changed";

@@ -47,15 +47,15 @@ TEST(ItemPreviewDetails, FieldsPerKind)
 
     ClipboardItem text = textItem(ClipboardKind::text, QString(1234, u'x'));
     text.byteSize = 5000; // the stored size, not the text's
-    text.sourceAppName = QStringLiteral("Text Editor");
+    text.mutableExtras().sourceAppName = QStringLiteral("Text Editor");
     text.copyCount = 0;
     ClipboardItem image = item(ClipboardKind::image);
-    image.assetPath = png;
-    image.sourceBundleIdentifier = QStringLiteral("org.example.Paint");
+    image.mutableExtras().assetPath = png;
+    image.mutableExtras().sourceBundleIdentifier = QStringLiteral("org.example.Paint");
     ClipboardItem imageFile = item(ClipboardKind::file);
-    imageFile.filePaths = {png};
+    imageFile.mutableExtras().filePaths = {png};
     ClipboardItem twoFiles = item(ClipboardKind::file);
-    twoFiles.filePaths = {png, png + QStringLiteral(".copy")};
+    twoFiles.mutableExtras().filePaths = {png, png + QStringLiteral(".copy")};
     twoFiles.copyCount = 4;
 
     const QStringList six = {QStringLiteral("Type"), QStringLiteral("Characters"), QStringLiteral("Size"),
@@ -170,7 +170,7 @@ TEST(ItemPreviewDetails, BreaksFieldsIntoGreedyLines)
 TEST(ItemPreviewDetails, LaysOutCentredLinesWithSeparatorsBetweenNeighbours)
 {
     ClipboardItem text = textItem(ClipboardKind::text, QStringLiteral("Some words"));
-    text.sourceAppName = QStringLiteral("A source application with a rather long name");
+    text.mutableExtras().sourceAppName = QStringLiteral("A source application with a rather long name");
     ItemPreviewDetailsView panel(text);
     ASSERT_EQ(panel.fieldViews().size(), 7);
     ASSERT_EQ(panel.separatorViews().size(), 6);
@@ -209,7 +209,7 @@ TEST(ItemPreviewDetails, LaysOutCentredLinesWithSeparatorsBetweenNeighbours)
 
     // A value wider than the room is cut to it.
     ClipboardItem longName = text;
-    longName.sourceAppName = QString(400, u'w');
+    longName.mutableExtras().sourceAppName = QString(400, u'w');
     panel.update(longName);
     panel.resize(300, 400);
     panel.layoutFields(300, true);

@@ -42,7 +42,7 @@ TEST(ItemPreviewDialogController, SizesTheWindowForTheContentAndTheDetails)
 
     // An image file is at least as wide as the longest title with the toolbar beside it.
     ClipboardItem imageFile = item(ClipboardKind::file);
-    imageFile.filePaths = {png};
+    imageFile.mutableExtras().filePaths = {png};
     ItemPreviewDialogController picture(imageFile, room, offline());
     EXPECT_EQ(picture.fittedContentSize(PreviewContent::make(imageFile)).width(),
         ItemPreviewToolbar::maximumTitleWidth() + 55 + 440);
@@ -73,18 +73,18 @@ TEST(ItemPreviewDialogController, EveryTextShowsWholeInEveryLanguage)
     const QString png = writeImage(folder.filePath(QStringLiteral("small.png")), QSize(40, 30));
     ClipboardItem picture = item(ClipboardKind::image, 3);
     picture.text = QStringLiteral("recognised words");
-    picture.qrCodeText = QStringLiteral("https://example.com/qr");
-    picture.assetPath = png;
+    picture.mutableExtras().qrCodeText = QStringLiteral("https://example.com/qr");
+    picture.mutableExtras().assetPath = png;
     ClipboardItem oneFile = item(ClipboardKind::file, 4);
-    oneFile.filePaths = {png};
+    oneFile.mutableExtras().filePaths = {png};
     ClipboardItem files = item(ClipboardKind::file, 5);
-    files.filePaths = {png, folder.filePath(QStringLiteral("other.txt"))};
+    files.mutableExtras().filePaths = {png, folder.filePath(QStringLiteral("other.txt"))};
     QList<ClipboardItem> items {textItem(ClipboardKind::text, QStringLiteral("words"), 1),
         textItem(ClipboardKind::link, QStringLiteral("https://example.com/"), 2), picture, oneFile, files,
         textItem(ClipboardKind::color, QStringLiteral("#FF8800"), 6),
         textItem(ClipboardKind::email, QStringLiteral("a@example.com"), 7)};
     for (ClipboardItem &each : items) {
-        each.sourceAppName = QStringLiteral("Editor");
+        each.mutableExtras().sourceAppName = QStringLiteral("Editor");
         each.copyCount = 1234;
     }
 
@@ -141,7 +141,7 @@ TEST(ItemPreviewDialogController, UpdateItemRebuildsOnlyForOtherContent)
 
     ClipboardItem favourite = first;
     favourite.isFavorite = true;
-    favourite.title = QStringLiteral("Named");
+    favourite.mutableExtras().title = QStringLiteral("Named");
     controller.updateItem(favourite);
     EXPECT_EQ(controller.contentView(), shown);
     EXPECT_EQ(controller.toolbar().itemForIdentifier(ItemCommandID::favorite)->text(),
@@ -171,7 +171,7 @@ TEST(ItemPreviewDialogController, UpdateItemRebuildsOnlyForOtherContent)
 TEST(ItemPreviewDialogController, AnUpdateOfTheFormattingAloneShowsTheNewFormatting)
 {
     ClipboardItem rich = textItem(ClipboardKind::richText, QStringLiteral("Hello world"), 1);
-    rich.html = QStringLiteral("<p><b>Hello</b> world</p>");
+    rich.mutableExtras().html = QStringLiteral("<p><b>Hello</b> world</p>");
     ItemPreviewDialogController controller(rich, room, offline());
     controller.view();
     const auto helloIsBold = [&] {
@@ -184,7 +184,7 @@ TEST(ItemPreviewDialogController, AnUpdateOfTheFormattingAloneShowsTheNewFormatt
     EXPECT_TRUE(helloIsBold());
 
     ClipboardItem plainer = rich;
-    plainer.html = QStringLiteral("<p>Hello <i>world</i></p>");
+    plainer.mutableExtras().html = QStringLiteral("<p>Hello <i>world</i></p>");
     controller.updateItem(plainer);
     EXPECT_FALSE(helloIsBold());
 }
@@ -308,12 +308,12 @@ TEST(PreviewContentViews, RichTextShowsItsFormatting)
     QTemporaryDir folder;
     const QString png = writeImage(folder.filePath(QStringLiteral("local.png")), QSize(120, 80), QColor(255, 0, 255));
     ClipboardItem rich = textItem(ClipboardKind::richText, QStringLiteral("Bold italic red"));
-    rich.html
+    rich.mutableExtras().html
         = QStringLiteral("<html><body><p><b>Bold</b> <i>italic</i> <span style=\"color:#ff0000\">red</span></p>"
                          "<p><span style=\"color:%2\">faint</span></p>"
                          "<img src=\"%1\" width=\"120\" height=\"80\"></body></html>")
               .arg(QUrl::fromLocalFile(png).toString(), WindowColors::textBackground(QApplication::palette()).name());
-    rich.rtfData = QByteArray("{\\rtf1\\ansi Plain from RTF}");
+    rich.mutableExtras().rtfData = QByteArray("{\\rtf1\\ansi Plain from RTF}");
     const ClipboardItem original = rich;
 
     ItemPreviewDialogController controller(rich, room, offline());
@@ -445,7 +445,7 @@ TEST(PreviewContentViews, LinkShowsItsCardWhereThePageCannotShow)
     details.url = *link.text;
     details.title = QStringLiteral("An article");
     details.description = QStringLiteral("What it is about");
-    link.linkPreviewDetails = details;
+    link.mutableExtras().linkPreviewDetails = details;
     QList<QUrl> opened;
     PreviewEnvironment environment = offline();
     environment.openExternally = [&](const QUrl &url) { opened.append(url); };

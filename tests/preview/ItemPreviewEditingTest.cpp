@@ -85,7 +85,7 @@ struct Preview
 ClipboardItem richItem(int n)
 {
     ClipboardItem rich = PreviewFixtures::textItem(ClipboardKind::richText, QStringLiteral("Hello"), n);
-    rich.html = QStringLiteral("<b>Hello</b>");
+    rich.mutableExtras().html = QStringLiteral("<b>Hello</b>");
     return rich;
 }
 
@@ -94,11 +94,11 @@ ClipboardItem richItem(int n)
 TEST(ItemPreviewEditing, BeginsOnlyForTheTextKindsWithTheItemsText)
 {
     ClipboardItem htmlOnly = PreviewFixtures::item(ClipboardKind::richText, 6);
-    htmlOnly.html = QStringLiteral("<i>markup</i>");
+    htmlOnly.mutableExtras().html = QStringLiteral("<i>markup</i>");
     ClipboardItem image = PreviewFixtures::item(ClipboardKind::image, 7);
     image.text = QStringLiteral("recognised");
     ClipboardItem file = PreviewFixtures::item(ClipboardKind::file, 8);
-    file.filePaths = {QStringLiteral("/tmp/missing.txt")};
+    file.mutableExtras().filePaths = {QStringLiteral("/tmp/missing.txt")};
     const struct
     {
         ClipboardItem item;
@@ -248,9 +248,9 @@ TEST(ItemPreviewEditing, SaveStoresOnlyAChangedText)
         }
         // The host hands in a changed item while the edit is open: it waits.
         ClipboardItem renamed = item;
-        renamed.title = QStringLiteral("Renamed meanwhile");
+        renamed.mutableExtras().title = QStringLiteral("Renamed meanwhile");
         preview.controller.updateItem(renamed);
-        EXPECT_FALSE(preview.controller.item().title) << c.name;
+        EXPECT_FALSE(preview.controller.item().extras().title) << c.name;
 
         if (c.byKey)
             preview.key(Qt::Key_S, Qt::ControlModifier);
@@ -262,7 +262,7 @@ TEST(ItemPreviewEditing, SaveStoresOnlyAChangedText)
             : QList<std::pair<QUuid, QString>>();
         EXPECT_EQ(preview.saves, expected) << c.name;
         EXPECT_EQ(preview.shownText(), QStringLiteral("note")) << c.name; // until the host hands in the saved item
-        EXPECT_EQ(preview.controller.item().title, QStringLiteral("Renamed meanwhile")) << c.name;
+        EXPECT_EQ(preview.controller.item().extras().title, QStringLiteral("Renamed meanwhile")) << c.name;
         EXPECT_EQ(preview.closes, 0) << c.name;
         EXPECT_EQ(preview.controller.toolbar().defaultItemIdentifiers().mid(1),
             ItemPreviewToolbar::itemIdentifiers(preview.controller.item()))
@@ -460,14 +460,14 @@ TEST(ItemPreviewEditingWithTheStore, SaveWithoutAChangeKeepsARichTextsFormatting
 {
     ClipboardItem rich = testItem(1, QStringLiteral("Hello"));
     rich.kind = ClipboardKind::richText;
-    rich.html = QStringLiteral("<b>Hello</b>");
+    rich.mutableExtras().html = QStringLiteral("<b>Hello</b>");
     EditingHarness e({rich});
     auto preview = e.open(testId(1));
     preview->controller.saveEditing();
     EXPECT_FALSE(preview->controller.isEditing());
     const auto stored = e.h.storedItem(testId(1));
     EXPECT_EQ(stored->kind, ClipboardKind::richText);
-    EXPECT_EQ(stored->html, QStringLiteral("<b>Hello</b>"));
+    EXPECT_EQ(stored->extras().html, QStringLiteral("<b>Hello</b>"));
 }
 
 // The edited item leaves the history while the edit is open: trimmed from the list (its row stays), or deleted

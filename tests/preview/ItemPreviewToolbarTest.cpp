@@ -59,14 +59,14 @@ TEST(ItemPreviewToolbar, ItemsPerKind)
     ClipboardItem plainImage = item(ClipboardKind::image);
     ClipboardItem readImage = plainImage;
     readImage.text = QStringLiteral("recognised words");
-    readImage.qrCodeText = QStringLiteral("https://example.org");
+    readImage.mutableExtras().qrCodeText = QStringLiteral("https://example.org");
     ClipboardItem oneFile = item(ClipboardKind::file);
-    oneFile.filePaths = {folder.filePath(QStringLiteral("notes.txt"))};
+    oneFile.mutableExtras().filePaths = {folder.filePath(QStringLiteral("notes.txt"))};
     ClipboardItem oneImageFile = item(ClipboardKind::file);
-    oneImageFile.filePaths = {png};
+    oneImageFile.mutableExtras().filePaths = {png};
     oneImageFile.text = QStringLiteral("words in the picture");
     ClipboardItem threeFiles = item(ClipboardKind::file);
-    threeFiles.filePaths = {png, png, png};
+    threeFiles.mutableExtras().filePaths = {png, png, png};
 
     const struct
     {
@@ -239,7 +239,7 @@ TEST(ItemPreviewToolbar, TitleAndSubtitlePerItem)
     EXPECT_TRUE(subtitle->isHidden());
 
     toolbar.item = item(ClipboardKind::file);
-    toolbar.item.filePaths = {QStringLiteral("/home/someone/Documents/report.pdf")};
+    toolbar.item.mutableExtras().filePaths = {QStringLiteral("/home/someone/Documents/report.pdf")};
     toolbar.updateTitle();
     EXPECT_EQ(title->text(), QStringLiteral("report.pdf"));
     EXPECT_EQ(subtitle->text(), QStringLiteral("/home/someone/Documents"));
@@ -247,11 +247,12 @@ TEST(ItemPreviewToolbar, TitleAndSubtitlePerItem)
     EXPECT_EQ(subtitle->toolTip(), title->toolTip());
     EXPECT_FALSE(subtitle->isHidden());
 
-    toolbar.item.filePaths = {QStringLiteral("/a"), QStringLiteral("/b"), QStringLiteral("/c"), QStringLiteral("/d")};
+    toolbar.item.mutableExtras().filePaths
+        = {QStringLiteral("/a"), QStringLiteral("/b"), QStringLiteral("/c"), QStringLiteral("/d")};
     toolbar.updateTitle();
     EXPECT_EQ(title->text(), QStringLiteral("Files: 4 items"));
     EXPECT_TRUE(subtitle->isHidden());
-    toolbar.item.filePaths = {};
+    toolbar.item.mutableExtras().filePaths = {};
     toolbar.updateTitle();
     EXPECT_EQ(title->text(), QStringLiteral("File"));
 
@@ -275,7 +276,7 @@ TEST(ItemPreviewToolbar, TitleWidthComesFromTheRoomTheItemsLeave)
     const QString longText = QString(400, u'w');
     ClipboardItem text = textItem(ClipboardKind::text, longText); // title "Text" is short
     ClipboardItem file = item(ClipboardKind::file);
-    file.filePaths = {QStringLiteral("/folder/") + longText};
+    file.mutableExtras().filePaths = {QStringLiteral("/folder/") + longText};
     const int fileItems = T::estimatedToolbarItemsWidth(file);
     EXPECT_EQ(fileItems, 40 + (44 + 8) + (55 + 8) + (44 + 8) + (160 + 8));
     EXPECT_EQ(T::estimatedToolbarItemsWidth(item(ClipboardKind::text)), 40 + 4 * 8 + 44 + 55 + 55 + 44);

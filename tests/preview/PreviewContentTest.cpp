@@ -26,23 +26,23 @@ TEST(PreviewContent, ChoosesByKindAndFallsBackToPlainText)
 
     ClipboardItem rtf = item(ClipboardKind::richText);
     rtf.text = QStringLiteral("plain");
-    rtf.rtfData = QByteArray("{\\rtf1\\ansi {\\b Bold} words}");
+    rtf.mutableExtras().rtfData = QByteArray("{\\rtf1\\ansi {\\b Bold} words}");
     ClipboardItem notRtf = rtf;
-    notRtf.rtfData = QByteArray("<b>html</b>");
+    notRtf.mutableExtras().rtfData = QByteArray("<b>html</b>");
     ClipboardItem image = item(ClipboardKind::image);
-    image.assetPath = png;
+    image.mutableExtras().assetPath = png;
     ClipboardItem lostImage = item(ClipboardKind::image);
-    lostImage.assetPath = missing;
+    lostImage.mutableExtras().assetPath = missing;
     ClipboardItem imageFile = item(ClipboardKind::file);
-    imageFile.filePaths = {png};
+    imageFile.mutableExtras().filePaths = {png};
     ClipboardItem pdfFile = item(ClipboardKind::file);
-    pdfFile.filePaths = {pdf};
+    pdfFile.mutableExtras().filePaths = {pdf};
     ClipboardItem brokenImageFile = item(ClipboardKind::file);
-    brokenImageFile.filePaths = {broken.fileName()};
+    brokenImageFile.mutableExtras().filePaths = {broken.fileName()};
     ClipboardItem missingFile = item(ClipboardKind::file);
-    missingFile.filePaths = {missing};
+    missingFile.mutableExtras().filePaths = {missing};
     ClipboardItem twoFiles = item(ClipboardKind::file);
-    twoFiles.filePaths = {png, pdf};
+    twoFiles.mutableExtras().filePaths = {png, pdf};
 
     const struct
     {
@@ -89,15 +89,15 @@ TEST(PreviewContent, ChoosesByKindAndFallsBackToPlainText)
 
     // HTML is shown with its formatting, also where there is RTF beside it; RTF alone as its text.
     ClipboardItem html = rtf;
-    html.html = QStringLiteral("<p><b>Bold</b> <i>words</i></p>");
+    html.mutableExtras().html = QStringLiteral("<p><b>Bold</b> <i>words</i></p>");
     const PreviewContent fromHtml = PreviewContent::make(html);
     EXPECT_EQ(fromHtml.kind, Kind::text);
-    EXPECT_EQ(fromHtml.html, *html.html);
+    EXPECT_EQ(fromHtml.html, *html.extras().html);
     EXPECT_EQ(fromHtml.text, QStringLiteral("Bold words"));
     EXPECT_FALSE(fromHtml.monospaced);
     EXPECT_TRUE(fromRtf.html.isEmpty());
     ClipboardItem blankHtml = rtf;
-    blankHtml.html = QStringLiteral(" \n");
+    blankHtml.mutableExtras().html = QStringLiteral(" \n");
     EXPECT_EQ(PreviewContent::make(blankHtml), fromRtf);
     const QSizeF imageSize = PreviewContent::make(image).imageSize;
     EXPECT_NEAR(imageSize.width(), 200, 0.1);
@@ -158,9 +158,9 @@ TEST(PreviewContent, SameContentIgnoresTitleFavouriteAndTags)
 {
     const ClipboardItem base = textItem(ClipboardKind::text, QStringLiteral("words"));
     ClipboardItem renamed = base;
-    renamed.title = QStringLiteral("A title");
+    renamed.mutableExtras().title = QStringLiteral("A title");
     renamed.isFavorite = true;
-    renamed.tags = {3};
+    renamed.mutableExtras().tags = {3};
     renamed.copyCount = 9;
     EXPECT_TRUE(hasSamePreviewContent(base, renamed));
     ClipboardItem edited = base;

@@ -352,8 +352,8 @@ TEST(StoredLinkPreview, RebuildsThePreviewFromTheStoredDetails)
     ClipboardItem item;
     item.kind = ClipboardKind::link;
     item.text = QStringLiteral("https://example.org/from-text");
-    item.linkPreviewDetails = LinkPreviewDetails {QStringLiteral("https://example.org/stored"), QStringLiteral("Title"),
-        QStringLiteral("Description"), imagePath,
+    item.mutableExtras().linkPreviewDetails = LinkPreviewDetails {QStringLiteral("https://example.org/stored"),
+        QStringLiteral("Title"), QStringLiteral("Description"), imagePath,
         iconPath, // never written: no icon
         QDateTime::currentDateTimeUtc()};
 
@@ -366,7 +366,7 @@ TEST(StoredLinkPreview, RebuildsThePreviewFromTheStoredDetails)
     EXPECT_TRUE(preview->favicon.isNull());
 
     // An address that does not parse falls back to the item's text.
-    item.linkPreviewDetails->url = QStringLiteral("not an address");
+    item.mutableExtras().linkPreviewDetails->url = QStringLiteral("not an address");
     preview = storedLinkPreview(item);
     ASSERT_TRUE(preview);
     EXPECT_EQ(preview->url.toString(), QStringLiteral("https://example.org/from-text"));
@@ -378,6 +378,6 @@ TEST(StoredLinkPreview, RebuildsThePreviewFromTheStoredDetails)
     item.kind = ClipboardKind::text;
     EXPECT_FALSE(storedLinkPreview(item)) << "only link items have previews";
     item.kind = ClipboardKind::link;
-    item.linkPreviewDetails.reset();
+    item.mutableExtras().linkPreviewDetails.reset();
     EXPECT_FALSE(storedLinkPreview(item));
 }

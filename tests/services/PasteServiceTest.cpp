@@ -86,18 +86,18 @@ protected:
 TEST_F(PasteServiceTest, EachKindIsWrittenInItsOwnFormAfterTheMarker)
 {
     ClipboardItem rich = textItem(ClipboardKind::richText, QStringLiteral("Bold"));
-    rich.rtfData = QByteArray("{\\rtf1 \\b Bold}");
-    rich.html = QStringLiteral("<b>Bold</b>");
+    rich.mutableExtras().rtfData = QByteArray("{\\rtf1 \\b Bold}");
+    rich.mutableExtras().html = QStringLiteral("<b>Bold</b>");
 
     ClipboardItem htmlOnly = item(ClipboardKind::richText);
-    htmlOnly.html = QStringLiteral("<p>caf&#233; &amp; more</p>");
+    htmlOnly.mutableExtras().html = QStringLiteral("<p>caf&#233; &amp; more</p>");
 
     ClipboardItem files = item(ClipboardKind::file);
-    files.filePaths = {QStringLiteral("/tmp/a b.txt"), QStringLiteral("/tmp/c.txt")};
+    files.mutableExtras().filePaths = {QStringLiteral("/tmp/a b.txt"), QStringLiteral("/tmp/c.txt")};
 
     ClipboardItem image = item(ClipboardKind::image);
-    image.assetPath = pngPath();
-    QFile png(*image.assetPath);
+    image.mutableExtras().assetPath = pngPath();
+    QFile png(*image.extras().assetPath);
     ASSERT_TRUE(png.open(QIODevice::ReadOnly));
     const QByteArray pngBytes = png.readAll();
 
@@ -137,18 +137,18 @@ TEST_F(PasteServiceTest, EachKindIsWrittenInItsOwnFormAfterTheMarker)
 TEST_F(PasteServiceTest, PlainTextAndFilePathVariantsWriteOnlyText)
 {
     ClipboardItem rich = textItem(ClipboardKind::richText, QStringLiteral("Bold"));
-    rich.rtfData = QByteArray("{\\rtf1 \\b Bold}");
-    rich.html = QStringLiteral("<b>Bold</b>");
+    rich.mutableExtras().rtfData = QByteArray("{\\rtf1 \\b Bold}");
+    rich.mutableExtras().html = QStringLiteral("<b>Bold</b>");
     EXPECT_EQ(written(rich, PasteVariant::plainText), (Representations {marker(), plain("Bold")}));
 
     ClipboardItem htmlOnly = item(ClipboardKind::richText);
-    htmlOnly.html = QStringLiteral("<i>only</i> markup");
+    htmlOnly.mutableExtras().html = QStringLiteral("<i>only</i> markup");
     EXPECT_EQ(written(htmlOnly, PasteVariant::plainText), (Representations {marker(), plain("only markup")}));
 
     // Paths of an image or text item are written as text, never as file URLs.
     ClipboardItem image = item(ClipboardKind::image);
-    image.assetPath = pngPath();
-    image.filePaths = {QStringLiteral("/home/u/shot.png"), QStringLiteral("/home/u/other.png")};
+    image.mutableExtras().assetPath = pngPath();
+    image.mutableExtras().filePaths = {QStringLiteral("/home/u/shot.png"), QStringLiteral("/home/u/other.png")};
     EXPECT_EQ(written(image, PasteVariant::filePath),
         (Representations {marker(), plain("/home/u/shot.png\n/home/u/other.png")}));
 }
@@ -156,7 +156,7 @@ TEST_F(PasteServiceTest, PlainTextAndFilePathVariantsWriteOnlyText)
 TEST_F(PasteServiceTest, AnItemThatCannotBeWrittenLeavesTheClipboardAsItWas)
 {
     ClipboardItem missingAsset = item(ClipboardKind::image);
-    missingAsset.assetPath = folder.filePath(QStringLiteral("deleted.png"));
+    missingAsset.mutableExtras().assetPath = folder.filePath(QStringLiteral("deleted.png"));
     ClipboardItem noPaths = textItem(ClipboardKind::text, QStringLiteral("no paths"));
 
     const struct

@@ -398,8 +398,9 @@ TEST_F(PasteboardMonitorTest, SkipsWhatTheUserKeepsOut)
         if (c.captured) {
             const ClipboardItem item = stored().first();
             EXPECT_EQ(item.text, text);
-            EXPECT_EQ(item.sourceAppName, c.front ? std::optional(c.front->name) : std::nullopt);
-            EXPECT_EQ(item.sourceBundleIdentifier, c.front ? std::optional(c.front->bundleIdentifier) : std::nullopt);
+            EXPECT_EQ(item.extras().sourceAppName, c.front ? std::optional(c.front->name) : std::nullopt);
+            EXPECT_EQ(item.extras().sourceBundleIdentifier,
+                c.front ? std::optional(c.front->bundleIdentifier) : std::nullopt);
         }
     }
 }
@@ -711,7 +712,7 @@ TEST_F(PasteboardMonitorTest, ALongTextIsNumberedInACopySequenceAndMergedWhole)
     settle();
     ASSERT_EQ(stored().size(), 2);
     EXPECT_TRUE(stored().first().text == large);
-    EXPECT_EQ(stored().first().copySequenceOrder, 1) << "numbered after A, the newest other item";
+    EXPECT_EQ(stored().first().extras().copySequenceOrder, 1) << "numbered after A, the newest other item";
 
     ASSERT_TRUE(store.clearHistory(false).hasValue());
     const ClipboardItem alpha = seed(QStringLiteral("alpha"), 0.01);
@@ -800,12 +801,12 @@ TEST_F(PasteboardMonitorTest, BuildsTextItemsFromPlainAndRichText)
         EXPECT_EQ(item.text, c.text);
         EXPECT_EQ(item.byteSize, c.byteSize);
         EXPECT_EQ(item.searchText, c.searchText);
-        EXPECT_EQ(item.rtfData.has_value() || item.html.has_value(), c.keepsMarkup);
+        EXPECT_EQ(item.extras().rtfData.has_value() || item.extras().html.has_value(), c.keepsMarkup);
         EXPECT_EQ(item.copiedAt, Coding::wholeSeconds(clock.now()));
         EXPECT_EQ(item.firstCopiedAt, item.copiedAt);
-        EXPECT_EQ(item.sourceAppName, QStringLiteral("Notes"));
-        EXPECT_EQ(item.sourceBundleIdentifier, QStringLiteral("org.example.Notes"));
-        EXPECT_FALSE(item.title || item.assetPath || item.isFavorite || item.copySequenceID);
+        EXPECT_EQ(item.extras().sourceAppName, QStringLiteral("Notes"));
+        EXPECT_EQ(item.extras().sourceBundleIdentifier, QStringLiteral("org.example.Notes"));
+        EXPECT_FALSE(item.extras().title || item.extras().assetPath || item.isFavorite || item.extras().copySequenceID);
     }
 
     // Blank text is no item, however often it is read again.
@@ -829,18 +830,18 @@ TEST_F(PasteboardMonitorTest, WritesACopiedImageAsAnAssetNamedByTheItem)
     const ClipboardItem item = stored().first();
     EXPECT_EQ(item.kind, ClipboardKind::image) << "an image whose text is only its address is an image";
     const QString fileName = Coding::uuidString(item.id) + QStringLiteral(".png");
-    EXPECT_EQ(item.assetPath, QDir(support.path()).filePath(QStringLiteral("Images/") + fileName));
-    QFile asset(*item.assetPath);
+    EXPECT_EQ(item.extras().assetPath, QDir(support.path()).filePath(QStringLiteral("Images/") + fileName));
+    QFile asset(*item.extras().assetPath);
     ASSERT_TRUE(asset.open(QIODevice::ReadOnly));
     EXPECT_EQ(asset.readAll(), png);
     // The history rows show it from the copy the capture kept, without decoding the asset again.
-    const std::optional<CapturedPictures::Picture> kept = delegate.pictures.find(*item.assetPath);
+    const std::optional<CapturedPictures::Picture> kept = delegate.pictures.find(*item.extras().assetPath);
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->fullSize, testImage().size());
     EXPECT_EQ(item.byteSize, png.size());
     EXPECT_EQ(item.searchText, fileName + QStringLiteral("  Notes"));
     EXPECT_FALSE(item.text.has_value()) << "nothing recognised: no text, not an empty one";
-    EXPECT_FALSE(item.qrCodeText.has_value());
+    EXPECT_FALSE(item.extras().qrCodeText.has_value());
     EXPECT_TRUE(delegate.updates.isEmpty());
 
     // The same picture again is another item with another file; a picture in another format becomes PNG.
@@ -856,10 +857,10 @@ TEST_F(PasteboardMonitorTest, WritesACopiedImageAsAnAssetNamedByTheItem)
     ASSERT_EQ(items.size(), 3);
     QSet<QString> assets;
     for (const ClipboardItem &image : items)
-        assets.insert(image.assetPath.value_or(QString()));
+        assets.insert(image.extras().assetPath.value_or(QString()));
     EXPECT_EQ(assets.size(), 3);
     EXPECT_EQ(QDir(monitor->imagesDirectory()).entryList(QDir::Files).size(), 3);
-    QImage converted(*items.first().assetPath, "PNG");
+    QImage converted(*items.first().extras().assetPath, "PNG");
     EXPECT_EQ(converted.size(), QSize(40, 30));
     EXPECT_EQ(converted.pixelColor(0, 0), QColor(Qt::red));
 }
@@ -1073,12 +1074,12 @@ TEST_F(PasteboardMonitorTest, KeepsWhatRealApplicationsCopyAsTheContentTheyShow)
         const ClipboardItem item = stored().first();
         EXPECT_EQ(item.kind, *c.kind);
         EXPECT_EQ(item.text, c.text);
-        EXPECT_EQ(item.html.has_value(), c.keepsHtml);
-        EXPECT_EQ(item.rtfData.has_value(), c.keepsRtf);
-        EXPECT_EQ(item.assetPath.has_value(), c.keepsPicture);
-        EXPECT_EQ(item.filePaths, c.filePaths);
+        EXPECT_EQ(item.extras().html.has_value(), c.keepsHtml);
+        EXPECT_EQ(item.extras().rtfData.has_value(), c.keepsRtf);
+        EXPECT_EQ(item.extras().assetPath.has_value(), c.keepsPicture);
+        EXPECT_EQ(item.extras().filePaths, c.filePaths);
         if (c.keepsPicture) {
-            QFile asset(item.assetPath.value_or(QString()));
+            QFile asset(item.extras().assetPath.value_or(QString()));
             ASSERT_TRUE(asset.open(QIODevice::ReadOnly));
             EXPECT_EQ(asset.readAll(), png);
         }
@@ -1113,17 +1114,17 @@ TEST_F(PasteboardMonitorTest, BuildsFileItemsAndReadsTheFirstFileWhenItIsAnImage
     // Files with their icon as an image are files; a missing file counts no bytes.
     ClipboardItem item = copyFiles({notesFile, gone}, true);
     EXPECT_EQ(item.kind, ClipboardKind::file);
-    EXPECT_EQ(item.filePaths, QStringList({notesFile, gone}));
+    EXPECT_EQ(item.extras().filePaths, QStringList({notesFile, gone}));
     EXPECT_EQ(item.byteSize, 3);
     EXPECT_EQ(item.searchText, QStringLiteral("notes.txt gone.txt"));
-    EXPECT_FALSE(item.assetPath || item.text || item.qrCodeText);
+    EXPECT_FALSE(item.extras().assetPath || item.text || item.extras().qrCodeText);
     EXPECT_EQ(recognizer.textRequestCount(), 0) << "only an image file first in the list is read";
 
     // The image file first: its text and QR codes arrive after the capture, in the store and at the delegate.
     item = copyFiles({screenshot, notesFile}, false);
     EXPECT_EQ(item.byteSize, QFileInfo(screenshot).size() + 3);
     EXPECT_EQ(item.text, QStringLiteral("Invoice 42"));
-    EXPECT_EQ(item.qrCodeText, QStringLiteral("WIFI:S:home;;"));
+    EXPECT_EQ(item.extras().qrCodeText, QStringLiteral("WIFI:S:home;;"));
     EXPECT_EQ(item.searchText, QStringLiteral("shot.png notes.txt Invoice 42 WIFI:S:home;;"));
     ASSERT_EQ(delegate.updates.size(), 1);
     EXPECT_EQ(delegate.updates.first(), item);
@@ -1149,7 +1150,7 @@ TEST_F(PasteboardMonitorTest, StoresRecognisedTextOfAnImageWithoutBlockingTheCap
     settle();
     const ClipboardItem item = stored().first();
     EXPECT_EQ(item.text, QStringLiteral("Total: 12.50"));
-    EXPECT_FALSE(item.qrCodeText.has_value());
+    EXPECT_FALSE(item.extras().qrCodeText.has_value());
     EXPECT_EQ(item.kind, ClipboardKind::image);
     EXPECT_EQ(item.searchText, QStringLiteral("Total: 12.50 ") + fileName + QStringLiteral("  Notes"));
     ASSERT_EQ(delegate.updates.size(), 1);
@@ -1218,8 +1219,8 @@ TEST_F(PasteboardMonitorTest, NumbersCapturesThatFollowEachOtherWithinThirtySeco
     const QList<ClipboardItem> items = stored();
     ASSERT_EQ(storedTexts(), QStringList({"C", "B", "A"}));
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(items.at(i).copySequenceID, startedAt);
-        EXPECT_EQ(items.at(i).copySequenceOrder, 2 - i);
+        EXPECT_EQ(items.at(i).extras().copySequenceID, startedAt);
+        EXPECT_EQ(items.at(i).extras().copySequenceOrder, 2 - i);
     }
     ASSERT_EQ(delegate.captures.size(), 3);
     ASSERT_EQ(delegate.captures.at(1).updatedItems.size(), 1) << "the first item, re-saved when B arrived";
@@ -1231,7 +1232,7 @@ TEST_F(PasteboardMonitorTest, NumbersCapturesThatFollowEachOtherWithinThirtySeco
     copyText(QStringLiteral("B"));
     tick();
     EXPECT_EQ(storedTexts(), QStringList({"B", "C", "A"}));
-    EXPECT_EQ(stored().first().copySequenceOrder, 3);
+    EXPECT_EQ(stored().first().extras().copySequenceOrder, 3);
     EXPECT_EQ(stored().first().copyCount, 1);
 }
 
@@ -1262,8 +1263,8 @@ TEST_F(PasteboardMonitorTest, ACopySequenceEndsAfterThirtySecondsOrAWriteOfOurOw
         clock.advanceSeconds(c.gapSeconds / 2);
         copyText(QStringLiteral("second %1").arg(number));
         tick();
-        EXPECT_EQ(stored().first().copySequenceOrder, c.order);
-        EXPECT_EQ(stored().at(1).copySequenceOrder, c.order ? std::optional<qint64>(0) : std::nullopt);
+        EXPECT_EQ(stored().first().extras().copySequenceOrder, c.order);
+        EXPECT_EQ(stored().at(1).extras().copySequenceOrder, c.order ? std::optional<qint64>(0) : std::nullopt);
     }
 }
 
@@ -1418,14 +1419,14 @@ TEST_F(PasteboardMonitorTest, PrunesEachKindByItsOwnRetentionAndReportsWhatWentA
     const ClipboardItem oldText = seed(QStringLiteral("old text"), 91);
     seed(QStringLiteral("recent text"), 89);
     ClipboardItem tagged = seed(QStringLiteral("tagged"), 200);
-    tagged.tags = {store.ensureTag(QStringLiteral("Work"), QStringLiteral("#3B85ED"))->id};
+    tagged.mutableExtras().tags = {store.ensureTag(QStringLiteral("Work"), QStringLiteral("#3B85ED"))->id};
     ASSERT_TRUE(store.upsert(tagged).hasValue());
     ClipboardItem favourite = seed(QStringLiteral("favourite"), 200);
     favourite.isFavorite = true;
     ASSERT_TRUE(store.upsert(favourite).hasValue());
     const ClipboardItem oldLink = seed(QStringLiteral("https://example.com"), 31, ClipboardKind::link);
     ClipboardItem oldImage = seed(QStringLiteral("image"), 61, ClipboardKind::image);
-    oldImage.assetPath = oldAsset;
+    oldImage.mutableExtras().assetPath = oldAsset;
     ASSERT_TRUE(store.upsert(oldImage).hasValue());
     seed(QStringLiteral("file"), 400, ClipboardKind::file);
 
@@ -1528,8 +1529,8 @@ TEST_F(PasteboardMonitorTest, CapturesWaitInOrderWhileAnotherProgramHoldsTheData
         // The copy sequence runs through them as if they had been written at once.
         const QList<ClipboardItem> items = stored();
         for (int i = 0; i < items.size(); ++i) {
-            EXPECT_EQ(items.at(i).copySequenceOrder, 3 - i);
-            EXPECT_EQ(items.at(i).copySequenceID, items.last().copiedAt);
+            EXPECT_EQ(items.at(i).extras().copySequenceOrder, 3 - i);
+            EXPECT_EQ(items.at(i).extras().copySequenceID, items.last().copiedAt);
         }
         ASSERT_EQ(delegate.captures.size(), 4);
         ASSERT_EQ(delegate.captures.at(1).updatedItems.size(), 1);

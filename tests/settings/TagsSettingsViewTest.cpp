@@ -45,9 +45,9 @@ TEST(TagsSettingsView, SortedByNameWithCountsFromTheWholeStore)
     for (int n = 1; n <= 20; ++n) {
         ClipboardItem item = testItem(n);
         if (n <= 12)
-            item.tags.append(banana->id);
+            item.mutableExtras().tags.append(banana->id);
         if (n == 20)
-            item.tags.append(cherry->id);
+            item.mutableExtras().tags.append(cherry->id);
         items.append(item);
     }
     h.storeItems(items);

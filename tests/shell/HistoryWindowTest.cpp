@@ -899,7 +899,7 @@ TEST(HistoryContentViewController, ToolbarStateFollowsTheSelection)
     ClipboardItem files = testItem(10, QString());
     files.kind = ClipboardKind::file;
     files.text.reset();
-    files.filePaths = {u"/a"_qs, u"/b"_qs, u"/c"_qs};
+    files.mutableExtras().filePaths = {u"/a"_qs, u"/b"_qs, u"/c"_qs};
     ClipboardItem image = testItem(11, QString());
     image.kind = ClipboardKind::image;
     image.text.reset();
@@ -909,7 +909,7 @@ TEST(HistoryContentViewController, ToolbarStateFollowsTheSelection)
     HistoryToolbarState state = stateFor({files});
     EXPECT_EQ(state.pasteItemCount, 3);
     EXPECT_EQ(state.copyItemCount, 3);
-    files.filePaths = {u"/a"_qs};
+    files.mutableExtras().filePaths = {u"/a"_qs};
     EXPECT_EQ(stateFor({files}).pasteItemCount, std::nullopt);
     state = stateFor({testItem(13, u"text"_qs), files});
     EXPECT_TRUE(state.canCopy && state.shows(ItemCommandID::mergeItems));

@@ -40,22 +40,22 @@ QList<ClipboardItem> itemsOfEachKind(const QString &folder, qint64 tagID)
     ClipboardItem rich = testItem(2, QString());
     rich.kind = ClipboardKind::richText;
     rich.text.reset();
-    rich.html = QStringLiteral("<p><b>Bold</b> words</p>");
+    rich.mutableExtras().html = QStringLiteral("<p><b>Bold</b> words</p>");
     ClipboardItem link = testItem(3, QStringLiteral("https://example.org/page"));
     link.kind = ClipboardKind::link;
     ClipboardItem scan = testItem(4, QStringLiteral("Invoice 42"));
     scan.kind = ClipboardKind::image;
-    scan.assetPath = picture;
+    scan.mutableExtras().assetPath = picture;
     ClipboardItem files = testItem(5, QString());
     files.kind = ClipboardKind::file;
     files.text.reset();
-    files.filePaths
+    files.mutableExtras().filePaths
         = {folder + QStringLiteral("/a.txt"), folder + QStringLiteral("/b.pdf"), folder + QStringLiteral("/c.png")};
     ClipboardItem colour = testItem(6, QStringLiteral("#FF8800"));
     colour.kind = ClipboardKind::color;
     ClipboardItem favourite = testItem(7, QStringLiteral("kept safe"));
     favourite.isFavorite = true;
-    favourite.tags = {tagID};
+    favourite.mutableExtras().tags = {tagID};
     QList<ClipboardItem> items {text, rich, link, scan, files, colour, favourite};
     for (ClipboardItem &item : items)
         item = item.refreshingSearchText({});

@@ -51,7 +51,7 @@ ClipboardItem imageItem(const QString &assetPath, int second = 0)
 {
     ClipboardItem item = makeTextItem(QString(), testNow().addSecs(second), ClipboardKind::image);
     item.text.reset();
-    item.assetPath = assetPath;
+    item.mutableExtras().assetPath = assetPath;
     return item.refreshingSearchText({});
 }
 
@@ -66,28 +66,29 @@ TEST_F(ArchiveExportTest, RoundTripCarriesItemsTagsImagesAndPreviews)
     const Tag home = *source.ensureTag(QStringLiteral("Home"), QStringLiteral("#445566"));
 
     ClipboardItem note = makeTextItem(QStringLiteral("note"), testNow().addSecs(-1));
-    note.title = QStringLiteral("My note");
+    note.mutableExtras().title = QStringLiteral("My note");
     note.isFavorite = true;
-    note.tags = {work.id, home.id};
-    note.copySequenceID = testNow().addSecs(-60);
-    note.copySequenceOrder = 3;
+    note.mutableExtras().tags = {work.id, home.id};
+    note.mutableExtras().copySequenceID = testNow().addSecs(-60);
+    note.mutableExtras().copySequenceOrder = 3;
     note.copyCount = 7;
     note.firstCopiedAt = testNow().addDays(-5);
     note = note.refreshingSearchText({work.name, home.name});
     ClipboardItem rich = makeTextItem(QStringLiteral("bold"), testNow().addSecs(-2), ClipboardKind::richText);
-    rich.rtfData = QByteArray("{\\rtf1 \\b bold}");
-    rich.html = QStringLiteral("<b>bold</b>");
+    rich.mutableExtras().rtfData = QByteArray("{\\rtf1 \\b bold}");
+    rich.mutableExtras().html = QStringLiteral("<b>bold</b>");
     const ClipboardItem image
         = imageItem(asset(QStringLiteral("Varnisto2/Images/shot.png"), "\x89PNG image bytes"), -3);
     ClipboardItem link
         = makeTextItem(QStringLiteral("https://example.com"), testNow().addSecs(-4), ClipboardKind::link);
-    link.linkPreviewDetails = LinkPreviewDetails {QStringLiteral("https://example.com"), QStringLiteral("Example"),
-        QStringLiteral("A page"), asset(QStringLiteral("Varnisto2/LinkPreviews/p.png"), "preview"),
-        asset(QStringLiteral("Varnisto2/LinkPreviews/f.ico"), "icon"), testNow()};
+    link.mutableExtras().linkPreviewDetails
+        = LinkPreviewDetails {QStringLiteral("https://example.com"), QStringLiteral("Example"),
+            QStringLiteral("A page"), asset(QStringLiteral("Varnisto2/LinkPreviews/p.png"), "preview"),
+            asset(QStringLiteral("Varnisto2/LinkPreviews/f.ico"), "icon"), testNow()};
     link = link.refreshingSearchText({});
     ClipboardItem file = makeTextItem(QString(), testNow().addSecs(-5), ClipboardKind::file);
     file.text.reset();
-    file.filePaths = {QStringLiteral("/nowhere/report.pdf")};
+    file.mutableExtras().filePaths = {QStringLiteral("/nowhere/report.pdf")};
     file = file.refreshingSearchText({});
     const QList<ClipboardItem> items {note, rich, image, link, file};
     ASSERT_TRUE(source.upsertItems(items).hasValue());
@@ -127,7 +128,7 @@ TEST_F(ArchiveExportTest, RoundTripCarriesItemsTagsImagesAndPreviews)
         QJsonArray({QStringLiteral("Work"), QStringLiteral("Home")}));
     EXPECT_FALSE(noteRecord.contains(QStringLiteral("searchText")));
     EXPECT_EQ(history.at(1).toObject().value(QStringLiteral("rtfBase64")).toString(),
-        Coding::base64String(rich.rtfData.value()));
+        Coding::base64String(rich.extras().rtfData.value()));
     EXPECT_EQ(history.at(3)
                   .toObject()
                   .value(QStringLiteral("linkPreviewDetails"))
@@ -167,18 +168,19 @@ TEST_F(ArchiveExportTest, RoundTripCarriesItemsTagsImagesAndPreviews)
     const QString linkID = Coding::uuidString(link.id);
 
     QList<ClipboardItem> expected = items;
-    expected[0].tags = {newWork, newHome};
-    expected[2].assetPath = otherSupport + QStringLiteral("/Images/") + imported1 + QStringLiteral(".png");
-    expected[3].linkPreviewDetails->imagePath
+    expected[0].mutableExtras().tags = {newWork, newHome};
+    expected[2].mutableExtras().assetPath
+        = otherSupport + QStringLiteral("/Images/") + imported1 + QStringLiteral(".png");
+    expected[3].mutableExtras().linkPreviewDetails->imagePath
         = otherSupport + QStringLiteral("/LinkPreviews/") + linkID + QStringLiteral("-preview.png");
-    expected[3].linkPreviewDetails->faviconPath
+    expected[3].mutableExtras().linkPreviewDetails->faviconPath
         = otherSupport + QStringLiteral("/LinkPreviews/") + linkID + QStringLiteral("-favicon.ico");
     const QList<ClipboardItem> loaded = *target.loadRecentItems(10);
     ASSERT_EQ(loaded.size(), 5);
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(loaded.at(i), storedForm(expected.at(i))) << i;
-    EXPECT_EQ(readFile(*expected[2].assetPath), QByteArray("\x89PNG image bytes"));
-    EXPECT_EQ(readFile(*expected[3].linkPreviewDetails->faviconPath), QByteArray("icon"));
+    EXPECT_EQ(readFile(*expected[2].extras().assetPath), QByteArray("\x89PNG image bytes"));
+    EXPECT_EQ(readFile(*expected[3].extras().linkPreviewDetails->faviconPath), QByteArray("icon"));
 }
 
 TEST_F(ArchiveExportTest, AssetNamesNeverCollideAndMissingFilesAreLeftOut)
@@ -193,7 +195,7 @@ TEST_F(ArchiveExportTest, AssetNamesNeverCollideAndMissingFilesAreLeftOut)
         imageItem(path(QStringLiteral("a"))), // a folder is no image file
     };
     ClipboardItem tagged = makeTextItem(QStringLiteral("tagged"));
-    tagged.tags = {5, 99}; // 99 is not in the tag list
+    tagged.mutableExtras().tags = {5, 99}; // 99 is not in the tag list
     const QString archive = path(QStringLiteral("out.varnistoarchive"));
     VarnistoArchiveService service(m_files, support());
     ASSERT_TRUE(service

@@ -212,8 +212,9 @@ TEST_F(ArchiveImportTest, ImportingTwiceReplacesRowsButKeepsEveryCopiedFile)
         return *std::find_if(
             items.cbegin(), items.cend(), [&id](const ClipboardItem &i) { return Coding::uuidString(i.id) == id; });
     };
-    EXPECT_EQ(find(imageID).assetPath, support() + QStringLiteral("/Images/") + imageID + QStringLiteral("-1.jpeg"));
-    const LinkPreviewDetails preview = *find(linkID).linkPreviewDetails;
+    EXPECT_EQ(
+        find(imageID).extras().assetPath, support() + QStringLiteral("/Images/") + imageID + QStringLiteral("-1.jpeg"));
+    const LinkPreviewDetails preview = *find(linkID).extras().linkPreviewDetails;
     EXPECT_EQ(
         preview.faviconPath, support() + QStringLiteral("/LinkPreviews/") + linkID + QStringLiteral("-favicon-1"));
     EXPECT_FALSE(preview.imagePath.has_value()) << "a file the archive lacks is no failure";
@@ -254,10 +255,11 @@ TEST_F(ArchiveImportTest, TagsAreMatchedByNameAndItemsTakeTheStoresIds)
     const Tag newer = tags.at(0);
     EXPECT_EQ(newer.name, QStringLiteral("New"));
     const ClipboardItem item = store.loadRecentItems(10)->first();
-    EXPECT_EQ(item.tags, QList<qint64>({existing.id, newer.id})) << "the later record with id 8 wins; 9 is unknown";
+    EXPECT_EQ(item.extras().tags, QList<qint64>({existing.id, newer.id}))
+        << "the later record with id 8 wins; 9 is unknown";
     EXPECT_EQ(item.searchText, QStringLiteral("hello  Work New Notes"));
     EXPECT_EQ(item.kind, ClipboardKind::text) << "a kind from a later version comes in as text";
-    EXPECT_FALSE(item.rtfData.has_value());
+    EXPECT_FALSE(item.extras().rtfData.has_value());
     EXPECT_EQ(item.firstCopiedAt, QDateTime(QDate(2025, 3, 14), QTime(11, 0), Qt::UTC));
 }
 
@@ -310,9 +312,9 @@ TEST_F(ArchiveImportTest, ManyTagsAreWrittenInOneTransactionWithProgressAlongThe
     EXPECT_EQ(observer.value(QStringLiteral("SELECT COUNT(*) FROM tags")).toLongLong(), tagCount);
     const QList<ClipboardItem> items = *store.loadRecentItems(10);
     ASSERT_EQ(items.size(), 1);
-    ASSERT_EQ(items.first().tags.size(), 1);
+    ASSERT_EQ(items.first().extras().tags.size(), 1);
     EXPECT_EQ(*store.ensureTag(QStringLiteral("Tag %1").arg(tagCount), QStringLiteral("#000000")),
-        (Tag {items.first().tags.first(), QStringLiteral("Tag %1").arg(tagCount), QStringLiteral("#112233")}));
+        (Tag {items.first().extras().tags.first(), QStringLiteral("Tag %1").arg(tagCount), QStringLiteral("#112233")}));
 }
 
 TEST_F(ArchiveImportTest, ArchiveInAFolderWhoseNameIsNotUtf8Imports)
@@ -344,7 +346,7 @@ TEST_F(ArchiveImportTest, ArchiveInAFolderWhoseNameIsNotUtf8Imports)
     const QList<ClipboardItem> items = *store.loadRecentItems(10);
     ASSERT_EQ(items.size(), 1);
     EXPECT_EQ(Coding::uuidString(items.first().id), id);
-    EXPECT_EQ(items.first().tags, QList<qint64> {store.loadTags()->first().id});
-    ASSERT_TRUE(items.first().assetPath.has_value());
-    EXPECT_EQ(readFile(*items.first().assetPath), QByteArray("png bytes"));
+    EXPECT_EQ(items.first().extras().tags, QList<qint64> {store.loadTags()->first().id});
+    ASSERT_TRUE(items.first().extras().assetPath.has_value());
+    EXPECT_EQ(readFile(*items.first().extras().assetPath), QByteArray("png bytes"));
 }

@@ -53,11 +53,11 @@ const History &sharedHistory()
             ClipboardItem item = makeTextItem(text, testNow().addSecs(i));
             QStringList names;
             if (i % 5 == 0) {
-                item.tags.append(work->id);
+                item.mutableExtras().tags.append(work->id);
                 names.append(work->name);
             }
             if (i % 7 == 0) {
-                item.tags.append(home->id);
+                item.mutableExtras().tags.append(home->id);
                 names.append(home->name);
             }
             item.isFavorite = i % 11 == 0;

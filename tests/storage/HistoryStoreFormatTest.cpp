@@ -103,11 +103,11 @@ TEST_F(OlderHistoryTest, OpensMigratedOnceLosingNothingAndExportsTheSameArchive)
 
         // A fresh copy of the long text still merges into its entry of the same kind, and only that one.
         const ClipboardItem &note = m_before.at(7);
-        ASSERT_EQ(note.title, QStringLiteral("Meeting notes"));
+        ASSERT_EQ(note.extras().title, QStringLiteral("Meeting notes"));
         ASSERT_EQ(m_before.at(6).text, note.text) << "the same text, as rich text";
         ClipboardItem again = makeTextItem(*note.text, testNow(), ClipboardKind::text);
-        again.title = note.title;
-        again.tags = note.tags;
+        again.mutableExtras().title = note.extras().title;
+        again.mutableExtras().tags = note.extras().tags;
         again = again.refreshingSearchText({QStringLiteral("Work")});
         const auto merged = store.insertOrMerge(again, false);
         ASSERT_TRUE(merged.hasValue());
@@ -346,7 +346,7 @@ TEST(HistoryStoreKeyTest, LongKeysWrittenAsTextByAnOlderVersionStillMatch)
         raw.rows(QStringLiteral("INSERT INTO clips (id, kind, copiedAt, favorite, sourceApp, searchText, contentKey, "
                                 "payload) VALUES (?, ?, ?, 0, ?, ?, ?, ?)"),
             {Coding::uuidString(item.id), item.kind.rawValue(), double(item.copiedAt.toSecsSinceEpoch()),
-                *item.sourceAppName, item.searchText.toString(), item.contentKey(),
+                *item.extras().sourceAppName, item.searchText.toString(), item.contentKey(),
                 QJsonDocument(item.toJson()).toJson(QJsonDocument::Compact)});
     };
     {
@@ -387,7 +387,8 @@ TEST(HistoryStoreFormTest, EveryItemComesBackAsItWasWhereverItsTextLies)
     };
     const Case cases[] = {
         {"a plain text", [](ClipboardItem &) {}, true},
-        {"after a title", [](ClipboardItem &item) { item.title = QStringLiteral("Ti\U0001F600tle"); }, true},
+        {"after a title", [](ClipboardItem &item) { item.mutableExtras().title = QStringLiteral("Ti\U0001F600tle"); },
+            true},
         {"an empty text", [](ClipboardItem &item) { item.text = QString(); }, true},
         {"no text", [](ClipboardItem &item) { item.text.reset(); }, true},
         {"a search text built by another rule",

@@ -128,7 +128,7 @@ TEST_F(HistoryStoreMigrationTest, LegacyTagNamesBecomeTagsAndTheRowsCurrentItems
     const auto converted
         = std::find_if(items->cbegin(), items->cend(), [&](const ClipboardItem &i) { return i.id == twoTags; });
     ASSERT_NE(converted, items->cend());
-    EXPECT_EQ(converted->tags, QList<qint64>({work.id, ideas.id}));
+    EXPECT_EQ(converted->extras().tags, QList<qint64>({work.id, ideas.id}));
     EXPECT_EQ(converted->firstCopiedAt, testNow());
     EXPECT_EQ(converted->copyCount, 3);
     EXPECT_EQ(converted->searchText, QStringLiteral("hello  Work Ideas Notes"));
@@ -160,7 +160,7 @@ TEST_F(HistoryStoreMigrationTest, LegacyRowWrittenAfterTheUpgradeIsStillConverte
     const auto items = store.loadRecentItems(10);
     ASSERT_TRUE(items.hasValue());
     ASSERT_EQ(items->size(), 1);
-    ASSERT_EQ(items->first().tags.size(), 1);
+    ASSERT_EQ(items->first().extras().tags.size(), 1);
     EXPECT_EQ(store.loadTags()->first().name, QStringLiteral("Late"));
 }
 
@@ -174,8 +174,8 @@ TEST_F(HistoryStoreMigrationTest, VersionStepRebuildsTheSearchTextOfHtmlItemsOnc
                                 "INSERT INTO tags (name, color) VALUES ('Docs', '#123456');"));
     }
     ClipboardItem rich = makeTextItem(QStringLiteral("bold words"), testNow(), ClipboardKind::richText);
-    rich.html = QStringLiteral("<b>bold</b> words");
-    rich.tags = {1, 42}; // 42 names no tag
+    rich.mutableExtras().html = QStringLiteral("<b>bold</b> words");
+    rich.mutableExtras().tags = {1, 42}; // 42 names no tag
     rich.searchText = QStringLiteral("built by an older rule");
     ClipboardItem plain = makeTextItem(QStringLiteral("plain words"), testNow().addSecs(-5));
     plain.searchText = QStringLiteral("also older");
@@ -222,13 +222,13 @@ ClipboardItem storedRichText(const std::optional<QString> &text, const std::opti
     item.id = QUuid::createUuid();
     item.kind = ClipboardKind::richText;
     item.text = text;
-    item.sourceAppName = QStringLiteral("Browser");
+    item.mutableExtras().sourceAppName = QStringLiteral("Browser");
     item.copiedAt = copiedAt;
     item.firstCopiedAt = copiedAt;
     item.copyCount = 1;
     ClipboardItem withoutMarkup = item;
-    item.html = html;
-    item.rtfData = rtf;
+    item.mutableExtras().html = html;
+    item.mutableExtras().rtfData = rtf;
     item.searchText = withoutMarkup.refreshingSearchText(tagNames).searchText;
     return item;
 }
@@ -249,7 +249,7 @@ TEST_F(HistoryStoreMigrationTest, OpeningRebuildsTheSearchTextOfRichTextStoredWi
         SQLiteHistoryStore store(m_directory.path());
         const auto docs = store.ensureTag(QStringLiteral("Docs"), QStringLiteral("#123456"));
         ASSERT_TRUE(docs.hasValue());
-        htmlOnly.tags = {docs->id};
+        htmlOnly.mutableExtras().tags = {docs->id};
         ASSERT_TRUE(store.upsertItems({htmlOnly, rtfOnly, emptyPlain, withPlain}).hasValue());
     }
     // A row in the form before texts were kept once, as an older version writes it.
@@ -278,7 +278,7 @@ TEST_F(HistoryStoreMigrationTest, OpeningRebuildsTheSearchTextOfRichTextStoredWi
         ASSERT_EQ(items->size(), 5);
         for (const ClipboardItem &item : *items) {
             EXPECT_EQ(item.searchText, expected.value(item.id));
-            EXPECT_TRUE(item.html || item.rtfData) << "the markup stays";
+            EXPECT_TRUE(item.extras().html || item.extras().rtfData) << "the markup stays";
         }
         EXPECT_EQ(items->at(2).text, QString()) << "an empty plain string stays empty";
         EXPECT_FALSE(items->at(0).text.has_value());
@@ -288,7 +288,7 @@ TEST_F(HistoryStoreMigrationTest, OpeningRebuildsTheSearchTextOfRichTextStoredWi
     // The content key follows: a fresh copy of the same HTML merges into its entry.
     SQLiteHistoryStore store(m_directory.path());
     ClipboardItem again = storedRichText(std::nullopt, shownHtml, std::nullopt, testNow().addSecs(60));
-    again.tags = htmlOnly.tags;
+    again.mutableExtras().tags = htmlOnly.extras().tags;
     again = again.refreshingSearchText({QStringLiteral("Docs")});
     const auto merged = store.insertOrMerge(again, false);
     ASSERT_TRUE(merged.hasValue());

@@ -35,7 +35,7 @@ ClipboardItem imageItem(const QDateTime &copiedAt, const QString &assetPath)
 {
     ClipboardItem item = makeTextItem(QString(), copiedAt, ClipboardKind::image);
     item.text.reset();
-    item.assetPath = assetPath;
+    item.mutableExtras().assetPath = assetPath;
     return item.refreshingSearchText({});
 }
 
@@ -251,13 +251,13 @@ TEST_F(HistoryStoreTest, StoredItemsComeBackNewestFirstWithTheirCopyTimeAndOther
 {
     SQLiteHistoryStore store(m_directory.path());
     ClipboardItem older = makeTextItem(QStringLiteral("older"), testNow().addMSecs(250));
-    older.rtfData = QByteArray("{\\rtf1 older}");
-    older.html = QStringLiteral("<b>older</b>");
+    older.mutableExtras().rtfData = QByteArray("{\\rtf1 older}");
+    older.mutableExtras().html = QStringLiteral("<b>older</b>");
     older.kind = ClipboardKind::richText;
-    older.linkPreviewDetails = LinkPreviewDetails {QStringLiteral("https://example.com"), QStringLiteral("Example"),
-        std::nullopt, QStringLiteral("/tmp/p.png"), std::nullopt, testNow().addMSecs(900)};
-    older.copySequenceID = testNow().addMSecs(10);
-    older.copySequenceOrder = 0;
+    older.mutableExtras().linkPreviewDetails = LinkPreviewDetails {QStringLiteral("https://example.com"),
+        QStringLiteral("Example"), std::nullopt, QStringLiteral("/tmp/p.png"), std::nullopt, testNow().addMSecs(900)};
+    older.mutableExtras().copySequenceID = testNow().addMSecs(10);
+    older.mutableExtras().copySequenceOrder = 0;
     const ClipboardItem newer = makeTextItem(QStringLiteral("newer"), testNow().addSecs(5));
     ASSERT_TRUE(store.upsert(older).hasValue());
     ASSERT_TRUE(store.upsert(newer).hasValue());
@@ -288,7 +288,7 @@ TEST_F(HistoryStoreTest, ItemsReadTogetherShareTheirApplicationsNames)
     for (int i = 0; i < 4; ++i) {
         ClipboardItem item = makeTextItem(QStringLiteral("item %1").arg(i), testNow().addSecs(i), ClipboardKind::text,
             i == 1 ? QStringLiteral("Terminal") : QStringLiteral("Editor"));
-        item.sourceBundleIdentifier = i == 1 ? u"org.example.terminal"_qs : u"org.example.editor"_qs;
+        item.mutableExtras().sourceBundleIdentifier = i == 1 ? u"org.example.terminal"_qs : u"org.example.editor"_qs;
         items.append(item);
     }
     ASSERT_TRUE(store.upsertItems(items).hasValue());
@@ -296,14 +296,16 @@ TEST_F(HistoryStoreTest, ItemsReadTogetherShareTheirApplicationsNames)
     const auto loaded = store.loadRecentItems(10); // newest first: 3, 2, 1, 0
     ASSERT_TRUE(loaded.hasValue());
     ASSERT_EQ(loaded->size(), 4);
-    EXPECT_EQ(loaded->at(2).sourceAppName, u"Terminal"_qs);
-    EXPECT_EQ(loaded->at(0).sourceAppName, u"Editor"_qs);
+    EXPECT_EQ(loaded->at(2).extras().sourceAppName, u"Terminal"_qs);
+    EXPECT_EQ(loaded->at(0).extras().sourceAppName, u"Editor"_qs);
     for (const qsizetype other : {1, 3}) {
-        EXPECT_TRUE(loaded->at(0).sourceAppName.sharesValueWith(loaded->at(other).sourceAppName)) << other;
-        EXPECT_TRUE(loaded->at(0).sourceBundleIdentifier.sharesValueWith(loaded->at(other).sourceBundleIdentifier))
+        EXPECT_TRUE(loaded->at(0).extras().sourceAppName.sharesValueWith(loaded->at(other).extras().sourceAppName))
+            << other;
+        EXPECT_TRUE(loaded->at(0).extras().sourceBundleIdentifier.sharesValueWith(
+            loaded->at(other).extras().sourceBundleIdentifier))
             << other;
     }
-    EXPECT_FALSE(loaded->at(0).sourceAppName.sharesValueWith(loaded->at(2).sourceAppName));
+    EXPECT_FALSE(loaded->at(0).extras().sourceAppName.sharesValueWith(loaded->at(2).extras().sourceAppName));
 }
 
 TEST_F(HistoryStoreTest, ALongTextIsReadWholeOrByTheStartThatTheHistoryInMemoryHolds)
@@ -316,7 +318,7 @@ TEST_F(HistoryStoreTest, ALongTextIsReadWholeOrByTheStartThatTheHistoryInMemoryH
     const auto whole = store.loadRecentItems(10);
     ASSERT_TRUE(whole.hasValue());
     ASSERT_EQ(whole->size(), 2);
-    EXPECT_FALSE(whole->at(1).textBound.has_value());
+    EXPECT_FALSE(whole->at(1).extras().textBound.has_value());
     EXPECT_EQ(whole->at(1).text->size(), longText.text->size());
 
     const auto held = store.loadRecentItems(10, HistoryStore::Texts::heldForMemory);
@@ -442,14 +444,14 @@ TEST_F(HistoryStoreTest, RepeatedCopyMergesIntoTheStoredItem)
 
     ClipboardItem stored = makeTextItem(QString(), testNow().addDays(-3), ClipboardKind::file);
     stored.text.reset();
-    stored.filePaths = {QStringLiteral("/home/u/a.txt"), QStringLiteral("/home/u/b.txt")};
+    stored.mutableExtras().filePaths = {QStringLiteral("/home/u/a.txt"), QStringLiteral("/home/u/b.txt")};
     stored.isFavorite = true;
-    stored.tags = {work.id};
-    stored.title = QStringLiteral("Reports");
-    stored.qrCodeText = QStringLiteral("qr");
+    stored.mutableExtras().tags = {work.id};
+    stored.mutableExtras().title = QStringLiteral("Reports");
+    stored.mutableExtras().qrCodeText = QStringLiteral("qr");
     stored.copyCount = 4;
-    stored.copySequenceID = testNow().addDays(-3);
-    stored.copySequenceOrder = 2;
+    stored.mutableExtras().copySequenceID = testNow().addDays(-3);
+    stored.mutableExtras().copySequenceOrder = 2;
     stored = stored.refreshingSearchText({work.name});
     ASSERT_TRUE(store.upsert(stored).hasValue());
     ASSERT_TRUE(store.upsert(makeTextItem(QStringLiteral("in between"), testNow().addDays(-1))).hasValue());
@@ -457,9 +459,9 @@ TEST_F(HistoryStoreTest, RepeatedCopyMergesIntoTheStoredItem)
     for (const bool sequenceMode : {false, true}) {
         ClipboardItem capture = makeTextItem(QString(), testNow(), ClipboardKind::file, QStringLiteral("Files"));
         capture.text.reset();
-        capture.filePaths = {QStringLiteral("/home/u/./a.txt"), QStringLiteral("/home/u/b.txt")};
-        capture.copySequenceID = testNow();
-        capture.copySequenceOrder = 0;
+        capture.mutableExtras().filePaths = {QStringLiteral("/home/u/./a.txt"), QStringLiteral("/home/u/b.txt")};
+        capture.mutableExtras().copySequenceID = testNow();
+        capture.mutableExtras().copySequenceOrder = 0;
         capture.byteSize = 77;
         capture = capture.refreshingSearchText({});
 
@@ -468,15 +470,16 @@ TEST_F(HistoryStoreTest, RepeatedCopyMergesIntoTheStoredItem)
         EXPECT_EQ(merged->id, stored.id);
         EXPECT_EQ(merged->firstCopiedAt, stored.firstCopiedAt);
         EXPECT_TRUE(merged->isFavorite);
-        EXPECT_EQ(merged->tags, QList<qint64> {work.id});
-        EXPECT_EQ(merged->title, QStringLiteral("Reports")) << "a capture without a title keeps the user's title";
-        EXPECT_EQ(merged->qrCodeText, QStringLiteral("qr"));
+        EXPECT_EQ(merged->extras().tags, QList<qint64> {work.id});
+        EXPECT_EQ(merged->extras().title, QStringLiteral("Reports"))
+            << "a capture without a title keeps the user's title";
+        EXPECT_EQ(merged->extras().qrCodeText, QStringLiteral("qr"));
         EXPECT_EQ(merged->copiedAt, testNow());
         EXPECT_EQ(merged->byteSize, 77);
-        EXPECT_EQ(merged->filePaths, capture.filePaths);
-        EXPECT_EQ(merged->sourceAppName, QStringLiteral("Files"));
+        EXPECT_EQ(merged->extras().filePaths, capture.extras().filePaths);
+        EXPECT_EQ(merged->extras().sourceAppName, QStringLiteral("Files"));
         EXPECT_EQ(merged->copyCount, sequenceMode ? 6 : 5);
-        EXPECT_EQ(merged->copySequenceOrder, sequenceMode ? 0 : 2);
+        EXPECT_EQ(merged->extras().copySequenceOrder, sequenceMode ? 0 : 2);
         EXPECT_EQ(merged->searchText, merged->refreshingSearchText({QStringLiteral("Work")}).searchText);
 
         const QList<ClipboardItem> loaded = loadAll(store);
@@ -533,7 +536,7 @@ TEST_F(HistoryStoreTest, ALongTextGivenInUtf8IsStoredAsTheWholeItemIsAndMergesWi
             text += line;
         ClipboardItem whole = makeTextItem(text, testNow(), ClipboardKind::text, sourceApp);
         if (sourceApp.isEmpty()) {
-            whole.sourceAppName.reset();
+            whole.mutableExtras().sourceAppName.reset();
             whole = whole.refreshingSearchText({});
         }
         WholeCapturedText utf8;
@@ -621,11 +624,12 @@ TEST_F(HistoryStoreTest, PruningRemovesOnlyExpiredItemsOfEachKindAndReportsThem)
     ClipboardItem favorite = makeTextItem(QStringLiteral("favourite"), now.addDays(-400));
     favorite.isFavorite = true;
     ClipboardItem tagged = makeTextItem(QStringLiteral("tagged"), now.addDays(-400));
-    tagged.tags = {tag.id};
+    tagged.mutableExtras().tags = {tag.id};
     ClipboardItem oldImage = imageItem(now.addDays(-400), QStringLiteral("/data/Images/old.png"));
     ClipboardItem oldLink = makeTextItem(QStringLiteral("https://example.com"), now.addDays(-3), ClipboardKind::link);
-    oldLink.linkPreviewDetails = LinkPreviewDetails {QStringLiteral("https://example.com"), std::nullopt, std::nullopt,
-        QStringLiteral("/data/LinkPreviews/x-preview.png"), QStringLiteral("/data/LinkPreviews/x-favicon.png"), now};
+    oldLink.mutableExtras().linkPreviewDetails = LinkPreviewDetails {QStringLiteral("https://example.com"),
+        std::nullopt, std::nullopt, QStringLiteral("/data/LinkPreviews/x-preview.png"),
+        QStringLiteral("/data/LinkPreviews/x-favicon.png"), now};
     ClipboardItem freshLink = makeTextItem(QStringLiteral("https://example.org"), now.addDays(-1), ClipboardKind::link);
     ClipboardItem oldColor = makeTextItem(QStringLiteral("#FFAA00"), now.addDays(-400), ClipboardKind::color);
     ASSERT_TRUE(
@@ -710,7 +714,7 @@ TEST_F(HistoryStoreTest, ClearingReportsWhatItRemoved)
     ClipboardItem favorite = imageItem(testNow(), QStringLiteral("/data/Images/fav.png"));
     favorite.isFavorite = true;
     ClipboardItem tagged = makeTextItem(QStringLiteral("tagged"));
-    tagged.tags = {tag.id};
+    tagged.mutableExtras().tags = {tag.id};
     const ClipboardItem plain = imageItem(testNow(), QStringLiteral("/data/Images/plain.png"));
     ASSERT_TRUE(store.upsertItems({favorite, tagged, plain}).hasValue());
 
@@ -765,7 +769,7 @@ TEST_F(HistoryStoreTest, RenamingOrDeletingATagRewritesEveryItemThatCarriesIt)
     const Tag work = *store.ensureTag(QStringLiteral("Work"), QStringLiteral("#112233"));
     const Tag home = *store.ensureTag(QStringLiteral("Home"), QStringLiteral("#445566"));
     ClipboardItem both = makeTextItem(QStringLiteral("both"));
-    both.tags = {work.id, home.id};
+    both.mutableExtras().tags = {work.id, home.id};
     both = both.refreshingSearchText({work.name, home.name});
     ClipboardItem untagged = makeTextItem(QStringLiteral("untagged"));
     ASSERT_TRUE(store.upsertItems({both, untagged}).hasValue());
@@ -781,7 +785,7 @@ TEST_F(HistoryStoreTest, RenamingOrDeletingATagRewritesEveryItemThatCarriesIt)
     ASSERT_TRUE(store.deleteTag(home.id).hasValue());
     loaded = loadAll(store);
     ClipboardItem expected = both;
-    expected.tags = {work.id};
+    expected.mutableExtras().tags = {work.id};
     expected = expected.refreshingSearchText({QStringLiteral("Office")});
     EXPECT_EQ(find(both.id), storedForm(expected));
 
@@ -866,7 +870,7 @@ TEST_F(HistoryStoreTest, ReadersNeverBlockWritesAndAWriterOfAnotherProgramMakesT
     EXPECT_TRUE(captured.hasValue()) << qPrintable(captured ? QString() : captured.error().description());
     EXPECT_TRUE(store.upsertItems({makeTextItem(QStringLiteral("a")), makeTextItem(QStringLiteral("b"))}).hasValue());
     EXPECT_TRUE(store.touchItem(kept.id, testNow(), true).hasValue());
-    kept.tags = {work.id};
+    kept.mutableExtras().tags = {work.id};
     EXPECT_TRUE(store.upsert(kept.refreshingSearchText({work.name})).hasValue());
     EXPECT_TRUE(store.updateTag(Tag {work.id, QStringLiteral("Office"), work.color}).hasValue());
     EXPECT_EQ(reader.value(QStringLiteral("SELECT COUNT(*) FROM clips")).toLongLong(), 1) << "the reader's snapshot";
@@ -968,7 +972,7 @@ TEST_F(HistoryStoreTest, CopiesWithinOneSecondKeepTheirOrderAndTimesAcrossAResta
     {
         SQLiteHistoryStore store(m_directory.path());
         const Tag tag = *store.ensureTag(QStringLiteral("Work"), QStringLiteral("#112233"));
-        newestFirst[2].tags = {tag.id};
+        newestFirst[2].mutableExtras().tags = {tag.id};
         newestFirst[2] = newestFirst[2].refreshingSearchText({tag.name});
         for (const ClipboardItem &copy : copies)
             ASSERT_TRUE(store.insertOrMerge(copy, false).hasValue());
@@ -993,8 +997,9 @@ TEST_F(HistoryStoreTest, CopiesWithinOneSecondKeepTheirOrderAndTimesAcrossAResta
     const auto counted = store.touchItem(newestFirst.at(1).id, std::nullopt, true);
     ASSERT_TRUE(counted.hasValue() && counted->has_value());
     EXPECT_EQ((*counted)->copiedAt, newestFirst.at(1).copiedAt);
-    ASSERT_TRUE(store.updateTag(Tag {newestFirst.at(2).tags.first(), QStringLiteral("Office"), QStringLiteral("#1")})
-                    .hasValue());
+    ASSERT_TRUE(
+        store.updateTag(Tag {newestFirst.at(2).extras().tags.first(), QStringLiteral("Office"), QStringLiteral("#1")})
+            .hasValue());
     const QList<ClipboardItem> rewritten = loadAll(store);
     ASSERT_EQ(rewritten.size(), 5);
     for (int i = 0; i < 5; ++i)

@@ -109,7 +109,7 @@ inline ClipboardItem makeTextItem(const QString &text, const QDateTime &copiedAt
     item.id = QUuid::createUuid();
     item.kind = kind;
     item.text = text;
-    item.sourceAppName = sourceApp;
+    item.mutableExtras().sourceAppName = sourceApp;
     item.copiedAt = copiedAt;
     item.firstCopiedAt = copiedAt;
     item.byteSize = text.toUtf8().size();
@@ -122,9 +122,10 @@ inline ClipboardItem makeTextItem(const QString &text, const QDateTime &copiedAt
 inline ClipboardItem storedForm(ClipboardItem item)
 {
     item.firstCopiedAt = Coding::wholeSeconds(item.firstCopiedAt);
-    if (item.copySequenceID)
-        item.copySequenceID = Coding::wholeSeconds(*item.copySequenceID);
-    if (item.linkPreviewDetails)
-        item.linkPreviewDetails->fetchedAt = Coding::wholeSeconds(item.linkPreviewDetails->fetchedAt);
+    if (item.extras().copySequenceID)
+        item.mutableExtras().copySequenceID = Coding::wholeSeconds(*item.extras().copySequenceID);
+    if (item.extras().linkPreviewDetails)
+        item.mutableExtras().linkPreviewDetails->fetchedAt
+            = Coding::wholeSeconds(item.extras().linkPreviewDetails->fetchedAt);
     return item;
 }

@@ -316,8 +316,8 @@ TEST_F(CaptureTest, WhatOtherApplicationsCopyArrivesInTheHistory)
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->kind, ClipboardKind::text);
     EXPECT_EQ(stored->text, QStringLiteral("Grüße aus Köln\n"));
-    EXPECT_EQ(stored->sourceAppName, QStringLiteral("Writer"));
-    EXPECT_EQ(stored->sourceBundleIdentifier, QStringLiteral("org.example.Writer"));
+    EXPECT_EQ(stored->extras().sourceAppName, QStringLiteral("Writer"));
+    EXPECT_EQ(stored->extras().sourceBundleIdentifier, QStringLiteral("org.example.Writer"));
 
     // An image, written into the support folder as the item's PNG file, its text read afterwards.
     recognizer.setResult({{QStringLiteral("Quarterly report")}, {}});
@@ -326,10 +326,10 @@ TEST_F(CaptureTest, WhatOtherApplicationsCopyArrivesInTheHistory)
     stored = storedItem(item.id);
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->kind, ClipboardKind::image);
-    EXPECT_EQ(stored->assetPath,
+    EXPECT_EQ(stored->extras().assetPath,
         QDir(support.path())
             .filePath(QStringLiteral("Images/") + Coding::uuidString(item.id) + QStringLiteral(".png")));
-    QFile asset(stored->assetPath.value_or(QString()));
+    QFile asset(stored->extras().assetPath.value_or(QString()));
     ASSERT_TRUE(asset.open(QIODevice::ReadOnly));
     EXPECT_EQ(QImage::fromData(asset.readAll(), "PNG").size(), QSize(320, 200));
     EXPECT_EQ(stored->byteSize, asset.size());
@@ -349,7 +349,7 @@ TEST_F(CaptureTest, WhatOtherApplicationsCopyArrivesInTheHistory)
     stored = storedItem(item.id);
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->kind, ClipboardKind::file);
-    EXPECT_EQ(stored->filePaths, QStringList({first.fileName(), second}));
+    EXPECT_EQ(stored->extras().filePaths, QStringList({first.fileName(), second}));
     EXPECT_EQ(stored->byteSize, 5);
     EXPECT_EQ(stored->searchText, QStringLiteral("report.txt with space.txt"));
 
@@ -452,9 +452,9 @@ TEST_F(CaptureTest, CellsCopiedFromASpreadsheetAreKeptAsCellsNotAsTheirPicture)
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->kind, ClipboardKind::richText);
     EXPECT_EQ(stored->text, cells);
-    EXPECT_EQ(stored->html, QString::fromUtf8(html));
-    EXPECT_EQ(stored->rtfData, rtf);
-    EXPECT_FALSE(stored->assetPath.has_value());
+    EXPECT_EQ(stored->extras().html, QString::fromUtf8(html));
+    EXPECT_EQ(stored->extras().rtfData, rtf);
+    EXPECT_FALSE(stored->extras().assetPath.has_value());
     EXPECT_TRUE(QDir(monitor.imagesDirectory()).entryList(QDir::Files).isEmpty()) << "the picture is not kept";
     EXPECT_EQ(searchedIDs(QStringLiteral("Apples")), QList<QUuid>({item.id}));
 
@@ -463,8 +463,8 @@ TEST_F(CaptureTest, CellsCopiedFromASpreadsheetAreKeptAsCellsNotAsTheirPicture)
         = copyAs({{"image/png", png}, {"text/html", "<meta charset='utf-8'><img src=\"https://example.com/cat.png\"/>"},
             {"chromium/x-source-url", "https://example.com/page"}});
     EXPECT_EQ(picture.kind, ClipboardKind::image);
-    ASSERT_TRUE(picture.assetPath.has_value());
-    QFile asset(*picture.assetPath);
+    ASSERT_TRUE(picture.extras().assetPath.has_value());
+    QFile asset(*picture.extras().assetPath);
     ASSERT_TRUE(asset.open(QIODevice::ReadOnly));
     EXPECT_EQ(asset.readAll(), png);
 }

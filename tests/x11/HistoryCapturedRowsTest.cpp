@@ -215,7 +215,9 @@ TEST_P(HistoryCapturedRows, EveryRowKeepsItsContentsHeightWhileCopiesArrive)
         })) << n;
         if (copies.at(n).getsLinkPreview) {
             ASSERT_TRUE(waitUntil(
-                [&] { return AppDelegateProbe::model(delegate).items().first().linkPreviewDetails.has_value(); },
+                [&] {
+                    return AppDelegateProbe::model(delegate).items().first().extras().linkPreviewDetails.has_value();
+                },
                 10000));
         }
         // Pictures are decoded and pages are looked at meanwhile; the rows settle and stay so.

@@ -160,10 +160,11 @@ TEST(HistoryEditSelection, TheEditedItemStaysSelectedForTheNextShortcut)
         ASSERT_TRUE(key(QStringLiteral("Return")));
         EXPECT_TRUE(waitUntil([&] {
             const ClipboardItem *item = AppDelegateProbe::model(delegate).item(second.id);
-            return item && item->title == QStringLiteral("Sings");
+            return item && item->extras().title == QStringLiteral("Sings");
         })) << int(option);
         for (const ClipboardItem &item : AppDelegateProbe::model(delegate).items())
-            EXPECT_TRUE(item.id == second.id || !item.title) << QString(item.text.value_or(QString())).toStdString();
+            EXPECT_TRUE(item.id == second.id || !item.extras().title)
+                << QString(item.text.value_or(QString())).toStdString();
 
         window->hide();
         delegate.applicationWillTerminate();

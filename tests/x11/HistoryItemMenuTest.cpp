@@ -193,7 +193,7 @@ TEST(HistoryItemMenu, FavoritesTransformsRenamesAndPreviewsTheItem)
         xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), QStringLiteral("Shouting")}),
         0);
     ASSERT_TRUE(key(QStringLiteral("Return")));
-    EXPECT_TRUE(waitUntil([] { return newestItem() && newestItem()->title == u"Shouting"; }));
+    EXPECT_TRUE(waitUntil([] { return newestItem() && newestItem()->extras().title == u"Shouting"; }));
     EXPECT_TRUE(waitUntil([] { return !visibleWindowNamed(QStringLiteral("Rename Item")); }));
 
     // Space opens the preview of the selected item; Escape closes it and the window stays.

@@ -28,7 +28,7 @@ ClipboardItem item(int n, ClipboardKind kind, const QString &text, const QDateTi
     made.text = text;
     made.copiedAt = copiedAt;
     made.firstCopiedAt = copiedAt;
-    made.sourceAppName = QStringLiteral("Text Editor");
+    made.mutableExtras().sourceAppName = QStringLiteral("Text Editor");
     return made.refreshingSearchText({});
 }
 

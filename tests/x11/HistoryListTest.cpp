@@ -26,7 +26,7 @@ ClipboardItem item(int n, ClipboardKind kind, const QDateTime &copiedAt)
     made.kind = kind;
     made.copiedAt = copiedAt;
     made.firstCopiedAt = copiedAt;
-    made.sourceAppName = QStringLiteral("Text Editor");
+    made.mutableExtras().sourceAppName = QStringLiteral("Text Editor");
     return made;
 }
 
@@ -44,8 +44,8 @@ QList<ClipboardItem> oneOfEachKind(const QTemporaryDir &folder)
     items.append(text);
 
     ClipboardItem rich = item(2, ClipboardKind::richText, now.addSecs(-60));
-    rich.html = QStringLiteral("<p><b>Quarterly report</b> — figures attached</p>");
-    rich.title = QStringLiteral("Report notes");
+    rich.mutableExtras().html = QStringLiteral("<p><b>Quarterly report</b> — figures attached</p>");
+    rich.mutableExtras().title = QStringLiteral("Report notes");
     items.append(rich);
 
     ClipboardItem link = item(3, ClipboardKind::link, now.addSecs(-120));
@@ -65,15 +65,16 @@ QList<ClipboardItem> oneOfEachKind(const QTemporaryDir &folder)
     const QString picturePath = folder.filePath(QStringLiteral("picture.png"));
     picture.save(picturePath);
     ClipboardItem image = item(6, ClipboardKind::image, now.addDays(-1).addSecs(-60));
-    image.assetPath = picturePath;
+    image.mutableExtras().assetPath = picturePath;
     items.append(image);
 
     ClipboardItem file = item(7, ClipboardKind::file, now.addDays(-3));
-    file.filePaths = {folder.filePath(QStringLiteral("notes.txt"))};
+    file.mutableExtras().filePaths = {folder.filePath(QStringLiteral("notes.txt"))};
     items.append(file);
 
     ClipboardItem files = item(8, ClipboardKind::file, now.addDays(-3).addSecs(-60));
-    files.filePaths = {folder.filePath(QStringLiteral("a.txt")), folder.filePath(QStringLiteral("b.pdf"))};
+    files.mutableExtras().filePaths
+        = {folder.filePath(QStringLiteral("a.txt")), folder.filePath(QStringLiteral("b.pdf"))};
     items.append(files);
 
     for (ClipboardItem &each : items)

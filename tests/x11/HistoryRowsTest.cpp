@@ -80,10 +80,10 @@ Fixture everyKindOfRow(const QTemporaryDir &folder)
 
     ClipboardItem favourite = item(1, ClipboardKind::text, now);
     favourite.text = QStringLiteral("ssh deploy@build.example.org 'systemctl restart varnisto-sync'");
-    favourite.title = QStringLiteral("Restart the sync service");
+    favourite.mutableExtras().title = QStringLiteral("Restart the sync service");
     favourite.isFavorite = true;
-    favourite.tags = {1, 2};
-    favourite.sourceAppName = QStringLiteral("Terminal");
+    favourite.mutableExtras().tags = {1, 2};
+    favourite.mutableExtras().sourceAppName = QStringLiteral("Terminal");
     items.append(favourite);
 
     ClipboardItem text = item(2, ClipboardKind::text, now.addSecs(-30));
@@ -91,7 +91,7 @@ Fixture everyKindOfRow(const QTemporaryDir &folder)
         "The quick brown fox jumps over the lazy dog at the Café while the clipboard keeps every word, even when the "
         "line runs on far past what a single row can show, and then it goes on a little further still.\n"
         "\tindented with a tab\n  and two spaces, then a Café and a CAFE");
-    text.sourceAppName = QStringLiteral("Text Editor");
+    text.mutableExtras().sourceAppName = QStringLiteral("Text Editor");
     items.append(text);
 
     ClipboardItem marks = item(13, ClipboardKind::text, now.addSecs(-45));
@@ -99,9 +99,10 @@ Fixture everyKindOfRow(const QTemporaryDir &folder)
     items.append(marks);
 
     ClipboardItem rich = item(3, ClipboardKind::richText, now.addSecs(-60));
-    rich.html = QStringLiteral("<p><b>Quarterly report</b> — figures attached for the café meeting</p>");
+    rich.mutableExtras().html
+        = QStringLiteral("<p><b>Quarterly report</b> — figures attached for the café meeting</p>");
     rich.text = QStringLiteral("Quarterly report — figures attached for the café meeting");
-    rich.title = QStringLiteral("Report notes");
+    rich.mutableExtras().title = QStringLiteral("Report notes");
     items.append(rich);
 
     ClipboardItem link = item(4, ClipboardKind::link, now.addSecs(-90));
@@ -121,7 +122,7 @@ Fixture everyKindOfRow(const QTemporaryDir &folder)
     details.faviconPath
         = picture(folder, QStringLiteral("favicon.png"), QSize(32, 32), QColor(40, 120, 220), QColor(20, 60, 160));
     details.fetchedAt = now;
-    card.linkPreviewDetails = details;
+    card.mutableExtras().linkPreviewDetails = details;
     items.append(card);
 
     ClipboardItem email = item(6, ClipboardKind::email, now.addSecs(-150));
@@ -133,31 +134,32 @@ Fixture everyKindOfRow(const QTemporaryDir &folder)
     items.append(color);
 
     ClipboardItem screenshot = item(8, ClipboardKind::image, now.addDays(-1));
-    screenshot.assetPath
+    screenshot.mutableExtras().assetPath
         = picture(folder, QStringLiteral("screenshot.png"), QSize(1280, 800), QColor(70, 130, 180), QColor(30, 60, 90));
     screenshot.byteSize = 184320;
     items.append(screenshot);
 
     ClipboardItem photo = item(9, ClipboardKind::file, now.addDays(-1).addSecs(-60));
-    photo.filePaths
+    photo.mutableExtras().filePaths
         = {picture(folder, QStringLiteral("holiday.png"), QSize(640, 480), QColor(60, 170, 90), QColor(20, 90, 140))};
     photo.byteSize = 48213;
     items.append(photo);
 
     ClipboardItem document = item(10, ClipboardKind::file, now.addDays(-3));
-    document.filePaths = {file(folder, QStringLiteral("notes.txt"), "meeting notes\n")};
+    document.mutableExtras().filePaths = {file(folder, QStringLiteral("notes.txt"), "meeting notes\n")};
     document.byteSize = 14;
     items.append(document);
 
     ClipboardItem missing = item(11, ClipboardKind::file, now.addDays(-3).addSecs(-60));
-    missing.filePaths = {folder.filePath(QStringLiteral("deleted report.pdf"))};
+    missing.mutableExtras().filePaths = {folder.filePath(QStringLiteral("deleted report.pdf"))};
     missing.byteSize = 230400;
     items.append(missing);
 
     QDir(folder.path()).mkdir(QStringLiteral("Invoices"));
     ClipboardItem files = item(12, ClipboardKind::file, now.addDays(-3).addSecs(-120));
-    files.filePaths = {file(folder, QStringLiteral("a.txt"), "a"), folder.filePath(QStringLiteral("holiday.png")),
-        folder.filePath(QStringLiteral("Invoices")), file(folder, QStringLiteral("b.pdf"), "%PDF-1.4")};
+    files.mutableExtras().filePaths
+        = {file(folder, QStringLiteral("a.txt"), "a"), folder.filePath(QStringLiteral("holiday.png")),
+            folder.filePath(QStringLiteral("Invoices")), file(folder, QStringLiteral("b.pdf"), "%PDF-1.4")};
     files.byteSize = 60000;
     items.append(files);
 

@@ -37,7 +37,7 @@ ClipboardItem item(int n, ClipboardKind kind)
     made.kind = kind;
     made.copiedAt = QDateTime::currentDateTime().addSecs(-60 * n);
     made.firstCopiedAt = made.copiedAt.addDays(-2);
-    made.sourceAppName = QStringLiteral("Text Editor");
+    made.mutableExtras().sourceAppName = QStringLiteral("Text Editor");
     made.copyCount = n;
     return made;
 }
@@ -172,15 +172,15 @@ TEST(ItemPreviewDialog, PicturesOfEachContentInLightAndDark)
         QStringLiteral("Meeting notes, Thursday\n\n- Ship the preview with the history window\n- Check the dark "
                        "appearance\n- Measure the first paint of a large photo\n\nint main() { return 0; }"));
     ClipboardItem image = item(2, ClipboardKind::file);
-    image.filePaths = {photo};
+    image.mutableExtras().filePaths = {photo};
     image.byteSize = QFileInfo(photo).size();
     ClipboardItem document = item(3, ClipboardKind::file);
-    document.filePaths = {pdf};
+    document.mutableExtras().filePaths = {pdf};
     document.byteSize = QFileInfo(pdf).size();
     ClipboardItem files = item(4, ClipboardKind::file);
     for (const QString &name : {QStringLiteral("landscape.jpg"), QStringLiteral("Quarterly report.pdf"),
              QStringLiteral("notes.txt"), QStringLiteral("missing-file.odt"), QStringLiteral("archive.tar.gz")})
-        files.filePaths.append(folder.filePath(name));
+        files.mutableExtras().filePaths.append(folder.filePath(name));
     QFile notes(folder.filePath(QStringLiteral("notes.txt")));
     ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
     notes.write("notes");
@@ -194,7 +194,7 @@ TEST(ItemPreviewDialog, PicturesOfEachContentInLightAndDark)
     // a block of code, and a paragraph that states the page's own black text colour.
     ClipboardItem rich = textItem(6, QStringLiteral("Release notes"));
     rich.kind = ClipboardKind::richText;
-    rich.html = QStringLiteral(
+    rich.mutableExtras().html = QStringLiteral(
         "<html><body><h2>Release notes</h2><p>The preview now shows <b>bold</b>, <i>italic</i> and "
         "<u>underlined</u> text, <a href=\"https://example.org/\">links</a> and "
         "<span style=\"color:#c01c28\">coloured words</span>.</p><ul><li>Lists keep their bullets</li>"

@@ -28,7 +28,7 @@ ClipboardItem textItem(int n, const QString &text)
     made.byteSize = text.toUtf8().size();
     made.copiedAt = QDateTime::currentDateTime().addSecs(-60 * n);
     made.firstCopiedAt = made.copiedAt.addDays(-2);
-    made.sourceAppName = QStringLiteral("Text Editor");
+    made.mutableExtras().sourceAppName = QStringLiteral("Text Editor");
     made.copyCount = n;
     return made;
 }

@@ -93,7 +93,7 @@ ClipboardItem linkItem(const QUrl &url)
     made.text = url.toString();
     made.copiedAt = QDateTime::currentDateTime();
     made.firstCopiedAt = made.copiedAt;
-    made.sourceAppName = QStringLiteral("Web Browser");
+    made.mutableExtras().sourceAppName = QStringLiteral("Web Browser");
     return made;
 }
 

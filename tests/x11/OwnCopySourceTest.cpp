@@ -102,11 +102,11 @@ TEST_F(OwnCopySourceTest, CopiesTheProgramMakesAreRecordedAsItsOwn)
                                   const QString &name, const QString &bundleIdentifier) {
         ASSERT_TRUE(captured.has_value());
         EXPECT_EQ(captured->text, text);
-        EXPECT_EQ(captured->sourceAppName, name);
-        EXPECT_EQ(captured->sourceBundleIdentifier, bundleIdentifier);
+        EXPECT_EQ(captured->extras().sourceAppName, name);
+        EXPECT_EQ(captured->extras().sourceBundleIdentifier, bundleIdentifier);
         const auto stored = store.loadItems({captured->id});
         ASSERT_TRUE(stored && stored->size() == 1);
-        EXPECT_EQ(stored->first().sourceAppName, name);
+        EXPECT_EQ(stored->first().extras().sourceAppName, name);
     };
 
     std::unique_ptr<XclipCopy> terminalCopy;

@@ -737,7 +737,7 @@ TEST_F(X11PasteboardTest, AFileItemIsOfferedAsPathsInTextAndAsEncodedURIs)
     ClipboardItem files;
     files.id = QUuid::createUuid();
     files.kind = ClipboardKind::file;
-    files.filePaths = {QStringLiteral("/tmp/alpha file.txt"), QStringLiteral("/tmp/Grüße #2 100%.txt")};
+    files.mutableExtras().filePaths = {QStringLiteral("/tmp/alpha file.txt"), QStringLiteral("/tmp/Grüße #2 100%.txt")};
     const auto content = PasteService::content(files, PasteVariant::standard);
     ASSERT_TRUE(content.hasValue());
     ASSERT_TRUE(pasteboard.write(*content).hasValue());

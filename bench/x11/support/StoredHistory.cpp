@@ -40,7 +40,7 @@ ClipboardItem textItem(const QString &text, const QDateTime &copiedAt)
     item.id = Coding::timeOrderedUuid(copiedAt.toMSecsSinceEpoch());
     item.kind = ClipboardKind::text;
     item.text = text;
-    item.sourceAppName = QStringLiteral("Editor");
+    item.mutableExtras().sourceAppName = QStringLiteral("Editor");
     item.copiedAt = copiedAt;
     item.firstCopiedAt = copiedAt;
     item.byteSize = text.toUtf8().size();

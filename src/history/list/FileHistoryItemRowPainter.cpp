@@ -61,29 +61,29 @@ void paintPicture(QPainter &painter, const QRectF &box, QImage image, qreal opac
 
 bool FileHistoryItemRowPainter::isFirstFileMissing(const ClipboardItem &item, HistoryRowPictures &pictures)
 {
-    if (item.filePaths.isEmpty())
+    if (item.extras().filePaths.isEmpty())
         return false;
-    const HistoryRowPictures::FileFacts facts = pictures.fileFacts(item.filePaths.first());
+    const HistoryRowPictures::FileFacts facts = pictures.fileFacts(item.extras().filePaths.first());
     return facts.known && !facts.exists;
 }
 
 bool FileHistoryItemRowPainter::showsImageLayout(const ClipboardItem &item, HistoryRowPictures &pictures)
 {
-    return !item.filePaths.isEmpty() && pictures.fileFacts(item.filePaths.first()).isImage;
+    return !item.extras().filePaths.isEmpty() && pictures.fileFacts(item.extras().filePaths.first()).isImage;
 }
 
 QString FileHistoryItemRowPainter::folderPath(const ClipboardItem &item)
 {
-    if (item.filePaths.isEmpty())
+    if (item.extras().filePaths.isEmpty())
         return item.primaryText();
-    return QFileInfo(item.filePaths.first()).path();
+    return QFileInfo(item.extras().filePaths.first()).path();
 }
 
 QString FileHistoryItemRowPainter::sizeDescription(const ClipboardItem &item, HistoryRowPictures &pictures)
 {
     const QString size = formattedByteCount(item.byteSize);
-    if (!item.filePaths.isEmpty() && pictures.fileFacts(item.filePaths.first()).isImage) {
-        const auto picture = pictures.sizes().size(item.filePaths.first());
+    if (!item.extras().filePaths.isEmpty() && pictures.fileFacts(item.extras().filePaths.first()).isImage) {
+        const auto picture = pictures.sizes().size(item.extras().filePaths.first());
         if (picture && picture->isUsable()) {
             return QString::number(picture->pixels.width()) + QLatin1Char('x')
                 + QString::number(picture->pixels.height()) + QStringLiteral(" \u00B7 ") + size;
@@ -146,14 +146,14 @@ void FileHistoryItemRowPainter::paintImageFileContent(
     paintTextLines(painter, context, body, 4, missing);
     // The same size the row's height was computed from.
     std::optional<QSizeF> picture;
-    if (const auto known = context.configuration.pictures->sizes().size(context.item.filePaths.first());
+    if (const auto known = context.configuration.pictures->sizes().size(context.item.extras().filePaths.first());
         known && known->isUsable())
         picture = known->points;
     const QSizeF size = picture ? HistoryRowMetrics::thumbnailSize(context.tableWidth(), *picture) : QSizeF(100, 100);
     const qreal top = body.top() + m_metrics.headlineLabelHeight() + 2 * m_metrics.captionLabelHeight() + 12;
     const QRectF holder(body.left(), top, qMin(size.width(), body.width()), size.height());
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const QImage image = filePicture(context.item.filePaths.first(),
+    const QImage image = filePicture(context.item.extras().filePaths.first(),
         QSizeF(qMax(iconSize, size.width()), qMax(iconSize, size.height())), context, ratio);
     paintPicture(painter, holder, image, missing ? 0.5 : 1.0, false);
 }
@@ -166,10 +166,10 @@ void FileHistoryItemRowPainter::paintDocumentContent(
     const QRectF holder(body.left(), body.top(), height, height);
     const QRectF icon(holder.center() - QPointF(iconSize / 2, iconSize / 2), QSizeF(iconSize, iconSize));
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    if (context.item.filePaths.isEmpty())
+    if (context.item.extras().filePaths.isEmpty())
         paintKindSymbol(painter, icon, context.item, context.palette);
     else
-        paintPicture(painter, icon, filePicture(context.item.filePaths.first(), icon.size(), context, ratio),
+        paintPicture(painter, icon, filePicture(context.item.extras().filePaths.first(), icon.size(), context, ratio),
             missing ? 0.5 : 1.0, true);
 
     const qreal columnHeight = m_metrics.headlineLabelHeight() + 2 * m_metrics.captionLabelHeight() + 4;
@@ -217,7 +217,7 @@ QList<QRectF> FilesHistoryItemRowPainter::tileRects(const HistoryItemRowPaintCon
 {
     QList<QRectF> tiles;
     const QRectF &body = context.layout.body;
-    const int count = visibleThumbnailCount(context.item.filePaths.size(), context.tableWidth());
+    const int count = visibleThumbnailCount(context.item.extras().filePaths.size(), context.tableWidth());
     const qreal top = body.top() + m_metrics.headlineLabelHeight() + 4;
     const qreal height = tileInset + thumbnailHeight + 4 + m_metrics.captionLabelHeight() + tileInset;
     for (int i = 0; i < count; ++i)
@@ -231,7 +231,7 @@ void FilesHistoryItemRowPainter::paintContent(QPainter &painter, const HistoryIt
     const QRectF &body = context.layout.body;
 
     // The header: the count and the summary on one baseline.
-    const QString count = localized(QStringLiteral("%d items"), {item.filePaths.size()});
+    const QString count = localized(QStringLiteral("%d items"), {item.extras().filePaths.size()});
     const QFontMetricsF countMetrics(m_metrics.titleFont());
     const QFontMetricsF summaryMetrics(m_metrics.captionFont());
     const qreal headerWidth = qMax(0.0, body.width() - context.layout.accessoryReserve(12));
@@ -244,7 +244,7 @@ void FilesHistoryItemRowPainter::paintContent(QPainter &painter, const HistoryIt
     const QRectF summaryRect(
         countRect.right() + 12, summaryTop, qMax(0.0, headerWidth - countWidth - 12), summaryMetrics.height());
     context
-        .label(summaryText(item.filePaths, *context.configuration.pictures), m_metrics.captionFont(),
+        .label(summaryText(item.extras().filePaths, *context.configuration.pictures), m_metrics.captionFont(),
             HistoryRowColors::secondaryLabel(context.palette))
         .paint(painter, summaryRect);
 
@@ -252,7 +252,7 @@ void FilesHistoryItemRowPainter::paintContent(QPainter &painter, const HistoryIt
     const QList<QRectF> tiles = tileRects(context);
     for (qsizetype i = 0; i < tiles.size(); ++i) {
         const QRectF &tile = tiles.at(i);
-        const QString &path = item.filePaths.at(i);
+        const QString &path = item.extras().filePaths.at(i);
         painter.save();
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath shape;

@@ -422,14 +422,14 @@ void History::picturesDelivered(const QList<QString> &paths)
 {
     const QSet<QString> delivered(paths.cbegin(), paths.cend());
     const auto shows = [&](const ClipboardItem &item) {
-        if (item.assetPath && delivered.contains(*item.assetPath))
+        if (item.extras().assetPath && delivered.contains(*item.extras().assetPath))
             return true;
-        if (const std::optional<LinkPreviewDetails> &details = item.linkPreviewDetails) {
+        if (const std::optional<LinkPreviewDetails> &details = item.extras().linkPreviewDetails) {
             if ((details->faviconPath && delivered.contains(*details->faviconPath))
                 || (details->imagePath && delivered.contains(*details->imagePath)))
                 return true;
         }
-        return std::any_of(item.filePaths.cbegin(), item.filePaths.cend(),
+        return std::any_of(item.extras().filePaths.cbegin(), item.extras().filePaths.cend(),
             [&](const QString &path) { return delivered.contains(path); });
     };
     const int rowCount = int(tableRows().size());
@@ -622,14 +622,19 @@ bool sameText(const std::optional<HeldText> &a, const std::optional<HeldText> &b
 // over again without a change share their texts, so this compares pointers, not texts, as a rule.
 bool sameRowContent(const ClipboardItem &a, const ClipboardItem &b)
 {
-    return a.id == b.id && a.kind == b.kind && a.isFavorite == b.isFavorite && a.tags == b.tags
-        && sameText(a.title, b.title) && sameText(a.text, b.text) && sameText(a.html, b.html)
-        && sameText(a.searchText, b.searchText) && sameText(a.assetPath, b.assetPath)
-        && (a.filePaths.constData() == b.filePaths.constData() ? a.filePaths.size() == b.filePaths.size()
-                                                               : a.filePaths == b.filePaths)
-        && a.linkPreviewDetails == b.linkPreviewDetails && a.rtfData.has_value() == b.rtfData.has_value()
-        && (!a.rtfData || a.rtfData->constData() == b.rtfData->constData() || *a.rtfData == *b.rtfData)
-        && sameText(a.sourceAppName, b.sourceAppName) && sameText(a.sourceBundleIdentifier, b.sourceBundleIdentifier);
+    return a.id == b.id && a.kind == b.kind && a.isFavorite == b.isFavorite && a.extras().tags == b.extras().tags
+        && sameText(a.extras().title, b.extras().title) && sameText(a.text, b.text)
+        && sameText(a.extras().html, b.extras().html) && sameText(a.searchText, b.searchText)
+        && sameText(a.extras().assetPath, b.extras().assetPath)
+        && (a.extras().filePaths.constData() == b.extras().filePaths.constData()
+                ? a.extras().filePaths.size() == b.extras().filePaths.size()
+                : a.extras().filePaths == b.extras().filePaths)
+        && a.extras().linkPreviewDetails == b.extras().linkPreviewDetails
+        && a.extras().rtfData.has_value() == b.extras().rtfData.has_value()
+        && (!a.extras().rtfData || a.extras().rtfData->constData() == b.extras().rtfData->constData()
+            || *a.extras().rtfData == *b.extras().rtfData)
+        && sameText(a.extras().sourceAppName, b.extras().sourceAppName)
+        && sameText(a.extras().sourceBundleIdentifier, b.extras().sourceBundleIdentifier);
 }
 
 } // namespace
@@ -801,7 +806,7 @@ HistoryItemRowConfiguration History::itemRowConfiguration(int row) const
         return configuration;
     configuration.quickPasteIndex = m_tableModel->quickPasteNumber(row);
     if (const ClipboardItem *item = m_tableModel->items().at(itemRow->itemIndex, itemRow->id)) {
-        for (const qint64 tagID : item->tags) {
+        for (const qint64 tagID : item->extras().tags) {
             const auto tag = m_availableTagsByID.constFind(tagID);
             if (tag != m_availableTagsByID.constEnd())
                 configuration.tags.append(*tag);
@@ -842,7 +847,8 @@ void History::forwardSearchKeyDown(const HistoryKeyEvent &event)
 void History::askForLinkPreviewIfNeeded(int row)
 {
     const ClipboardItem *item = itemAtRow(row);
-    if (!item || !m_showPreviewForLinks || item->kind != ClipboardKind::link || item->linkPreviewDetails || !m_delegate)
+    if (!item || !m_showPreviewForLinks || item->kind != ClipboardKind::link || item->extras().linkPreviewDetails
+        || !m_delegate)
         return;
     // Asked once each time the list is reloaded, not on every repaint.
     if (m_linkPreviewsAskedFor.contains(item->id))
@@ -861,7 +867,7 @@ void History::tableWidthDidChange()
     QList<int> multiFileRows;
     for (int row : m_tableView->rowsInVisibleRect()) {
         const ClipboardItem *item = itemAtRow(row);
-        if (item && item->kind == ClipboardKind::file && item->filePaths.size() >= 2)
+        if (item && item->kind == ClipboardKind::file && item->extras().filePaths.size() >= 2)
             multiFileRows.append(row);
     }
     for (int row : std::as_const(multiFileRows))

@@ -50,8 +50,8 @@ QString historyItemRowReuseIdentifier(const ClipboardItem &item)
     case ClipboardKind::image:
         return QStringLiteral("ImageHistoryItemRow");
     case ClipboardKind::file:
-        return item.filePaths.size() >= 2 ? QStringLiteral("FilesHistoryItemRow")
-                                          : QStringLiteral("FileHistoryItemRow");
+        return item.extras().filePaths.size() >= 2 ? QStringLiteral("FilesHistoryItemRow")
+                                                   : QStringLiteral("FileHistoryItemRow");
     }
     return QStringLiteral("TextHistoryItemRow");
 }
@@ -86,7 +86,8 @@ HistoryItemRowAccessories HistoryItemRowAccessories::of(
     accessories.tagCount = int(configuration.tags.size());
     accessories.favoriteStar = item.isFavorite;
     accessories.quickPasteNumber = configuration.quickPasteIndex;
-    accessories.applicationIcon = item.sourceBundleIdentifier.has_value() || item.sourceAppName.has_value();
+    accessories.applicationIcon
+        = item.extras().sourceBundleIdentifier.has_value() || item.extras().sourceAppName.has_value();
     return accessories;
 }
 
@@ -259,8 +260,9 @@ void HistoryItemRowPainter::paintAccessories(QPainter &painter, const HistoryIte
     }
     if (!rowLayout.applicationIcon.isEmpty()) {
         const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-        const std::optional<QImage> icon = ApplicationIconCache::shared().cachedApplicationIcon(
-            context.item.sourceBundleIdentifier, context.item.sourceAppName, applicationIconSize, ratio);
+        const std::optional<QImage> icon
+            = ApplicationIconCache::shared().cachedApplicationIcon(context.item.extras().sourceBundleIdentifier,
+                context.item.extras().sourceAppName, applicationIconSize, ratio);
         if (icon && !icon->isNull()) {
             QSizeF size = QSizeF(icon->size()) / icon->devicePixelRatio();
             size.scale(rowLayout.applicationIcon.size().boundedTo(size), Qt::KeepAspectRatio);
@@ -312,7 +314,7 @@ QString HistoryItemRowPainter::toolTip(const QRectF &rowRect, const ClipboardIte
             return configuration.tags.at(i).name;
     }
     if (rowLayout.applicationIcon.contains(position))
-        return item.sourceAppName.value_or(QString());
+        return item.extras().sourceAppName.value_or(QString());
     if (rowLayout.quickPaste.contains(position) && configuration.quickPasteIndex)
         return QuickPasteLabel::shortcutText(*configuration.quickPasteIndex);
     return QString();

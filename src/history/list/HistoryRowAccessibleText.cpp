@@ -42,13 +42,13 @@ QStringList contentParts(const ClipboardItem &item, const HistoryRowAccessibleTe
     const std::optional<QString> title = item.customTitle();
     switch (item.kind) {
     case ClipboardKind::file: {
-        const qsizetype count = item.filePaths.size();
+        const qsizetype count = item.extras().filePaths.size();
         if (count >= 2) {
             parts.append(localized(QStringLiteral("Files")));
             if (title)
                 parts.append(spokenText(*title));
             QStringList names;
-            for (const QString &path : item.filePaths)
+            for (const QString &path : item.extras().filePaths)
                 names.append(fileName(path));
             parts.append(localized(QStringLiteral("%d items: %@"), {count, names.join(partSeparator)}));
         } else {
@@ -56,8 +56,8 @@ QStringList contentParts(const ClipboardItem &item, const HistoryRowAccessibleTe
             if (title)
                 parts.append(spokenText(*title));
             if (count == 1) {
-                parts.append(fileName(item.filePaths.first()));
-                parts.append(localized(QStringLiteral("in folder %@"), {folderOf(item.filePaths.first())}));
+                parts.append(fileName(item.extras().filePaths.first()));
+                parts.append(localized(QStringLiteral("in folder %@"), {folderOf(item.extras().filePaths.first())}));
             }
         }
         return parts;
@@ -66,7 +66,7 @@ QStringList contentParts(const ClipboardItem &item, const HistoryRowAccessibleTe
         parts.append(item.kind.title());
         if (title)
             parts.append(spokenText(*title));
-        if (item.assetPath) {
+        if (item.extras().assetPath) {
             if (const std::optional<QSize> &size = facts.picturePixels; size && !size->isEmpty())
                 parts.append(QStringLiteral("%1 \u00D7 %2").arg(size->width()).arg(size->height()));
         }
@@ -79,8 +79,8 @@ QStringList contentParts(const ClipboardItem &item, const HistoryRowAccessibleTe
         if (title)
             parts.append(spokenText(*title));
         parts.append(spokenText(item.defaultTitle()));
-        if (facts.showsLinkPreview && item.linkPreviewDetails) {
-            if (const auto &page = item.linkPreviewDetails->title; page && !page->trimmed().isEmpty())
+        if (facts.showsLinkPreview && item.extras().linkPreviewDetails) {
+            if (const auto &page = item.extras().linkPreviewDetails->title; page && !page->trimmed().isEmpty())
                 parts.append(spokenText(*page));
         }
         return parts;
@@ -122,7 +122,7 @@ QString copyTime(const QDateTime &copiedAt, QDate today)
 QString HistoryRowAccessibleText::description(const ClipboardItem &item, const RowFacts &facts)
 {
     QStringList parts;
-    if (const auto &application = item.sourceAppName; application && !application->trimmed().isEmpty())
+    if (const auto &application = item.extras().sourceAppName; application && !application->trimmed().isEmpty())
         parts.append(localized(QStringLiteral("from %@"), {application->trimmed()}));
     if (item.copiedAt.isValid())
         parts.append(localized(QStringLiteral("copied %@"),

@@ -15,10 +15,10 @@ namespace {
 // A file item's only file when its name has no extension.
 std::optional<QString> namelessFilePath(const ClipboardItem &item)
 {
-    if (item.kind != ClipboardKind::file || item.filePaths.size() != 1
-        || !QFileInfo(item.filePaths.first()).suffix().isEmpty())
+    if (item.kind != ClipboardKind::file || item.extras().filePaths.size() != 1
+        || !QFileInfo(item.extras().filePaths.first()).suffix().isEmpty())
         return std::nullopt;
-    return item.filePaths.first();
+    return item.extras().filePaths.first();
 }
 
 } // namespace
@@ -39,7 +39,7 @@ std::optional<int> quickPasteIndexOf(int itemIndex, const HistoryRowHeightContex
 int shownTagCount(const ClipboardItem &item, const HistoryRowHeightContext &context)
 {
     int count = 0;
-    for (const qint64 tag : item.tags) {
+    for (const qint64 tag : item.extras().tags) {
         if (context.availableTagIDs.contains(tag))
             ++count;
     }
@@ -107,8 +107,9 @@ HistoryRowHeightInputs HistoryRowHeights::measure(const ClipboardItem &item, std
         return inputs;
     }
     case ClipboardKind::link:
-        return fixed(qMax(
-            m_metrics.linkPreviewCardHeight(item.linkPreviewDetails, showsLinkPreview) + 20 + title, defaultRowHeight));
+        return fixed(
+            qMax(m_metrics.linkPreviewCardHeight(item.extras().linkPreviewDetails, showsLinkPreview) + 20 + title,
+                defaultRowHeight));
     case ClipboardKind::email:
     case ClipboardKind::color:
         return fixed(qMax(38 + title, defaultRowHeight));
@@ -131,7 +132,7 @@ HistoryRowHeightInputs HistoryRowHeights::measure(const ClipboardItem &item, std
             context.pictureSizes->size(*nameless);
             inputs.awaitsPicture = true;
         }
-        if (item.filePaths.size() >= 2)
+        if (item.extras().filePaths.size() >= 2)
             return fixed(m_metrics.filesRowHeight() + title);
         return fixed(m_metrics.fileRowHeight() + title);
     }
@@ -166,10 +167,10 @@ bool HistoryRowHeights::isCostlyToMeasure(const ClipboardItem &item)
 std::optional<QString> HistoryRowHeights::picturePath(const ClipboardItem &item, const HistoryPictureSizes *sizes)
 {
     if (item.kind == ClipboardKind::image)
-        return item.assetPath;
-    if (item.kind != ClipboardKind::file || item.filePaths.size() != 1)
+        return item.extras().assetPath;
+    if (item.kind != ClipboardKind::file || item.extras().filePaths.size() != 1)
         return std::nullopt;
-    const QString &path = item.filePaths.first();
+    const QString &path = item.extras().filePaths.first();
     if (namelessFilePath(item)) {
         // Its content would tell: what the sizes read from its header on their worker does.
         if (const std::optional<HistoryPictureSizes::Size> size = sizes ? sizes->knownSize(path) : std::nullopt;

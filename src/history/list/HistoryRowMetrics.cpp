@@ -146,7 +146,7 @@ qreal HistoryRowMetrics::textPreviewReservedWidth(
     const qreal tagsWidth = tagCount >= 1 ? 12 * tagCount + 4 * (tagCount - 1) : 0;
     const qreal starWidth = item.isFavorite ? 16 : 0;
     const qreal quickPasteWidth = quickPasteIndex ? 24 : 0;
-    const bool hasSourceApplication = item.sourceBundleIdentifier || item.sourceAppName;
+    const bool hasSourceApplication = item.extras().sourceBundleIdentifier || item.extras().sourceAppName;
     const qreal applicationIconWidth = hasSourceApplication ? 20 : 0;
     const int accessoryCount
         = int(tagCount >= 1) + int(item.isFavorite) + int(quickPasteIndex.has_value()) + int(hasSourceApplication);

@@ -75,13 +75,13 @@ HistoryRowAccessibleText::RowFacts rowFacts(const ClipboardItem &item, std::opti
     const QHash<qint64, QString> &tagNames, bool showsLinkPreview, const HistoryPictureSizes *pictureSizes)
 {
     HistoryRowAccessibleText::RowFacts facts;
-    if (item.kind == ClipboardKind::image && item.assetPath && pictureSizes) {
-        if (const auto size = pictureSizes->knownSize(*item.assetPath); size && size->isUsable())
+    if (item.kind == ClipboardKind::image && item.extras().assetPath && pictureSizes) {
+        if (const auto size = pictureSizes->knownSize(*item.extras().assetPath); size && size->isUsable())
             facts.picturePixels = size->pixels;
     }
     facts.quickPasteNumber = quickPasteNumber;
     facts.showsLinkPreview = showsLinkPreview;
-    for (const qint64 tagID : item.tags) {
+    for (const qint64 tagID : item.extras().tags) {
         const auto name = tagNames.constFind(tagID);
         if (name != tagNames.constEnd())
             facts.tagNames.append(*name);

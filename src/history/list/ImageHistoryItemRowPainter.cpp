@@ -40,12 +40,13 @@ void ImageHistoryItemRowPainter::paintContent(QPainter &painter, const HistoryIt
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
 
     HistoryRowPictures::Picture picture {HistoryRowPictures::State::failed, {}};
-    if (item.assetPath && !context.configuration.pictures->sizes().knownSize(*item.assetPath)) {
+    if (item.extras().assetPath && !context.configuration.pictures->sizes().knownSize(*item.extras().assetPath)) {
         // Its size is being read: the row is laid out again at its size, and the picture decoded at that size.
         picture.state = HistoryRowPictures::State::pending;
-    } else if (item.assetPath) {
+    } else if (item.extras().assetPath) {
         const QSize pixels = (box.picture.size() * ratio).toSize().expandedTo(QSize(1, 1));
-        picture = context.configuration.pictures->picture(*item.assetPath, pixels, false, context.repaintTarget);
+        picture
+            = context.configuration.pictures->picture(*item.extras().assetPath, pixels, false, context.repaintTarget);
     }
     if (picture.state == HistoryRowPictures::State::ready) {
         QImage image = picture.image;

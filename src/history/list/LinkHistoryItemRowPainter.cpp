@@ -56,8 +56,8 @@ void paintWrappedText(QPainter &painter, const QRectF &rect, const QString &text
 
 QString LinkHistoryItemRowPainter::faviconToolTip(const ClipboardItem &item)
 {
-    if (item.linkPreviewDetails) {
-        const QString host = QUrl(item.linkPreviewDetails->url).host();
+    if (item.extras().linkPreviewDetails) {
+        const QString host = QUrl(item.extras().linkPreviewDetails->url).host();
         if (!host.isEmpty())
             return host;
     }
@@ -67,12 +67,14 @@ QString LinkHistoryItemRowPainter::faviconToolTip(const ClipboardItem &item)
 void LinkHistoryItemRowPainter::configureTypeIcon(HistoryItemTypeIcon &icon, const ClipboardItem &item,
     const HistoryItemRowConfiguration &configuration, QWidget *repaintTarget) const
 {
-    if (!configuration.showsLinkPreview || !item.linkPreviewDetails || !item.linkPreviewDetails->faviconPath)
+    if (!configuration.showsLinkPreview || !item.extras().linkPreviewDetails
+        || !item.extras().linkPreviewDetails->faviconPath)
         return;
     const qreal side = typeIconRect.width() - 2 * faviconInset;
     const qreal ratio = repaintTarget ? repaintTarget->devicePixelRatioF() : 1.0;
-    const HistoryRowPictures::Picture favicon = configuration.pictures->picture(
-        *item.linkPreviewDetails->faviconPath, QSize(qRound(side * ratio), qRound(side * ratio)), false, repaintTarget);
+    const HistoryRowPictures::Picture favicon
+        = configuration.pictures->picture(*item.extras().linkPreviewDetails->faviconPath,
+            QSize(qRound(side * ratio), qRound(side * ratio)), false, repaintTarget);
     if (favicon.state == HistoryRowPictures::State::ready)
         icon.configureImage(favicon.image, faviconToolTip(item), faviconInset);
 }
@@ -90,7 +92,7 @@ LinkHistoryItemRowPainter::CardLayout LinkHistoryItemRowPainter::cardLayout(
 {
     CardLayout card;
     const QRectF &body = context.layout.body;
-    const std::optional<LinkPreviewDetails> &details = context.item.linkPreviewDetails;
+    const std::optional<LinkPreviewDetails> &details = context.item.extras().linkPreviewDetails;
     const qreal inset = context.layout.accessoryControlsWidth > 0 ? context.layout.accessoryControlsWidth + 10 : 0;
     qreal columnRight = body.right() - inset;
     if (details && details->imagePath) {
@@ -119,7 +121,7 @@ void LinkHistoryItemRowPainter::paintContent(QPainter &painter, const HistoryIte
     const CardLayout card = cardLayout(context);
     const QColor label = HistoryRowColors::label(context.palette);
     context.label(item.defaultTitle(), m_metrics.textFont(), label).paint(painter, card.headline);
-    const std::optional<LinkPreviewDetails> &details = item.linkPreviewDetails;
+    const std::optional<LinkPreviewDetails> &details = item.extras().linkPreviewDetails;
     if (!details)
         return;
     if (!card.title.isEmpty()) {

@@ -16,11 +16,11 @@ size_t fingerprintOf(const ClipboardItem &item)
     size_t seed = qHash(int(ClipboardKind::Value(item.kind)));
     if (item.text)
         seed = qHash(*item.text, seed);
-    else if (item.html)
-        seed = qHash(*item.html, seed + 1);
-    else if (item.rtfData)
-        seed = qHash(*item.rtfData, seed + 2);
-    return qHash(item.title.value_or(QString()), seed);
+    else if (item.extras().html)
+        seed = qHash(*item.extras().html, seed + 1);
+    else if (item.extras().rtfData)
+        seed = qHash(*item.extras().rtfData, seed + 2);
+    return qHash(item.extras().title.value_or(QString()), seed);
 }
 
 // The text's emoji from the colour emoji font, each drawn whole as one picture: a font that has the symbol in one

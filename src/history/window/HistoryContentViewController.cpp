@@ -398,8 +398,8 @@ void HistoryContentViewController::updateToolbarState()
     const bool canCopy = shown(ItemCommandID::copyItems);
     std::optional<int> itemCount;
     if (selection.size() == 1 && selection.first().kind == ClipboardKind::file
-        && selection.first().filePaths.size() >= 2)
-        itemCount = int(selection.first().filePaths.size());
+        && selection.first().extras().filePaths.size() >= 2)
+        itemCount = int(selection.first().extras().filePaths.size());
     if (!m_toolbar)
         return;
 

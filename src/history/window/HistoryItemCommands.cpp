@@ -395,14 +395,14 @@ void HistoryItemCommands::copyTextFromImage(const ClipboardItem &item)
             localized(QStringLiteral("The whole text of this item could not be read from the history.")));
         return;
     }
-    copyRecognisedText(*whole, whole->hasImageText(), whole->text, QStringLiteral("%@ does not contain image text."),
-        QStringLiteral("No text was found in this image."));
+    copyRecognisedText(*whole, whole->hasImageText(), std::optional<QString>(whole->text),
+        QStringLiteral("%@ does not contain image text."), QStringLiteral("No text was found in this image."));
 }
 
 void HistoryItemCommands::copyTextFromQRCode(const ClipboardItem &item)
 {
-    copyRecognisedText(item, item.hasQRCodeText(), item.qrCodeText, QStringLiteral("%@ does not contain a QR code."),
-        QStringLiteral("No QR code was found in this image."));
+    copyRecognisedText(item, item.hasQRCodeText(), item.extras().qrCodeText,
+        QStringLiteral("%@ does not contain a QR code."), QStringLiteral("No QR code was found in this image."));
 }
 
 void HistoryItemCommands::saveImageAsFile(const ClipboardItem &item)
