@@ -117,10 +117,14 @@ quint32 *HistoryItemIndex::positionSlot(const QUuid &id) const
 
 void HistoryItemIndex::setPosition(const QUuid &id, qsizetype position) const
 {
-    if (quint32 *slot = positionSlot(id)) {
+    if (quint32 *slot = positionSlot(id))
         *slot = positionWord(position);
-        return;
-    }
+    else
+        insertPosition(id, position);
+}
+
+void HistoryItemIndex::insertPosition(const QUuid &id, qsizetype position) const
+{
     const auto hashOf = [this](quint32 word) { return idHash(m_items.at(positionIn(word)).id); };
     if (m_positionByID.insert(positionWord(position), idHash(id), hashOf))
         forgetContentKeys(); // the entries moved
@@ -212,7 +216,7 @@ void HistoryItemIndex::append(QList<ClipboardItem> items)
                 m_hasRepeatedIDs = true; // the first keeps its entry
                 forgetContentKeys();
             } else {
-                setPosition(id, i);
+                insertPosition(id, i);
             }
         }
         indexItemAt(i, false);

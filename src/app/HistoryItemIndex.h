@@ -134,6 +134,8 @@ private:
     quint32 contentKeyHashAt(quint32 place) const;
     // The index of the ids gains the id at this position, or its entry moves there when it has one.
     void setPosition(const QUuid &id, qsizetype position) const;
+    // The same for an id the index of the ids does not hold.
+    void insertPosition(const QUuid &id, qsizetype position) const;
     // The index of the content keys is dropped, to be built again when next needed: it names the entries of the index
     // of the ids by their places, which moved, or it cannot name an item (two items share an id).
     void forgetContentKeys() const;
