@@ -126,8 +126,17 @@ void HistoryItemIndex::setPosition(const QUuid &id, qsizetype position) const
 void HistoryItemIndex::insertPosition(const QUuid &id, qsizetype position) const
 {
     const auto hashOf = [this](quint32 word) { return idHash(m_items.at(positionIn(word)).id); };
-    if (m_positionByID.insert(positionWord(position), idHash(id), hashOf))
-        forgetContentKeys(); // the entries moved
+    // The entries of the content keys follow the entries they name when these move.
+    std::vector<quint32> newPlaces;
+    const auto moved = [&](size_t from, size_t to) {
+        if (!m_contentKeysValid)
+            return;
+        if (newPlaces.empty())
+            newPlaces.resize(m_positionByID.capacity());
+        newPlaces[from] = quint32(to);
+    };
+    if (m_positionByID.insert(positionWord(position), idHash(id), hashOf, moved) && !newPlaces.empty())
+        m_itemsByContentKey.forEach([&](quint32 &place) { place = newPlaces[place]; });
 }
 
 void HistoryItemIndex::forgetContentKeys() const

@@ -136,8 +136,8 @@ private:
     void setPosition(const QUuid &id, qsizetype position) const;
     // The same for an id the index of the ids does not hold.
     void insertPosition(const QUuid &id, qsizetype position) const;
-    // The index of the content keys is dropped, to be built again when next needed: it names the entries of the index
-    // of the ids by their places, which moved, or it cannot name an item (two items share an id).
+    // The index of the content keys is dropped, to be built again when next needed: the index of the ids, whose
+    // entries it names by their places, is built again, or it cannot name an item (two items share an id).
     void forgetContentKeys() const;
     void forgetIndexes();
 

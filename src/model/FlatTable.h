@@ -15,6 +15,11 @@
 // over, until the table grows or is cleared.
 template<typename Slot> class FlatTable final
 {
+    struct NoMoves
+    {
+        void operator()(size_t, size_t) const { }
+    };
+
 public:
     qsizetype size() const { return m_used; }
     void clear()
@@ -28,15 +33,17 @@ public:
     template<typename HashOf> void reserve(qsizetype count, const HashOf &hashOf)
     {
         if (capacityFor(count) > m_slots.size())
-            rehash(capacityFor(count), hashOf);
+            rehash(capacityFor(count), hashOf, NoMoves());
     }
 
-    // Gives whether the table grew, which moves every entry: what named a slot by its place names another.
-    template<typename HashOf> bool insert(const Slot &slot, quint32 hash, const HashOf &hashOf)
+    // Gives whether the table was made again (it grew, or dropped the marks of entries taken out), which moves every
+    // entry: `moved(from, to)` is told of each entry's old and new place.
+    template<typename HashOf, typename Moved = NoMoves>
+    bool insert(const Slot &slot, quint32 hash, const HashOf &hashOf, const Moved &moved = Moved())
     {
         bool grew = false;
         if ((m_used + m_marks + 1) * 5 > qsizetype(m_slots.size()) * 4) {
-            rehash(capacityFor(m_used + 1), hashOf);
+            rehash(capacityFor(m_used + 1), hashOf, moved);
             grew = true;
         }
         put(slot, hash);
@@ -85,6 +92,7 @@ public:
     }
     // Where an entry lies, good until the table grows or is cleared; and the entry there.
     size_t place(const Slot *slot) const { return size_t(slot - m_slots.data()); }
+    size_t capacity() const { return m_slots.size(); }
     Slot &at(size_t place) { return m_slots[place]; }
     const Slot &at(size_t place) const { return m_slots[place]; }
 
@@ -100,7 +108,7 @@ private:
         // The high bits of a multiplied hash: ids and content hashes alike spread over the table.
         return size_t((hash * 0x9E3779B1U) >> (32 - std::countr_zero(m_slots.size())));
     }
-    void put(const Slot &slot, quint32 hash)
+    size_t put(const Slot &slot, quint32 hash)
     {
         const size_t mask = m_slots.size() - 1;
         size_t i = start(hash);
@@ -110,15 +118,16 @@ private:
             --m_marks;
         m_states[i] = usedState(hash);
         m_slots[i] = slot;
+        return i;
     }
-    template<typename HashOf> void rehash(size_t capacity, const HashOf &hashOf)
+    template<typename HashOf, typename Moved> void rehash(size_t capacity, const HashOf &hashOf, const Moved &moved)
     {
         std::vector<Slot> slots = std::exchange(m_slots, std::vector<Slot>(capacity));
         const std::vector<quint8> states = std::exchange(m_states, std::vector<quint8>(capacity, empty));
         m_marks = 0;
         for (size_t i = 0; i < slots.size(); ++i) {
             if (states[i] >= used)
-                put(slots[i], hashOf(slots[i]));
+                moved(i, put(slots[i], hashOf(slots[i])));
         }
     }
 
