@@ -67,8 +67,7 @@ void HistoryItemCache::keepWhatHolds(
     }
     if (!same(before.searchText, after.searchText) || before.isTextBounded() != after.isTextBounded()) {
         if (slot)
-            *slot = SearchSlot(); // its text is left in the arena until the arena is compacted
-        entry.ownSearch.reset(); // it may share the old search text, which should go with its item
+            *slot = SearchSlot(); // its text is left in the arena until the arena is compacted; one of its own goes
     }
     if (before.kind != after.kind || !same(before.text, after.text) || !same(before.extras().html, after.extras().html)
         || !same(before.extras().filePaths, after.extras().filePaths) || !same(before.searchText, after.searchText))
@@ -89,6 +88,7 @@ void HistoryItemCache::listReplaced(const QList<ClipboardItem> &before, const QL
         m_entries.clear();
         m_entries.resize(after.size());
         m_search.clear();
+        m_copySequences.clear();
         return;
     }
     if (before.constData() == after.constData() && before.size() == after.size())
@@ -109,6 +109,7 @@ void HistoryItemCache::listReplaced(const QList<ClipboardItem> &before, const QL
         oldPositions.insert(before.at(i).id, i);
     std::deque<Entry> entries(after.size());
     std::deque<SearchSlot> search(m_search.empty() ? 0 : after.size());
+    std::deque<qint64> copySequences(m_copySequences.empty() ? 0 : after.size());
     for (qsizetype i = 0; i < after.size(); ++i) {
         const auto found = oldPositions.find(after.at(i).id);
         if (found == oldPositions.end())
@@ -117,11 +118,14 @@ void HistoryItemCache::listReplaced(const QList<ClipboardItem> &before, const QL
         oldPositions.erase(found);
         entries[i] = std::move(m_entries[old]);
         if (!search.empty())
-            search[i] = m_search[old];
+            search[i] = std::move(m_search[old]);
+        if (!copySequences.empty())
+            copySequences[i] = m_copySequences[old];
         keepWhatHolds(entries[i], search.empty() ? nullptr : &search[i], before.at(old), after.at(i));
     }
     m_entries = std::move(entries);
     m_search = std::move(search);
+    m_copySequences = std::move(copySequences);
 }
 
 void HistoryItemCache::itemReplaced(qsizetype position, const ClipboardItem &before, const ClipboardItem &after)
@@ -159,6 +163,8 @@ void HistoryItemCache::removePositions(const std::vector<qsizetype> &positions)
     removeFrom(m_entries, positions);
     if (!m_search.empty())
         removeFrom(m_search, positions);
+    if (!m_copySequences.empty())
+        removeFrom(m_copySequences, positions);
 }
 
 void HistoryItemCache::prependOne()
@@ -166,6 +172,8 @@ void HistoryItemCache::prependOne()
     m_entries.emplace_front();
     if (!m_search.empty())
         m_search.emplace_front();
+    if (!m_copySequences.empty())
+        m_copySequences.emplace_front();
 }
 
 void HistoryItemCache::appendEntries(qsizetype count)
@@ -173,6 +181,8 @@ void HistoryItemCache::appendEntries(qsizetype count)
     m_entries.resize(m_entries.size() + size_t(count));
     if (!m_search.empty())
         m_search.resize(m_search.size() + size_t(count));
+    if (!m_copySequences.empty())
+        m_copySequences.resize(m_copySequences.size() + size_t(count));
 }
 
 void HistoryItemCache::truncate(qsizetype count)
@@ -180,6 +190,7 @@ void HistoryItemCache::truncate(qsizetype count)
     if (count < qsizetype(m_entries.size())) {
         m_entries.resize(count);
         m_search.resize(std::min(count, qsizetype(m_search.size())));
+        m_copySequences.resize(std::min(count, qsizetype(m_copySequences.size())));
     }
 }
 
@@ -250,8 +261,7 @@ void HistoryItemCache::foldSearchText(qsizetype position, const ClipboardItem &i
         return;
     }
     // A text beyond Latin-1 that folding leaves as it is shares the item's buffer rather than being copied.
-    slot.units = SearchUnits::own;
-    m_entries[position].ownSearch = std::move(folded);
+    slot.takeOwn(std::move(folded));
 }
 
 qsizetype HistoryItemCache::arenaBytes(const SearchSlot &slot)
@@ -286,7 +296,7 @@ bool HistoryItemCache::searchTextContains(qsizetype position, const ClipboardIte
     case SearchUnits::own:
         break;
     }
-    return m_entries[position].ownSearch->contains(needle);
+    return slot.own().contains(needle);
 }
 
 bool HistoryItemCache::heldStartShowsMatch(const SearchSlot &slot, const CaseFoldedText &needle) const
@@ -392,7 +402,7 @@ void HistoryItemCache::findInSearchTexts(const QList<ClipboardItem> &items, std:
             continue;
         }
         if (slot.units == SearchUnits::own) {
-            found[k] = m_entries[positions[k]].ownSearch->contains(needle);
+            found[k] = slot.own().contains(needle);
             ++k;
             continue;
         }
@@ -492,7 +502,11 @@ HistoryItemCache::Dates HistoryItemCache::dates(qsizetype position, const Clipbo
     if (!(entry.ready & DatesReady)) {
         entry.copiedAt = msecsOf(item.copiedAt);
         entry.firstCopiedAt = msecsOf(item.firstCopiedAt);
-        entry.copySequence = item.extras().copySequenceID ? msecsOf(*item.extras().copySequenceID) : 0;
+        if (item.extras().copySequenceID) {
+            if (m_copySequences.empty())
+                m_copySequences.resize(m_entries.size());
+            m_copySequences[size_t(position)] = msecsOf(*item.extras().copySequenceID);
+        }
         entry.ready
             = quint8(item.extras().copySequenceID ? entry.ready | HasCopySequence : entry.ready & ~HasCopySequence);
         entry.ready |= DatesReady;
@@ -501,6 +515,6 @@ HistoryItemCache::Dates HistoryItemCache::dates(qsizetype position, const Clipbo
     dates.copiedAt = entry.copiedAt;
     dates.firstCopiedAt = entry.firstCopiedAt;
     if (entry.ready & HasCopySequence)
-        dates.copySequence = entry.copySequence;
+        dates.copySequence = m_copySequences[size_t(position)];
     return dates;
 }

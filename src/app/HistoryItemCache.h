@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 // What the index of the loaded items works out from each item for searching, filtering, sorting and duplicate
@@ -87,13 +88,40 @@ private:
     enum class SearchUnits : quint8 {
         latin1, // in the arena, one byte a character
         utf16, // in the arena
-        own, // in the entry's ownSearch: a long text, or one that folding leaves as it is and does not fit Latin-1
+        own, // in a folded text of its own: a long text, or one that folding leaves as it is and does not fit Latin-1
     };
     // Each item's folded search text, made by the first search that reads it. Apart from the entries and small,
-    // so that a search over a long history reads little besides the texts.
+    // so that a search over a long history reads little besides the texts. A slot owns the folded text of its own
+    // that it points to (which may share the item's buffer): it goes with the slot.
     struct SearchSlot
     {
-        const void *data = nullptr; // in m_searchTexts
+        SearchSlot() = default;
+        SearchSlot(SearchSlot &&other) noexcept { *this = std::move(other); }
+        SearchSlot &operator=(SearchSlot &&other) noexcept
+        {
+            if (this != &other) {
+                releaseOwn();
+                data = std::exchange(other.data, nullptr);
+                size = other.size;
+                ready = other.ready;
+                bounded = other.bounded;
+                units = other.units;
+                wholeFront = other.wholeFront;
+                other.ready = false;
+                other.units = SearchUnits::latin1;
+            }
+            return *this;
+        }
+        ~SearchSlot() { releaseOwn(); }
+        const CaseFoldedText &own() const { return *static_cast<const CaseFoldedText *>(data); }
+        void takeOwn(std::unique_ptr<const CaseFoldedText> folded)
+        {
+            releaseOwn();
+            units = SearchUnits::own;
+            data = folded.release();
+        }
+
+        const void *data = nullptr; // in m_searchTexts, or the folded text of its own
         quint32 size = 0; // code units in the arena
         bool ready : 1 = false;
         bool bounded : 1 = false; // the item holds only the start of its text
@@ -101,7 +129,17 @@ private:
         // For an item that holds the start of its text: how many folded units at the front of its search text are
         // the front of its whole search text too (the title and the text's start); none when that is not known.
         quint16 wholeFront = 0;
+
+    private:
+        void releaseOwn()
+        {
+            if (units == SearchUnits::own)
+                delete static_cast<const CaseFoldedText *>(data);
+            data = nullptr;
+            units = SearchUnits::latin1;
+        }
     };
+    static_assert(sizeof(SearchSlot) <= 16, "one for every item of a long history that was searched");
     // One for each item of a long history, so kept small: what is often absent takes a pointer's room.
     struct Entry
     {
@@ -111,13 +149,12 @@ private:
         // the last index this holds is looked up at each read (Application stays unset).
         quint16 application = 0;
         quint32 keyHash = 0;
-        // The dates, without an optional's room: HasCopySequence tells whether the sequence holds.
+        // The dates, without an optional's room: HasCopySequence tells whether the copy sequence in m_copySequences
+        // holds.
         qint64 copiedAt = 0;
         qint64 firstCopiedAt = 0;
-        qint64 copySequence = 0;
-        std::unique_ptr<const CaseFoldedText> ownSearch; // where the search slot says so
     };
-    static_assert(sizeof(Entry) <= 40, "one for every item of a long history");
+    static_assert(sizeof(Entry) <= 24, "one for every item of a long history");
 
     // The values of `entry` and `slot` (where there is one) that the change from `before` to `after` leaves true.
     static void keepWhatHolds(Entry &entry, SearchSlot *slot, const ClipboardItem &before, const ClipboardItem &after);
@@ -141,6 +178,9 @@ private:
     std::deque<Entry> m_entries;
     // One for each entry from the first search on: a history that is never searched needs none.
     std::deque<SearchSlot> m_search;
+    // The copy sequences of the entries' dates, one for each entry from the first item that has one on: a history
+    // copied outside copy-sequence mode needs none.
+    std::deque<qint64> m_copySequences;
     // The folded search texts of the entries, in the order the searches first read them, and when they are
     // worked out again: once the arena has grown past this, its live bytes are counted.
     SearchTextArena m_searchTexts;

@@ -58,7 +58,7 @@ void HistoryItemIndex::removeOne(qsizetype position)
     // move up one.
     const bool keepsIndex = m_positionsValid && !m_hasRepeatedIDs;
     if (keepsIndex) {
-        if (FlatIDSlot *slot = positionSlot(m_items.at(position).id))
+        if (quint32 *slot = positionSlot(m_items.at(position).id))
             m_positionByID.erase(slot);
     }
     if (position < m_items.size() / 2) {
@@ -74,8 +74,10 @@ void HistoryItemIndex::removeOne(qsizetype position)
             shiftPositions(position + 1, m_items.size(), -1);
         m_items.remove(position);
     }
-    if (!keepsIndex)
+    if (!keepsIndex) {
         m_positionsValid = false;
+        forgetContentKeys();
+    }
 }
 
 void HistoryItemIndex::shiftPositions(qsizetype from, qsizetype to, qsizetype by)
@@ -83,32 +85,64 @@ void HistoryItemIndex::shiftPositions(qsizetype from, qsizetype to, qsizetype by
     // A few items are looked up by id; many are found faster by one walk over the whole index.
     constexpr qsizetype lookups = 512;
     if (to - from <= lookups) {
+        // An entry names its item by its position: all are found before any moves, so that none is taken for the
+        // entry of the item it moves onto.
+        std::vector<quint32 *> slots;
+        slots.reserve(size_t(to - from));
         for (qsizetype i = from; i < to; ++i) {
-            if (FlatIDSlot *slot = positionSlot(m_items.at(i).id))
-                slot->word += quint32(by);
-            else
-                m_positionByID.insert({m_items.at(i).id, quint32(by)});
+            if (quint32 *slot = positionSlot(m_items.at(i).id))
+                slots.push_back(slot);
         }
+        for (quint32 *slot : slots)
+            *slot += quint32(by);
         return;
     }
-    m_positionByID.forEach([&](FlatIDSlot &slot) {
-        const qsizetype position = positionIn(slot);
+    m_positionByID.forEach([&](quint32 &word) {
+        const qsizetype position = positionIn(word);
         if (position >= from && position < to)
-            slot.word += quint32(by);
+            word += quint32(by);
     });
 }
 
-FlatIDSlot *HistoryItemIndex::positionSlot(const QUuid &id) const
+quint32 HistoryItemIndex::idHash(const QUuid &id)
 {
-    return m_positionByID.find(FlatIDSlot::hashOf(id), [&](const FlatIDSlot &slot) { return slot.id == id; });
+    const size_t hash = qHash(id);
+    return quint32(hash) ^ quint32(quint64(hash) >> 32);
+}
+
+quint32 *HistoryItemIndex::positionSlot(const QUuid &id) const
+{
+    return m_positionByID.find(idHash(id), [&](quint32 word) { return m_items.at(positionIn(word)).id == id; });
 }
 
 void HistoryItemIndex::setPosition(const QUuid &id, qsizetype position) const
 {
-    if (FlatIDSlot *slot = positionSlot(id))
-        slot->word = positionWord(position);
+    if (quint32 *slot = positionSlot(id))
+        *slot = positionWord(position);
     else
-        m_positionByID.insert({id, positionWord(position)});
+        insertPosition(id, position);
+}
+
+void HistoryItemIndex::insertPosition(const QUuid &id, qsizetype position) const
+{
+    const auto hashOf = [this](quint32 word) { return idHash(m_items.at(positionIn(word)).id); };
+    // The entries of the content keys follow the entries they name when these move.
+    std::vector<quint32> newPlaces;
+    const auto moved = [&](size_t from, size_t to) {
+        if (!m_contentKeysValid)
+            return;
+        if (newPlaces.empty())
+            newPlaces.resize(m_positionByID.capacity());
+        newPlaces[from] = quint32(to);
+    };
+    if (m_positionByID.insert(positionWord(position), idHash(id), hashOf, moved) && !newPlaces.empty())
+        m_itemsByContentKey.forEach([&](quint32 &place) { place = newPlaces[place]; });
+}
+
+void HistoryItemIndex::forgetContentKeys() const
+{
+    m_contentKeysValid = false;
+    m_itemsByContentKey.clear();
 }
 
 void HistoryItemIndex::removeMany(const std::vector<qsizetype> &positions)
@@ -125,6 +159,7 @@ void HistoryItemIndex::removeMany(const std::vector<qsizetype> &positions)
     }
     m_items.resize(write);
     m_positionsValid = false;
+    forgetContentKeys();
 }
 
 ClipboardItem HistoryItemIndex::replaceAt(qsizetype position, ClipboardItem item)
@@ -164,7 +199,7 @@ void HistoryItemIndex::truncate(qsizetype count)
         unindexItemAt(i);
     if (m_positionsValid) {
         for (qsizetype i = count; i < m_items.size(); ++i) {
-            FlatIDSlot *slot = positionSlot(m_items.at(i).id);
+            quint32 *slot = positionSlot(m_items.at(i).id);
             if (slot && positionIn(*slot) == i)
                 m_positionByID.erase(slot);
         }
@@ -186,10 +221,12 @@ void HistoryItemIndex::append(QList<ClipboardItem> items)
     for (qsizetype i = first; i < m_items.size(); ++i) {
         if (m_positionsValid) {
             const QUuid &id = m_items.at(i).id;
-            if (positionSlot(id))
+            if (positionSlot(id)) {
                 m_hasRepeatedIDs = true; // the first keeps its entry
-            else
-                m_positionByID.insert({id, positionWord(i)});
+                forgetContentKeys();
+            } else {
+                insertPosition(id, i);
+            }
         }
         indexItemAt(i, false);
     }
@@ -198,8 +235,7 @@ void HistoryItemIndex::append(QList<ClipboardItem> items)
 void HistoryItemIndex::forgetIndexes()
 {
     m_positionsValid = false;
-    m_contentKeysValid = false;
-    m_idsByContentKey.clear();
+    forgetContentKeys();
     m_applicationCountsValid = false;
     m_applicationCounts.clear();
     m_sourceApplications.reset();
@@ -211,9 +247,10 @@ void HistoryItemIndex::indexPositions() const
 {
     if (m_positionsValid)
         return;
+    forgetContentKeys();
     m_positionByID.clear();
-    m_positionByID.reserve(m_items.size());
     m_positionBase = 0;
+    m_positionByID.reserve(m_items.size(), [this](quint32 word) { return idHash(m_items.at(positionIn(word)).id); });
     for (qsizetype i = m_items.size() - 1; i >= 0; --i)
         setPosition(m_items.at(i).id, i); // the first of two equal ids is set last and wins
     m_hasRepeatedIDs = m_positionByID.size() != m_items.size();
@@ -222,12 +259,15 @@ void HistoryItemIndex::indexPositions() const
 
 void HistoryItemIndex::indexContentKeys() const
 {
-    if (m_contentKeysValid)
+    indexPositions();
+    if (m_contentKeysValid || m_hasRepeatedIDs)
         return;
-    m_idsByContentKey.clear();
-    m_idsByContentKey.reserve(m_items.size());
-    for (qsizetype i = 0; i < m_items.size(); ++i)
-        m_idsByContentKey.insert({m_items.at(i).id, FlatIDSlot::fold(m_cache.contentKeyHashOf(i, m_items.at(i)))});
+    m_itemsByContentKey.clear();
+    m_itemsByContentKey.reserve(m_items.size(), [this](quint32 place) { return contentKeyHashAt(place); });
+    m_positionByID.forEach([&](quint32 &word) {
+        const quint32 place = quint32(m_positionByID.place(&word));
+        m_itemsByContentKey.insert(place, contentKeyHashAt(place), [this](quint32 at) { return contentKeyHashAt(at); });
+    });
     m_contentKeysValid = true;
 }
 
@@ -238,10 +278,16 @@ void HistoryItemIndex::workOut() const
     countSourceApplications();
 }
 
+quint32 HistoryItemIndex::contentKeyHashAt(quint32 place) const
+{
+    const qsizetype position = positionIn(m_positionByID.at(place));
+    return quint32(m_cache.contentKeyHashOf(position, m_items.at(position)));
+}
+
 std::optional<qsizetype> HistoryItemIndex::positionOf(const QUuid &id) const
 {
     indexPositions();
-    const FlatIDSlot *slot = positionSlot(id);
+    const quint32 *slot = positionSlot(id);
     if (!slot)
         return std::nullopt;
     return positionIn(*slot);
@@ -305,16 +351,14 @@ std::vector<qsizetype> HistoryItemIndex::positionsReplacedBy(const ClipboardItem
         positions.push_back(*same);
     indexContentKeys();
     // The entries of other hashes that share the folded one are told apart by the key itself.
-    const quint32 folded = FlatIDSlot::fold(keyHash);
-    m_idsByContentKey.forEachOf(folded, [&](const FlatIDSlot &slot) {
-        if (slot.word != folded)
+    const quint32 folded = quint32(keyHash);
+    m_itemsByContentKey.forEachOf(folded, [&](quint32 place) {
+        const qsizetype position = positionIn(m_positionByID.at(place));
+        if (position == same)
             return;
-        const std::optional<qsizetype> position = positionOf(slot.id);
-        if (!position || position == same)
-            return;
-        const ClipboardItem &loaded = m_items.at(*position);
-        if (loaded.kind == item.kind && m_cache.hasContentKey(*position, loaded, key, keyHash))
-            positions.push_back(*position);
+        const ClipboardItem &loaded = m_items.at(position);
+        if (loaded.kind == item.kind && m_cache.hasContentKey(position, loaded, key, keyHash))
+            positions.push_back(position);
     });
     std::sort(positions.begin(), positions.end());
     return positions;
@@ -323,8 +367,15 @@ std::vector<qsizetype> HistoryItemIndex::positionsReplacedBy(const ClipboardItem
 void HistoryItemIndex::indexItemAt(qsizetype position, bool newest)
 {
     const ClipboardItem &item = m_items.at(position);
-    if (m_contentKeysValid)
-        m_idsByContentKey.insert({item.id, FlatIDSlot::fold(m_cache.contentKeyHashOf(position, item))});
+    if (m_contentKeysValid) {
+        if (const quint32 *slot = positionSlot(item.id)) {
+            const quint32 place = quint32(m_positionByID.place(slot));
+            m_itemsByContentKey.insert(
+                place, contentKeyHashAt(place), [this](quint32 at) { return contentKeyHashAt(at); });
+        } else {
+            forgetContentKeys();
+        }
+    }
     if (!m_applicationCountsValid)
         return;
     const auto &application = m_cache.sourceApplication(position, item);
@@ -353,12 +404,15 @@ void HistoryItemIndex::unindexItemAt(qsizetype position)
 {
     const ClipboardItem &item = m_items.at(position);
     if (m_contentKeysValid) {
-        // One entry goes: another item of the same id and key, should there be one, keeps its own.
-        const quint32 folded = FlatIDSlot::fold(m_cache.contentKeyHashOf(position, item));
-        FlatIDSlot *found = m_idsByContentKey.find(
-            folded, [&](const FlatIDSlot &slot) { return slot.word == folded && slot.id == item.id; });
+        const quint32 *slot = positionSlot(item.id);
+        const quint32 place = slot ? quint32(m_positionByID.place(slot)) : 0;
+        quint32 *found = !slot ? nullptr
+                               : m_itemsByContentKey.find(quint32(m_cache.contentKeyHashOf(position, item)),
+                                   [&](quint32 entry) { return entry == place; });
         if (found)
-            m_idsByContentKey.erase(found);
+            m_itemsByContentKey.erase(found);
+        else
+            forgetContentKeys();
     }
     if (!m_applicationCountsValid)
         return;

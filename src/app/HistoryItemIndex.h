@@ -3,7 +3,7 @@
 #include "CaseFoldedText.h"
 #include "ClipboardItem.h"
 #include "CompactHolding.h"
-#include "FlatIDTable.h"
+#include "FlatTable.h"
 #include "HistoryItemCache.h"
 #include "HistorySourceApplication.h"
 
@@ -126,11 +126,19 @@ private:
     // The index of the ids moves the items at positions [from, to) by `by`; called before the list changes.
     void shiftPositions(qsizetype from, qsizetype to, qsizetype by);
     // The entry of the id in the index of the ids, and the position an entry holds or will hold.
-    FlatIDSlot *positionSlot(const QUuid &id) const;
-    qsizetype positionIn(const FlatIDSlot &slot) const { return qint32(slot.word - quint32(m_positionBase)); }
+    quint32 *positionSlot(const QUuid &id) const;
+    qsizetype positionIn(quint32 word) const { return qint32(word - quint32(m_positionBase)); }
     quint32 positionWord(qsizetype position) const { return quint32(position + m_positionBase); }
+    static quint32 idHash(const QUuid &id);
+    // The hash of the content key of the item whose entry lies at this place of the index of the ids.
+    quint32 contentKeyHashAt(quint32 place) const;
     // The index of the ids gains the id at this position, or its entry moves there when it has one.
     void setPosition(const QUuid &id, qsizetype position) const;
+    // The same for an id the index of the ids does not hold.
+    void insertPosition(const QUuid &id, qsizetype position) const;
+    // The index of the content keys is dropped, to be built again when next needed: the index of the ids, whose
+    // entries it names by their places, is built again, or it cannot name an item (two items share an id).
+    void forgetContentKeys() const;
     void forgetIndexes();
 
     HistoryVisibleOrder &m_order;
@@ -139,24 +147,17 @@ private:
     mutable HistoryItemCache m_cache;
     CompactHolding m_holding;
 
-    // The flat tables below find their entries by the id, or by the word (a content key's hash).
-    struct HashByID
-    {
-        static quint32 of(const FlatIDSlot &slot) { return FlatIDSlot::hashOf(slot.id); }
-    };
-    struct HashByWord
-    {
-        static quint32 of(const FlatIDSlot &slot) { return slot.word; }
-    };
     // The items' positions by id, plus m_positionBase (modulo 2^32), which a capture lowers by one instead of moving
-    // every entry. One entry per id.
-    mutable FlatIDTable<HashByID> m_positionByID;
+    // every entry. One entry per id; the entry holds the position alone, and the id is the item's there.
+    mutable FlatTable<quint32> m_positionByID;
     mutable qsizetype m_positionBase = 0;
     mutable bool m_positionsValid = false;
     // Whether two loaded items share an id, as of the last build of the index of the ids.
     mutable bool m_hasRepeatedIDs = false;
-    // The ids of the items by the hash of their content keys (folded to 32 bits), built at the first capture.
-    mutable FlatIDTable<HashByWord> m_idsByContentKey;
+    // The items by the hash of their content keys (folded to 32 bits), built at the first capture: each entry holds
+    // the place of the item's entry in the index of the ids, and its hash is the one the cache keeps for the item.
+    // Built only while that index is and no two items share an id.
+    mutable FlatTable<quint32> m_itemsByContentKey;
     mutable bool m_contentKeysValid = false;
     // The source applications of the items by id, each with its variants (a name may come with several desktop
     // entries) in the order of the list and the number of items of each; built at the first read.

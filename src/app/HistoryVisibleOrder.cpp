@@ -180,7 +180,7 @@ void HistoryVisibleOrder::insertIfVisible(qsizetype position)
         ? order.begin()
         : std::partition_point(order.begin() + 1, order.end(), goesBefore);
     const size_t index = size_t(at - order.begin());
-    m_visibleOrder->summaries.insert(index, summaryOf(key));
+    m_visibleOrder->summaries.insert(index, summaryOf(key, m_visibleOrder->summaries.moment));
     order.insert(index, position - m_positionShift);
 }
 
@@ -252,7 +252,18 @@ HistorySortKey HistoryVisibleOrder::sortKey(qsizetype position) const
     return key;
 }
 
-HistoryItemSummary HistoryVisibleOrder::summaryOf(const HistorySortKey &key)
+HistorySummaryMoment HistoryVisibleOrder::summaryMoment() const
+{
+    // The list's day sections: the last copy time in copy-sequence mode and for that sort, the first copy time for
+    // that sort, none for the others.
+    if (m_model.preferences().copySequenceModeEnabled || m_model.historySortOption() == HistorySortOption::lastCopyTime)
+        return HistorySummaryMoment::copiedAt;
+    if (m_model.historySortOption() == HistorySortOption::firstCopyTime)
+        return HistorySummaryMoment::firstCopiedAt;
+    return HistorySummaryMoment::none;
+}
+
+HistoryItemSummary HistoryVisibleOrder::summaryOf(const HistorySortKey &key, HistorySummaryMoment moment)
 {
     // The id comes back from its bytes in text order (fillIdentity).
     HistoryItemSummary summary;
@@ -261,8 +272,7 @@ HistoryItemSummary HistoryVisibleOrder::summaryOf(const HistorySortKey &key)
     summary.id.data3 = ushort(key.idHigh);
     for (int i = 0; i < 8; ++i)
         summary.id.data4[i] = uchar(key.idLow >> (56 - 8 * i));
-    summary.copiedAt = key.copiedAt;
-    summary.firstCopiedAt = key.firstCopiedAt;
+    summary.moment = moment == HistorySummaryMoment::firstCopiedAt ? key.firstCopiedAt : key.copiedAt;
     summary.isFavorite = key.isFavorite;
     return summary;
 }
@@ -352,9 +362,10 @@ HistoryVisibleOrder::SummarizedOrder HistoryVisibleOrder::sortedOrder() const
     SummarizedOrder sorted;
     sorted.positions.reserveWithRoomAhead(order.size());
     sorted.summaries.reserveWithRoomAhead(order.size());
+    sorted.summaries.moment = summaryMoment();
     for (const qsizetype k : order) {
         sorted.positions.push_back(positions[size_t(k)]);
-        sorted.summaries.push_back(summaryOf(keys[size_t(k)]));
+        sorted.summaries.push_back(summaryOf(keys[size_t(k)], sorted.summaries.moment));
     }
     return sorted;
 }
@@ -366,6 +377,7 @@ HistoryVisibleOrder::SummarizedOrder HistoryVisibleOrder::searched(
         return order;
     const std::vector<char> found = m_index.searchTextsContain(order.positions.view(), v.query);
     SummarizedOrder kept;
+    kept.summaries.moment = order.summaries.moment;
     for (size_t k = 0; k < order.positions.size(); ++k) {
         if (found[k]) {
             kept.positions.push_back(order.positions[k]);

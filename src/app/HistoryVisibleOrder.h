@@ -74,7 +74,9 @@ private:
     std::vector<qsizetype> searched(const Visibility &visibility, std::vector<qsizetype> positions) const;
     SummarizedOrder searched(const Visibility &visibility, const SummarizedOrder &order) const;
     HistorySortKey sortKey(qsizetype position) const;
-    static HistoryItemSummary summaryOf(const HistorySortKey &key);
+    // The moment the day sections of the current order follow, which its summaries hold.
+    HistorySummaryMoment summaryMoment() const;
+    static HistoryItemSummary summaryOf(const HistorySortKey &key, HistorySummaryMoment moment);
     SummarizedOrder sortedOrder() const;
     // Puts the element at the position, which the order does not hold, where it belongs when it is visible.
     void insertIfVisible(qsizetype position);

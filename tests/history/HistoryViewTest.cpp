@@ -803,6 +803,43 @@ TEST(History, AWidthChangeAsksEveryHeightAgain)
         int(std::ceil(h.list.rowHeight(5))));
 }
 
+// In a long list the rows far from the screen are laid out at a guess of their lines, which a width change makes
+// again for the new width: such a row is as high as its guess there, while it stays unmeasured.
+TEST(History, AWidthChangeGuessesTheFarRowsOfALongListAgain)
+{
+    ListHarness h;
+    QList<ClipboardItem> items;
+    for (int n = 0; n < 3 * History::wholeMeasuredRowCount; ++n)
+        items.append(textItem(n, QString(20 + 30 * (n % 7), u'w'), at(0, 12).addSecs(-n)));
+    h.model.setItems(items);
+    h.list.show();
+    h.update();
+    QCoreApplication::processEvents();
+    HistoryTableView &view = h.list.tableView();
+    const HistoryRowHeights measure;
+    const auto guessedHeight = [&](int row) {
+        const ClipboardItem *item = h.list.itemAtRow(row);
+        const int itemIndex = h.list.tableRows().at(row).asItem()->itemIndex;
+        return int(std::ceil(measure.heightAt(measure.guessedInputs(*item, itemIndex, {}), view.tableWidth())));
+    };
+    const int last = view.model()->rowCount() - 1;
+    const QList<int> farRows = {last - 6, last - 5, last - 4, last - 3, last - 2, last - 1, last};
+    std::vector<int> wide;
+    for (const int row : farRows) {
+        ASSERT_EQ(view.rectOfRow(row).height(), guessedHeight(row)) << "row " << row;
+        wide.push_back(view.rectOfRow(row).height());
+    }
+    h.list.resize(160, 300);
+    QCoreApplication::processEvents();
+    view.layOutRowsNow();
+    bool anyGrew = false;
+    for (size_t k = 0; k < farRows.size(); ++k) {
+        EXPECT_EQ(view.rectOfRow(farRows[k]).height(), guessedHeight(farRows[k])) << "row " << farRows[k];
+        anyGrew = anyGrew || view.rectOfRow(farRows[k]).height() > wide[k];
+    }
+    EXPECT_TRUE(anyGrew); // a long text wraps to more lines in a narrower list
+}
+
 // A picture's row is laid out before the size of its picture is known, without reading its file, and laid out again
 // in place once the size has come; the rows around it keep theirs.
 TEST(History, LaysOutAPicturesRowAgainWhenItsSizeComes)

@@ -12,8 +12,8 @@ namespace {
 HistoryItemSummary summaryNumbered(qint64 n)
 {
     HistoryItemSummary summary;
-    summary.copiedAt = n;
-    summary.firstCopiedAt = -n;
+    summary.moment = n;
+    summary.id = QUuid(uint(n), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
     summary.isFavorite = n % 3 == 0;
     return summary;
 }
@@ -22,7 +22,7 @@ std::vector<qint64> numbersOf(const HistoryItemSummaries &summaries)
 {
     std::vector<qint64> numbers;
     for (size_t i = 0; i < summaries.size(); ++i)
-        numbers.push_back(summaries[i].copiedAt);
+        numbers.push_back(summaries[i].moment);
     return numbers;
 }
 
@@ -65,7 +65,7 @@ TEST(HistoryItemSummaries, HoldWhatAVectorHoldsThroughAnyChanges)
     }
     EXPECT_EQ(numbersOf(summaries), expected);
     for (size_t i = 0; i < summaries.size(); ++i) {
-        EXPECT_EQ(summaries[i].firstCopiedAt, -summaries[i].copiedAt);
-        EXPECT_EQ(summaries[i].isFavorite, summaries[i].copiedAt % 3 == 0);
+        EXPECT_EQ(summaries[i].id.data1, uint(summaries[i].moment));
+        EXPECT_EQ(summaries[i].isFavorite, summaries[i].moment % 3 == 0);
     }
 }

@@ -197,7 +197,7 @@ void History::update(HistoryUpdate update)
         for (qsizetype row = 0; row < m_keptRows.size() && row < m_keptRowHeights.size(); ++row) {
             const HistoryTableRow::Item *itemRow = m_keptRows.at(row).asItem();
             if (itemRow && update.changedItemIDs.contains(itemRow->id))
-                m_keptRowHeights[row] = RowHeight();
+                m_keptRowHeights.set(row, RowHeight());
         }
     }
     HistoryTableModel::RowsUpdate rows;
@@ -210,7 +210,7 @@ void History::update(HistoryUpdate update)
         if (ofModel)
             keepRowsOfWiderList(newRows.size());
     } else {
-        rows.heights = QList<RowHeight>(newRows.size());
+        rows.heights = HistoryRowHeightList(newRows.size());
         if (change.sameRows) {
             for (int row = 0; row < newRows.size(); ++row) {
                 if (newRows.at(row).isItem())
@@ -358,13 +358,13 @@ qreal History::rowHeight(int row)
         return m_rowHeightMeasure.heightAt(
             m_rowHeightMeasure.inputs(*item, itemRow->itemIndex, m_heightContext), m_tableView->tableWidth());
     measureRow(row);
-    return m_tableModel->rowHeights().at(row).atTableWidth;
+    return m_tableModel->rowHeights().atTableWidth(row);
 }
 
 qreal History::layoutRowHeight(int row)
 {
-    if (row >= 0 && row < m_tableModel->rowHeights().size() && m_tableModel->rowHeights().at(row).atTableWidth >= 0)
-        return m_tableModel->rowHeights().at(row).atTableWidth;
+    if (row >= 0 && row < m_tableModel->rowHeights().size() && m_tableModel->rowHeights().atTableWidth(row) >= 0)
+        return m_tableModel->rowHeights().atTableWidth(row);
     return rowHeight(row);
 }
 
@@ -517,7 +517,7 @@ void History::prepareRowHeights()
 
 int History::layOutRow(int row, int y, const RowLayout &layout)
 {
-    const RowHeight &known = m_tableModel->rowHeights().at(row);
+    const RowHeight known = m_tableModel->rowHeights().at(row);
     // A row whose height at this width is known is not looked at further.
     if (known.atTableWidth >= 0 && !known.inputs.isGuess)
         return int(std::ceil(known.atTableWidth));
@@ -531,6 +531,9 @@ int History::layOutRow(int row, int y, const RowLayout &layout)
     const auto isNear = [&] { return y < layout.nearBottom && y + std::ceil(height.atTableWidth) > layout.nearTop; };
     if (height.inputs.isGuess) {
         if (height.atTableWidth < 0) {
+            // The list keeps no guess of a text row's lines: it is made again, as it was made.
+            if (HistoryRowHeightList::isGuessedText(height.inputs))
+                height.inputs = m_rowHeightMeasure.guessedInputs(*item, itemRow->itemIndex, m_heightContext);
             height.atTableWidth = float(m_rowHeightMeasure.heightAt(height.inputs, layout.width));
             m_tableModel->setRowHeight(row, height);
         }
@@ -547,7 +550,7 @@ int History::layOutRow(int row, int y, const RowLayout &layout)
             measureRow(row);
     }
     // Measured or guessed, the row's height is the model's now.
-    const RowHeight &laidOut = m_tableModel->rowHeights().at(row);
+    const RowHeight laidOut = m_tableModel->rowHeights().at(row);
     m_hasGuessedRows = m_hasGuessedRows || laidOut.inputs.isGuess;
     return int(std::ceil(laidOut.atTableWidth));
 }
@@ -639,21 +642,21 @@ bool sameRowContent(const ClipboardItem &a, const ClipboardItem &b)
 
 } // namespace
 
-QList<History::RowHeight> History::carriedRowHeights(const QList<HistoryTableRow> &newRows,
-    const HistoryItems &newItems, const QSet<QUuid> &changedIDs, std::vector<int> &notCarried)
+HistoryRowHeightList History::carriedRowHeights(const QList<HistoryTableRow> &newRows, const HistoryItems &newItems,
+    const QSet<QUuid> &changedIDs, std::vector<int> &notCarried)
 {
     // A row keeps the height its item had when the item and its quick-paste number did not change. Items of the
     // model are the same ones before and after: the model says which changed. Copies are compared.
     const bool fromModel = newItems.isOfModel() && m_tableModel->items().isOfModel();
     // Made row by row in the first pass below, each row's height written once.
-    QList<RowHeight> heights;
+    HistoryRowHeightList heights;
     heights.reserve(newRows.size());
     const ChangedItemIDs changed(changedIDs);
     // Read row by row over lists as long as a whole history: the old rows and their heights are read in place.
     const HistoryTableRow *oldRows = tableRows().constData();
     const qsizetype oldRowCount = tableRows().size();
-    const RowHeight *oldHeights = m_tableModel->rowHeights().constData();
-    const qsizetype oldHeightCount = m_tableModel->rowHeights().size();
+    const HistoryRowHeightList &oldHeights = m_tableModel->rowHeights();
+    const qsizetype oldHeightCount = oldHeights.size();
     // Most rows keep their order across an update: the item of a row is looked for in the old rows a little after
     // the last one found, and only when it is not there by its id, among the old rows or the heights kept by item.
     constexpr qsizetype lookAhead = 16;
@@ -668,31 +671,31 @@ QList<History::RowHeight> History::carriedRowHeights(const QList<HistoryTableRow
         return std::nullopt;
     };
     // The height of the item's old row when the row keeps it; none otherwise.
-    const auto carried = [&](const HistoryTableRow::Item &itemRow, qsizetype oldRow) -> const RowHeight * {
-        if (oldRow >= oldHeightCount || !oldHeights[oldRow].inputs.isMeasured())
-            return nullptr;
+    const auto carried = [&](const HistoryTableRow::Item &itemRow, qsizetype oldRow) -> std::optional<RowHeight> {
+        if (oldRow >= oldHeightCount || !oldHeights.isMeasured(oldRow))
+            return std::nullopt;
         const HistoryTableRow::Item *old = oldRows[oldRow].asItem();
         const bool numbered = itemRow.itemIndex < quickPasteRowCount;
         const bool wasNumbered = old->itemIndex < quickPasteRowCount;
         if ((numbered || wasNumbered) && (itemRow.itemIndex != old->itemIndex))
-            return nullptr;
+            return std::nullopt;
         if (fromModel) {
             if (!changedIDs.isEmpty() && changed.contains(itemRow.id))
-                return nullptr;
+                return std::nullopt;
         } else {
             const ClipboardItem *before = m_tableModel->items().at(old->itemIndex, old->id);
             const ClipboardItem *after = newItems.at(itemRow.itemIndex, itemRow.id);
             if (!before || !after || !sameRowContent(*before, *after))
-                return nullptr;
+                return std::nullopt;
         }
-        return &oldHeights[oldRow];
+        return oldHeights.at(oldRow);
     };
     // The new rows whose items were not found near their new places.
     std::vector<qsizetype> farRows;
     for (qsizetype row = 0; row < newRows.size(); ++row) {
         const HistoryTableRow::Item *itemRow = newRows.at(row).asItem();
         const std::optional<qsizetype> oldRow = itemRow ? nearbyOldRowOf(itemRow->id) : std::nullopt;
-        const RowHeight *kept = oldRow ? carried(*itemRow, *oldRow) : nullptr;
+        const std::optional<RowHeight> kept = oldRow ? carried(*itemRow, *oldRow) : std::nullopt;
         heights.append(kept ? *kept : RowHeight());
         if (!itemRow)
             continue;
@@ -710,7 +713,10 @@ QList<History::RowHeight> History::carriedRowHeights(const QList<HistoryTableRow
         qsizetype budget = 2 * m_keptRows.size() + 64;
         std::vector<qsizetype> notKept;
         for (const qsizetype row : farRows) {
-            if (!restoreKeptRowHeight(heights[row], *newRows.at(row).asItem(), keptRow, budget))
+            RowHeight restored;
+            if (restoreKeptRowHeight(restored, *newRows.at(row).asItem(), keptRow, budget))
+                heights.set(row, restored);
+            else
                 notKept.push_back(row);
         }
         farRows = std::move(notKept);
@@ -734,9 +740,9 @@ QList<History::RowHeight> History::carriedRowHeights(const QList<HistoryTableRow
         std::optional<qsizetype> oldRow = walkedOldRowOf(itemRow.id);
         if (!oldRow)
             oldRow = rowIndexOfItem(itemRow.id);
-        const RowHeight *kept = oldRow ? carried(itemRow, *oldRow) : nullptr;
+        const std::optional<RowHeight> kept = oldRow ? carried(itemRow, *oldRow) : std::nullopt;
         if (kept)
-            heights[row] = *kept;
+            heights.set(row, *kept);
         else
             notCarried.push_back(int(row));
     }
@@ -747,7 +753,7 @@ void History::keepRowsOfWiderList(qsizetype newRowCount)
 {
     if (newRowCount < tableRows().size()) {
         if (tableRows().size() >= m_keptRows.size()) {
-            // Shared with the model's until the reload replaces them there.
+            // The rows shared with the model's until the reload replaces them there; the heights a copy.
             m_keptRows = tableRows();
             m_keptRowHeights = m_tableModel->rowHeights();
         }
@@ -861,8 +867,7 @@ void History::tableWidthDidChange()
 {
     // What the heights depend on stays; only the arithmetic is done again.
     m_tableModel->forgetRowHeightsAtTableWidth();
-    for (RowHeight &height : m_keptRowHeights)
-        height.atTableWidth = -1;
+    m_keptRowHeights.forgetAtTableWidth();
     m_rowTopsAreCurrent = false;
     QList<int> multiFileRows;
     for (int row : m_tableView->rowsInVisibleRect()) {

@@ -238,7 +238,7 @@ private:
     // The heights of the new rows that an update keeps from the old ones; the item rows that keep none are added to
     // `notCarried`.
     // Rows of the model's items whose old rows are not near take their heights from the rows kept of a wider list.
-    QList<RowHeight> carriedRowHeights(const QList<HistoryTableRow> &newRows, const HistoryItems &newItems,
+    HistoryRowHeightList carriedRowHeights(const QList<HistoryTableRow> &newRows, const HistoryItems &newItems,
         const QSet<QUuid> &changedIDs, std::vector<int> &notCarried);
     // A reload of the model's items to this many rows: the rows now and their heights are kept while they are the
     // widest list shown since (a search narrows it: the rows that come back when it widens again find their
@@ -274,7 +274,7 @@ private:
     // The rows and heights of the widest list shown since a search narrowed it, while their items and what
     // heights read stay (see keepRowsOfWiderList).
     QList<HistoryTableRow> m_keptRows;
-    QList<RowHeight> m_keptRowHeights;
+    HistoryRowHeightList m_keptRowHeights;
     bool m_rowTopsAreCurrent = false; // the model's row offsets are of the rows and heights now, but for:
     std::vector<int> m_rowsToLayOut; // rows a change put in or changed, whose heights the next layout works out
     bool m_hasGuessedRows = false;

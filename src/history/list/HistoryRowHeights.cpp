@@ -204,24 +204,26 @@ std::optional<QSizeF> HistoryRowHeights::pictureSize(const ClipboardItem &item, 
 
 void HistoryRowHeights::guessLineWidths(const ClipboardItem &item, HistoryRowHeightInputs &inputs) const
 {
-    const QString characters = item.text && !item.text->isEmpty() ? item.text->toString() : item.searchText.toString();
-    const QStringView text = characters;
-    qsizetype lineStart = 0;
-    while (inputs.lineCount < inputs.content.lineWidths.size()) {
-        // A line is looked at no further than the length from which it fills every line.
-        const QStringView rest = text.mid(lineStart, HistoryRowMetrics::unmeasuredLineLength);
-        const qsizetype newline = rest.indexOf(u'\n');
-        qsizetype lineEnd = newline < 0 ? lineStart + rest.size() : lineStart + newline;
-        const qsizetype length = lineEnd - lineStart;
-        if (newline < 0 && length >= HistoryRowMetrics::unmeasuredLineLength)
-            lineEnd = text.size();
-        inputs.content.lineWidths[inputs.lineCount++] = length >= HistoryRowMetrics::unmeasuredLineLength
-            ? std::numeric_limits<float>::infinity()
-            : float(std::ceil(length * m_averageCharacterWidth));
-        if (lineEnd == text.size())
-            break;
-        lineStart = lineEnd + 1;
-    }
+    // Read where it is held, with no copy: a list guesses every row of a long history again at a width change.
+    const HeldText &characters = item.text && !item.text->isEmpty() ? *item.text : item.searchText;
+    characters.visit([&](const auto text) {
+        qsizetype lineStart = 0;
+        while (inputs.lineCount < inputs.content.lineWidths.size()) {
+            // A line is looked at no further than the length from which it fills every line.
+            const auto rest = text.mid(lineStart, HistoryRowMetrics::unmeasuredLineLength);
+            const qsizetype newline = rest.indexOf(QChar(u'\n'));
+            qsizetype lineEnd = newline < 0 ? lineStart + rest.size() : lineStart + newline;
+            const qsizetype length = lineEnd - lineStart;
+            if (newline < 0 && length >= HistoryRowMetrics::unmeasuredLineLength)
+                lineEnd = text.size();
+            inputs.content.lineWidths[inputs.lineCount++] = length >= HistoryRowMetrics::unmeasuredLineLength
+                ? std::numeric_limits<float>::infinity()
+                : float(std::ceil(length * m_averageCharacterWidth));
+            if (lineEnd == text.size())
+                break;
+            lineStart = lineEnd + 1;
+        }
+    });
 }
 
 qreal HistoryRowHeights::heightAt(const HistoryRowHeightInputs &inputs, qreal tableWidth) const

@@ -132,22 +132,37 @@ void HistoryTableModel::rowsDidChange()
     }
 }
 
-const QHash<QUuid, int> *HistoryTableModel::rowIndex() const
+quint32 HistoryTableModel::idHash(const QUuid &id)
+{
+    const size_t hash = qHash(id);
+    return quint32(hash) ^ quint32(quint64(hash) >> 32);
+}
+
+std::optional<int> HistoryTableModel::indexedRowOf(const QUuid &id) const
+{
+    const int *row = m_rowOfItem.find(
+        idHash(id), [&](int row) { return HistoryTableRow::sameID(m_rows.at(row).asItem()->id, id); });
+    return row ? std::optional<int>(*row) : std::nullopt;
+}
+
+bool HistoryTableModel::hasRowIndex() const
 {
     // An update asks for a few rows by id (the selection's, an item not where it was); each is a pass over the rows,
     // which costs less than indexing them all. More lookups (a large selection, a list the search narrowed) index
     // them.
     if (!m_rowOfItemIsCurrent && ++m_rowLookupsSinceChange > 8) {
+        const auto hashOf = [this](int row) { return idHash(m_rows.at(row).asItem()->id); };
         m_rowOfItem.clear();
-        m_rowOfItem.reserve(m_rows.size());
-        // From the bottom up, so that the index agrees with a search from the top.
-        for (int row = int(m_rows.size()) - 1; row >= 0; --row) {
-            if (const HistoryTableRow::Item *itemRow = m_rows.at(row).asItem())
-                m_rowOfItem.insert(itemRow->id, row);
+        m_rowOfItem.reserve(m_rows.size(), hashOf);
+        // From the top down: the first row of an id keeps its entry, as a search from the top finds it.
+        for (int row = 0; row < int(m_rows.size()); ++row) {
+            const HistoryTableRow::Item *itemRow = m_rows.at(row).asItem();
+            if (itemRow && !indexedRowOf(itemRow->id))
+                m_rowOfItem.insert(row, idHash(itemRow->id), hashOf);
         }
         m_rowOfItemIsCurrent = true;
     }
-    return m_rowOfItemIsCurrent ? &m_rowOfItem : nullptr;
+    return m_rowOfItemIsCurrent;
 }
 
 QList<int> HistoryTableModel::rowsOfItems(const QSet<QUuid> &ids) const
@@ -156,11 +171,10 @@ QList<int> HistoryTableModel::rowsOfItems(const QSet<QUuid> &ids) const
     if (ids.isEmpty())
         return rows;
     rows.reserve(ids.size());
-    if (const QHash<QUuid, int> *index = rowIndex()) {
+    if (hasRowIndex()) {
         for (const QUuid &id : ids) {
-            const auto found = index->constFind(id);
-            if (found != index->constEnd())
-                rows.append(*found);
+            if (const std::optional<int> row = indexedRowOf(id))
+                rows.append(*row);
         }
         std::sort(rows.begin(), rows.end());
         return rows;
@@ -183,10 +197,8 @@ QList<int> HistoryTableModel::rowsOfItems(const QSet<QUuid> &ids) const
 
 std::optional<int> HistoryTableModel::rowOfItem(const QUuid &id) const
 {
-    if (const QHash<QUuid, int> *index = rowIndex()) {
-        const auto found = index->constFind(id);
-        return found == index->constEnd() ? std::nullopt : std::optional<int>(*found);
-    }
+    if (hasRowIndex())
+        return indexedRowOf(id);
     if (m_lastLookup && HistoryTableRow::sameID(m_lastLookup->id, id) && m_lastLookup->rows == m_rows.constData()
         && m_lastLookup->rowCount == m_rows.size())
         return m_lastLookup->row < 0 ? std::nullopt : std::optional<int>(m_lastLookup->row);
@@ -332,8 +344,7 @@ std::optional<std::pair<std::pair<int, int>, std::pair<int, int>>> HistoryTableM
 
 void HistoryTableModel::forgetRowHeightsAtTableWidth()
 {
-    for (HistoryRowHeight &height : m_rowHeights)
-        height.atTableWidth = -1;
+    m_rowHeights.forgetAtTableWidth();
 }
 
 HistoryTableModel::RowChange HistoryTableModel::rowChangeTo(const QList<HistoryTableRow> &newRows) const
@@ -395,7 +406,7 @@ std::vector<int> HistoryTableModel::update(const RowChange &change, RowsUpdate u
         beginResetModel();
         m_rows = std::move(update.rows);
         m_items = std::move(update.items);
-        m_rowHeights = keepsHeights ? QList<HistoryRowHeight>(m_rows.size()) : std::move(*update.heights);
+        m_rowHeights = keepsHeights ? HistoryRowHeightList(m_rows.size()) : std::move(*update.heights);
         m_rowCount = int(m_rows.size());
         m_rowOffsets.assign(std::vector<int>(size_t(m_rowCount), 0));
         rowsDidChange();
@@ -425,8 +436,7 @@ std::vector<int> HistoryTableModel::update(const RowChange &change, RowsUpdate u
         } else {
             // The rows left keep the heights they had; the rows put in have none yet.
             if (change.inserted)
-                m_rowHeights.insert(
-                    change.inserted->first, change.inserted->second - change.inserted->first + 1, HistoryRowHeight());
+                m_rowHeights.insert(change.inserted->first, change.inserted->second - change.inserted->first + 1);
             forgetMovedRowHeights(update.changedItemIDs, numbered, rowsWithoutHeights);
         }
         rowsDidChange();
@@ -488,8 +498,8 @@ void HistoryTableModel::forgetChangedRowHeights(const QSet<QUuid> &changedIDs, s
         const HistoryTableRow::Item *itemRow = m_rows.at(row).asItem();
         if (!itemRow)
             continue;
-        if (changed.contains(itemRow->id) || !m_rowHeights.at(row).inputs.isMeasured()) {
-            m_rowHeights[row] = HistoryRowHeight();
+        if (changed.contains(itemRow->id) || !m_rowHeights.isMeasured(row)) {
+            m_rowHeights.set(row, HistoryRowHeight());
             forgotten.push_back(row);
         }
     }
@@ -531,13 +541,11 @@ void HistoryTableModel::forgetMovedRowHeights(
     // A pass over every row of the list on each copy: the rows and heights are read in place.
     const int rowCount = int(qMin(m_rows.size(), m_rowHeights.size()));
     const HistoryTableRow *rows = m_rows.constData();
-    HistoryRowHeight *heights = m_rowHeights.data();
     for (int row = 0; row < rowCount; ++row) {
         const HistoryTableRow::Item *itemRow = rows[row].asItem();
         if (!itemRow)
             continue;
-        HistoryRowHeight &height = heights[row];
-        bool forgets = !height.inputs.isMeasured();
+        bool forgets = !m_rowHeights.isMeasured(row);
         if (!forgets && itemRow->itemIndex < numbered.newIndexLimit) {
             // A row keeps its height through a change of its number only while it shows none before and after.
             const int before = numbered.indexesBefore.value(itemRow->id, -1);
@@ -547,7 +555,7 @@ void HistoryTableModel::forgetMovedRowHeights(
         if (!forgets && anyChanged)
             forgets = changed.contains(itemRow->id);
         if (forgets) {
-            height = HistoryRowHeight();
+            m_rowHeights.set(row, HistoryRowHeight());
             forgotten.push_back(row);
         }
     }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "FlatTable.h"
 #include "HistoryItems.h"
+#include "HistoryRowHeightList.h"
 #include "HistoryRowHeights.h"
 #include "HistoryRowOffsets.h"
 #include "HistoryTableRow.h"
@@ -15,15 +17,6 @@
 #include <optional>
 #include <utility>
 #include <vector>
-
-// What a row knows of its height: the height at the table's width (-1 until asked), and what it depends on at any
-// width (guessed while the row was not measured).
-struct HistoryRowHeight
-{
-    HistoryRowHeightInputs inputs;
-    float atTableWidth = -1; // exact, as the inputs' figures are
-};
-static_assert(sizeof(HistoryRowHeight) <= 28, "one for every row of a long list");
 
 // The rows of the history table: the headers and item rows in display order, the items they name, what each row's
 // height depends on, and what a row answers to Qt's views and assistive technology (its kind, its item's id, its
@@ -57,7 +50,7 @@ public:
     bool isSelectableRow(int row) const { return row >= 0 && row < m_rowCount && isItemRow(row); }
     const QList<HistoryTableRow> &rows() const { return m_rows; }
     const HistoryItems &items() const { return m_items; }
-    const QList<HistoryRowHeight> &rowHeights() const { return m_rowHeights; }
+    const HistoryRowHeightList &rowHeights() const { return m_rowHeights; }
     // Where each row lies in the list at the table's width: its height and its top, in whole pixels. Rows put in or
     // taken out are put in or taken out here too (at no height) and given their heights by the layout after the
     // change.
@@ -80,7 +73,7 @@ public:
     int lastItemRow() const { return m_lastItemRow; }
 
     // The heights and offsets the layout works out for the rows held, row by row or all at once.
-    void setRowHeight(int row, const HistoryRowHeight &height) { m_rowHeights[row] = height; }
+    void setRowHeight(int row, const HistoryRowHeight &height) { m_rowHeights.set(row, height); }
     // The table's width changed: every row's height at it is asked again; what the heights depend on stays.
     void forgetRowHeightsAtTableWidth();
     void setRowOffsetHeight(int row, int height) { m_rowOffsets.setHeight(row, height); }
@@ -126,7 +119,7 @@ public:
         // nothing: the same rows, or rows put in or taken out, keep their heights, moved with them; the heights of
         // the changed items' rows, of the rows whose quick-paste number changed and of the rows never measured (when
         // anything changed) are forgotten.
-        std::optional<QList<HistoryRowHeight>> heights;
+        std::optional<HistoryRowHeightList> heights;
         std::vector<int> rowsWithoutHeights;
         QSet<QUuid> changedItemIDs;
     };
@@ -165,13 +158,16 @@ private:
         const QSet<QUuid> &changedIDs, const NumberedRows &numbered, std::vector<int> &forgotten);
     // After the rows held changed: their first and last item rows again, and the index by id dropped.
     void rowsDidChange();
-    // The index of the rows by id, when it is worth building; none while a pass over the rows costs less.
-    const QHash<QUuid, int> *rowIndex() const;
+    // Whether the index of the rows by id is built, building it when it is worth it: not while a pass over the rows
+    // costs less. And the row of an id by that index.
+    bool hasRowIndex() const;
+    std::optional<int> indexedRowOf(const QUuid &id) const;
+    static quint32 idHash(const QUuid &id);
     bool isItemRow(int row) const { return row < m_rows.size() && m_rows.at(row).isItem(); }
 
     QList<HistoryTableRow> m_rows;
     HistoryItems m_items;
-    QList<HistoryRowHeight> m_rowHeights; // per row
+    HistoryRowHeightList m_rowHeights; // per row
     HistoryRowOffsets m_rowOffsets;
     bool m_showsQuickPasteNumbers = true;
     QHash<qint64, QString> m_tagNames;
@@ -180,8 +176,9 @@ private:
     int m_rowCount = 0; // as the views were last told
     int m_firstItemRow = -1;
     int m_lastItemRow = -1;
-    // Rows by id, built when asked for often enough after a change (rowIndex()).
-    mutable QHash<QUuid, int> m_rowOfItem;
+    // Rows by id, built when asked for often enough after a change (hasRowIndex()): an entry holds the first row of
+    // an id alone, and the id is that row's.
+    mutable FlatTable<int> m_rowOfItem;
     mutable bool m_rowOfItemIsCurrent = false;
     mutable int m_rowLookupsSinceChange = 0;
     // The last row of the id last looked for by a pass over these rows (the same list, as long as it was), -1 for

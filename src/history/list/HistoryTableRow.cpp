@@ -307,20 +307,22 @@ private:
 std::optional<QList<HistoryTableRow>> tableRowsOfSummaries(const HistoryItemSummaries &summaries,
     bool pinFavoritesToTop, const HistorySectionDate &sectionDate, const HistoryCalendar &calendar)
 {
-    qint64 HistoryItemSummary::*moment = nullptr;
+    HistorySummaryMoment moment = HistorySummaryMoment::none;
     if (sectionDate == &ClipboardItem::copiedAt)
-        moment = &HistoryItemSummary::copiedAt;
+        moment = HistorySummaryMoment::copiedAt;
     else if (sectionDate == &ClipboardItem::firstCopiedAt)
-        moment = &HistoryItemSummary::firstCopiedAt;
+        moment = HistorySummaryMoment::firstCopiedAt;
     else if (sectionDate)
+        return std::nullopt;
+    if (moment != HistorySummaryMoment::none && moment != summaries.moment)
         return std::nullopt;
     TableRowsBuilder rows(qsizetype(summaries.size()), pinFavoritesToTop, calendar);
     for (size_t i = 0; i < summaries.size(); ++i) {
         const HistoryItemSummary &summary = summaries[i];
         rows.append(summary.id, int(i), summary.isFavorite, [&](DayFinder &days, QDate &day) {
-            if (!moment || summary.*moment == HistoryItemSummary::noDate)
+            if (moment == HistorySummaryMoment::none || summary.moment == HistoryItemSummary::noDate)
                 return false;
-            day = days.dayOf(summary.*moment);
+            day = days.dayOf(summary.moment);
             return true;
         });
     }

@@ -1,4 +1,6 @@
-#include "FlatIDTable.h"
+#include "FlatTable.h"
+
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -10,22 +12,28 @@
 
 namespace {
 
-// Entries found by their word, as the index of content keys finds them; few distinct words, so that many entries
-// share one and long runs of probing form.
-struct ByWord
+// Entries of an id and a word, found by their word; few distinct words, so that many entries share one and long
+// runs of probing form.
+struct Entry
 {
-    static quint32 of(const FlatIDSlot &slot) { return slot.word; }
+    QUuid id;
+    quint32 word = 0;
 };
+
+quint32 hashOf(const Entry &entry)
+{
+    return entry.word;
+}
 
 QUuid idOf(int n)
 {
     return QUuid(uint(n), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
 }
 
-std::vector<int> idsOfWord(FlatIDTable<ByWord> &table, quint32 word)
+std::vector<int> idsOfWord(FlatTable<Entry> &table, quint32 word)
 {
     std::vector<int> ids;
-    table.forEachOf(word, [&](const FlatIDSlot &slot) {
+    table.forEachOf(word, [&](const Entry &slot) {
         if (slot.word == word)
             ids.push_back(int(slot.id.data1));
     });
@@ -35,12 +43,12 @@ std::vector<int> idsOfWord(FlatIDTable<ByWord> &table, quint32 word)
 
 } // namespace
 
-TEST(FlatIDTable, AnyWalkOfInsertsAndErasuresFindsWhatAMultimapHolds)
+TEST(FlatTable, AnyWalkOfInsertsAndErasuresFindsWhatAMultimapHolds)
 {
     // Growth, entries taken out and the marks they leave (built again at a growth), repeated (word, id) pairs, and a
     // table emptied and filled again.
     std::mt19937 random(7);
-    FlatIDTable<ByWord> table;
+    FlatTable<Entry> table;
     std::multimap<quint32, int> expected;
     for (int step = 0; step < 20000; ++step) {
         const quint32 word = random() % 37;
@@ -50,8 +58,7 @@ TEST(FlatIDTable, AnyWalkOfInsertsAndErasuresFindsWhatAMultimapHolds)
             expected.clear();
         }
         if (random() % 3 == 0) {
-            FlatIDSlot *slot
-                = table.find(word, [&](const FlatIDSlot &slot) { return slot.word == word && slot.id == idOf(id); });
+            Entry *slot = table.find(word, [&](const Entry &slot) { return slot.word == word && slot.id == idOf(id); });
             const auto range = expected.equal_range(word);
             const auto held
                 = std::find_if(range.first, range.second, [&](const auto &entry) { return entry.second == id; });
@@ -61,7 +68,7 @@ TEST(FlatIDTable, AnyWalkOfInsertsAndErasuresFindsWhatAMultimapHolds)
                 expected.erase(held);
             }
         } else {
-            table.insert({idOf(id), word});
+            table.insert({idOf(id), word}, word, hashOf);
             expected.emplace(word, id);
         }
         ASSERT_EQ(table.size(), qsizetype(expected.size())) << "step " << step;
@@ -75,7 +82,7 @@ TEST(FlatIDTable, AnyWalkOfInsertsAndErasuresFindsWhatAMultimapHolds)
                 ASSERT_EQ(idsOfWord(table, w), ids) << "step " << step << ", word " << w;
             }
             qsizetype visited = 0;
-            table.forEach([&](FlatIDSlot &) { ++visited; });
+            table.forEach([&](Entry &) { ++visited; });
             ASSERT_EQ(visited, table.size());
         }
     }
