@@ -15,6 +15,7 @@
 #include <QFontInfo>
 #include <QImage>
 #include <QSettings>
+#include <QTemporaryFile>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -37,11 +38,14 @@ QString settingsFile()
 // The window's content as the display shows it now.
 QImage capture(const QString &window)
 {
-    const QString file = QDir::temp().filePath(QStringLiteral("varnisto-onboarding-capture.png"));
-    QFile::remove(file);
-    if (runProgram(QStringLiteral("import"), {QStringLiteral("-window"), window, file}) != 0)
+    // A file of this run's own: the suites of the other fonts photograph their windows at the same time.
+    QTemporaryFile file(QDir::temp().filePath(QStringLiteral("varnisto-onboarding-capture-XXXXXX.png")));
+    if (!file.open())
         return {};
-    return QImage(file);
+    file.close();
+    if (runProgram(QStringLiteral("import"), {QStringLiteral("-window"), window, file.fileName()}) != 0)
+        return {};
+    return QImage(file.fileName());
 }
 
 // The window's content once it differs from `previous` and has stopped changing (the progress capsules move for a
