@@ -499,6 +499,42 @@ TEST(History, EveryRowKeepsItsOwnHeightThroughInsertionsAndRemovals)
     EXPECT_EQ(removals.size(), 6);
 }
 
+// Each show of the window lays out the visible rows of files again (their files may have changed meanwhile): the
+// rows around them keep their places and heights.
+TEST(History, FileRowsLaidOutAgainLeaveEveryRowInItsPlace)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ListHarness h;
+    h.list.show();
+    const QString tall = u"a text long enough to wrap onto a second line of the row and then onto a third one too"_qs;
+    QList<ClipboardItem> items;
+    for (int n = 0; n < 8; ++n) {
+        ClipboardItem item = textItem(n, n % 2 ? tall : QStringLiteral("short %1").arg(n), at(0, 20 - n));
+        if (n == 2 || n == 5) {
+            const QString path = folder.filePath(QStringLiteral("file %1.txt").arg(n));
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("some text");
+            file.close();
+            item.kind = ClipboardKind::file;
+            item.text.reset();
+            item.mutableExtras().filePaths = {path};
+            item = item.refreshingSearchText({});
+        }
+        items.append(item);
+    }
+    h.model.setItems(items);
+    h.update();
+    h.update();
+    ASSERT_EQ(rowHeightFaults(h), "");
+    for (int round = 0; round < 2; ++round) {
+        QFile::remove(folder.filePath(QStringLiteral("file %1.txt").arg(round == 0 ? 2 : 5)));
+        h.list.reloadVisibleFileRows();
+        EXPECT_EQ(rowHeightFaults(h), "") << round;
+    }
+}
+
 // A search narrows the list and widens it again: the rows that come back keep the heights they had, but for an item
 // that changed while its row was out, which is measured again.
 TEST(History, RowsThatASearchTookOutComeBackWithTheirItemsHeights)

@@ -893,7 +893,9 @@ void History::reloadVisibleFileRows()
         m_tableModel->setRowHeight(row, RowHeight());
         m_tableModel->rowsChanged(row, row);
     }
-    m_rowTopsAreCurrent = false;
+    // Only these rows are laid out again: the others keep their heights, and the offsets move the rows below. Every
+    // show of the window comes here, and a long list would be laid out whole each time.
+    layOutRowsLater(std::span<const int>(rows.constData(), size_t(rows.size())));
     m_tableView->relayOutRows();
 }
 
