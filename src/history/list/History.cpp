@@ -895,7 +895,7 @@ void History::reloadVisibleFileRows()
     }
     // Only these rows are laid out again: the others keep their heights, and the offsets move the rows below. Every
     // show of the window comes here, and a long list would be laid out whole each time.
-    layOutRowsLater(std::span<const int>(rows.constData(), size_t(rows.size())));
+    layOutRowsLater(std::span<const int>(rows));
     m_tableView->relayOutRows();
 }
 
