@@ -1,6 +1,10 @@
 #include "TesseractTextRecognizer.h"
 
+#include "TextLineNetwork.h"
 #include "TextStructure.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <QMutexLocker>
 #include <QPainter>
@@ -105,6 +109,8 @@ public:
     decltype(&TessMonitorDelete) deleteMonitor = nullptr;
     decltype(&TessMonitorSetCancelFunc) setCancelFunction = nullptr;
     decltype(&TessMonitorSetCancelThis) setCancelArgument = nullptr;
+    // Where the engine found its model; unbound in engines without it.
+    decltype(&TessBaseAPIGetDatapath) dataPath = nullptr;
 
 private:
     TesseractLibrary()
@@ -121,6 +127,7 @@ private:
             && bind(deleteText, "TessDeleteText") && bind(createMonitor, "TessMonitorCreate")
             && bind(deleteMonitor, "TessMonitorDelete") && bind(setCancelFunction, "TessMonitorSetCancelFunc")
             && bind(setCancelArgument, "TessMonitorSetCancelThis");
+        bind(dataPath, "TessBaseAPIGetDatapath");
         bind(m_setMaxActiveLevels, "omp_set_max_active_levels");
         bind(m_setThreadCount, "omp_set_num_threads");
     }
@@ -197,6 +204,8 @@ struct TesseractTextRecognizer::Engine
     TessBaseAPI *api = nullptr;
     // Asks, before each line, whether to go on (isStopping()).
     ETEXT_DESC *monitor = nullptr;
+    // The model's network, run here for the lines found here; none when it is not one that TextLineNetwork runs.
+    std::unique_ptr<TextLineNetwork> lineNetwork;
     bool started = false;
     std::optional<QString> startFailure;
 };
@@ -265,6 +274,13 @@ Expected<QStringList, QString> TesseractTextRecognizer::recognizeTextLines(const
                 return static_cast<const TesseractTextRecognizer *>(recognizer)->isStopping();
             });
             library.setCancelArgument(engine.monitor, this);
+            if (library.dataPath) {
+                if (const char *folder = library.dataPath(engine.api)) {
+                    QFile model(QDir(QString::fromLocal8Bit(folder)).filePath(QStringLiteral("eng.traineddata")));
+                    if (model.open(QIODevice::ReadOnly))
+                        engine.lineNetwork = TextLineNetwork::fromModel(model.readAll());
+                }
+            }
         }
     }
     if (engine.startFailure)
@@ -322,7 +338,17 @@ Expected<QStringList, QString> TesseractTextRecognizer::recognizeTextLines(const
                     // Lines that touch make one band: the engine finds them in it.
                     const auto mode = line.height() * 10 > usualHeight * 17 ? tesseract::PSM_SINGLE_BLOCK
                                                                             : tesseract::PSM_SINGLE_LINE;
-                    recognised = read(structure->lineImage(grey, line, padding), mode);
+                    if (engine.lineNetwork && mode == tesseract::PSM_SINGLE_LINE) {
+                        // The network is run here, scaled to its height: close around the glyphs, which it then
+                        // sees large enough to tell every letter.
+                        QImage lineImage = structure->lineImage(grey, line, qMax(2, line.height() * 3 / 10));
+                        makeTextDark(lineImage);
+                        const QString text = engine.lineNetwork->readLine(lineImage);
+                        if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetterOrNumber(); }))
+                            lines.append(text);
+                    } else {
+                        recognised = read(structure->lineImage(grey, line, padding), mode);
+                    }
                 }
             } else if (!isStopping()) {
                 // Screenshots hold scattered pieces of text (menus, buttons, side bars beside paragraphs) on

@@ -1,0 +1,994 @@
+#include "TextLineNetwork.h"
+
+#include <QStringList>
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+namespace {
+
+// What the model file holds, in the engine's own serialisation: little-endian integers, strings and arrays behind
+// a 32-bit length.
+class ModelReader
+{
+public:
+    explicit ModelReader(const char *data, qsizetype size) : m_data(data), m_size(size) { }
+
+    template<typename T> bool read(T &value)
+    {
+        if (m_size - m_position < qsizetype(sizeof(T)))
+            return false;
+        std::memcpy(&value, m_data + m_position, sizeof(T));
+        m_position += sizeof(T);
+        return true;
+    }
+    bool readString(QByteArray &text)
+    {
+        quint32 length = 0;
+        if (!read(length) || m_size - m_position < qsizetype(length))
+            return false;
+        text = QByteArray(m_data + m_position, qsizetype(length));
+        m_position += length;
+        return true;
+    }
+    bool skip(qsizetype bytes)
+    {
+        if (bytes < 0 || m_size - m_position < bytes)
+            return false;
+        m_position += bytes;
+        return true;
+    }
+    const char *current() const { return m_data + m_position; }
+
+private:
+    const char *m_data;
+    qsizetype m_size;
+    qsizetype m_position = 0;
+};
+
+// Integer weights of a layer, a row for each output: the inputs' weights, then the bias (applied to an input fixed at
+// 127), zeros after, each row a multiple of 32 bytes long and the rows a multiple of 16, as the vector code reads them.
+struct WeightRows
+{
+    int rows = 0;
+    int inputs = 0;
+    int stride = 0;
+    int paddedRows = 0;
+    std::vector<int8_t> weights;
+    // From an output's integer sum to its value.
+    std::vector<float> scales;
+    // For processors with 8-bit dot products (AVX-512 VNNI): the weights of 16 rows for 4 inputs at a time, and
+    // each row's sum times 128, as those products take the inputs shifted into unsigned bytes.
+    std::vector<int8_t> interleaved;
+    std::vector<int32_t> shiftedSums;
+
+    const int8_t *row(int r) const { return weights.data() + qsizetype(r) * stride; }
+    void prepare();
+};
+
+constexpr int8_t biasInput = 127;
+
+int roundedUp(int value, int step)
+{
+    return (value + step - 1) / step * step;
+}
+
+// One weight matrix of the engine's integer mode.
+std::optional<WeightRows> readWeights(ModelReader &reader)
+{
+    constexpr quint8 integerFlag = 1;
+    constexpr quint8 doubleScalesFlag = 128;
+    quint8 mode = 0;
+    qint32 rows = 0;
+    qint32 columns = 0;
+    qint8 empty = 0;
+    if (!reader.read(mode) || !(mode & integerFlag) || !reader.read(rows) || !reader.read(columns)
+        || !reader.read(empty))
+        return std::nullopt;
+    if (rows <= 0 || columns <= 1 || rows > 65535 || columns > 65535)
+        return std::nullopt;
+    WeightRows weights;
+    weights.rows = rows;
+    weights.inputs = columns - 1;
+    weights.stride = roundedUp(columns, 32);
+    weights.paddedRows = roundedUp(rows, 16);
+    weights.weights.assign(qsizetype(weights.paddedRows) * weights.stride, 0);
+    const char *values = reader.current();
+    if (!reader.skip(qsizetype(rows) * columns))
+        return std::nullopt;
+    for (int r = 0; r < rows; ++r)
+        std::memcpy(weights.weights.data() + qsizetype(r) * weights.stride, values + qsizetype(r) * columns, columns);
+    quint32 scaleCount = 0;
+    if (!reader.read(scaleCount) || scaleCount != quint32(rows))
+        return std::nullopt;
+    weights.scales.resize(rows);
+    for (int r = 0; r < rows; ++r) {
+        // Newer files keep the scales of whole weights as doubles; older ones keep them for products of two
+        // integer values, already divided by the input's 127.
+        if (mode & doubleScalesFlag) {
+            double scale = 0;
+            if (!reader.read(scale))
+                return std::nullopt;
+            weights.scales[r] = float(scale / 127.0);
+        } else {
+            float scale = 0;
+            if (!reader.read(scale))
+                return std::nullopt;
+            weights.scales[r] = scale;
+        }
+    }
+    weights.prepare();
+    return weights;
+}
+
+// out[r] = the sum over a row's bytes of weight × input, for every (padded) row.
+__attribute__((target("avx2"))) void sumRowsAvx2(const WeightRows &weights, const int8_t *input, int32_t *out)
+{
+    const __m256i ones = _mm256_set1_epi16(1);
+    const int stride = weights.stride;
+    for (int r = 0; r < weights.paddedRows; r += 8) {
+        __m256i totals[8];
+        for (__m256i &total : totals)
+            total = _mm256_setzero_si256();
+        const int8_t *rows = weights.row(r);
+        for (int i = 0; i < stride; i += 32) {
+            const __m256i values = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(input + i));
+            // Unsigned magnitudes times weights carrying the inputs' signs: the pairs' sums stay within 16 bits,
+            // as the weights and inputs lie within ±127.
+            const __m256i magnitudes = _mm256_sign_epi8(values, values);
+            for (int k = 0; k < 8; ++k) {
+                const __m256i row
+                    = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(rows + qsizetype(k) * stride + i));
+                const __m256i pairs = _mm256_maddubs_epi16(magnitudes, _mm256_sign_epi8(row, values));
+                totals[k] = _mm256_add_epi32(totals[k], _mm256_madd_epi16(pairs, ones));
+            }
+        }
+        const __m256i t01 = _mm256_hadd_epi32(totals[0], totals[1]);
+        const __m256i t23 = _mm256_hadd_epi32(totals[2], totals[3]);
+        const __m256i t45 = _mm256_hadd_epi32(totals[4], totals[5]);
+        const __m256i t67 = _mm256_hadd_epi32(totals[6], totals[7]);
+        const __m256i t0123 = _mm256_hadd_epi32(t01, t23);
+        const __m256i t4567 = _mm256_hadd_epi32(t45, t67);
+        const __m256i low = _mm256_permute2x128_si256(t0123, t4567, 0x20);
+        const __m256i high = _mm256_permute2x128_si256(t0123, t4567, 0x31);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + r), _mm256_add_epi32(low, high));
+    }
+}
+
+const bool hasAvx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+const bool hasVnni = hasAvx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")
+    && __builtin_cpu_supports("avx512vnni");
+
+__attribute__((target("avx512f,avx512bw,avx512vnni"))) void sumRowsVnni(
+    const WeightRows &weights, const int8_t *input, int32_t *out)
+{
+    // The input as unsigned bytes, 128 above its values; the rows' shifted sums take that back out.
+    alignas(64) uint8_t shifted[4096];
+    for (int i = 0; i < weights.stride; ++i)
+        shifted[i] = uint8_t(input[i]) ^ 0x80;
+    const int groups = weights.stride / 4;
+    for (int r = 0; r < weights.paddedRows; r += 16) {
+        const int8_t *block = weights.interleaved.data() + qsizetype(r) * weights.stride;
+        __m512i total = _mm512_setzero_si512();
+        __m512i other = _mm512_setzero_si512();
+        int g = 0;
+        for (; g + 2 <= groups; g += 2) {
+            int32_t four[2];
+            std::memcpy(four, shifted + 4 * g, 8);
+            total
+                = _mm512_dpbusd_epi32(total, _mm512_set1_epi32(four[0]), _mm512_loadu_si512(block + qsizetype(g) * 64));
+            other = _mm512_dpbusd_epi32(
+                other, _mm512_set1_epi32(four[1]), _mm512_loadu_si512(block + qsizetype(g + 1) * 64));
+        }
+        if (g < groups) {
+            int32_t four = 0;
+            std::memcpy(&four, shifted + 4 * g, 4);
+            total = _mm512_dpbusd_epi32(total, _mm512_set1_epi32(four), _mm512_loadu_si512(block + qsizetype(g) * 64));
+        }
+        total = _mm512_sub_epi32(_mm512_add_epi32(total, other), _mm512_loadu_si512(weights.shiftedSums.data() + r));
+        _mm512_storeu_si512(out + r, total);
+    }
+}
+
+void WeightRows::prepare()
+{
+    if (!hasVnni || stride > 4096)
+        return;
+    interleaved.assign(weights.size(), 0);
+    shiftedSums.assign(paddedRows, 0);
+    for (int r = 0; r < paddedRows; ++r) {
+        const int8_t *line = row(r);
+        int32_t sum = 0;
+        for (int i = 0; i < stride; ++i) {
+            sum += line[i];
+            // Block of 16 rows, then the group of 4 inputs, then the row within the block, then the input.
+            interleaved[qsizetype(r / 16) * 16 * stride + qsizetype(i / 4) * 64 + (r % 16) * 4 + i % 4] = line[i];
+        }
+        shiftedSums[r] = 128 * sum;
+    }
+}
+
+void sumRows(const WeightRows &weights, const int8_t *input, int32_t *out)
+{
+    if (!weights.interleaved.empty())
+        sumRowsVnni(weights, input, out);
+    else
+        sumRowsAvx2(weights, input, out);
+}
+
+struct Lstm
+{
+    int inputs = 0;
+    int cells = 0;
+    // The four gates' rows one after another: cell input, input gate, forget gate, output gate. Their inputs are
+    // the layer's input, the previous step's output, then the bias.
+    WeightRows gates;
+};
+
+// tanh of eight values to within a few millionths (a rational fit on [-7.9, 7.9], ±1 beyond); the network's values
+// are rounded to 1/127 between layers.
+__attribute__((target("avx2,fma"))) inline __m256 tanhAvx2(__m256 x)
+{
+    const __m256 bound = _mm256_set1_ps(7.90531110763549805f);
+    x = _mm256_min_ps(_mm256_max_ps(x, _mm256_sub_ps(_mm256_setzero_ps(), bound)), bound);
+    const __m256 x2 = _mm256_mul_ps(x, x);
+    __m256 p = _mm256_fmadd_ps(x2, _mm256_set1_ps(-2.76076847742355e-16f), _mm256_set1_ps(2.00018790482477e-13f));
+    p = _mm256_fmadd_ps(p, x2, _mm256_set1_ps(-8.60467152213735e-11f));
+    p = _mm256_fmadd_ps(p, x2, _mm256_set1_ps(5.12229709037114e-08f));
+    p = _mm256_fmadd_ps(p, x2, _mm256_set1_ps(1.48572235717979e-05f));
+    p = _mm256_fmadd_ps(p, x2, _mm256_set1_ps(6.37261928875436e-04f));
+    p = _mm256_fmadd_ps(p, x2, _mm256_set1_ps(4.89352455891786e-03f));
+    p = _mm256_mul_ps(p, x);
+    __m256 q = _mm256_fmadd_ps(x2, _mm256_set1_ps(1.19825839466702e-06f), _mm256_set1_ps(1.18534705686654e-04f));
+    q = _mm256_fmadd_ps(q, x2, _mm256_set1_ps(2.26843463243900e-03f));
+    q = _mm256_fmadd_ps(q, x2, _mm256_set1_ps(4.89352518554385e-03f));
+    return _mm256_div_ps(p, q);
+}
+
+__attribute__((target("avx2,fma"))) inline __m256 logisticAvx2(__m256 x)
+{
+    const __m256 half = _mm256_set1_ps(0.5f);
+    return _mm256_fmadd_ps(half, tanhAvx2(_mm256_mul_ps(half, x)), half);
+}
+
+// Eight values as the network passes them on, into eight bytes.
+__attribute__((target("avx2,fma"))) inline void storeQuantizedAvx2(__m256 values, int8_t *out)
+{
+    const __m256 limit = _mm256_set1_ps(127.0f);
+    __m256 scaled = _mm256_mul_ps(values, limit);
+    scaled = _mm256_min_ps(_mm256_max_ps(scaled, _mm256_sub_ps(_mm256_setzero_ps(), limit)), limit);
+    const __m256 sign = _mm256_and_ps(scaled, _mm256_set1_ps(-0.0f));
+    const __m256i whole = _mm256_cvttps_epi32(_mm256_add_ps(scaled, _mm256_or_ps(sign, _mm256_set1_ps(0.5f))));
+    const __m128i shorts = _mm_packs_epi32(_mm256_castsi256_si128(whole), _mm256_extracti128_si256(whole, 1));
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(out), _mm_packs_epi16(shorts, shorts));
+}
+
+__attribute__((target("avx2,fma"))) inline __m256 scaledSumsAvx2(const int32_t *sums, const float *scales, int at)
+{
+    return _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(sums + at))),
+        _mm256_loadu_ps(scales + at));
+}
+
+// From an LSTM step's gate sums to its new state and its output, eight cells at a time.
+__attribute__((target("avx2,fma"))) void lstmCellsAvx2(
+    const int32_t *sums, const float *scales, int cells, float *state, int8_t *output)
+{
+    // The state is clipped as the network was trained.
+    const __m256 clip = _mm256_set1_ps(100.0f);
+    for (int i = 0; i < cells; i += 8) {
+        const __m256 cell = tanhAvx2(scaledSumsAvx2(sums, scales, i));
+        const __m256 input = logisticAvx2(scaledSumsAvx2(sums, scales, cells + i));
+        const __m256 forget = logisticAvx2(scaledSumsAvx2(sums, scales, 2 * cells + i));
+        const __m256 outputGate = logisticAvx2(scaledSumsAvx2(sums, scales, 3 * cells + i));
+        __m256 kept = _mm256_fmadd_ps(_mm256_loadu_ps(state + i), forget, _mm256_mul_ps(cell, input));
+        kept = _mm256_min_ps(_mm256_max_ps(kept, _mm256_sub_ps(_mm256_setzero_ps(), clip)), clip);
+        _mm256_storeu_ps(state + i, kept);
+        storeQuantizedAvx2(_mm256_mul_ps(tanhAvx2(kept), outputGate), output + i);
+    }
+}
+
+// Values through tanh, then as the network passes them on; a multiple of 8 of them.
+__attribute__((target("avx2,fma"))) void tanhQuantized(const float *values, int count, int8_t *out)
+{
+    for (int i = 0; i < count; i += 8)
+        storeQuantizedAvx2(tanhAvx2(_mm256_loadu_ps(values + i)), out + i);
+}
+
+// One step of an LSTM: `source` holds the step's input and the previous output; the new output goes to `output`
+// (and into `source` for the next step) and the state moves on.
+void lstmStep(const Lstm &lstm, int8_t *source, int32_t *sums, float *state, int8_t *output)
+{
+    const int n = lstm.cells;
+    sumRows(lstm.gates, source, sums);
+    lstmCellsAvx2(sums, lstm.gates.scales.data(), n, state, output);
+    std::memcpy(source + lstm.inputs, output, n);
+}
+
+// The sums of the units of a convolution for one window: `weights` holds a line of the units' weights for each
+// input, then one of their biases; there are a multiple of 8 units.
+__attribute__((target("avx2,fma"))) void convolutionSumsAvx2(
+    const float *weights, int inputs, int units, const int8_t *window, float *into)
+{
+    for (int o = 0; o < units; o += 8) {
+        __m256 total = _mm256_loadu_ps(weights + qsizetype(inputs) * units + o);
+        for (int i = 0; i < inputs; ++i)
+            total = _mm256_fmadd_ps(
+                _mm256_loadu_ps(weights + qsizetype(i) * units + o), _mm256_set1_ps(float(window[i])), total);
+        _mm256_storeu_ps(into + o, total);
+    }
+}
+
+// A convolution's window of every position of the plane, through one layer of tanh units. Most windows hold one grey
+// level alone (the blank around and between the glyphs): each level's outputs are worked out once.
+void convolve(const int8_t *plane, int height, int width, int halfX, int halfY, const WeightRows &units,
+    std::vector<float> &room, int8_t *out)
+{
+    const int outputs = units.rows;
+    const int windowInputs = units.inputs;
+    // The weights input by input, a line of the outputs' weights each, then the bias; all scaled.
+    std::vector<float> weights(qsizetype(windowInputs + 1) * outputs);
+    for (int o = 0; o < outputs; ++o) {
+        for (int i = 0; i < windowInputs; ++i)
+            weights[qsizetype(i) * outputs + o] = float(units.row(o)[i]) * units.scales[o];
+        weights[qsizetype(windowInputs) * outputs + o]
+            = float(units.row(o)[windowInputs]) * biasInput * units.scales[o];
+    }
+    std::vector<int8_t> uniform(256 * qsizetype(outputs));
+    std::vector<bool> uniformKnown(256, false);
+    std::vector<int8_t> window(windowInputs);
+    std::vector<int> pending;
+    room.resize(qsizetype(width) * outputs);
+    for (int y = 0; y < height; ++y) {
+        pending.clear();
+        for (int x = 0; x < width; ++x) {
+            // The window column by column, each column top to bottom; outside the plane, the middle value.
+            int w = 0;
+            for (int dx = -halfX; dx <= halfX; ++dx) {
+                for (int dy = -halfY; dy <= halfY; ++dy) {
+                    const int sx = x + dx;
+                    const int sy = y + dy;
+                    const bool inside = sx >= 0 && sx < width && sy >= 0 && sy < height;
+                    window[w++] = inside ? plane[qsizetype(sy) * width + sx] : 0;
+                }
+            }
+            int8_t *target = out + (qsizetype(y) * width + x) * outputs;
+            if (std::all_of(window.begin(), window.end(), [&](int8_t value) { return value == window.front(); })) {
+                const int level = window.front() + 128;
+                int8_t *known = uniform.data() + qsizetype(level) * outputs;
+                if (!uniformKnown[level]) {
+                    std::vector<float> values(outputs);
+                    convolutionSumsAvx2(weights.data(), windowInputs, outputs, window.data(), values.data());
+                    tanhQuantized(values.data(), outputs, known);
+                    uniformKnown[level] = true;
+                }
+                std::memcpy(target, known, outputs);
+                continue;
+            }
+            convolutionSumsAvx2(weights.data(), windowInputs, outputs, window.data(),
+                room.data() + qsizetype(pending.size()) * outputs);
+            pending.push_back(x);
+        }
+        for (std::size_t k = 0; k < pending.size(); ++k)
+            tanhQuantized(room.data() + k * outputs, outputs, out + (qsizetype(y) * width + pending[k]) * outputs);
+    }
+}
+
+enum class StepKind { Convolve, Maxpool, ColumnSummary, Forward, Backward, Output };
+
+struct Step
+{
+    StepKind kind = StepKind::Output;
+    int x = 0;
+    int y = 0;
+    WeightRows units;
+    Lstm lstm;
+};
+
+// The layer kinds, by the names the model file gives them.
+enum class Layer { Unknown, Input, Convolve, Maxpool, Series, Reversed, Transposed, Lstm, SummaryLstm, Tanh, Softmax };
+
+Layer layerOf(const QByteArray &name)
+{
+    static const std::pair<const char *, Layer> names[] = {{"Input", Layer::Input}, {"Convolve", Layer::Convolve},
+        {"Maxpool", Layer::Maxpool}, {"Series", Layer::Series}, {"RTLReversed", Layer::Reversed},
+        {"XYTranspose", Layer::Transposed}, {"LSTM", Layer::Lstm}, {"SummLSTM", Layer::SummaryLstm},
+        {"Tanh", Layer::Tanh}, {"Softmax", Layer::Softmax}};
+    for (const auto &[text, layer] : names) {
+        if (name == text)
+            return layer;
+    }
+    return Layer::Unknown;
+}
+
+// The older files name a layer by its number.
+Layer layerOf(qint8 number)
+{
+    switch (number) {
+    case 1:
+        return Layer::Input;
+    case 2:
+        return Layer::Convolve;
+    case 3:
+        return Layer::Maxpool;
+    case 9:
+        return Layer::Series;
+    case 11:
+        return Layer::Reversed;
+    case 13:
+        return Layer::Transposed;
+    case 14:
+        return Layer::Lstm;
+    case 15:
+        return Layer::SummaryLstm;
+    case 19:
+        return Layer::Tanh;
+    case 22:
+        return Layer::Softmax;
+    default:
+        return Layer::Unknown;
+    }
+}
+
+} // namespace
+
+struct TextLineNetwork::Network
+{
+    int inputHeight = 0;
+    std::vector<Step> steps;
+    qint32 nullClass = -1;
+    // What each output class writes; empty for the classes that write nothing.
+    std::vector<QString> classTexts;
+
+    // Room reused from line to line.
+    std::vector<int8_t> plane;
+    std::vector<int8_t> next;
+    std::vector<float> convolutionRoom;
+    std::vector<int8_t> source;
+    std::vector<int32_t> sums;
+    std::vector<float> state;
+
+    bool readLayer(ModelReader &reader, std::vector<Step> &into, const Layer *expected = nullptr);
+    bool readChildren(ModelReader &reader, qint32 flags, std::vector<Step> &into);
+    bool readLstm(ModelReader &reader, qint32 inputs, qint32 outputs, Lstm &lstm);
+};
+
+bool TextLineNetwork::Network::readLstm(ModelReader &reader, qint32 inputs, qint32 outputs, Lstm &lstm)
+{
+    qint32 allInputs = 0;
+    if (!reader.read(allInputs) || allInputs != inputs + outputs)
+        return false;
+    lstm.inputs = inputs;
+    lstm.cells = outputs;
+    std::vector<WeightRows> gates;
+    for (int gate = 0; gate < 4; ++gate) {
+        auto weights = readWeights(reader);
+        if (!weights || weights->rows != outputs || weights->inputs != allInputs)
+            return false;
+        gates.push_back(std::move(*weights));
+    }
+    WeightRows &all = lstm.gates;
+    all.rows = 4 * outputs;
+    all.inputs = allInputs;
+    all.stride = gates.front().stride;
+    all.paddedRows = roundedUp(all.rows, 16);
+    all.weights.assign(qsizetype(all.paddedRows) * all.stride, 0);
+    for (int gate = 0; gate < 4; ++gate) {
+        std::memcpy(all.weights.data() + qsizetype(gate) * outputs * all.stride, gates[gate].weights.data(),
+            qsizetype(outputs) * all.stride);
+        all.scales.insert(all.scales.end(), gates[gate].scales.begin(), gates[gate].scales.end());
+    }
+    all.prepare();
+    return true;
+}
+
+bool TextLineNetwork::Network::readChildren(ModelReader &reader, qint32 flags, std::vector<Step> &into)
+{
+    constexpr qint32 layerRatesFlag = 64;
+    quint32 count = 0;
+    if (!reader.read(count) || count > 64)
+        return false;
+    for (quint32 i = 0; i < count; ++i) {
+        if (!readLayer(reader, into))
+            return false;
+    }
+    if (flags & layerRatesFlag) {
+        quint32 rates = 0;
+        if (!reader.read(rates) || !reader.skip(qsizetype(rates) * qsizetype(sizeof(float))))
+            return false;
+    }
+    return true;
+}
+
+bool TextLineNetwork::Network::readLayer(ModelReader &reader, std::vector<Step> &into, const Layer *expected)
+{
+    qint8 number = 0;
+    if (!reader.read(number))
+        return false;
+    Layer layer = layerOf(number);
+    if (number == 0) {
+        QByteArray name;
+        if (!reader.readString(name))
+            return false;
+        layer = layerOf(name);
+    }
+    qint8 training = 0;
+    qint8 backpropagates = 0;
+    qint32 flags = 0;
+    qint32 inputs = 0;
+    qint32 outputs = 0;
+    qint32 weightCount = 0;
+    QByteArray name;
+    if (!reader.read(training) || !reader.read(backpropagates) || !reader.read(flags) || !reader.read(inputs)
+        || !reader.read(outputs) || !reader.read(weightCount) || !reader.readString(name))
+        return false;
+    if (expected && layer != *expected)
+        return false;
+    switch (layer) {
+    case Layer::Input: {
+        qint32 shape[5] = {};
+        for (qint32 &size : shape) {
+            if (!reader.read(size))
+                return false;
+        }
+        // One grey channel, a fixed height.
+        if (shape[3] != 1 || shape[1] <= 0 || shape[1] > 256 || inputHeight != 0)
+            return false;
+        inputHeight = shape[1];
+        return true;
+    }
+    case Layer::Series:
+        return readChildren(reader, flags, into);
+    case Layer::Convolve: {
+        Step step;
+        step.kind = StepKind::Convolve;
+        if (!reader.read(step.x) || !reader.read(step.y) || step.x < 0 || step.y < 0 || step.x > 8 || step.y > 8)
+            return false;
+        // The layer of units that reads its windows comes next.
+        into.push_back(std::move(step));
+        return true;
+    }
+    case Layer::Maxpool: {
+        Step step;
+        step.kind = StepKind::Maxpool;
+        if (!reader.read(step.x) || !reader.read(step.y) || step.x <= 0 || step.y <= 0 || step.x > 8 || step.y > 8)
+            return false;
+        into.push_back(std::move(step));
+        return true;
+    }
+    case Layer::Tanh:
+    case Layer::Softmax: {
+        auto weights = readWeights(reader);
+        if (!weights || weights->inputs != inputs || weights->rows != outputs)
+            return false;
+        if (layer == Layer::Softmax) {
+            Step step;
+            step.kind = StepKind::Output;
+            step.units = std::move(*weights);
+            into.push_back(std::move(step));
+            return true;
+        }
+        // Tanh units only as the convolution's.
+        if (into.empty() || into.back().kind != StepKind::Convolve || into.back().units.rows != 0)
+            return false;
+        const Step &convolution = into.back();
+        if (inputs % ((2 * convolution.x + 1) * (2 * convolution.y + 1)) != 0)
+            return false;
+        into.back().units = std::move(*weights);
+        return true;
+    }
+    case Layer::Lstm:
+    case Layer::SummaryLstm: {
+        Step step;
+        step.kind = layer == Layer::Lstm ? StepKind::Forward : StepKind::ColumnSummary;
+        if (!readLstm(reader, inputs, outputs, step.lstm))
+            return false;
+        into.push_back(std::move(step));
+        return true;
+    }
+    case Layer::Reversed:
+    case Layer::Transposed: {
+        // Right to left: an LSTM along the line backwards. Transposed: an LSTM summing up each column.
+        std::vector<Step> inner;
+        if (!readChildren(reader, flags, inner) || inner.size() != 1)
+            return false;
+        Step &step = inner.front();
+        if (layer == Layer::Reversed && step.kind == StepKind::Forward)
+            step.kind = StepKind::Backward;
+        else if (!(layer == Layer::Transposed && step.kind == StepKind::ColumnSummary))
+            return false;
+        into.push_back(std::move(step));
+        return true;
+    }
+    case Layer::Unknown:
+        break;
+    }
+    return false;
+}
+
+TextLineNetwork::TextLineNetwork(std::unique_ptr<Network> network) : m_network(std::move(network)) { }
+
+TextLineNetwork::~TextLineNetwork() = default;
+
+int TextLineNetwork::inputHeight() const
+{
+    return m_network->inputHeight;
+}
+
+std::unique_ptr<TextLineNetwork> TextLineNetwork::fromModel(const QByteArray &model)
+{
+    // The network runs on the vector units of processors from about 2013 on; older ones leave lines to the engine.
+    if (!hasAvx2)
+        return nullptr;
+    // The file's table of contents: the number of parts, then each one's offset (-1 for a part it lacks).
+    enum Part { NetworkPart = 17, CharacterSetPart = 21, RecoderPart = 22 };
+    ModelReader contents(model.constData(), model.size());
+    qint32 partCount = 0;
+    if (!contents.read(partCount) || partCount <= RecoderPart || partCount > 1000)
+        return nullptr;
+    std::vector<qint64> offsets(partCount);
+    for (qint64 &offset : offsets) {
+        if (!contents.read(offset))
+            return nullptr;
+    }
+    // A part ends where the next present one begins.
+    const auto part = [&](int index) -> std::optional<std::pair<qint64, qint64>> {
+        const qint64 start = offsets[index];
+        if (start < 0 || start >= model.size())
+            return std::nullopt;
+        qint64 end = model.size();
+        for (int next = index + 1; next < partCount; ++next) {
+            if (offsets[next] >= 0) {
+                end = offsets[next];
+                break;
+            }
+        }
+        if (end < start || end > model.size())
+            return std::nullopt;
+        return std::pair {start, end - start};
+    };
+    const auto networkPart = part(NetworkPart);
+    const auto characterPart = part(CharacterSetPart);
+    const auto recoderPart = part(RecoderPart);
+    if (!networkPart || !characterPart || !recoderPart)
+        return nullptr;
+
+    auto network = std::make_unique<Network>();
+    ModelReader reader(model.constData() + networkPart->first, networkPart->second);
+    std::vector<Step> steps;
+    const Layer series = Layer::Series;
+    if (!network->readLayer(reader, steps, &series) || network->inputHeight == 0 || steps.empty())
+        return nullptr;
+    // The only shape this runs: a plane of pixels, convolved and pooled, each column summed up into one step,
+    // LSTMs along the steps, a softmax output last.
+    bool alongLine = false;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const StepKind kind = steps[i].kind;
+        // The vector code takes units and cells eight at a time.
+        if (kind == StepKind::Convolve && (steps[i].units.rows == 0 || steps[i].units.rows % 8 != 0))
+            return nullptr;
+        if (steps[i].lstm.cells % 8 != 0)
+            return nullptr;
+        const bool last = i + 1 == steps.size();
+        if (last != (kind == StepKind::Output))
+            return nullptr;
+        if ((kind == StepKind::Convolve || kind == StepKind::Maxpool || kind == StepKind::ColumnSummary) && alongLine)
+            return nullptr;
+        alongLine = alongLine || kind == StepKind::ColumnSummary;
+        if ((kind == StepKind::Forward || kind == StepKind::Backward || kind == StepKind::Output) && !alongLine)
+            return nullptr;
+    }
+    QByteArray networkSpec;
+    qint32 trainingFlags = 0;
+    qint32 iterations[2] = {};
+    if (!reader.readString(networkSpec) || !reader.read(trainingFlags) || !reader.read(iterations[0])
+        || !reader.read(iterations[1]) || !reader.read(network->nullClass))
+        return nullptr;
+    const int classes = steps.back().units.rows;
+    if (network->nullClass < 0 || network->nullClass >= classes)
+        return nullptr;
+    network->steps = std::move(steps);
+
+    // The character set: a count, then a line for each character that starts with it ("NULL" for the space).
+    const QList<QByteArray> characterLines = model.mid(characterPart->first, characterPart->second).split('\n');
+    if (characterLines.isEmpty())
+        return nullptr;
+    bool countRead = false;
+    const int characterCount = characterLines.first().trimmed().toInt(&countRead);
+    if (!countRead || characterCount <= 0 || characterLines.size() <= characterCount)
+        return nullptr;
+    std::vector<QString> characters;
+    for (int i = 1; i <= characterCount; ++i) {
+        const QByteArray text = characterLines.at(i).split(' ').first();
+        characters.push_back(text == "NULL" ? QStringLiteral(" ") : QString::fromUtf8(text));
+    }
+
+    // The recoder: the output code of each character. Characters written by more than one code (as in Chinese)
+    // would need a search this does not make.
+    network->classTexts.assign(classes, QString());
+    ModelReader recoder(model.constData() + recoderPart->first, recoderPart->second);
+    quint32 codedCount = 0;
+    if (!recoder.read(codedCount) || codedCount != quint32(characterCount))
+        return nullptr;
+    for (quint32 character = 0; character < codedCount; ++character) {
+        qint8 normalised = 0;
+        qint32 length = 0;
+        qint32 code = 0;
+        if (!recoder.read(normalised) || !recoder.read(length) || length != 1 || !recoder.read(code))
+            return nullptr;
+        if (code < 0 || code >= classes)
+            return nullptr;
+        if (code != network->nullClass && network->classTexts[code].isEmpty())
+            network->classTexts[code] = characters[character];
+    }
+    return std::unique_ptr<TextLineNetwork>(new TextLineNetwork(std::move(network)));
+}
+
+namespace {
+
+// The line scaled to `height` rows: each pixel the average of the area it covers, or between its neighbours where
+// the line is enlarged.
+QImage scaledLine(const QImage &line, int height)
+{
+    const double factor = double(height) / line.height();
+    const int width = qMax(1, int(line.width() * factor + 0.5));
+    QImage scaled(width, height, QImage::Format_Grayscale8);
+    const auto axis = [](int from, int to) {
+        // For each target position, its source range in source pixels.
+        std::vector<std::pair<double, double>> ranges(to);
+        const double step = double(from) / to;
+        for (int i = 0; i < to; ++i)
+            ranges[i] = {i * step, (i + 1) * step};
+        return ranges;
+    };
+    if (factor >= 1) {
+        for (int y = 0; y < height; ++y) {
+            const double sy = qBound(0.0, (y + 0.5) / factor - 0.5, double(line.height() - 1));
+            const int y0 = int(sy);
+            const int y1 = qMin(y0 + 1, line.height() - 1);
+            const double fy = sy - y0;
+            const uchar *top = line.constScanLine(y0);
+            const uchar *bottom = line.constScanLine(y1);
+            uchar *out = scaled.scanLine(y);
+            for (int x = 0; x < width; ++x) {
+                const double sx = qBound(0.0, (x + 0.5) / factor - 0.5, double(line.width() - 1));
+                const int x0 = int(sx);
+                const int x1 = qMin(x0 + 1, line.width() - 1);
+                const double fx = sx - x0;
+                const double value
+                    = (top[x0] * (1 - fx) + top[x1] * fx) * (1 - fy) + (bottom[x0] * (1 - fx) + bottom[x1] * fx) * fy;
+                out[x] = uchar(qBound(0, int(value + 0.5), 255));
+            }
+        }
+        return scaled;
+    }
+    const auto rows = axis(line.height(), height);
+    const auto columns = axis(line.width(), width);
+    // Each source column's share of each target column, as a list of (source, weight) per target.
+    std::vector<std::vector<std::pair<int, float>>> columnShares(width);
+    for (int x = 0; x < width; ++x) {
+        const auto [from, to] = columns[x];
+        for (int sx = int(from); sx < qMin(line.width(), int(std::ceil(to))); ++sx) {
+            const double share = qMin(to, sx + 1.0) - qMax(from, double(sx));
+            if (share > 0)
+                columnShares[x].emplace_back(sx, float(share / (to - from)));
+        }
+    }
+    std::vector<float> rowSum(line.width());
+    for (int y = 0; y < height; ++y) {
+        const auto [from, to] = rows[y];
+        std::fill(rowSum.begin(), rowSum.end(), 0.0f);
+        for (int sy = int(from); sy < qMin(line.height(), int(std::ceil(to))); ++sy) {
+            const float share = float((qMin(to, sy + 1.0) - qMax(from, double(sy))) / (to - from));
+            if (share <= 0)
+                continue;
+            const uchar *in = line.constScanLine(sy);
+            for (int sx = 0; sx < line.width(); ++sx)
+                rowSum[sx] += share * in[sx];
+        }
+        uchar *out = scaled.scanLine(y);
+        for (int x = 0; x < width; ++x) {
+            float value = 0;
+            for (const auto &[sx, share] : columnShares[x])
+                value += share * rowSum[sx];
+            out[x] = uchar(qBound(0, int(value + 0.5f), 255));
+        }
+    }
+    return scaled;
+}
+
+// A grey level below which a quarter of the local minima of the middle row lie, and one above which a quarter of
+// its local maxima lie: the ink and the paper, from a row that crosses the glyphs.
+std::pair<float, float> blackAndWhite(const QImage &line)
+{
+    int minima[256] = {};
+    int maxima[256] = {};
+    int minimumCount = 0;
+    int maximumCount = 0;
+    if (line.width() >= 3) {
+        const uchar *row = line.constScanLine(line.height() / 2);
+        for (int x = 1; x + 1 < line.width(); ++x) {
+            const int previous = row[x - 1];
+            const int current = row[x];
+            const int next = row[x + 1];
+            if ((current < previous && current <= next) || (current <= previous && current < next)) {
+                ++minima[current];
+                ++minimumCount;
+            }
+            if ((current > previous && current >= next) || (current >= previous && current > next)) {
+                ++maxima[current];
+                ++maximumCount;
+            }
+        }
+    }
+    if (minimumCount == 0) {
+        minima[0] = 1;
+        minimumCount = 1;
+    }
+    if (maximumCount == 0) {
+        maxima[255] = 1;
+        maximumCount = 1;
+    }
+    // The level at a fraction of the counts, the last bucket taken in part.
+    const auto level = [](const int *counts, int total, double fraction) {
+        const double target = std::clamp(fraction * total, 1.0, double(total));
+        int sum = 0;
+        int index = 0;
+        while (index < 256 && sum < target)
+            sum += counts[index++];
+        return index > 0 ? float(index - (sum - target) / counts[index - 1]) : 0.0f;
+    };
+    return {level(minima, minimumCount, 0.25), level(maxima, maximumCount, 0.75)};
+}
+
+} // namespace
+
+QString TextLineNetwork::readLine(const QImage &line)
+{
+    Network &network = *m_network;
+    if (line.isNull() || line.width() < 1 || line.height() < 1)
+        return QString();
+    const QImage grey
+        = line.format() == QImage::Format_Grayscale8 ? line : line.convertToFormat(QImage::Format_Grayscale8);
+    const QImage scaled = grey.height() == network.inputHeight ? grey : scaledLine(grey, network.inputHeight);
+    int height = scaled.height();
+    int width = scaled.width();
+    int depth = 1;
+
+    // The pixels stretched so that the ink is -1 and the paper 1, then as 8-bit values.
+    const auto [black, white] = blackAndWhite(scaled);
+    float contrast = (white - black) / 2.0f;
+    if (contrast <= 0)
+        contrast = 1;
+    network.plane.resize(qsizetype(height) * width);
+    for (int y = 0; y < height; ++y) {
+        const uchar *row = scaled.constScanLine(y);
+        int8_t *out = network.plane.data() + qsizetype(y) * width;
+        for (int x = 0; x < width; ++x) {
+            const float value = (row[x] - black) / contrast - 1.0f;
+            out[x] = int8_t(qBound(-127, int(std::lround(128.0f * value)), 127));
+        }
+    }
+
+    std::vector<int> labels;
+    for (const Step &step : network.steps) {
+        switch (step.kind) {
+        case StepKind::Convolve: {
+            const int outputs = step.units.rows;
+            network.next.resize(qsizetype(height) * width * outputs);
+            if (depth != 1)
+                return QString();
+            convolve(network.plane.data(), height, width, step.x, step.y, step.units, network.convolutionRoom,
+                network.next.data());
+            depth = outputs;
+            break;
+        }
+        case StepKind::Maxpool: {
+            const int pooledHeight = height / step.y;
+            const int pooledWidth = width / step.x;
+            if (pooledHeight <= 0 || pooledWidth <= 0)
+                return QString();
+            network.next.resize(qsizetype(pooledHeight) * pooledWidth * depth);
+            for (int y = 0; y < pooledHeight; ++y) {
+                for (int x = 0; x < pooledWidth; ++x) {
+                    int8_t *out = network.next.data() + (qsizetype(y) * pooledWidth + x) * depth;
+                    std::fill(out, out + depth, int8_t(-128));
+                    for (int sy = y * step.y; sy < qMin(height, (y + 1) * step.y); ++sy) {
+                        for (int sx = x * step.x; sx < qMin(width, (x + 1) * step.x); ++sx) {
+                            const int8_t *in = network.plane.data() + (qsizetype(sy) * width + sx) * depth;
+                            for (int d = 0; d < depth; ++d)
+                                out[d] = std::max(out[d], in[d]);
+                        }
+                    }
+                }
+            }
+            height = pooledHeight;
+            width = pooledWidth;
+            break;
+        }
+        case StepKind::ColumnSummary:
+        case StepKind::Forward:
+        case StepKind::Backward: {
+            const Lstm &lstm = step.lstm;
+            if (depth != lstm.inputs || (step.kind != StepKind::ColumnSummary && height != 1))
+                return QString();
+            network.source.assign(lstm.gates.stride, 0);
+            network.source[lstm.inputs + lstm.cells] = biasInput;
+            network.sums.resize(lstm.gates.paddedRows);
+            network.state.resize(lstm.cells);
+            std::vector<int8_t> output(lstm.cells);
+            if (step.kind == StepKind::ColumnSummary) {
+                // Each column top to bottom; its last output stands for it.
+                network.next.resize(qsizetype(width) * lstm.cells);
+                for (int x = 0; x < width; ++x) {
+                    std::fill(network.source.begin() + lstm.inputs, network.source.begin() + lstm.inputs + lstm.cells,
+                        int8_t(0));
+                    std::fill(network.state.begin(), network.state.end(), 0.0f);
+                    for (int y = 0; y < height; ++y) {
+                        std::memcpy(
+                            network.source.data(), network.plane.data() + (qsizetype(y) * width + x) * depth, depth);
+                        lstmStep(lstm, network.source.data(), network.sums.data(), network.state.data(), output.data());
+                    }
+                    std::memcpy(network.next.data() + qsizetype(x) * lstm.cells, output.data(), lstm.cells);
+                }
+                height = 1;
+            } else {
+                network.next.resize(qsizetype(width) * lstm.cells);
+                std::fill(network.state.begin(), network.state.end(), 0.0f);
+                for (int i = 0; i < width; ++i) {
+                    const int x = step.kind == StepKind::Forward ? i : width - 1 - i;
+                    std::memcpy(network.source.data(), network.plane.data() + qsizetype(x) * depth, depth);
+                    lstmStep(lstm, network.source.data(), network.sums.data(), network.state.data(),
+                        network.next.data() + qsizetype(x) * lstm.cells);
+                }
+            }
+            depth = lstm.cells;
+            break;
+        }
+        case StepKind::Output: {
+            const WeightRows &units = step.units;
+            if (depth != units.inputs)
+                return QString();
+            network.source.assign(units.stride, 0);
+            network.source[units.inputs] = biasInput;
+            std::vector<int32_t> &sums = network.sums;
+            sums.resize(units.paddedRows);
+            labels.resize(width);
+            for (int x = 0; x < width; ++x) {
+                std::memcpy(network.source.data(), network.plane.data() + qsizetype(x) * depth, depth);
+                sumRows(units, network.source.data(), sums.data());
+                int best = 0;
+                float bestValue = float(sums[0]) * units.scales[0];
+                for (int c = 1; c < units.rows; ++c) {
+                    const float value = float(sums[c]) * units.scales[c];
+                    if (value > bestValue) {
+                        bestValue = value;
+                        best = c;
+                    }
+                }
+                labels[x] = best;
+            }
+            break;
+        }
+        }
+        if (step.kind != StepKind::Output)
+            network.plane.swap(network.next);
+    }
+
+    // The most likely class of each step; a class repeated over neighbouring steps is one character.
+    QString text;
+    int previous = -1;
+    for (const int label : labels) {
+        if (label != previous && label != network.nullClass) {
+            const QString &character = network.classTexts[label];
+            if (!(character == QLatin1String(" ") && (text.isEmpty() || text.endsWith(QLatin1Char(' ')))))
+                text += character;
+        }
+        previous = label;
+    }
+    return text.trimmed();
+}
