@@ -330,25 +330,26 @@ Expected<QStringList, QString> TesseractTextRecognizer::recognizeTextLines(const
                 for (const QRect &line : textLines) {
                     if (isStopping() || !recognised)
                         break;
-                    // Blank space around the line: the engine scales each line to its network's height, blank
-                    // space it finds around the glyphs included, and its time grows with the scaled line's width.
-                    // A line cut close to its glyphs costs half as much again; beyond about its own height in
-                    // blank space nothing changes.
-                    const int padding = qMax(8, line.height() * 4 / 5);
                     // Lines that touch make one band: the engine finds them in it.
-                    const auto mode = line.height() * 10 > usualHeight * 17 ? tesseract::PSM_SINGLE_BLOCK
-                                                                            : tesseract::PSM_SINGLE_LINE;
-                    if (engine.lineNetwork && mode == tesseract::PSM_SINGLE_LINE) {
-                        // The network is run here, scaled to its height: close around the glyphs, which it then
-                        // sees large enough to tell every letter.
+                    const bool band = line.height() * 10 > usualHeight * 17;
+                    if (engine.lineNetwork && !band) {
+                        // Scaled to the network's height with the blank space around it, a line cut close to its
+                        // glyphs comes out large enough for every letter to be told apart; with its own height in
+                        // blank space around it, the network misreads a few in a hundred words.
                         QImage lineImage = structure->lineImage(grey, line, qMax(2, line.height() * 3 / 10));
                         makeTextDark(lineImage);
                         const QString text = engine.lineNetwork->readLine(lineImage);
                         if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetterOrNumber(); }))
                             lines.append(text);
-                    } else {
-                        recognised = read(structure->lineImage(grey, line, padding), mode);
+                        continue;
                     }
+                    // Blank space around the line: the engine scales each line to its network's height, blank
+                    // space it finds around the glyphs included, and its time grows with the scaled line's width.
+                    // A line cut close to its glyphs costs half as much again; beyond about its own height in
+                    // blank space nothing changes.
+                    const int padding = qMax(8, line.height() * 4 / 5);
+                    recognised = read(structure->lineImage(grey, line, padding),
+                        band ? tesseract::PSM_SINGLE_BLOCK : tesseract::PSM_SINGLE_LINE);
                 }
             } else if (!isStopping()) {
                 // Screenshots hold scattered pieces of text (menus, buttons, side bars beside paragraphs) on

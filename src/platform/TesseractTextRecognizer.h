@@ -10,7 +10,8 @@
 // QR codes with zxing. Images above 16 megapixels are scaled down first; transparent parts count as white. Only
 // the regions with text-like structure are read (light text on dark turned dark on light first), so an image
 // without any, such as a photo, costs only the look for it. Text on one plain background is read line by line,
-// the lines found here; other regions go through the engine's own layout analysis.
+// the lines found here and read by the model's network run here (TextLineNetwork), or by the engine where that
+// cannot run; other regions go through the engine's own layout analysis.
 class TesseractTextRecognizer final : public TextRecognizer
 {
     Q_OBJECT

@@ -92,15 +92,15 @@ std::optional<WeightRows> readWeights(ModelReader &reader)
         return std::nullopt;
     if (rows <= 0 || columns <= 1 || rows > 65535 || columns > 65535)
         return std::nullopt;
+    const char *values = reader.current();
+    if (!reader.skip(qsizetype(rows) * columns))
+        return std::nullopt;
     WeightRows weights;
     weights.rows = rows;
     weights.inputs = columns - 1;
     weights.stride = roundedUp(columns, 32);
     weights.paddedRows = roundedUp(rows, 16);
     weights.weights.assign(qsizetype(weights.paddedRows) * weights.stride, 0);
-    const char *values = reader.current();
-    if (!reader.skip(qsizetype(rows) * columns))
-        return std::nullopt;
     for (int r = 0; r < rows; ++r)
         std::memcpy(weights.weights.data() + qsizetype(r) * weights.stride, values + qsizetype(r) * columns, columns);
     quint32 scaleCount = 0;
@@ -452,6 +452,7 @@ struct TextLineNetwork::Network
     std::vector<int32_t> sums;
     std::vector<float> state;
 
+    int nesting = 0;
     bool readLayer(ModelReader &reader, std::vector<Step> &into, const Layer *expected = nullptr);
     bool readChildren(ModelReader &reader, qint32 flags, std::vector<Step> &into);
     bool readLstm(ModelReader &reader, qint32 inputs, qint32 outputs, Lstm &lstm);
@@ -489,6 +490,9 @@ bool TextLineNetwork::Network::readLstm(ModelReader &reader, qint32 inputs, qint
 bool TextLineNetwork::Network::readChildren(ModelReader &reader, qint32 flags, std::vector<Step> &into)
 {
     constexpr qint32 layerRatesFlag = 64;
+    // The usual models nest layers three deep; a garbled file could nest them as deep as it is long.
+    if (++nesting > 8)
+        return false;
     quint32 count = 0;
     if (!reader.read(count) || count > 64)
         return false;
@@ -501,6 +505,7 @@ bool TextLineNetwork::Network::readChildren(ModelReader &reader, qint32 flags, s
         if (!reader.read(rates) || !reader.skip(qsizetype(rates) * qsizetype(sizeof(float))))
             return false;
     }
+    --nesting;
     return true;
 }
 
