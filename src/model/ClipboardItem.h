@@ -24,7 +24,7 @@
 // One entry of the clipboard history, passed by value everywhere. Stored as its JSON form.
 struct ClipboardItem
 {
-    // What the list reads of every item on every change comes first, in one cache line with the id.
+    // What the list reads of every item on every change comes first, beside the id, in the record's first cache lines.
     QUuid id; // kept when a repeated copy merges into the entry
     ClipboardKind kind;
     bool isFavorite = false;

@@ -95,6 +95,6 @@ QList<ClipboardItem> CompactHolding::listWithRoomAhead(QList<ClipboardItem> item
     auto [header, elements] = QTypedArrayData<ClipboardItem>::allocate(room + items.size());
     Q_CHECK_PTR(header);
     QArrayDataPointer<ClipboardItem> held(header, elements + room, 0);
-    held->moveAppend(items.begin(), items.end());
+    held->moveAppend(items.data(), items.data() + items.size());
     return QList<ClipboardItem>(std::move(held));
 }

@@ -144,8 +144,9 @@ TEST(LinkPreviews, ReloadingTheListDoesNotAskAgain)
     int errors = 0;
     QObject::connect(&h.model, &AppModel::lastErrorChanged, &h.model, [&] { errors += h.model.lastError() ? 1 : 0; });
     for (int reload = 0; reload < 3; ++reload) {
-        if (reload > 0)
+        if (reload > 0) {
             ASSERT_TRUE(h.reloadHistory());
+        }
         ASSERT_FALSE(h.model.items().first().extras().linkPreviewDetails);
         h.coordinator->requestLinkPreviews(h.model.items().first());
         ASSERT_TRUE(fetchesEnd(h));

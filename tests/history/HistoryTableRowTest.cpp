@@ -441,10 +441,11 @@ TEST(HistoryTableRows, RowsOfTheModelsSummariesAreThoseOfItsItems)
         const HistoryItems ofModel = historyItemsOf(model);
         ASSERT_TRUE(ofModel.currentSummaries());
         // The summaries hold the moment the day sections follow, so that the rows are built from them.
-        if (sectionDate)
+        if (sectionDate) {
             EXPECT_EQ(ofModel.currentSummaries()->moment,
                 sectionDate == &ClipboardItem::firstCopiedAt ? HistorySummaryMoment::firstCopiedAt
                                                              : HistorySummaryMoment::copiedAt);
+        }
         const QList<ClipboardItem> copies = model.filteredItems();
         EXPECT_EQ(describe(buildTableRows(ofModel, pinned, sectionDate, calendar), copies),
             describe(buildTableRows(copies, pinned, sectionDate, calendar), copies));

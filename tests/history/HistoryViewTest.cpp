@@ -869,7 +869,7 @@ TEST(History, AWidthChangeGuessesTheFarRowsOfALongListAgain)
     QCoreApplication::processEvents();
     view.layOutRowsNow();
     bool anyGrew = false;
-    for (size_t k = 0; k < farRows.size(); ++k) {
+    for (qsizetype k = 0; k < farRows.size(); ++k) {
         EXPECT_EQ(view.rectOfRow(farRows[k]).height(), guessedHeight(farRows[k])) << "row " << farRows[k];
         anyGrew = anyGrew || view.rectOfRow(farRows[k]).height() > wide[k];
     }

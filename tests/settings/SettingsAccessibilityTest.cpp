@@ -122,8 +122,9 @@ TEST(SettingsAccessibility, TabReachesEveryControlWhichShowsItsFocusAndTellsItsN
             const QList<QWidget *> visited = tabWalk(view.sidebar());
             EXPECT_FALSE(visited.isEmpty());
             for (QWidget *control : pane->findChildren<QWidget *>()) {
-                if ((control->focusPolicy() & Qt::TabFocus) && control->isVisibleTo(&window) && control->isEnabled())
+                if ((control->focusPolicy() & Qt::TabFocus) && control->isVisibleTo(&window) && control->isEnabled()) {
                     EXPECT_TRUE(visited.contains(control)) << "Tab never reaches " << describe(control).toStdString();
+                }
             }
             // Tab goes as the eye reads: down the pane, and left to right along a row.
             QPoint previous(-1, -1);
@@ -156,10 +157,11 @@ TEST(SettingsAccessibility, TabReachesEveryControlWhichShowsItsFocusAndTellsItsN
                     if (!(control->focusPolicy() & Qt::TabFocus))
                         continue;
                     const std::string trace = describe(control).toStdString();
-                    if (row->descriptionLabel())
+                    if (row->descriptionLabel()) {
                         EXPECT_EQ(QAccessible::queryAccessibleInterface(control)->text(QAccessible::Description),
                             row->descriptionLabel()->text())
                             << trace;
+                    }
                     if (auto *combo = qobject_cast<QComboBox *>(control)) {
                         QAccessibleInterface *face = QAccessible::queryAccessibleInterface(combo);
                         EXPECT_EQ(face->role(), QAccessible::ComboBox) << trace;
@@ -193,9 +195,10 @@ TEST(SettingsAccessibility, TabReachesEveryControlWhichShowsItsFocusAndTellsItsN
             EXPECT_EQ(face->role(), QAccessible::Dialog) << name;
             EXPECT_EQ(face->text(QAccessible::Name), dialog.windowTitle()) << name;
             for (QWidget *top : QApplication::topLevelWidgets()) {
-                if (top->isVisible())
+                if (top->isVisible()) {
                     EXPECT_TRUE(announced(QAccessible::queryAccessibleInterface(top)->role()))
                         << describe(top).toStdString();
+                }
             }
             dialog.activateWindow();
             ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog)) << name;

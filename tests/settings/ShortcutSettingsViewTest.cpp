@@ -89,8 +89,9 @@ TEST(ShortcutSettingsView, EveryItemCommandsKeyHasItsRow)
     for (const auto &entry : ShortcutSettingsView::allEntries())
         shown.append(entry.field);
     for (const ItemCommandDescriptor &descriptor : itemCommandDescriptors()) {
-        if (descriptor.shortcut)
+        if (descriptor.shortcut) {
             EXPECT_TRUE(shown.contains(descriptor.shortcut)) << descriptor.name;
+        }
     }
 }
 

@@ -212,7 +212,7 @@ TEST(WindowAccessibility, TheRowsAndThePaletteReadAsTheyShow)
         // The image's size is read on the list's worker once its row has been laid out.
         QStringList all;
         QStringList names;
-        QTest::qWaitFor(
+        (void)QTest::qWaitFor(
             [&] {
                 all = rowNames(list.tableView());
                 names = all;
@@ -224,8 +224,9 @@ TEST(WindowAccessibility, TheRowsAndThePaletteReadAsTheyShow)
             },
             20000);
         EXPECT_EQ(names.size(), c.rowStarts.size()) << all.join(u"\n"_qs).toStdString();
-        if (!names.isEmpty())
+        if (!names.isEmpty()) {
             EXPECT_TRUE(names.first().endsWith(QString::fromUtf8(c.favouriteDetails))) << names.first().toStdString();
+        }
 
         // The palette: a named dialog with a named field; its rows are its headings and commands, none nameless.
         pressKey(panel, Qt::Key_K, Qt::ControlModifier);
