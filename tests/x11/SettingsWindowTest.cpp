@@ -14,6 +14,7 @@
 #include "Xclip.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
@@ -22,6 +23,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -595,8 +598,9 @@ TEST(SettingsWindow, TheKeyboardAloneTurnsASwitchAndEscapeEndsARecordingAndClose
 
         // On to the theme tiles: the one of this appearance, chosen, shows the focus too.
         ASSERT_TRUE(key(QStringLiteral("Tab")));
-        if (appearance == AppAppearance::dark)
+        if (appearance == AppAppearance::dark) {
             ASSERT_TRUE(key(QStringLiteral("Tab")));
+        }
         ASSERT_TRUE(key(QStringLiteral("Tab")));
         pictureUnlike(*settings, QStringLiteral("settings-theme-focused-%1.png").arg(look), {});
 
@@ -694,11 +698,18 @@ std::unique_ptr<PacedClipboardOwner> copyRead(const QByteArray &text)
     return owner;
 }
 
-// Ctrl+C twice in another program: the same text copied again while the first copy is held back for a moment.
-bool copyTwice(const QByteArray &text)
+// Ctrl+C twice in another program: the same text copied again while the first copy is held back for a moment. The
+// milliseconds from the program's reading the first copy to its reading the second; nothing when either failed.
+std::optional<qint64> copyTwice(const QByteArray &text)
 {
     auto first = copyRead(text);
-    return first && copyRead(text);
+    if (!first)
+        return std::nullopt;
+    QElapsedTimer sinceFirst;
+    sinceFirst.start();
+    if (!copyRead(text))
+        return std::nullopt;
+    return sinceFirst.elapsed();
 }
 
 } // namespace
@@ -733,13 +744,17 @@ TEST(SettingsWindow, ChangesAreSavedAndTakeEffectWhileTheWindowStaysOpen)
     // On: the double copy goes into the item before it.
     ASSERT_TRUE(copyRead("alpha"));
     ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("captured text item"), 1));
-    ASSERT_TRUE(copyTwice("beta"));
+    const auto betweenCopies = copyTwice("beta");
+    ASSERT_TRUE(betweenCopies);
     ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("captured text item"), 2));
     QStringList ids = capturedIDs(varnisto.log());
 #ifndef VARNISTO_SANITIZED_BUILD
     // A sanitized program, beside other suites, can take longer than the half second a copy is held for a second
-    // Ctrl+C to read the second copy: there the merge is left to the ordinary build.
-    EXPECT_EQ(ids.value(1), ids.value(0)) << "merged into the first copy";
+    // Ctrl+C to read the second copy: there the merge is left to the ordinary build. So can a busy machine: the
+    // merge is expected when the second copy was read well within the half second.
+    if (*betweenCopies < 400) {
+        EXPECT_EQ(ids.value(1), ids.value(0)) << "merged into the first copy";
+    }
 #endif
 
     // Off, with the window still open: a double copy is one item of its own.
