@@ -212,13 +212,29 @@ QImage colouredSymbol(const QIcon &symbol, QSize pixels, const QColor &color)
     return image;
 }
 
+// What a tinted symbol is kept under. It is looked up for every symbol of every row painted, so it is made of the
+// values themselves rather than written out as text.
+struct TintedKey
+{
+    QString symbolName;
+    int size = 0;
+    QRgb color = 0;
+    qreal devicePixelRatio = 0;
+
+    bool operator==(const TintedKey &) const = default;
+    friend size_t qHash(const TintedKey &key, size_t seed)
+    {
+        return qHashMulti(seed, key.symbolName, key.size, key.color, key.devicePixelRatio);
+    }
+};
+
 } // namespace
 
 QPixmap tintedPixmap(const QString &symbolName, int size, const QColor &color, qreal devicePixelRatio)
 {
     // Rows paint the same few symbols over and over: each is drawn once per size, colour and scale.
-    static QHash<QString, QPixmap> drawn;
-    const QString key = QStringLiteral("%1/%2/%3/%4").arg(symbolName).arg(size).arg(color.rgba()).arg(devicePixelRatio);
+    static QHash<TintedKey, QPixmap> drawn;
+    const TintedKey key {symbolName, size, color.rgba(), devicePixelRatio};
     if (const auto found = drawn.constFind(key); found != drawn.constEnd())
         return *found;
     if (drawn.size() > 512)

@@ -1,5 +1,6 @@
 #include "HistoryTableView.h"
 
+#include "BandedScrollBar.h"
 #include "HistoryRowOffsets.h"
 #include "HistoryTableModel.h"
 
@@ -39,6 +40,8 @@ HistoryTableView::HistoryTableView(QWidget *parent) : QListView(parent)
     setFrameShape(QFrame::NoFrame);
     setMouseTracking(true);
     setAttribute(Qt::WA_MacShowFocusRect, false);
+    // The list's bar is as tall as the window, and painted with it each time the window opens.
+    setVerticalScrollBar(new BandedScrollBar(Qt::Vertical, this));
     verticalScrollBar()->setSingleStep(12);
 }
 

@@ -6,6 +6,7 @@
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QHash>
 #include <QKeySequence>
 #include <QPainter>
 
@@ -29,7 +30,15 @@ QString shortcutText(int number)
 QString text(int number, const QFont &font, qreal availableWidth)
 {
     const QString shortcut = shortcutText(number);
-    if (QFontMetricsF(font).horizontalAdvance(shortcut) <= availableWidth)
+    // Measured once per text and font: every row with a number asks each time it is painted.
+    static QHash<std::pair<QString, QFont>, qreal> widths;
+    auto width = widths.constFind({shortcut, font});
+    if (width == widths.constEnd()) {
+        if (widths.size() > 256)
+            widths.clear();
+        width = widths.insert({shortcut, font}, QFontMetricsF(font).horizontalAdvance(shortcut));
+    }
+    if (*width <= availableWidth)
         return shortcut;
     return QString::number(number);
 }

@@ -95,6 +95,8 @@ const TextHistoryItemRowPainter::LaidOutPreview &TextHistoryItemRowPainter::laid
 
     made->layout = std::make_unique<QTextLayout>(laidOutText, font);
     QTextLayout &layout = *made->layout;
+    // A layout drops its shaped glyphs once laid out, unless told to keep them: each paint would shape it again.
+    layout.setCacheEnabled(true);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
@@ -145,6 +147,7 @@ const TextHistoryItemRowPainter::LaidOutPreview &TextHistoryItemRowPainter::laid
             // The ellipsis is no emoji: those before it are the line's.
             lineFormats.append(emojiFormats(elided, 0, elided.size()));
             made->cutLine = std::make_unique<QTextLayout>(elided, font);
+            made->cutLine->setCacheEnabled(true);
             layOutOneLine(*made->cutLine, lineFormats);
             const QTextLine line = made->cutLine->lineCount() > 0 ? made->cutLine->lineAt(0) : QTextLine();
             // A line in one colour has its baseline the font's ascent below its top, as text drawn in one run
