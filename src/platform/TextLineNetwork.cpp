@@ -1,6 +1,6 @@
 #include "TextLineNetwork.h"
 
-#include <QStringList>
+#include <QList>
 
 #include <immintrin.h>
 
