@@ -122,7 +122,6 @@ std::optional<WeightRows> readWeights(ModelReader &reader)
             weights.scales[r] = scale;
         }
     }
-    weights.prepare();
     return weights;
 }
 
@@ -323,14 +322,12 @@ __attribute__((target("avx2,fma"))) void convolutionSumsAvx2(
     }
 }
 
-// A convolution's window of every position of the plane, through one layer of tanh units. Most windows hold one grey
-// level alone (the blank around and between the glyphs): each level's outputs are worked out once.
-void convolve(const int8_t *plane, int height, int width, int halfX, int halfY, const WeightRows &units,
-    std::vector<float> &room, int8_t *out)
+// The weights of a convolution's units input by input, a line of the units' weights each, then their biases; all
+// scaled, as convolutionSumsAvx2() reads them.
+std::vector<float> convolutionWeights(const WeightRows &units)
 {
     const int outputs = units.rows;
     const int windowInputs = units.inputs;
-    // The weights input by input, a line of the outputs' weights each, then the bias; all scaled.
     std::vector<float> weights(qsizetype(windowInputs + 1) * outputs);
     for (int o = 0; o < outputs; ++o) {
         for (int i = 0; i < windowInputs; ++i)
@@ -338,6 +335,15 @@ void convolve(const int8_t *plane, int height, int width, int halfX, int halfY, 
         weights[qsizetype(windowInputs) * outputs + o]
             = float(units.row(o)[windowInputs]) * biasInput * units.scales[o];
     }
+    return weights;
+}
+
+// A convolution's window of every position of the plane, through one layer of tanh units (`weights` as
+// convolutionWeights() gives them). Most windows hold one grey level alone (the blank around and between the glyphs):
+// each level's outputs are worked out once.
+void convolve(const int8_t *plane, int height, int width, int halfX, int halfY, int windowInputs, int outputs,
+    const std::vector<float> &weights, std::vector<float> &room, int8_t *out)
+{
     std::vector<int8_t> uniform(256 * qsizetype(outputs));
     std::vector<bool> uniformKnown(256, false);
     std::vector<int8_t> window(windowInputs);
@@ -386,6 +392,8 @@ struct Step
     int x = 0;
     int y = 0;
     WeightRows units;
+    // A convolution's units, as convolve() reads them.
+    std::vector<float> convolution;
     Lstm lstm;
 };
 
@@ -483,7 +491,6 @@ bool TextLineNetwork::Network::readLstm(ModelReader &reader, qint32 inputs, qint
             qsizetype(outputs) * all.stride);
         all.scales.insert(all.scales.end(), gates[gate].scales.begin(), gates[gate].scales.end());
     }
-    all.prepare();
     return true;
 }
 
@@ -696,6 +703,15 @@ std::unique_ptr<TextLineNetwork> TextLineNetwork::fromModel(const QByteArray &mo
     const int classes = steps.back().units.rows;
     if (network->nullClass < 0 || network->nullClass >= classes)
         return nullptr;
+    // Each layer's weights laid out for the vector code.
+    for (Step &step : steps) {
+        if (step.kind == StepKind::Convolve)
+            step.convolution = convolutionWeights(step.units);
+        else if (step.kind == StepKind::Output)
+            step.units.prepare();
+        else if (step.kind != StepKind::Maxpool)
+            step.lstm.gates.prepare();
+    }
     network->steps = std::move(steps);
 
     // The character set: a count, then a line for each character that starts with it ("NULL" for the space).
@@ -887,8 +903,8 @@ QString TextLineNetwork::readLine(const QImage &line)
             network.next.resize(qsizetype(height) * width * outputs);
             if (depth != 1)
                 return QString();
-            convolve(network.plane.data(), height, width, step.x, step.y, step.units, network.convolutionRoom,
-                network.next.data());
+            convolve(network.plane.data(), height, width, step.x, step.y, step.units.inputs, outputs, step.convolution,
+                network.convolutionRoom, network.next.data());
             depth = outputs;
             break;
         }
