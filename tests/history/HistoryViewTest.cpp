@@ -1192,7 +1192,9 @@ TEST(History, ReportsTheRowWhosePictureCame)
     const DesktopIconProvider icons;
     // The picture is held back on the worker until the list has settled.
     QSemaphore gate;
+    QSemaphore atGate;
     HistoryRowPictures pictures(icons, nullptr, [&](const QString &file) {
+        atGate.release();
         gate.acquire();
         gate.release();
         return HistoryRowPictures::readFileFacts(file);
@@ -1228,7 +1230,9 @@ TEST(History, ReportsTheRowWhosePictureCame)
         },
         20000));
     list.grab();
-    QTest::qWait(50);
+    // The worker has taken the picture's file and waits at the gate: nothing of it can have come back yet.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return atGate.tryAcquire(); }, 20000));
+    QCoreApplication::processEvents();
 
     QSignalSpy changed(&list.tableModel(), &QAbstractItemModel::dataChanged);
     const auto reported = [&] {
@@ -1237,7 +1241,7 @@ TEST(History, ReportsTheRowWhosePictureCame)
                 && arguments.at(1).toModelIndex().row() >= pictureRow;
         });
     };
-    QTest::qWait(50);
+    QCoreApplication::processEvents();
     EXPECT_FALSE(reported()) << "before the picture came";
     gate.release();
     pictures.finishPending();

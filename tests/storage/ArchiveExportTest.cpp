@@ -5,9 +5,11 @@
 
 #include <QTemporaryDir>
 #include <QThread>
-#include <QtConcurrent>
 
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <thread>
 
 namespace {
 
@@ -148,12 +150,16 @@ TEST_F(ArchiveExportTest, RoundTripCarriesItemsTagsImagesAndPreviews)
     Calls importCalls;
     QSet<QThread *> progressThreads;
     VarnistoArchiveService importer(m_files, otherSupport);
-    const auto imported = QtConcurrent::run([&] {
-        return importer.importArchive(archive, target, [&](qint64 done, qint64 total) {
+    // A thread of its own: a pool's future may run a task that has not started yet on the thread that waits for it.
+    std::optional<VarnistoArchiveService::Result<VarnistoArchiveImportResult>> importResult;
+    std::thread worker([&] {
+        importResult.emplace(importer.importArchive(archive, target, [&](qint64 done, qint64 total) {
             importCalls.append({done, total});
             progressThreads.insert(QThread::currentThread());
-        });
-    }).result();
+        }));
+    });
+    worker.join();
+    const auto &imported = *importResult;
     ASSERT_TRUE(imported.hasValue()) << qPrintable(imported.error().errorDescription());
     EXPECT_EQ(imported->itemCount, 5);
     EXPECT_EQ(imported->tagCount, 2);
