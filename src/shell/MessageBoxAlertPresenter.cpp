@@ -135,6 +135,12 @@ private:
 
 } // namespace
 
+MessageBoxAlertPresenter::~MessageBoxAlertPresenter()
+{
+    for (const QPointer<QMessageBox> &notice : std::as_const(m_notices))
+        delete notice.data();
+}
+
 void MessageBoxAlertPresenter::notify(Style style, const QString &message, const QString &informativeText)
 {
     auto *box = new NoticeBox(style == Style::warning ? QMessageBox::Warning : QMessageBox::Information, message);
@@ -143,6 +149,8 @@ void MessageBoxAlertPresenter::notify(Style style, const QString &message, const
     box->setDefaultButton(ok);
     box->setEscapeButton(ok);
     QObject::connect(box, &QMessageBox::finished, box, &QObject::deleteLater);
+    m_notices.removeAll(nullptr);
+    m_notices.append(box);
     box->show();
 }
 
