@@ -116,14 +116,12 @@ ItemPreviewDialogController::ItemPreviewDialogController(const ClipboardItem &it
     , m_maximumContentSize(maximumContentSize)
     , m_host(host)
     , m_environment(std::move(environment))
-    , m_toolbar(m_item, std::move(applications))
-{
-    m_toolbar.delegate = this;
-}
+    , m_toolbar(m_item, this, std::move(applications))
+{ }
 
 ItemPreviewDialogController::~ItemPreviewDialogController()
 {
-    m_toolbar.delegate = nullptr;
+    m_toolbar.forgetDelegate();
     removeContent();
     // The views are the controller's until a window takes them.
     if (m_root && !m_root->parent())

@@ -138,8 +138,9 @@ QFont smallFont(QFont::Weight weight)
 
 } // namespace
 
-ItemPreviewToolbar::ItemPreviewToolbar(const ClipboardItem &item, ApplicationLookup applications, QObject *parent)
-    : QObject(parent), item(item), m_applications(std::move(applications))
+ItemPreviewToolbar::ItemPreviewToolbar(
+    const ClipboardItem &item, ItemPreviewToolbarDelegate *delegate, ApplicationLookup applications, QObject *parent)
+    : QObject(parent), item(item), m_delegate(delegate), m_applications(std::move(applications))
 { }
 
 ItemPreviewToolbar::~ItemPreviewToolbar()
@@ -229,8 +230,8 @@ QAction *ItemPreviewToolbar::makeAction(
 QAction *ItemPreviewToolbar::makeCommandAction(ItemCommandID command, const QString &text)
 {
     return makeAction(command, text, itemCommandSymbol(command), [this, command] {
-        if (delegate)
-            delegate->itemPreviewToolbarDidRequestCommand(command);
+        if (m_delegate)
+            m_delegate->itemPreviewToolbarDidRequestCommand(command);
     });
 }
 
@@ -285,13 +286,13 @@ QAction *ItemPreviewToolbar::itemForIdentifier(Item identifier)
             m_moreActionsMenu);
     case restore:
         return makeAction(restore, localized(QStringLiteral("Restore")), QString(), [this] {
-            if (delegate)
-                delegate->itemPreviewToolbarDidRequestRestore();
+            if (m_delegate)
+                m_delegate->itemPreviewToolbarDidRequestRestore();
         });
     case save: {
         QAction *action = makeAction(save, localized(QStringLiteral("Save")), QString(), [this] {
-            if (delegate)
-                delegate->itemPreviewToolbarDidRequestSave();
+            if (m_delegate)
+                m_delegate->itemPreviewToolbarDidRequestSave();
         });
         action->setToolTip(
             localized(QStringLiteral("Save changes (%@)"), {ShortcutText::displayText(QStringLiteral("cmd+s"))}));
@@ -404,10 +405,10 @@ void ItemPreviewToolbar::updateToolbarItems()
 void ItemPreviewToolbar::fillMenu(QMenu *menu)
 {
     menu->clear();
-    if (!delegate)
+    if (!m_delegate)
         return;
-    QMenu *given = menu == m_tagsMenu.get() ? delegate->itemPreviewToolbarTagsMenu()
-                                            : delegate->itemPreviewToolbarMoreActionsMenu();
+    QMenu *given = menu == m_tagsMenu.get() ? m_delegate->itemPreviewToolbarTagsMenu()
+                                            : m_delegate->itemPreviewToolbarMoreActionsMenu();
     if (!given)
         return;
     const QList<QAction *> entries = given->actions();
@@ -436,8 +437,8 @@ QWidget *ItemPreviewToolbar::makeTitleAccessory()
     close->setToolTip(localized(QStringLiteral("Close")));
     close->setAccessibleName(localized(QStringLiteral("Close")));
     connect(close, &QToolButton::clicked, this, [this] {
-        if (delegate)
-            delegate->itemPreviewToolbarDidRequestClose();
+        if (m_delegate)
+            m_delegate->itemPreviewToolbarDidRequestClose();
     });
     row->addWidget(close, 0, Qt::AlignVCenter);
 

@@ -57,10 +57,14 @@ public:
     using Item = std::variant<Own, ItemCommandID>;
     using Items = QList<Item>;
 
-    ItemPreviewToolbar(const ClipboardItem &item, ApplicationLookup applications = {}, QObject *parent = nullptr);
+    // The delegate is asked for the menus and told of the requests; it may be none.
+    ItemPreviewToolbar(const ClipboardItem &item, ItemPreviewToolbarDelegate *delegate = nullptr,
+        ApplicationLookup applications = {}, QObject *parent = nullptr);
     ~ItemPreviewToolbar() override;
 
-    ItemPreviewToolbarDelegate *delegate = nullptr;
+    // From now on the toolbar tells nobody: its delegate is going.
+    void forgetDelegate() { m_delegate = nullptr; }
+
     ClipboardItem item;
     bool isEditing = false;
 
@@ -107,6 +111,7 @@ private:
     QAction *named(QAction *action, Item identifier);
     void insertItem(QAction *action);
 
+    ItemPreviewToolbarDelegate *m_delegate;
     ApplicationLookup m_applications;
     QPointer<QToolBar> m_toolbar;
     QPointer<QToolButton> m_closeButton;

@@ -119,7 +119,8 @@ TEST(ItemPreviewToolbar, FavouriteAndOpenInFollowTheItem)
 {
     ClipboardItem link = textItem(ClipboardKind::link, QStringLiteral("https://example.org/page"));
     QList<QUrl> asked;
-    ItemPreviewToolbar toolbar(link, [&](const QUrl &url) -> std::optional<AssociatedApplication> {
+    RecordingDelegate delegate;
+    ItemPreviewToolbar toolbar(link, &delegate, [&](const QUrl &url) -> std::optional<AssociatedApplication> {
         asked.append(url);
         if (url.scheme() == QLatin1String("https"))
             return AssociatedApplication {
@@ -145,8 +146,6 @@ TEST(ItemPreviewToolbar, FavouriteAndOpenInFollowTheItem)
     EXPECT_EQ(favorite->text(), QStringLiteral("Remove from Favorites"));
     EXPECT_TRUE(favorite->property("accentColoured").toBool());
 
-    RecordingDelegate delegate;
-    toolbar.delegate = &delegate;
     favorite->trigger();
     open->trigger();
     toolbar.itemForIdentifier(T::save)->trigger();
@@ -158,9 +157,8 @@ TEST(ItemPreviewToolbar, FavouriteAndOpenInFollowTheItem)
 // Space or Return presses it.
 TEST(ItemPreviewToolbar, TabReachesEveryButtonWhichShowsItsFocusAndHasAName)
 {
-    ItemPreviewToolbar toolbar(textItem(ClipboardKind::text, QStringLiteral("Some text")));
     RecordingDelegate delegate;
-    toolbar.delegate = &delegate;
+    ItemPreviewToolbar toolbar(textItem(ClipboardKind::text, QStringLiteral("Some text")), &delegate);
     QWidget window;
     auto *column = new QVBoxLayout(&window);
     auto *field = new QLineEdit(&window);
@@ -197,9 +195,8 @@ TEST(ItemPreviewToolbar, TabReachesEveryButtonWhichShowsItsFocusAndHasAName)
 
 TEST(ItemPreviewToolbar, MenusAreFilledFromTheDelegateWhenTheyOpen)
 {
-    ItemPreviewToolbar toolbar(item(ClipboardKind::text));
     RecordingDelegate delegate;
-    toolbar.delegate = &delegate;
+    ItemPreviewToolbar toolbar(item(ClipboardKind::text), &delegate);
     toolbar.itemForIdentifier(ID::tags);
     QMenu *tags = toolbar.tagsMenu();
     ASSERT_NE(tags, nullptr);
