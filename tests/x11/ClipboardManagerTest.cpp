@@ -145,13 +145,13 @@ public:
     SavingOwner &operator=(const SavingOwner &) = delete;
 
     // The last line it printed once it has ended: how its request to the manager ended.
-    QString outcome()
+    std::string outcome()
     {
         if (!waitUntil([&] { return m_process.state() == QProcess::NotRunning; }, 20000))
-            return QStringLiteral("still running");
+            return "still running";
         m_output += m_process.readAllStandardOutput();
         const QList<QByteArray> lines = m_output.trimmed().split('\n');
-        return QString::fromUtf8(lines.last()) + QString::fromUtf8(m_process.readAllStandardError());
+        return QByteArray(lines.last() + m_process.readAllStandardError()).toStdString();
     }
     // Waits until it owns what it was to own.
     bool waitForOwnership()
@@ -231,7 +231,7 @@ TEST_F(ClipboardManagerTest, APictureCopiedJustBeforeItsProgramQuitsIsKeptAndPas
         SavingOwner owner({QStringLiteral("--offer"), offer(QStringLiteral("image/png"), png),
             QStringLiteral("--offer"), offer(QStringLiteral("image/bmp"), QByteArray(2 * 1024 * 1024, 'b')),
             QStringLiteral("--pause-ms"), cases[i].pauseMs, QStringLiteral("--save"), cases[i].save});
-        ASSERT_EQ(owner.outcome(), QStringLiteral("saved"));
+        ASSERT_EQ(owner.outcome(), "saved");
         // Gone, and still pasteable in every target it named.
         EXPECT_EQ(xclipPaste(QStringLiteral("image/png")), png);
         EXPECT_EQ(xclipPaste(QStringLiteral("image/bmp")), QByteArray(2 * 1024 * 1024, 'b'));
@@ -246,8 +246,9 @@ TEST_F(ClipboardManagerTest, APictureCopiedJustBeforeItsProgramQuitsIsKeptAndPas
     EXPECT_TRUE(varnisto.waitForFinished());
 }
 
-// A secret that a password manager copied before it quit is neither stored nor left on the clipboard; the request is
-// answered (not kept), so the program does not wait.
+// A secret that a password manager copied before it quit is neither stored nor left on the clipboard, also when its
+// request leaves the password hint out of the targets to keep; the request is answered (not kept), so the program does
+// not wait.
 TEST_F(ClipboardManagerTest, AConcealedCopyIsNeitherStoredNorKept)
 {
     Display display;
@@ -256,16 +257,22 @@ TEST_F(ClipboardManagerTest, AConcealedCopyIsNeitherStoredNorKept)
     ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("started with 0 items")));
     ASSERT_TRUE(waitUntil([&] { return display.managerOwner() != 0; }, 10000));
 
-    SavingOwner secret({QStringLiteral("--offer"), offer(QStringLiteral("UTF8_STRING"), "correct horse battery"),
-        QStringLiteral("--offer"), offer(QStringLiteral("x-kde-passwordManagerHint"), "secret"),
-        QStringLiteral("--save"), QStringLiteral("named")});
-    EXPECT_EQ(secret.outcome(), QStringLiteral("refused"));
-    EXPECT_EQ(xclipPaste(), std::nullopt);
+    for (const bool hintNamed : {true, false}) {
+        SCOPED_TRACE(hintNamed ? "the hint named" : "the hint not named");
+        QStringList arguments = {QStringLiteral("--offer"), offer(QStringLiteral("UTF8_STRING"), "correct horse"),
+            QStringLiteral("--offer"), offer(QStringLiteral("x-kde-passwordManagerHint"), "secret"),
+            QStringLiteral("--save"), QStringLiteral("named")};
+        if (!hintNamed)
+            arguments << QStringLiteral("--unnamed") << QStringLiteral("x-kde-passwordManagerHint");
+        SavingOwner secret(arguments);
+        EXPECT_EQ(secret.outcome(), "refused");
+        EXPECT_EQ(xclipPaste(), std::nullopt);
+    }
 
-    // A plain copy after it is kept: by then the secret would have been stored.
+    // A plain copy after them is kept: by then the secrets would have been stored.
     SavingOwner plain({QStringLiteral("--offer"), offer(QStringLiteral("UTF8_STRING"), "a plain line"),
         QStringLiteral("--save"), QStringLiteral("named")});
-    EXPECT_EQ(plain.outcome(), QStringLiteral("saved"));
+    EXPECT_EQ(plain.outcome(), "saved");
     ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("captured text item"), 1, 15000));
     EXPECT_EQ(xclipPaste(), QByteArray("a plain line"));
     const QList<ClipboardItem> items = storedItems();
@@ -301,7 +308,7 @@ TEST_F(ClipboardManagerTest, AnotherManagerKeepsTheSelectionUntilItGoes)
     EXPECT_EQ(display.managerAnnouncement(), display.managerOwner());
     SavingOwner quitting({QStringLiteral("--offer"), offer(QStringLiteral("UTF8_STRING"), "kept after the other went"),
         QStringLiteral("--save"), QStringLiteral("named")});
-    EXPECT_EQ(quitting.outcome(), QStringLiteral("saved"));
+    EXPECT_EQ(quitting.outcome(), "saved");
     EXPECT_EQ(xclipPaste(), QByteArray("kept after the other went"));
     varnisto.terminate();
     EXPECT_TRUE(varnisto.waitForFinished());

@@ -427,11 +427,13 @@ void X11Pasteboard::handleSaveRequest(const X11ClipboardReader::SavedClipboard &
 bool X11Pasteboard::takeOverSaved(const X11ClipboardReader::SavedClipboard &saved)
 {
     const PasteboardContent asRead = X11ClipboardTargets::contentFromTargets(saved.targets);
-    // A secret stays with the program that had it.
-    if (asRead.hasType(PasteboardType::concealed()))
+    // A secret stays with the program that had it, also when the request leaves its mark out.
+    const bool sameChange = saved.serial == m_currentSerial;
+    if (asRead.hasType(PasteboardType::concealed())
+        || (sameChange && m_contentReady && m_content.hasType(PasteboardType::concealed())))
         return false;
     // An owner that answers nothing until it asks to keep its content gives it to the history here.
-    if (saved.serial == m_currentSerial && m_contentReady && m_content.isEmpty() && !asRead.isEmpty())
+    if (sameChange && m_contentReady && m_content.isEmpty() && !asRead.isEmpty())
         finishContent(asRead);
 
     PasteboardContent offer = X11ClipboardTargets::contentToKeep(saved.targets);

@@ -4,13 +4,13 @@
 // of 256 KiB, as GTK sends them. Like GTK it serves nothing between the copy and its request to the manager, and
 // with no manager it exits at once.
 //
-//   ClipboardSavingOwner [--offer TARGET=FILE]... [--pause-ms N] [--save named|all | --serve-ms N]
+//   ClipboardSavingOwner [--offer TARGET=FILE]... [--unnamed TARGET] [--pause-ms N] [--save named|all | --serve-ms N]
 //   ClipboardSavingOwner --hold-manager
 //
 // --offer: a target and the file that holds its data.
 // --pause-ms: how long it holds the clipboard without serving before it asks the manager (a program busy quitting).
-// --save named: the request's property names the offered targets; --save all: no property (Qt's way): the manager
-//   takes the targets the owner lists.
+// --save named: the request's property names the offered targets (but the --unnamed one); --save all: no property
+//   (Qt's way): the manager takes the targets the owner lists.
 // --serve-ms: asks no manager; serves requests this long, then exits.
 // --hold-manager: owns the CLIPBOARD_MANAGER selection, refuses every request and runs until it is killed.
 //
@@ -223,6 +223,7 @@ int fail(const char *message)
 int main(int argc, char **argv)
 {
     std::string save;
+    std::string unnamed;
     long pauseMs = 50;
     long serveMs = -1;
     bool holdManager = false;
@@ -240,6 +241,8 @@ int main(int argc, char **argv)
                 return fail("cannot read an offered file");
             offered.emplace_back(value.substr(0, equals),
                 std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()));
+        } else if (argument == "--unnamed" && hasValue) {
+            unnamed = argv[++i];
         } else if (argument == "--pause-ms" && hasValue) {
             pauseMs = std::atol(argv[++i]);
         } else if (argument == "--save" && hasValue) {
@@ -302,8 +305,10 @@ int main(int argc, char **argv)
     if (save == "named") {
         property = atom("CLIPBOARD_SAVING_OWNER_TARGETS");
         std::vector<xcb_atom_t> named;
-        for (const Offer &offer : offers)
-            named.push_back(offer.target);
+        for (const Offer &offer : offers) {
+            if (unnamed.empty() || offer.target != atom(unnamed))
+                named.push_back(offer.target);
+        }
         xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, property, XCB_ATOM_ATOM, 32,
             uint32_t(named.size()), named.data());
     }
