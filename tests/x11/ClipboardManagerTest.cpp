@@ -233,8 +233,9 @@ TEST_F(ClipboardManagerTest, APictureCopiedJustBeforeItsProgramQuitsIsKeptAndPas
             QStringLiteral("--pause-ms"), cases[i].pauseMs, QStringLiteral("--save"), cases[i].save});
         ASSERT_EQ(owner.outcome(), "saved");
         // Gone, and still pasteable in every target it named.
-        EXPECT_EQ(xclipPaste(QStringLiteral("image/png")), png);
-        EXPECT_EQ(xclipPaste(QStringLiteral("image/bmp")), QByteArray(2 * 1024 * 1024, 'b'));
+        const auto pastedPng = xclipPaste(QStringLiteral("image/png"));
+        EXPECT_TRUE(pastedPng == png) << (pastedPng ? pastedPng->size() : -1) << " bytes pasted of " << png.size();
+        EXPECT_TRUE(xclipPaste(QStringLiteral("image/bmp")) == QByteArray(2 * 1024 * 1024, 'b'));
         ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("captured image item"), i + 1, 15000));
         const QList<ClipboardItem> items = storedItems();
         ASSERT_EQ(items.size(), i + 1);
