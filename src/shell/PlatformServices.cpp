@@ -32,7 +32,9 @@ PlatformServices PlatformServices::x11()
     auto hotKeys = std::make_unique<X11HotKeyBackend>();
     services.keyPoster = std::make_unique<X11KeyPoster>(hotKeys.get());
     services.hotKeys = std::move(hotKeys);
-    services.pasteboard = std::make_unique<X11Pasteboard>(X11Pasteboard::Limits(), services.backgroundWork.get());
+    // What programs copy just before they quit is kept, unless another program is the clipboard manager.
+    services.pasteboard = std::make_unique<X11Pasteboard>(
+        X11Pasteboard::Limits(), services.backgroundWork.get(), X11Pasteboard::ClipboardManager::whenNoOtherProgramIs);
     auto workspace = std::make_unique<X11Workspace>();
     workspace->setPasteTargets(services.keyPoster.get());
     services.workspace = std::move(workspace);

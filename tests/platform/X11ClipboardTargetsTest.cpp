@@ -80,3 +80,24 @@ TEST(X11ClipboardTargets, NamesFetchedDataByOurTypes)
     for (const auto &row : cases)
         EXPECT_EQ(contentFromTargets(row.fetched).representations(), row.content) << row.what;
 }
+
+// What a program asks the clipboard manager to keep: its content in every target, but no request about the selection
+// itself or with side effects, and its text once (Qt serves the text's other names from it).
+TEST(X11ClipboardTargets, KeepsEveryContentTargetOfASaveAndItsTextOnce)
+{
+    const QStringList named = names({"TARGETS", "MULTIPLE", "TIMESTAMP", "SAVE_TARGETS", "DELETE", "INSERT_SELECTION",
+        "INSERT_PROPERTY", "PIXMAP", "STRING", "TEXT", "UTF8_STRING", "text/plain", "text/plain;charset=utf-8",
+        "COMPOUND_TEXT", "text/html", "image/png", "image/bmp", "x-kde-passwordManagerHint"});
+    EXPECT_EQ(X11ClipboardTargets::targetsToKeep(named),
+        names({"UTF8_STRING", "text/plain;charset=utf-8", "COMPOUND_TEXT", "text/html", "image/png", "image/bmp",
+            "x-kde-passwordManagerHint"}));
+    EXPECT_EQ(
+        X11ClipboardTargets::targetsToKeep(names({"TEXT", "STRING", "image/png"})), names({"STRING", "image/png"}));
+
+    // Kept as it came, but the text, which is served again as UTF-8.
+    const QList<std::pair<QString, QByteArray>> latin1 = {{QStringLiteral("STRING"), "caf\xe9"},
+        {QStringLiteral("image/bmp"), "BM"}, {QStringLiteral("text/plain;charset=utf-8"), "caf\xc3\xa9"}};
+    const QList<std::pair<QString, QByteArray>> kept = {{PasteboardType::plainText(), "caf\xc3\xa9"},
+        {QStringLiteral("image/bmp"), "BM"}, {QStringLiteral("text/plain;charset=utf-8"), "caf\xc3\xa9"}};
+    EXPECT_EQ(X11ClipboardTargets::contentToKeep(latin1).representations(), kept);
+}

@@ -26,6 +26,18 @@ namespace {
 
 using Event = XcbEvent;
 
+// The atoms of a TARGETS answer.
+QList<xcb_atom_t> atomList(const QByteArray &data)
+{
+    QList<xcb_atom_t> atoms;
+    const auto *values = reinterpret_cast<const xcb_atom_t *>(data.constData());
+    for (qsizetype i = 0; i < data.size() / qsizetype(sizeof(xcb_atom_t)); ++i) {
+        if (values[i] != XCB_NONE && !atoms.contains(values[i]))
+            atoms.append(values[i]);
+    }
+    return atoms;
+}
+
 enum class Wait { event, timedOut, stopped, broken };
 
 // How one request for a target ended.
@@ -64,11 +76,14 @@ struct X11ClipboardReader::Private
     xcb_atom_t utf8String = XCB_NONE;
     xcb_atom_t property = XCB_NONE; // where owners put their answers
     xcb_window_t initialOwner = XCB_NONE;
+    xcb_window_t currentOwner = XCB_NONE; // of the latest change handled
+    std::unique_ptr<X11ClipboardManager> manager;
     int propertyGeneration = 0;
     int stopFd = -1;
     std::unique_ptr<QThread> thread;
 
-    // Selection changes that arrived while a read was going on, handled after it in their order.
+    // Selection changes and requests to the manager that arrived while a read was going on, handled after it in
+    // their order.
     std::deque<Event> pending;
     QHash<xcb_atom_t, QString> atomNames;
     quint64 serial = 0;
@@ -79,6 +94,11 @@ struct X11ClipboardReader::Private
     void run();
 
     bool isSelectionChange(const xcb_generic_event_t *event) const;
+    bool isManagerEvent(const xcb_generic_event_t *event) const;
+    // Whether a newer change waits, which ends the read under way.
+    bool changePending() const;
+    void handleEvent(const xcb_generic_event_t *event);
+    void carryOutSave(const X11SaveRequest &request);
     Wait waitForEvent(QDeadlineTimer deadline, Event &event);
     void handleSelectionChange(const xcb_xfixes_selection_notify_event_t &notify, bool initial);
     void readContent(quint64 changeSerial);
@@ -125,6 +145,12 @@ X11ClipboardReader::~X11ClipboardReader()
 bool X11ClipboardReader::isRunning() const
 {
     return d->thread != nullptr;
+}
+
+void X11ClipboardReader::answerSaveRequest(const X11SaveRequest &request, bool kept)
+{
+    if (d->manager)
+        d->manager->answer(request, kept);
 }
 
 bool X11ClipboardReader::Private::open(const QByteArray &displayName)
@@ -177,7 +203,26 @@ bool X11ClipboardReader::Private::open(const QByteArray &displayName)
     initialOwner = owner->owner;
 
     stopFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    return stopFd >= 0;
+    if (stopFd < 0)
+        return false;
+    if (handlers.saveRequested) {
+        // The manager waits for its own events on this thread; what comes meanwhile is handled afterwards.
+        manager = std::make_unique<X11ClipboardManager>(
+            connection, root, xfixesFirstEvent, [this](const std::function<bool(const void *)> &accepts) -> void * {
+                const QDeadlineTimer deadline(limits.answerTimeoutMs);
+                for (;;) {
+                    Event event;
+                    if (waitForEvent(deadline, event) != Wait::event)
+                        return nullptr;
+                    if (accepts(event.get()))
+                        return event.release();
+                    pending.push_back(std::move(event));
+                }
+            });
+        if (!manager->isValid())
+            manager.reset();
+    }
+    return true;
 }
 
 xcb_window_t X11ClipboardReader::Private::createRequestor()
@@ -193,6 +238,7 @@ xcb_window_t X11ClipboardReader::Private::createRequestor()
 void X11ClipboardReader::Private::close()
 {
     pending.clear();
+    manager.reset();
     if (connection)
         xcb_disconnect(connection);
     connection = nullptr;
@@ -204,6 +250,8 @@ void X11ClipboardReader::Private::close()
 void X11ClipboardReader::Private::run()
 {
     BackgroundThread::giveWayToTheWindowThread();
+    if (manager)
+        manager->takeWhenFree();
     if (initialOwner != XCB_NONE) {
         xcb_xfixes_selection_notify_event_t notify = {};
         notify.subtype = XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER;
@@ -223,9 +271,29 @@ void X11ClipboardReader::Private::run()
             if (result != Wait::event)
                 return;
         }
-        if (isSelectionChange(event.get()))
-            handleSelectionChange(*reinterpret_cast<const xcb_xfixes_selection_notify_event_t *>(event.get()), false);
+        handleEvent(event.get());
     }
+}
+
+void X11ClipboardReader::Private::handleEvent(const xcb_generic_event_t *event)
+{
+    if (isSelectionChange(event)) {
+        handleSelectionChange(*reinterpret_cast<const xcb_xfixes_selection_notify_event_t *>(event), false);
+    } else if (isManagerEvent(event)) {
+        if (auto request = manager->handle(event))
+            carryOutSave(*request);
+    }
+}
+
+bool X11ClipboardReader::Private::isManagerEvent(const xcb_generic_event_t *event) const
+{
+    return manager && manager->isManagerEvent(event);
+}
+
+bool X11ClipboardReader::Private::changePending() const
+{
+    return std::any_of(
+        pending.cbegin(), pending.cend(), [this](const Event &event) { return isSelectionChange(event.get()); });
 }
 
 bool X11ClipboardReader::Private::isSelectionChange(const xcb_generic_event_t *event) const
@@ -269,6 +337,7 @@ void X11ClipboardReader::Private::handleSelectionChange(const xcb_xfixes_selecti
 {
     OwnerChange change;
     change.serial = ++serial;
+    currentOwner = notify.owner;
     change.initial = initial;
     change.time = notify.timestamp;
     if (notify.owner == XCB_NONE) {
@@ -289,12 +358,7 @@ void X11ClipboardReader::Private::readContent(quint64 changeSerial)
     QHash<QString, xcb_atom_t> offered;
     switch (fetch(targets, data)) {
     case Fetch::ok: {
-        QList<xcb_atom_t> atoms;
-        const auto *values = reinterpret_cast<const xcb_atom_t *>(data.constData());
-        for (qsizetype i = 0; i < data.size() / qsizetype(sizeof(xcb_atom_t)); ++i) {
-            if (values[i] != XCB_NONE)
-                atoms.append(values[i]);
-        }
+        const QList<xcb_atom_t> atoms = atomList(data);
         const QStringList names = namesOfAtoms(atoms);
         for (qsizetype i = 0; i < atoms.size(); ++i)
             offered.insert(names.at(i), atoms.at(i));
@@ -336,10 +400,76 @@ void X11ClipboardReader::Private::readContent(quint64 changeSerial)
     handlers.contentRead(changeSerial, X11ClipboardTargets::contentFromTargets(fetched), oversized);
 }
 
+void X11ClipboardReader::Private::carryOutSave(const X11SaveRequest &request)
+{
+    // The program that asks is the clipboard's owner, and waits for the answer before it exits: its content is read
+    // again in all the targets it wants kept (the content read for the history has only those the history takes).
+    const auto owner
+        = xcbReply(xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, clipboard), nullptr));
+    const xcb_window_t ownerNow = owner ? owner->owner : xcb_window_t(XCB_NONE);
+    if (ownerNow == XCB_NONE || ownerNow != currentOwner) {
+        // Nothing to keep, or a newer copy is on its way here.
+        manager->answer(request, false);
+        return;
+    }
+    if ((ownerNow & ~applicationMask) == applicationBase) {
+        manager->answer(request, true); // the program's own content, which it keeps serving
+        return;
+    }
+    QList<xcb_atom_t> atoms;
+    for (const quint32 named : manager->namedTargets(request))
+        atoms.append(named);
+    QByteArray data;
+    if (atoms.isEmpty()) {
+        const Fetch listed = fetch(targets, data);
+        if (listed != Fetch::ok) {
+            if (listed != Fetch::stopped && listed != Fetch::broken)
+                manager->answer(request, false);
+            return;
+        }
+        atoms = atomList(data);
+    }
+    const QStringList names = namesOfAtoms(atoms);
+    QHash<QString, xcb_atom_t> atomOfName;
+    for (qsizetype i = 0; i < atoms.size(); ++i)
+        atomOfName.insert(names.at(i), atoms.at(i));
+
+    SavedClipboard saved;
+    saved.request = request;
+    saved.serial = serial;
+    saved.owner = ownerNow;
+    // Together the targets take no more than one target may: what does not fit is left out.
+    qint64 total = 0;
+    for (const QString &target : X11ClipboardTargets::targetsToKeep(names)) {
+        const Fetch result = fetch(atomOfName.value(target), data);
+        if (result == Fetch::ok) {
+            if (total + data.size() > limits.maximumBytes) {
+                qCInfo(lcPlatform).noquote() << "left out the clipboard's" << target
+                                             << "from what is kept: all its targets are larger than the limit";
+                continue;
+            }
+            total += data.size();
+            saved.targets.append({target, data});
+        } else if (result == Fetch::timedOut) {
+            break; // an owner that stopped answering will not answer the next request either
+        } else if (result == Fetch::superseded) {
+            manager->answer(request, false); // a newer copy replaced it
+            return;
+        } else if (result == Fetch::stopped || result == Fetch::broken) {
+            return;
+        }
+    }
+    if (saved.targets.isEmpty()) {
+        manager->answer(request, false);
+        return;
+    }
+    handlers.saveRequested(saved);
+}
+
 Fetch X11ClipboardReader::Private::fetch(xcb_atom_t target, QByteArray &data)
 {
     data.clear();
-    if (!pending.empty())
+    if (changePending())
         return Fetch::superseded;
     xcb_delete_property(connection, requestor, property);
     xcb_convert_selection(connection, requestor, clipboard, target, property, XCB_CURRENT_TIME);
@@ -359,6 +489,10 @@ Fetch X11ClipboardReader::Private::fetch(xcb_atom_t target, QByteArray &data)
             pending.push_back(std::move(event));
             renewProperty();
             return Fetch::superseded;
+        }
+        if (isManagerEvent(event.get())) {
+            pending.push_back(std::move(event));
+            continue;
         }
         if ((event->response_type & 0x7f) != XCB_SELECTION_NOTIFY)
             continue;
@@ -504,6 +638,10 @@ Fetch X11ClipboardReader::Private::waitForPart(QDeadlineTimer deadline)
         if (isSelectionChange(event.get())) {
             pending.push_back(std::move(event));
             return Fetch::superseded;
+        }
+        if (isManagerEvent(event.get())) {
+            pending.push_back(std::move(event));
+            continue;
         }
         if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
             continue;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Pasteboard.h"
+#include "X11ClipboardManager.h"
 
 #include <QByteArray>
 #include <QtGlobal>
@@ -10,6 +11,7 @@ class BackgroundWorkHold;
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 // Watches the X11 CLIPBOARD selection and reads every new owner's content, on an X connection and a thread of
 // its own, so that an owner that answers slowly or never costs the GUI thread nothing. XFixes reports each new
@@ -26,6 +28,10 @@ class BackgroundWorkHold;
 // A large content crosses the X server in steps (the parts of a transfer in parts, slices of one given at once).
 // While the window's thread holds background work back (the window opening), the reader waits before its next
 // step: the owner waits for the part before to be taken, and the server and the processors serve the window.
+//
+// With a handler for requests to keep the clipboard, the reader is also the desktop's clipboard manager while no other
+// program is (X11ClipboardManager): a program that quits asks it to keep what it copied, and the reader reads the
+// clipboard in the targets the request names, hands them over (saveRequested) and waits for answerSaveRequest().
 class X11ClipboardReader final
 {
 public:
@@ -56,6 +62,15 @@ public:
         quint32 time = 0; // the X server's time of the change; 0 for the owner found at start
     };
 
+    // The clipboard as a program that quits asked the manager to keep it.
+    struct SavedClipboard
+    {
+        X11SaveRequest request;
+        quint64 serial = 0; // the change whose content it is
+        quint32 owner = 0; // the window that owned the clipboard
+        QList<std::pair<QString, QByteArray>> targets; // as read, under the owner's names
+    };
+
     // Called on the reader's thread, in the order the X server reported the changes.
     struct Handlers
     {
@@ -63,6 +78,9 @@ public:
         // `oversized`: the first wanted target that was left out for its size.
         std::function<void(quint64 serial, const PasteboardContent &, const std::optional<OversizedContent> &oversized)>
             contentRead;
+        // When set, the reader is the clipboard manager while no other program is; each request is answered with
+        // answerSaveRequest(). After the content read of the change it concerns.
+        std::function<void(const SavedClipboard &)> saveRequested;
     };
 
     // `backgroundWork`, when given, is waited for between the steps of a large content; it outlives the reader.
@@ -73,6 +91,9 @@ public:
 
     // False when the display could not be opened or lacks XFixes.
     bool isRunning() const;
+
+    // Tells the program that asked to keep the clipboard whether it was kept. Any thread may call it.
+    void answerSaveRequest(const X11SaveRequest &request, bool kept);
 
 private:
     struct Private;

@@ -49,7 +49,52 @@ std::optional<QByteArray> uriListFromGnomeFiles(QByteArray data)
     return list;
 }
 
+// Requests about the selection itself or with side effects, and handles of server resources: nothing to keep.
+QStringList metaTargets()
+{
+    return {QStringLiteral("TARGETS"), QStringLiteral("MULTIPLE"), QStringLiteral("TIMESTAMP"),
+        QStringLiteral("SAVE_TARGETS"), QStringLiteral("DELETE"), QStringLiteral("INSERT_SELECTION"),
+        QStringLiteral("INSERT_PROPERTY"), QStringLiteral("PIXMAP"), QStringLiteral("BITMAP"),
+        QStringLiteral("DRAWABLE"), QStringLiteral("COLORMAP"), QStringLiteral("LENGTH"), QStringLiteral("LIST_LENGTH"),
+        QStringLiteral("CLIENT_WINDOW"), QStringLiteral("HOST_NAME"), QStringLiteral("PROCESS"), QStringLiteral("TASK"),
+        QStringLiteral("OWNER_OS"), QStringLiteral("USER"), QStringLiteral("NAME")};
+}
+
+// The text names that one plain text serves when it is offered again, in order of preference.
+QStringList servedTextTargets()
+{
+    return {utf8String, PasteboardType::plainText(), latin1String, QStringLiteral("TEXT")};
+}
+
 } // namespace
+
+QStringList targetsToKeep(const QStringList &named)
+{
+    QStringList kept;
+    const std::optional<QString> text = firstOffered(servedTextTargets(), named);
+    for (const QString &target : named) {
+        if (target.isEmpty() || metaTargets().contains(target) || kept.contains(target))
+            continue;
+        if (servedTextTargets().contains(target) && target != text)
+            continue;
+        kept.append(target);
+    }
+    return kept;
+}
+
+PasteboardContent contentToKeep(const QList<std::pair<QString, QByteArray>> &fetched)
+{
+    PasteboardContent content;
+    for (const auto &[target, data] : fetched) {
+        if (servedTextTargets().contains(target)) {
+            const bool latin1 = target == latin1String || target == QStringLiteral("TEXT");
+            content.setData(PasteboardType::plainText(), latin1 ? QString::fromLatin1(data).toUtf8() : data);
+        } else {
+            content.setData(target, data);
+        }
+    }
+    return content;
+}
 
 QStringList targetsToRead(const QStringList &offered)
 {

@@ -19,6 +19,16 @@ namespace X11ClipboardTargets {
 // image (PNG before TIFF before JPEG), and with an image its SVG.
 QStringList targetsToRead(const QStringList &offered);
 
+// The targets worth reading of those a program asks the clipboard manager to keep, in their order: all but those
+// that are no content (TARGETS, MULTIPLE, TIMESTAMP, SAVE_TARGETS, DELETE, INSERT_*, server resources and the like),
+// and of UTF8_STRING, text/plain, STRING and TEXT only the first offered in that order (the others are served from
+// that text).
+QStringList targetsToKeep(const QStringList &named);
+
+// The content that serves the kept targets again: their text as "text/plain" in UTF-8, every other target under its
+// own name.
+PasteboardContent contentToKeep(const QList<std::pair<QString, QByteArray>> &fetched);
+
 // The snapshot made of fetched targets: text under "text/plain" as UTF-8, RTF under "text/rtf", a GNOME file
 // list as a "text/uri-list", and the concealed marker added when the password-manager hint says "secret".
 PasteboardContent contentFromTargets(const QList<std::pair<QString, QByteArray>> &fetched);

@@ -98,6 +98,11 @@ X11Pasteboard::X11Pasteboard(QObject *parent) : X11Pasteboard(Limits(), parent) 
 X11Pasteboard::X11Pasteboard(const Limits &limits, QObject *parent) : X11Pasteboard(limits, nullptr, parent) { }
 
 X11Pasteboard::X11Pasteboard(const Limits &limits, BackgroundWorkHold *backgroundWork, QObject *parent)
+    : X11Pasteboard(limits, backgroundWork, ClipboardManager::never, parent)
+{ }
+
+X11Pasteboard::X11Pasteboard(
+    const Limits &limits, BackgroundWorkHold *backgroundWork, ClipboardManager manager, QObject *parent)
     : Pasteboard(parent), m_limits(limits)
 {
     QNativeInterface::QX11Application *x11 = x11Application();
@@ -129,6 +134,12 @@ X11Pasteboard::X11Pasteboard(const Limits &limits, BackgroundWorkHold *backgroun
                   this, [this, serial, content, oversized] { handleContentRead(serial, content, oversized); },
                   Qt::QueuedConnection);
           };
+    if (manager == ClipboardManager::whenNoOtherProgramIs) {
+        handlers.saveRequested = [this](const X11ClipboardReader::SavedClipboard &saved) {
+            QMetaObject::invokeMethod(
+                this, [this, saved] { handleSaveRequest(saved); }, Qt::QueuedConnection);
+        };
+    }
     m_reader = std::make_unique<X11ClipboardReader>(
         displayName, m_applicationBase, m_applicationMask, limits, std::move(handlers), backgroundWork);
     if (!m_reader->isRunning())
@@ -404,4 +415,45 @@ void X11Pasteboard::offerAgain(quint32 ownerLeftAt)
         qCWarning(lcPlatform).noquote() << "the clipboard content could not be kept:" << offered.error();
     else
         qCDebug(lcPlatform) << "kept the clipboard content after its owner left";
+}
+
+void X11Pasteboard::handleSaveRequest(const X11ClipboardReader::SavedClipboard &saved)
+{
+    const bool kept = takeOverSaved(saved);
+    // The program exits once it has the answer: the clipboard is ours by then.
+    m_reader->answerSaveRequest(saved.request, kept);
+}
+
+bool X11Pasteboard::takeOverSaved(const X11ClipboardReader::SavedClipboard &saved)
+{
+    const PasteboardContent asRead = X11ClipboardTargets::contentFromTargets(saved.targets);
+    // A secret stays with the program that had it, also when the request leaves its mark out.
+    const bool sameChange = saved.serial == m_currentSerial;
+    if (asRead.hasType(PasteboardType::concealed())
+        || (sameChange && m_contentReady && m_content.hasType(PasteboardType::concealed())))
+        return false;
+    // An owner that answers nothing until it asks to keep its content gives it to the history here.
+    if (sameChange && m_contentReady && m_content.isEmpty() && !asRead.isEmpty())
+        finishContent(asRead);
+
+    PasteboardContent offer = X11ClipboardTargets::contentToKeep(saved.targets);
+    offer.setData(PasteboardType::varnistoMarker(), QByteArrayLiteral("1"));
+    // A copy made since the request stays; no other client is heard from the look at the owner until the claim.
+    auto *connection = static_cast<xcb_connection_t *>(m_applicationConnection);
+    xcb_grab_server(connection);
+    const auto ungrab = qScopeGuard([connection] {
+        xcb_ungrab_server(connection);
+        xcb_flush(connection);
+    });
+    const quint32 owner = selectionOwner();
+    if (owner != XCB_NONE && (owner & ~m_applicationMask) == m_applicationBase)
+        return true;
+    if (owner != XCB_NONE && owner != saved.owner)
+        return false;
+    if (auto written = setClipboard(offer); !written) {
+        qCWarning(lcPlatform).noquote() << "the clipboard content could not be kept:" << written.error();
+        return false;
+    }
+    qCDebug(lcPlatform) << "kept the clipboard content that its owner asked to keep";
+    return true;
 }

@@ -27,18 +27,29 @@ class BackgroundWorkHold;
 // When the owner of the clipboard exits, the selection would go empty: the last content read is offered again,
 // with the program's marker and without a rise of the change count. Content marked concealed is not offered
 // again.
+//
+// As the desktop's clipboard manager (while no other program is), the pasteboard keeps what a program that quits asks
+// it to keep: the reader reads the clipboard in the targets the program names, the pasteboard takes the clipboard
+// over with them (with the program's marker, without a rise of the change count) and only then answers. The copy
+// itself is captured as every copy is, from the change its owner made; concealed content is not kept.
 class X11Pasteboard final : public Pasteboard
 {
     Q_OBJECT
 
 public:
     using Limits = X11ClipboardReader::Limits;
+    enum class ClipboardManager {
+        never,
+        whenNoOtherProgramIs, // takes the manager selection when it is free, also later
+    };
 
     explicit X11Pasteboard(QObject *parent = nullptr);
     explicit X11Pasteboard(const Limits &limits, QObject *parent = nullptr);
     // The reader of copies waits for `backgroundWork` between the steps of a large content; it outlives the
     // pasteboard.
     X11Pasteboard(const Limits &limits, BackgroundWorkHold *backgroundWork, QObject *parent = nullptr);
+    X11Pasteboard(
+        const Limits &limits, BackgroundWorkHold *backgroundWork, ClipboardManager manager, QObject *parent = nullptr);
     ~X11Pasteboard() override;
 
     // Whether the X11 clipboard is reachable.
@@ -65,6 +76,8 @@ private:
         quint64 serial, const PasteboardContent &content, const std::optional<OversizedContent> &oversized);
     void adoptApplicationClipboard(bool countsAsChange);
     void offerAgain(quint32 ownerLeftAt);
+    void handleSaveRequest(const X11ClipboardReader::SavedClipboard &saved);
+    bool takeOverSaved(const X11ClipboardReader::SavedClipboard &saved);
     // `claimTime`: the time the claim is made for; a change the X server saw after it keeps the clipboard. 0 is
     // the server's present time.
     Expected<void, QString> setClipboard(const PasteboardContent &content, quint32 claimTime = 0);

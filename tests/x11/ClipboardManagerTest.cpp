@@ -1,0 +1,316 @@
+// The real program as the desktop's clipboard manager: a program that copies and quits at once asks it to keep what it
+// copied (a SAVE_TARGETS conversion of CLIPBOARD_MANAGER), and the copy is captured and stays pasteable after the
+// program is gone. Where another program is the manager, Varnisto leaves the selection to it.
+
+#include "PreferencesStore.h"
+#include "SQLiteHistoryStore.h"
+
+#include "RunningVarnisto.h"
+#include "Xclip.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+namespace {
+
+QString supportDirectory()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Varnisto2");
+}
+
+QList<ClipboardItem> storedItems()
+{
+    SQLiteHistoryStore store(supportDirectory());
+    return store.loadRecentItems(0).valueOr({});
+}
+
+// A picture of a screen's size that compresses as a screenshot does (some megabytes as PNG): flat areas, text and a
+// photograph-like noisy part.
+QByteArray screenshotPng(int seed)
+{
+    QImage image(1600, 1000, QImage::Format_RGB32);
+    image.fill(QColor::fromHsv(seed * 47 % 360, 40, 240));
+    QRandomGenerator random {quint32(seed)};
+    for (int y = 500; y < 1000; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < 1600; ++x)
+            line[x] = qRgb(x % 256, int(random.bounded(256)), y % 256);
+    }
+    QPainter painter(&image);
+    painter.setPen(Qt::black);
+    for (int row = 0; row < 20; ++row)
+        painter.drawText(40, 30 + row * 22, QStringLiteral("Screenshot %1, line %2 of the window").arg(seed).arg(row));
+    painter.end();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+// A connection of the test's own, for questions to the X server.
+class Display
+{
+public:
+    Display() : m_connection(xcb_connect(nullptr, nullptr))
+    {
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+        m_manager = atom("CLIPBOARD_MANAGER");
+        m_managerMessage = atom("MANAGER");
+        // Manager selections are announced to the root window's structure listeners.
+        const uint32_t mask[] = {XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+        xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, mask);
+        xcb_flush(m_connection);
+    }
+    ~Display() { xcb_disconnect(m_connection); }
+    Display(const Display &) = delete;
+    Display &operator=(const Display &) = delete;
+
+    quint32 managerOwner()
+    {
+        std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> reply(
+            xcb_get_selection_owner_reply(m_connection, xcb_get_selection_owner(m_connection, m_manager), nullptr),
+            &std::free);
+        return reply ? reply->owner : 0;
+    }
+
+    // The window that a MANAGER message announced as the clipboard manager since the last call, waiting for one at
+    // most this long; nothing when none came.
+    std::optional<quint32> managerAnnouncement(int timeoutMs = 5000)
+    {
+        std::optional<quint32> announced;
+        waitUntil(
+            [&] {
+                while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
+                    const auto *message = reinterpret_cast<const xcb_client_message_event_t *>(event);
+                    if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE && message->type == m_managerMessage
+                        && message->data.data32[1] == m_manager)
+                        announced = message->data.data32[2];
+                    std::free(event);
+                }
+                return announced.has_value();
+            },
+            timeoutMs);
+        return announced;
+    }
+
+private:
+    xcb_atom_t atom(const char *name)
+    {
+        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+            xcb_intern_atom_reply(
+                m_connection, xcb_intern_atom(m_connection, false, uint16_t(strlen(name)), name), nullptr),
+            &std::free);
+        return reply ? reply->atom : XCB_NONE;
+    }
+
+    xcb_connection_t *m_connection;
+    xcb_window_t m_root = XCB_NONE;
+    xcb_atom_t m_manager = XCB_NONE;
+    xcb_atom_t m_managerMessage = XCB_NONE;
+};
+
+// The program that copies and quits (support/programs/ClipboardSavingOwner.cpp), run as a process of its own.
+class SavingOwner
+{
+public:
+    explicit SavingOwner(const QStringList &arguments)
+    {
+        m_process.start(QStringLiteral(CLIPBOARD_SAVING_OWNER), arguments);
+    }
+    ~SavingOwner()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+    SavingOwner(const SavingOwner &) = delete;
+    SavingOwner &operator=(const SavingOwner &) = delete;
+
+    // The last line it printed once it has ended: how its request to the manager ended.
+    std::string outcome()
+    {
+        if (!waitUntil([&] { return m_process.state() == QProcess::NotRunning; }, 20000))
+            return "still running";
+        m_output += m_process.readAllStandardOutput();
+        const QList<QByteArray> lines = m_output.trimmed().split('\n');
+        return QByteArray(lines.last() + m_process.readAllStandardError()).toStdString();
+    }
+    // Waits until it owns what it was to own.
+    bool waitForOwnership()
+    {
+        return waitUntil(
+            [&] {
+                m_output += m_process.readAllStandardOutput();
+                return m_output.startsWith("owner ");
+            },
+            10000);
+    }
+    void kill()
+    {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+
+private:
+    QProcess m_process;
+    QByteArray m_output;
+};
+
+class ClipboardManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QDir(supportDirectory()).removeRecursively();
+        AppPreferences preferences;
+        preferences.hasCompletedOnboarding = true;
+        preferences.soundEffectsEnabled = false;
+        const QString settingsFile = QSettings(
+            QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Varnisto"), QStringLiteral("Varnisto"))
+                                         .fileName();
+        PreferencesStore(settingsFile).save(preferences);
+        ASSERT_TRUE(m_files.isValid());
+    }
+
+    // A file with the data, to offer as a target.
+    QString offer(const QString &target, const QByteArray &data)
+    {
+        const QString path = m_files.filePath(QString::number(++m_fileCount));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(data);
+        return target + QLatin1Char('=') + path;
+    }
+
+    QTemporaryDir m_files;
+    int m_fileCount = 0;
+};
+
+} // namespace
+
+// The program asks the manager with the targets named, with none named (as Qt does), and after holding the clipboard
+// for longer than an owner is waited for (it answers nothing before it asks): each picture becomes a row and can be
+// pasted after the program has gone.
+TEST_F(ClipboardManagerTest, APictureCopiedJustBeforeItsProgramQuitsIsKeptAndPasteable)
+{
+    Display display;
+    RunningVarnisto varnisto;
+    ASSERT_TRUE(varnisto.waitForStarted());
+    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("started with 0 items")));
+    ASSERT_TRUE(waitUntil([&] { return display.managerOwner() != 0; }, 10000)) << "nobody is the clipboard manager";
+    EXPECT_EQ(display.managerAnnouncement(), display.managerOwner());
+
+    struct Case
+    {
+        QString save;
+        QString pauseMs;
+    };
+    const QList<Case> cases = {{"named", "50"}, {"all", "50"}, {"named", "1500"}};
+    for (int i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(QString(cases[i].save + QStringLiteral(", after ") + cases[i].pauseMs + QStringLiteral(" ms"))
+                         .toStdString());
+        const QByteArray png = screenshotPng(i);
+        SavingOwner owner({QStringLiteral("--offer"), offer(QStringLiteral("image/png"), png),
+            QStringLiteral("--offer"), offer(QStringLiteral("image/bmp"), QByteArray(2 * 1024 * 1024, 'b')),
+            QStringLiteral("--pause-ms"), cases[i].pauseMs, QStringLiteral("--save"), cases[i].save});
+        ASSERT_EQ(owner.outcome(), "saved");
+        // Gone, and still pasteable in every target it named.
+        const auto pastedPng = xclipPaste(QStringLiteral("image/png"));
+        EXPECT_TRUE(pastedPng == png) << (pastedPng ? pastedPng->size() : -1) << " bytes pasted of " << png.size();
+        EXPECT_TRUE(xclipPaste(QStringLiteral("image/bmp")) == QByteArray(2 * 1024 * 1024, 'b'));
+        ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("captured image item"), i + 1, 15000));
+        const QList<ClipboardItem> items = storedItems();
+        ASSERT_EQ(items.size(), i + 1);
+        EXPECT_EQ(items.first().kind, ClipboardKind::image);
+        const QImage stored(items.first().extras().assetPath.value_or(QString()));
+        EXPECT_EQ(stored.size(), QSize(1600, 1000));
+    }
+    varnisto.terminate();
+    EXPECT_TRUE(varnisto.waitForFinished());
+}
+
+// A secret that a password manager copied before it quit is neither stored nor left on the clipboard, also when its
+// request leaves the password hint out of the targets to keep; the request is answered (not kept), so the program does
+// not wait.
+TEST_F(ClipboardManagerTest, AConcealedCopyIsNeitherStoredNorKept)
+{
+    Display display;
+    RunningVarnisto varnisto;
+    ASSERT_TRUE(varnisto.waitForStarted());
+    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("started with 0 items")));
+    ASSERT_TRUE(waitUntil([&] { return display.managerOwner() != 0; }, 10000));
+
+    for (const bool hintNamed : {true, false}) {
+        SCOPED_TRACE(hintNamed ? "the hint named" : "the hint not named");
+        QStringList arguments = {QStringLiteral("--offer"), offer(QStringLiteral("UTF8_STRING"), "correct horse"),
+            QStringLiteral("--offer"), offer(QStringLiteral("x-kde-passwordManagerHint"), "secret"),
+            QStringLiteral("--save"), QStringLiteral("named")};
+        if (!hintNamed)
+            arguments << QStringLiteral("--unnamed") << QStringLiteral("x-kde-passwordManagerHint");
+        SavingOwner secret(arguments);
+        EXPECT_EQ(secret.outcome(), "refused");
+        EXPECT_EQ(xclipPaste(), std::nullopt);
+    }
+
+    // A plain copy after them is kept: by then the secrets would have been stored.
+    SavingOwner plain({QStringLiteral("--offer"), offer(QStringLiteral("UTF8_STRING"), "a plain line"),
+        QStringLiteral("--save"), QStringLiteral("named")});
+    EXPECT_EQ(plain.outcome(), "saved");
+    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("captured text item"), 1, 15000));
+    EXPECT_EQ(xclipPaste(), QByteArray("a plain line"));
+    const QList<ClipboardItem> items = storedItems();
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items.first().text.value_or(QString()), QStringLiteral("a plain line"));
+    varnisto.terminate();
+    EXPECT_TRUE(varnisto.waitForFinished());
+}
+
+// Another program is the clipboard manager when Varnisto starts: Varnisto leaves it the selection and still captures
+// copies. When that program goes, Varnisto takes over.
+TEST_F(ClipboardManagerTest, AnotherManagerKeepsTheSelectionUntilItGoes)
+{
+    Display display;
+    SavingOwner otherManager({QStringLiteral("--hold-manager")});
+    ASSERT_TRUE(otherManager.waitForOwnership());
+    const quint32 other = display.managerOwner();
+    ASSERT_NE(other, 0u);
+    display.managerAnnouncement(0);
+
+    RunningVarnisto varnisto;
+    ASSERT_TRUE(varnisto.waitForStarted());
+    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("another program is the clipboard manager")));
+    {
+        XclipCopy copy(QByteArray("copied while another program is the manager"));
+        ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("captured text item"), 1, 15000));
+    }
+    EXPECT_EQ(display.managerOwner(), other);
+    EXPECT_EQ(display.managerAnnouncement(0), std::nullopt);
+
+    otherManager.kill();
+    ASSERT_TRUE(waitUntil([&] { return display.managerOwner() != 0 && display.managerOwner() != other; }, 10000));
+    EXPECT_EQ(display.managerAnnouncement(), display.managerOwner());
+    SavingOwner quitting({QStringLiteral("--offer"), offer(QStringLiteral("UTF8_STRING"), "kept after the other went"),
+        QStringLiteral("--save"), QStringLiteral("named")});
+    EXPECT_EQ(quitting.outcome(), "saved");
+    EXPECT_EQ(xclipPaste(), QByteArray("kept after the other went"));
+    varnisto.terminate();
+    EXPECT_TRUE(varnisto.waitForFinished());
+}

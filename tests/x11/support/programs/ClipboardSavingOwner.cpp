@@ -1,0 +1,324 @@
+// A program that copies and quits, as GTK and Qt programs do: it takes the CLIPBOARD with the given targets, and
+// before it exits asks the desktop's clipboard manager to keep them (a SAVE_TARGETS conversion of the
+// CLIPBOARD_MANAGER selection), serving the manager's requests until it answers. Large targets go in parts (INCR)
+// of 256 KiB, as GTK sends them. Like GTK it serves nothing between the copy and its request to the manager, and
+// with no manager it exits at once.
+//
+//   ClipboardSavingOwner [--offer TARGET=FILE]... [--unnamed TARGET] [--pause-ms N] [--save named|all | --serve-ms N]
+//   ClipboardSavingOwner --hold-manager
+//
+// --offer: a target and the file that holds its data.
+// --pause-ms: how long it holds the clipboard without serving before it asks the manager (a program busy quitting).
+// --save named: the request's property names the offered targets (but the --unnamed one); --save all: no property
+//   (Qt's way): the manager takes the targets the owner lists.
+// --serve-ms: asks no manager; serves requests this long, then exits.
+// --hold-manager: owns the CLIPBOARD_MANAGER selection, refuses every request and runs until it is killed.
+//
+// It prints "owner WINDOW" once it owns what it was asked to own, and at the end one of "saved", "refused",
+// "no manager", "no answer" or "served".
+
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <poll.h>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr std::size_t partBytes = 256 * 1024;
+
+struct Free
+{
+    void operator()(void *pointer) const { std::free(pointer); }
+};
+template<typename T> using Owned = std::unique_ptr<T, Free>;
+
+xcb_connection_t *connection = nullptr;
+xcb_window_t window = XCB_NONE;
+
+xcb_atom_t atom(const std::string &name)
+{
+    Owned<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, false, uint16_t(name.size()), name.c_str()), nullptr));
+    return reply ? reply->atom : xcb_atom_t(XCB_NONE);
+}
+
+struct Offer
+{
+    xcb_atom_t target = XCB_NONE;
+    std::string data;
+};
+
+// A transfer in parts under way: the requestor takes each part by deleting the property.
+struct Transfer
+{
+    xcb_window_t requestor = XCB_NONE;
+    xcb_atom_t property = XCB_NONE;
+    xcb_atom_t type = XCB_NONE;
+    const std::string *data = nullptr;
+    std::size_t sent = 0;
+    bool done = false;
+};
+
+std::vector<Offer> offers;
+std::vector<Transfer> transfers;
+xcb_atom_t clipboardAtom, managerAtom, targetsAtom, timestampAtom, multipleAtom, saveTargetsAtom, incrAtom;
+xcb_timestamp_t ownedSince = 0;
+
+void notify(const xcb_selection_request_event_t &request, xcb_atom_t property)
+{
+    xcb_selection_notify_event_t event = {};
+    event.response_type = XCB_SELECTION_NOTIFY;
+    event.time = request.time;
+    event.requestor = request.requestor;
+    event.selection = request.selection;
+    event.target = request.target;
+    event.property = property;
+    xcb_send_event(connection, false, request.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<char *>(&event));
+}
+
+void serveRequest(const xcb_selection_request_event_t &request, bool refuseAll)
+{
+    const xcb_atom_t property = request.property == XCB_NONE ? request.target : request.property;
+    if (refuseAll || request.owner != window || request.selection != clipboardAtom) {
+        notify(request, XCB_NONE);
+        return;
+    }
+    if (request.target == targetsAtom) {
+        std::vector<xcb_atom_t> list = {targetsAtom, timestampAtom, multipleAtom, saveTargetsAtom};
+        for (const Offer &offer : offers)
+            list.push_back(offer.target);
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, request.requestor, property, XCB_ATOM_ATOM, 32,
+            uint32_t(list.size()), list.data());
+        notify(request, property);
+        return;
+    }
+    if (request.target == timestampAtom) {
+        xcb_change_property(
+            connection, XCB_PROP_MODE_REPLACE, request.requestor, property, XCB_ATOM_INTEGER, 32, 1, &ownedSince);
+        notify(request, property);
+        return;
+    }
+    for (const Offer &offer : offers) {
+        if (offer.target != request.target)
+            continue;
+        if (offer.data.size() <= partBytes) {
+            xcb_change_property(connection, XCB_PROP_MODE_REPLACE, request.requestor, property, offer.target, 8,
+                uint32_t(offer.data.size()), offer.data.data());
+        } else {
+            const uint32_t values[] = {XCB_EVENT_MASK_PROPERTY_CHANGE};
+            xcb_change_window_attributes(connection, request.requestor, XCB_CW_EVENT_MASK, values);
+            const auto size = uint32_t(offer.data.size());
+            xcb_change_property(connection, XCB_PROP_MODE_REPLACE, request.requestor, property, incrAtom, 32, 1, &size);
+            transfers.push_back({request.requestor, property, offer.target, &offer.data});
+        }
+        notify(request, property);
+        return;
+    }
+    notify(request, XCB_NONE);
+}
+
+void sendNextPart(Transfer &transfer)
+{
+    const std::size_t length = std::min(partBytes, transfer.data->size() - transfer.sent);
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, transfer.requestor, transfer.property, transfer.type, 8,
+        uint32_t(length), transfer.data->data() + transfer.sent);
+    transfer.sent += length;
+    transfer.done = length == 0;
+}
+
+// Handles one event; a SelectionNotify for this window is handed back.
+void handle(const xcb_generic_event_t *event, bool refuseAll, std::vector<xcb_selection_notify_event_t> &answers)
+{
+    switch (event->response_type & 0x7f) {
+    case XCB_SELECTION_REQUEST:
+        serveRequest(*reinterpret_cast<const xcb_selection_request_event_t *>(event), refuseAll);
+        break;
+    case XCB_PROPERTY_NOTIFY: {
+        const auto *property = reinterpret_cast<const xcb_property_notify_event_t *>(event);
+        if (property->state != XCB_PROPERTY_DELETE)
+            break;
+        for (Transfer &transfer : transfers) {
+            if (!transfer.done && transfer.requestor == property->window && transfer.property == property->atom) {
+                sendNextPart(transfer);
+                break;
+            }
+        }
+        std::erase_if(transfers, [](const Transfer &transfer) { return transfer.done; });
+        break;
+    }
+    case XCB_SELECTION_NOTIFY:
+        answers.push_back(*reinterpret_cast<const xcb_selection_notify_event_t *>(event));
+        break;
+    default:
+        break;
+    }
+    xcb_flush(connection);
+}
+
+// Serves requests until the deadline or until a SelectionNotify arrives; that one is returned.
+bool serveUntil(Clock::time_point deadline, bool refuseAll, xcb_selection_notify_event_t *answer = nullptr)
+{
+    std::vector<xcb_selection_notify_event_t> answers;
+    for (;;) {
+        while (Owned<xcb_generic_event_t> event {xcb_poll_for_event(connection)}) {
+            handle(event.get(), refuseAll, answers);
+            if (answer && !answers.empty()) {
+                *answer = answers.front();
+                return true;
+            }
+        }
+        if (xcb_connection_has_error(connection))
+            return false;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+            return false;
+        pollfd descriptor = {xcb_get_file_descriptor(connection), POLLIN, 0};
+        poll(&descriptor, 1, int(std::min<long long>(left, 100)));
+    }
+}
+
+xcb_timestamp_t serverTime()
+{
+    // A property change on the window carries the server's time.
+    const xcb_atom_t clock = atom("CLIPBOARD_SAVING_OWNER_CLOCK");
+    xcb_change_property(connection, XCB_PROP_MODE_APPEND, window, clock, XCB_ATOM_STRING, 8, 0, nullptr);
+    xcb_flush(connection);
+    for (;;) {
+        Owned<xcb_generic_event_t> event {xcb_wait_for_event(connection)};
+        if (!event)
+            return XCB_CURRENT_TIME;
+        const auto *property = reinterpret_cast<const xcb_property_notify_event_t *>(event.get());
+        if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY && property->window == window
+            && property->atom == clock)
+            return property->time;
+    }
+}
+
+xcb_window_t selectionOwner(xcb_atom_t selection)
+{
+    Owned<xcb_get_selection_owner_reply_t> reply(
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr));
+    return reply ? reply->owner : xcb_window_t(XCB_NONE);
+}
+
+int fail(const char *message)
+{
+    std::fprintf(stderr, "ClipboardSavingOwner: %s\n", message);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::string save;
+    std::string unnamed;
+    long pauseMs = 50;
+    long serveMs = -1;
+    bool holdManager = false;
+    std::vector<std::pair<std::string, std::string>> offered;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (argument == "--offer" && hasValue) {
+            const std::string value = argv[++i];
+            const auto equals = value.find('=');
+            if (equals == std::string::npos)
+                return fail("--offer needs TARGET=FILE");
+            std::ifstream file(value.substr(equals + 1), std::ios::binary);
+            if (!file)
+                return fail("cannot read an offered file");
+            offered.emplace_back(value.substr(0, equals),
+                std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()));
+        } else if (argument == "--unnamed" && hasValue) {
+            unnamed = argv[++i];
+        } else if (argument == "--pause-ms" && hasValue) {
+            pauseMs = std::atol(argv[++i]);
+        } else if (argument == "--save" && hasValue) {
+            save = argv[++i];
+        } else if (argument == "--serve-ms" && hasValue) {
+            serveMs = std::atol(argv[++i]);
+        } else if (argument == "--hold-manager") {
+            holdManager = true;
+        } else {
+            return fail("unknown argument");
+        }
+    }
+
+    int screenNumber = 0;
+    connection = xcb_connect(nullptr, &screenNumber);
+    if (xcb_connection_has_error(connection))
+        return fail("cannot open the display");
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; i < screenNumber; ++i)
+        xcb_screen_next(&screens);
+    window = xcb_generate_id(connection);
+    const uint32_t mask[] = {XCB_EVENT_MASK_PROPERTY_CHANGE};
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screens.data->root, 0, 0, 1, 1, 0,
+        XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, mask);
+    clipboardAtom = atom("CLIPBOARD");
+    managerAtom = atom("CLIPBOARD_MANAGER");
+    targetsAtom = atom("TARGETS");
+    timestampAtom = atom("TIMESTAMP");
+    multipleAtom = atom("MULTIPLE");
+    saveTargetsAtom = atom("SAVE_TARGETS");
+    incrAtom = atom("INCR");
+    for (const auto &[target, data] : offered)
+        offers.push_back({atom(target), data});
+
+    const xcb_atom_t selection = holdManager ? managerAtom : clipboardAtom;
+    ownedSince = serverTime();
+    xcb_set_selection_owner(connection, window, selection, ownedSince);
+    if (selectionOwner(selection) != window)
+        return fail("could not take the selection");
+    std::printf("owner %u\n", window);
+    std::fflush(stdout);
+
+    if (holdManager) {
+        serveUntil(Clock::time_point::max(), true);
+        return 0;
+    }
+    if (serveMs >= 0) {
+        serveUntil(Clock::now() + std::chrono::milliseconds(serveMs), false);
+        std::printf("served\n");
+        return 0;
+    }
+
+    // Busy with other things, as a program that quits: nothing is served meanwhile.
+    std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+    if (selectionOwner(managerAtom) == XCB_NONE) {
+        std::printf("no manager\n");
+        return 0;
+    }
+    xcb_atom_t property = XCB_NONE;
+    if (save == "named") {
+        property = atom("CLIPBOARD_SAVING_OWNER_TARGETS");
+        std::vector<xcb_atom_t> named;
+        for (const Offer &offer : offers) {
+            if (unnamed.empty() || offer.target != atom(unnamed))
+                named.push_back(offer.target);
+        }
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, property, XCB_ATOM_ATOM, 32,
+            uint32_t(named.size()), named.data());
+    }
+    xcb_convert_selection(connection, window, managerAtom, saveTargetsAtom, property, ownedSince);
+    xcb_flush(connection);
+    xcb_selection_notify_event_t answer = {};
+    if (!serveUntil(Clock::now() + std::chrono::seconds(10), false, &answer))
+        std::printf("no answer\n");
+    else
+        std::printf(answer.property == XCB_NONE ? "refused\n" : "saved\n");
+    // Exits at once, as the program does once the manager has answered.
+    return 0;
+}
