@@ -1,9 +1,11 @@
 #include "AppearancePicker.h"
 
+#include "AccessibleWidgets.h"
 #include "FocusRing.h"
 #include "Localization.h"
 #include "SettingsLook.h"
 
+#include <QAccessible>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -95,13 +97,22 @@ AppearancePickerOption::AppearancePickerOption(AppAppearance appearance, QWidget
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setAccessibleName(appearance.title());
+    // One choice of three: a radio button, checked while it is the chosen theme. The preference decides which:
+    // a click asks for the choice and the picker checks the tile once it is made.
+    setCheckable(true);
+    setProperty(AccessibleWidgets::roleProperty, int(QAccessible::RadioButton));
 }
 
 void AppearancePickerOption::setSelected(bool selected)
 {
     m_isSelected = selected;
-    setAccessibleDescription(selected ? localized(QStringLiteral("Selected")) : QString());
+    setChecked(selected);
     update();
+}
+
+void AppearancePickerOption::nextCheckState()
+{
+    // Checked by the picker when the preference has changed, never by the click itself.
 }
 
 void AppearancePickerOption::paintEvent(QPaintEvent *)

@@ -322,10 +322,11 @@ CommandPalette::CommandPalette(QList<CommandPaletteCommand> commands, QSize cont
     m_searchField->setFrame(false);
     m_searchField->setFont(systemFont(HistoryRowMetrics::systemFontSize + 1));
     m_searchField->setPlaceholderText(searchPlaceholderText);
-    // A screen reader names the palette and its field by what the field asks for, without the trailing dots.
+    // A screen reader names the palette and its field by what the field asks for, without the trailing dots and
+    // the space that some languages set before them ("Aktionen suchen ...").
     QString name = searchPlaceholderText.trimmed();
     while (name.endsWith(QLatin1Char('.')) || name.endsWith(QChar(0x2026)))
-        name.chop(1);
+        name = name.chopped(1).trimmed();
     if (name.isEmpty())
         name = localized(QStringLiteral("Search"));
     setAccessibleName(name);
@@ -336,6 +337,7 @@ CommandPalette::CommandPalette(QList<CommandPaletteCommand> commands, QSize cont
     m_searchDivider->setAutoFillBackground(true);
 
     m_listView = new CommandPaletteListView(this);
+    m_listView->setAccessibleName(localized(QStringLiteral("Results")));
     m_model = new CommandPaletteListModel(m_rows, this);
     m_listView->setModel(m_model);
     m_listView->setItemDelegate(new CommandPaletteRowDelegate(m_rows, m_listView));

@@ -7,6 +7,9 @@
 #include <QItemSelectionModel>
 #include <QPointer>
 
+#include <algorithm>
+#include <optional>
+
 namespace {
 
 bool isDivider(const QModelIndex &index)
@@ -92,7 +95,8 @@ private:
     int m_row;
 };
 
-// The list: its children are the rows that are items, each kept under one id until the rows change.
+// The list: its children are the rows that are items. The rows are listed once, and each child is kept under one
+// id, until the model changes: its rows come or go, or a row's data (its kind, its title) changes.
 class ListAccessible final : public QAccessibleWidget
 {
 public:
@@ -104,7 +108,9 @@ public:
                 QObject::connect(model, &QAbstractItemModel::modelReset, view, forget),
                 QObject::connect(model, &QAbstractItemModel::rowsInserted, view, forget),
                 QObject::connect(model, &QAbstractItemModel::rowsRemoved, view, forget),
+                QObject::connect(model, &QAbstractItemModel::rowsMoved, view, forget),
                 QObject::connect(model, &QAbstractItemModel::layoutChanged, view, forget),
+                QObject::connect(model, &QAbstractItemModel::dataChanged, view, forget),
             };
         }
     }
@@ -115,13 +121,13 @@ public:
         forgetChildren();
     }
 
-    int childCount() const override { return int(itemRows(*m_view).size()); }
+    int childCount() const override { return int(rows().size()); }
     QAccessibleInterface *child(int index) const override
     {
-        const QList<int> rows = itemRows(*m_view);
-        if (index < 0 || index >= rows.size())
+        const QList<int> &items = rows();
+        if (index < 0 || index >= items.size())
             return nullptr;
-        const int row = rows.at(index);
+        const int row = items.at(index);
         if (const auto found = m_children.constFind(row); found != m_children.constEnd())
             return QAccessible::accessibleInterface(*found);
         auto *made = new RowAccessible(m_view, row);
@@ -132,7 +138,7 @@ public:
     {
         for (auto it = m_children.constBegin(); it != m_children.constEnd(); ++it) {
             if (QAccessible::accessibleInterface(it.value()) == child)
-                return CommandPaletteAccessibility::childIndexOfRow(*m_view, it.key());
+                return childIndex(it.key());
         }
         return -1;
     }
@@ -140,24 +146,38 @@ public:
     {
         const QPoint point = m_view->viewport()->mapFromGlobal(QPoint(x, y));
         const QModelIndex index = m_view->indexAt(point);
-        return index.isValid() ? child(CommandPaletteAccessibility::childIndexOfRow(*m_view, index.row())) : nullptr;
+        return index.isValid() ? child(childIndex(index.row())) : nullptr;
     }
     QAccessibleInterface *focusChild() const override
     {
         const QModelIndex current = m_view->currentIndex();
-        return current.isValid() ? child(CommandPaletteAccessibility::childIndexOfRow(*m_view, current.row()))
-                                 : nullptr;
+        return current.isValid() ? child(childIndex(current.row())) : nullptr;
     }
 
 private:
+    // The rows that are items, listed when first asked for after a change.
+    const QList<int> &rows() const
+    {
+        if (!m_rows)
+            m_rows = itemRows(*m_view);
+        return *m_rows;
+    }
+    int childIndex(int row) const
+    {
+        const QList<int> &items = rows();
+        const auto found = std::lower_bound(items.begin(), items.end(), row);
+        return found != items.end() && *found == row ? int(found - items.begin()) : -1;
+    }
     void forgetChildren()
     {
+        m_rows.reset();
         for (const QAccessible::Id id : std::as_const(m_children))
             QAccessible::deleteAccessibleInterface(id);
         m_children.clear();
     }
 
     CommandPaletteListView *m_view;
+    mutable std::optional<QList<int>> m_rows;
     mutable QHash<int, QAccessible::Id> m_children;
     QList<QMetaObject::Connection> m_connections;
 };

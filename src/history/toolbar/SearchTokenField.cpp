@@ -34,6 +34,9 @@ SearchTokenChipView::SearchTokenChipView(SearchToken token, QWidget *parent)
 {
     setToolTip(m_token.title);
     setAttribute(Qt::WA_Hover);
+    // Read as the text it shows.
+    setAccessibleName(m_token.title);
+    setProperty(AccessibleWidgets::roleProperty, int(QAccessible::StaticText));
 }
 
 void SearchTokenChipView::setSelected(bool selected)
