@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStandardItemModel>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -235,6 +236,132 @@ TEST(CommandPalette, ItsListIsTitlesAndCommandsWithoutTheDividers)
     EXPECT_EQ(narrowed.size(),
         qsizetype(std::count_if(palette.rows().begin(), palette.rows().end(),
             [](const CommandPaletteRow &row) { return row.kind != CommandPaletteRow::Kind::divider; })));
+}
+
+// What assistive technology is told while it is listening: each event's object made as the platform's bridge makes
+// it, and Qt's warnings kept.
+class ListeningScreenReader
+{
+public:
+    ListeningScreenReader()
+    {
+        s_warnings.clear();
+        m_previousHandler = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+            if (type == QtWarningMsg)
+                s_warnings.append(text);
+        });
+        m_previousUpdate = QAccessible::installUpdateHandler([](QAccessibleEvent *) {});
+        QAccessible::setActive(true);
+    }
+    ~ListeningScreenReader()
+    {
+        QAccessible::setActive(false);
+        QAccessible::installUpdateHandler(m_previousUpdate);
+        qInstallMessageHandler(m_previousHandler);
+    }
+    // The warnings about children that could not be made.
+    QStringList childWarnings() const { return s_warnings.filter(u"Cannot create accessible child interface"_qs); }
+
+private:
+    static inline QStringList s_warnings;
+    QtMessageHandler m_previousHandler = nullptr;
+    QAccessible::UpdateHandler m_previousUpdate = nullptr;
+};
+
+// The palette, its field and its list are named in the interface language: by what the field asks for, without
+// the dots or the space before them, and the list by what it holds.
+TEST(CommandPalette, ThePaletteItsFieldAndItsListAreNamedInTheInterfaceLanguage)
+{
+    const struct
+    {
+        const char *language;
+        QString palette;
+        QString list;
+    } cases[] = {
+        {"en", u"Search for actions"_qs, u"Results"_qs},
+        {"de", u"Aktionen suchen"_qs, u"Ergebnisse"_qs},
+        {"ja", u"アクションを検索"_qs, u"結果"_qs},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.language);
+        setCurrentInterfaceLanguage(QString::fromLatin1(c.language));
+        CommandPalette palette(
+            {command(u"Paste"_qs)}, QSize(400, 450), localized(QStringLiteral("Search for actions...")), u"cmd+k"_qs);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(&palette)->text(QAccessible::Name), c.palette);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(&palette.searchField())->text(QAccessible::Name), c.palette);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(&palette.listView())->text(QAccessible::Name), c.list);
+    }
+    setCurrentInterfaceLanguage(u"en"_qs);
+}
+
+// The list's children follow its rows: a row whose title or kind changes is a new child, which a screen reader
+// reads afresh, and a divider that becomes a command takes its place among them. Walking the palette while a
+// screen reader listens, and moving and filtering in it, warns of no child that could not be made.
+TEST(CommandPalette, ItsChildrenFollowChangedRowsAndAWalkWarnsOfNoMissingChild)
+{
+    CommandPaletteListView view;
+    QStandardItemModel model;
+    const auto row = [](const QString &title, CommandPaletteRow::Kind kind) {
+        auto *made = new QStandardItem(title);
+        made->setData(int(kind), CommandPaletteListView::RowKindRole);
+        made->setData(title, Qt::AccessibleTextRole);
+        made->setFlags(
+            kind == CommandPaletteRow::Kind::command ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::ItemIsEnabled);
+        return made;
+    };
+    model.appendRow(row(u"Paste"_qs, CommandPaletteRow::Kind::command));
+    model.appendRow(row(QString(), CommandPaletteRow::Kind::divider));
+    model.appendRow(row(u"Copy"_qs, CommandPaletteRow::Kind::command));
+    view.setModel(&model);
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(&view);
+    const auto read = [&] {
+        QStringList names;
+        for (int i = 0; i < list->childCount(); ++i)
+            names.append(list->child(i) ? list->child(i)->text(QAccessible::Name) : u"(none)"_qs);
+        return names;
+    };
+    ASSERT_EQ(read(), QStringList({u"Paste"_qs, u"Copy"_qs}));
+    const QAccessible::Id copyBefore = QAccessible::uniqueId(list->child(1));
+
+    model.item(2)->setData(u"Copy All"_qs, Qt::AccessibleTextRole); // dataChanged
+    EXPECT_EQ(read(), QStringList({u"Paste"_qs, u"Copy All"_qs}));
+    EXPECT_NE(QAccessible::uniqueId(list->child(1)), copyBefore) << "the changed row keeps its old object";
+    model.item(1)->setData(int(CommandPaletteRow::Kind::command), CommandPaletteListView::RowKindRole);
+    model.item(1)->setData(u"Pin"_qs, Qt::AccessibleTextRole);
+    EXPECT_EQ(read(), QStringList({u"Paste"_qs, u"Pin"_qs, u"Copy All"_qs}));
+    for (int i = 0; i < list->childCount(); ++i)
+        EXPECT_EQ(list->indexOfChild(list->child(i)), i);
+
+    // The real palette, walked while a screen reader listens.
+    ListeningScreenReader reader;
+    CommandPalette palette(
+        {command(u"Paste"_qs, 1), command(u"Copy"_qs, 1), command(u"Pin"_qs, 2),
+            command(u"Upper Case"_qs, 3, u"Transforms"_qs), command(u"Lower Case"_qs, 3, u"Transforms"_qs)},
+        QSize(400, 450), QString(), u"cmd+k"_qs);
+    palette.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&palette));
+    QAccessibleInterface *paletteList = QAccessible::queryAccessibleInterface(&palette.listView());
+    const auto walk = [&] {
+        for (int i = 0; i < paletteList->childCount(); ++i) {
+            QAccessibleInterface *child = paletteList->child(i);
+            ASSERT_TRUE(child) << i;
+            EXPECT_EQ(paletteList->indexOfChild(child), i);
+        }
+    };
+    walk();
+    for (int step = 0; step < 5; ++step) {
+        press(palette.searchField(), Qt::Key_Down);
+        walk();
+    }
+    palette.listView().setFocus();
+    for (int step = 0; step < 5; ++step)
+        press(palette.searchField(), Qt::Key_Up);
+    for (const QString &query : {u"c"_qs, u"case"_qs, QString(), u"p"_qs}) {
+        palette.searchField().setText(query);
+        walk();
+        press(palette.searchField(), Qt::Key_Down);
+    }
+    EXPECT_EQ(reader.childWarnings(), QStringList());
 }
 
 TEST(CommandPalette, ReturnOrAClickRunsTheCommandThenCloses)

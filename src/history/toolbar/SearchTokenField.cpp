@@ -32,11 +32,11 @@ const QFont &chipFont()
 SearchTokenChipView::SearchTokenChipView(SearchToken token, QWidget *parent)
     : QWidget(parent), m_token(std::move(token))
 {
+    // Read as the text it shows.
+    setProperty(AccessibleWidgets::roleProperty, int(QAccessible::StaticText));
+    setAccessibleName(m_token.title);
     setToolTip(m_token.title);
     setAttribute(Qt::WA_Hover);
-    // Read as the text it shows.
-    setAccessibleName(m_token.title);
-    setProperty(AccessibleWidgets::roleProperty, int(QAccessible::StaticText));
 }
 
 void SearchTokenChipView::setSelected(bool selected)
