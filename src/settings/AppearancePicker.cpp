@@ -93,14 +93,15 @@ QImage AppearancePicker::preview(AppAppearance appearance, QSize size)
 AppearancePickerOption::AppearancePickerOption(AppAppearance appearance, QWidget *parent)
     : QAbstractButton(parent), m_appearance(appearance)
 {
+    // One choice of three: a radio button, checked while it is the chosen theme. The preference decides which:
+    // a click asks for the choice and the picker checks the tile once it is made. (The role is set before anything
+    // that might make the tile's accessible interface, which keeps the role it was made with.)
+    setProperty(AccessibleWidgets::roleProperty, int(QAccessible::RadioButton));
+    setCheckable(true);
     setFixedSize(sizeHint());
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setAccessibleName(appearance.title());
-    // One choice of three: a radio button, checked while it is the chosen theme. The preference decides which:
-    // a click asks for the choice and the picker checks the tile once it is made.
-    setCheckable(true);
-    setProperty(AccessibleWidgets::roleProperty, int(QAccessible::RadioButton));
 }
 
 void AppearancePickerOption::setSelected(bool selected)
