@@ -238,36 +238,6 @@ TEST(CommandPalette, ItsListIsTitlesAndCommandsWithoutTheDividers)
             [](const CommandPaletteRow &row) { return row.kind != CommandPaletteRow::Kind::divider; })));
 }
 
-// What assistive technology is told while it is listening: each event's object made as the platform's bridge makes
-// it, and Qt's warnings kept.
-class ListeningScreenReader
-{
-public:
-    ListeningScreenReader()
-    {
-        s_warnings.clear();
-        m_previousHandler = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
-            if (type == QtWarningMsg)
-                s_warnings.append(text);
-        });
-        m_previousUpdate = QAccessible::installUpdateHandler([](QAccessibleEvent *) {});
-        QAccessible::setActive(true);
-    }
-    ~ListeningScreenReader()
-    {
-        QAccessible::setActive(false);
-        QAccessible::installUpdateHandler(m_previousUpdate);
-        qInstallMessageHandler(m_previousHandler);
-    }
-    // The warnings about children that could not be made.
-    QStringList childWarnings() const { return s_warnings.filter(u"Cannot create accessible child interface"_qs); }
-
-private:
-    static inline QStringList s_warnings;
-    QtMessageHandler m_previousHandler = nullptr;
-    QAccessible::UpdateHandler m_previousUpdate = nullptr;
-};
-
 // The palette, its field and its list are named in the interface language: by what the field asks for, without
 // the dots or the space before them, and the list by what it holds.
 TEST(CommandPalette, ThePaletteItsFieldAndItsListAreNamedInTheInterfaceLanguage)
@@ -294,10 +264,11 @@ TEST(CommandPalette, ThePaletteItsFieldAndItsListAreNamedInTheInterfaceLanguage)
     setCurrentInterfaceLanguage(u"en"_qs);
 }
 
-// The list's children follow its rows: a row whose title or kind changes is a new child, which a screen reader
-// reads afresh, and a divider that becomes a command takes its place among them. Walking the palette while a
-// screen reader listens, and moving and filtering in it, warns of no child that could not be made.
-TEST(CommandPalette, ItsChildrenFollowChangedRowsAndAWalkWarnsOfNoMissingChild)
+// The list's children follow its rows, also when the list was asked for before the view had its model: rows that
+// come and go, a row whose title or kind changes is a new child, which a screen reader reads afresh, and a divider
+// that becomes a command takes its place among them. (That no child is missing while the palette is walked on the
+// desktop's accessibility bus is the bus suite's to show.)
+TEST(CommandPalette, ItsChildrenFollowRowsThatComeGoAndChange)
 {
     CommandPaletteListView view;
     QStandardItemModel model;
@@ -312,8 +283,10 @@ TEST(CommandPalette, ItsChildrenFollowChangedRowsAndAWalkWarnsOfNoMissingChild)
     model.appendRow(row(u"Paste"_qs, CommandPaletteRow::Kind::command));
     model.appendRow(row(QString(), CommandPaletteRow::Kind::divider));
     model.appendRow(row(u"Copy"_qs, CommandPaletteRow::Kind::command));
-    view.setModel(&model);
+    // Asked for before the view has its model, as a name given to the list asks for it.
     QAccessibleInterface *list = QAccessible::queryAccessibleInterface(&view);
+    EXPECT_EQ(list->childCount(), 0);
+    view.setModel(&model);
     const auto read = [&] {
         QStringList names;
         for (int i = 0; i < list->childCount(); ++i)
@@ -321,8 +294,12 @@ TEST(CommandPalette, ItsChildrenFollowChangedRowsAndAWalkWarnsOfNoMissingChild)
         return names;
     };
     ASSERT_EQ(read(), QStringList({u"Paste"_qs, u"Copy"_qs}));
-    const QAccessible::Id copyBefore = QAccessible::uniqueId(list->child(1));
 
+    model.appendRow(row(u"Copy"_qs, CommandPaletteRow::Kind::command)); // rowsInserted
+    ASSERT_EQ(read(), QStringList({u"Paste"_qs, u"Copy"_qs, u"Copy"_qs}));
+    model.removeRow(3); // rowsRemoved
+    ASSERT_EQ(read(), QStringList({u"Paste"_qs, u"Copy"_qs}));
+    const QAccessible::Id copyBefore = QAccessible::uniqueId(list->child(1));
     model.item(2)->setData(u"Copy All"_qs, Qt::AccessibleTextRole); // dataChanged
     EXPECT_EQ(read(), QStringList({u"Paste"_qs, u"Copy All"_qs}));
     EXPECT_NE(QAccessible::uniqueId(list->child(1)), copyBefore) << "the changed row keeps its old object";
@@ -331,37 +308,6 @@ TEST(CommandPalette, ItsChildrenFollowChangedRowsAndAWalkWarnsOfNoMissingChild)
     EXPECT_EQ(read(), QStringList({u"Paste"_qs, u"Pin"_qs, u"Copy All"_qs}));
     for (int i = 0; i < list->childCount(); ++i)
         EXPECT_EQ(list->indexOfChild(list->child(i)), i);
-
-    // The real palette, walked while a screen reader listens.
-    ListeningScreenReader reader;
-    CommandPalette palette(
-        {command(u"Paste"_qs, 1), command(u"Copy"_qs, 1), command(u"Pin"_qs, 2),
-            command(u"Upper Case"_qs, 3, u"Transforms"_qs), command(u"Lower Case"_qs, 3, u"Transforms"_qs)},
-        QSize(400, 450), QString(), u"cmd+k"_qs);
-    palette.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&palette));
-    QAccessibleInterface *paletteList = QAccessible::queryAccessibleInterface(&palette.listView());
-    const auto walk = [&] {
-        for (int i = 0; i < paletteList->childCount(); ++i) {
-            QAccessibleInterface *child = paletteList->child(i);
-            ASSERT_TRUE(child) << i;
-            EXPECT_EQ(paletteList->indexOfChild(child), i);
-        }
-    };
-    walk();
-    for (int step = 0; step < 5; ++step) {
-        press(palette.searchField(), Qt::Key_Down);
-        walk();
-    }
-    palette.listView().setFocus();
-    for (int step = 0; step < 5; ++step)
-        press(palette.searchField(), Qt::Key_Up);
-    for (const QString &query : {u"c"_qs, u"case"_qs, QString(), u"p"_qs}) {
-        palette.searchField().setText(query);
-        walk();
-        press(palette.searchField(), Qt::Key_Down);
-    }
-    EXPECT_EQ(reader.childWarnings(), QStringList());
 }
 
 TEST(CommandPalette, ReturnOrAClickRunsTheCommandThenCloses)

@@ -145,6 +145,21 @@ void CommandPaletteListView::selectionChanged(const QItemSelection &selected, co
     }
 }
 
+void CommandPaletteListView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    // The list view's own announcement of the focused row counts the dividers among the items too, and names a
+    // child the list does not have.
+    QAbstractItemView::currentChanged(current, previous);
+    if (!QAccessible::isActive() || !current.isValid() || !hasFocus())
+        return;
+    const int child = CommandPaletteAccessibility::childIndexOfRow(*this, current.row());
+    if (child < 0)
+        return;
+    QAccessibleEvent event(this, QAccessible::Focus);
+    event.setChild(child);
+    QAccessible::updateAccessibility(&event);
+}
+
 void CommandPaletteListView::mouseDoubleClickEvent(QMouseEvent *event)
 {
     // The first click already ran the command.
@@ -337,9 +352,9 @@ CommandPalette::CommandPalette(QList<CommandPaletteCommand> commands, QSize cont
     m_searchDivider->setAutoFillBackground(true);
 
     m_listView = new CommandPaletteListView(this);
-    m_listView->setAccessibleName(localized(QStringLiteral("Results")));
     m_model = new CommandPaletteListModel(m_rows, this);
     m_listView->setModel(m_model);
+    m_listView->setAccessibleName(localized(QStringLiteral("Results")));
     m_listView->setItemDelegate(new CommandPaletteRowDelegate(m_rows, m_listView));
     m_listView->onMouseMovedOverRow = [this](int row) {
         if (row >= 0 && row < m_rows.size() && m_rows.at(row).isCommand() && row != selectedRow())

@@ -102,22 +102,11 @@ class ListAccessible final : public QAccessibleWidget
 public:
     explicit ListAccessible(CommandPaletteListView *view) : QAccessibleWidget(view, QAccessible::List), m_view(view)
     {
-        if (QAbstractItemModel *model = view->model()) {
-            const auto forget = [this] { forgetChildren(); };
-            m_connections = {
-                QObject::connect(model, &QAbstractItemModel::modelReset, view, forget),
-                QObject::connect(model, &QAbstractItemModel::rowsInserted, view, forget),
-                QObject::connect(model, &QAbstractItemModel::rowsRemoved, view, forget),
-                QObject::connect(model, &QAbstractItemModel::rowsMoved, view, forget),
-                QObject::connect(model, &QAbstractItemModel::layoutChanged, view, forget),
-                QObject::connect(model, &QAbstractItemModel::dataChanged, view, forget),
-            };
-        }
+        watchModel();
     }
     ~ListAccessible() override
     {
-        for (const QMetaObject::Connection &connection : std::as_const(m_connections))
-            QObject::disconnect(connection);
+        unwatchModel();
         forgetChildren();
     }
 
@@ -155,12 +144,40 @@ public:
     }
 
 private:
-    // The rows that are items, listed when first asked for after a change.
+    // The rows that are items, listed when first asked for after a change. The list may have been asked for before
+    // the view was given its model, or the view given another since.
     const QList<int> &rows() const
     {
+        if (m_view->model() != m_model) {
+            auto *self = const_cast<ListAccessible *>(this);
+            self->unwatchModel();
+            self->forgetChildren();
+            self->watchModel();
+        }
         if (!m_rows)
             m_rows = itemRows(*m_view);
         return *m_rows;
+    }
+    void watchModel()
+    {
+        m_model = m_view->model();
+        if (!m_model)
+            return;
+        const auto forget = [this] { forgetChildren(); };
+        m_connections = {
+            QObject::connect(m_model, &QAbstractItemModel::modelReset, m_view, forget),
+            QObject::connect(m_model, &QAbstractItemModel::rowsInserted, m_view, forget),
+            QObject::connect(m_model, &QAbstractItemModel::rowsRemoved, m_view, forget),
+            QObject::connect(m_model, &QAbstractItemModel::rowsMoved, m_view, forget),
+            QObject::connect(m_model, &QAbstractItemModel::layoutChanged, m_view, forget),
+            QObject::connect(m_model, &QAbstractItemModel::dataChanged, m_view, forget),
+        };
+    }
+    void unwatchModel()
+    {
+        for (const QMetaObject::Connection &connection : std::as_const(m_connections))
+            QObject::disconnect(connection);
+        m_connections.clear();
     }
     int childIndex(int row) const
     {
@@ -177,6 +194,7 @@ private:
     }
 
     CommandPaletteListView *m_view;
+    QPointer<QAbstractItemModel> m_model;
     mutable std::optional<QList<int>> m_rows;
     mutable QHash<int, QAccessible::Id> m_children;
     QList<QMetaObject::Connection> m_connections;
