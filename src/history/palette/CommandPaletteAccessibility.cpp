@@ -87,6 +87,8 @@ public:
         return state;
     }
 
+    int row() const { return m_row; }
+
 private:
     QModelIndex index() const { return m_view->model()->index(m_row, 0); }
     bool isCommand() const { return index().flags().testFlag(Qt::ItemIsSelectable); }
@@ -125,11 +127,13 @@ public:
     }
     int indexOfChild(const QAccessibleInterface *child) const override
     {
-        for (auto it = m_children.constBegin(); it != m_children.constEnd(); ++it) {
-            if (QAccessible::accessibleInterface(it.value()) == child)
-                return childIndex(it.key());
-        }
-        return -1;
+        const auto *row = dynamic_cast<const RowAccessible *>(child);
+        if (!row)
+            return -1;
+        const auto found = m_children.constFind(row->row());
+        if (found == m_children.constEnd() || QAccessible::accessibleInterface(*found) != child)
+            return -1;
+        return childIndex(row->row());
     }
     QAccessibleInterface *childAt(int x, int y) const override
     {
