@@ -1,12 +1,14 @@
 // How long the history window's command palettes take: opening the actions for a selected text and the picker of
 // the 74 transforms, each up to its first paint (the list built, the palette made over a window-sized panel and
 // painted once), and one keystroke in the transform picker (the query changes by a letter: the commands filtered,
-// the rows laid out and painted again).
+// the rows laid out and painted again); and a screen reader's walk of a palette's list after its rows changed (every
+// child asked for, read and placed once).
 
 #include "CommandPalette.h"
 #include "HistoryCommandPaletteCommands.h"
 #include "HistoryCommandPalettePickers.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPixmap>
@@ -95,5 +97,38 @@ void BM_TransformPickerKeystroke(benchmark::State &state)
     state.counters["rows"] = double(palette.rows().size());
 }
 BENCHMARK(BM_TransformPickerKeystroke)->Unit(benchmark::kMillisecond);
+
+// A screen reader reads the whole list after the query changed: the rows listed again, every child made and named.
+// The palette holds the argument's number of commands, in sections of ten with a divider between them.
+void BM_WalkPaletteListAfterAChange(benchmark::State &state)
+{
+    QList<CommandPaletteCommand> commands;
+    for (int n = 0; n < state.range(0); ++n) {
+        CommandPaletteCommand command;
+        command.title = QStringLiteral("Command %1").arg(n);
+        command.section = n / 10;
+        command.systemImageName = QStringLiteral("doc.on.doc");
+        commands.append(command);
+    }
+    CommandPalette palette(
+        std::move(commands), QSize(400, 460), QStringLiteral("Search for actions..."), QStringLiteral("cmd+k"));
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(&palette.listView());
+    bool narrowed = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        palette.searchField().setText(narrowed ? QStringLiteral("Command") : QStringLiteral("Comman"));
+        narrowed = !narrowed;
+        state.ResumeTiming();
+        qsizetype characters = 0;
+        const int count = list->childCount();
+        for (int i = 0; i < count; ++i) {
+            QAccessibleInterface *child = list->child(i);
+            characters += child->text(QAccessible::Name).size() + list->indexOfChild(child);
+        }
+        benchmark::DoNotOptimize(characters);
+    }
+    state.counters["children"] = double(list->childCount());
+}
+BENCHMARK(BM_WalkPaletteListAfterAChange)->Arg(74)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 } // namespace

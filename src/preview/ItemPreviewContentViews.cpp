@@ -2,12 +2,15 @@
 
 #include "Symbols.h"
 
+#include "AccessibleWidgets.h"
+#include "HistoryRowAccessibleText.h"
 #include "IconProvider.h"
 #include "ItemPreviewDetailsView.h"
 #include "Localization.h"
 #include "WindowColors.h"
 
 #include <QAbstractListModel>
+#include <QAccessible>
 #include <QCache>
 #include <QDesktopServices>
 #include <QDropEvent>
@@ -234,7 +237,7 @@ public:
     {
         if (!index.isValid())
             return {};
-        if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+        if (role == Qt::DisplayRole || role == Qt::ToolTipRole || role == Qt::AccessibleTextRole)
             return m_paths.at(index.row());
         return {};
     }
@@ -625,6 +628,7 @@ PreviewEditingView::PreviewEditingView(const QString &text, QWidget *parent)
 {
     m_text->setFrameShape(QFrame::NoFrame);
     m_text->setFont(monospacedFont(13));
+    m_text->setAccessibleName(localized(QStringLiteral("Text")));
     m_text->document()->setDocumentMargin(14);
     m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_notice->setObjectName(QStringLiteral("ItemPreviewRemovedNotice"));
@@ -791,6 +795,8 @@ PreviewImageView::PreviewImageView(QString path, QSizeF pointSize, QWidget *pare
     : PreviewContentView(parent), m_path(std::move(path)), m_pointSize(pointSize)
 {
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    setProperty(AccessibleWidgets::roleProperty, int(QAccessible::Graphic));
+    setAccessibleName(QFileInfo(m_path).fileName());
 }
 
 QRect PreviewImageView::imageRect() const
@@ -885,6 +891,7 @@ PreviewFileListView::PreviewFileListView(const QStringList &paths, const IconPro
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setItemDelegate(new FileRowDelegate(iconsOf(icons), m_list));
+    m_list->setAccessibleName(localized(QStringLiteral("Files: %d items"), {paths.size()}));
     m_list->setModel(new PathListModel(paths, m_list));
     QPalette palette = m_list->palette();
     palette.setColor(QPalette::Base, WindowColors::textBackground(palette));
@@ -948,6 +955,7 @@ PreviewFileView *PreviewFileView::make(const QString &path, const IconProvider *
             text += QStringLiteral("\n\u2026");
         auto *view = new PreviewFileView(Form::text, parent);
         QPlainTextEdit *edit = makeReadOnlyText(text, monospacedFont(12), view);
+        edit->setAccessibleName(info.fileName());
         QPalette palette = edit->palette();
         palette.setColor(QPalette::Base, WindowColors::textBackground(palette));
         edit->setPalette(palette);
@@ -1218,12 +1226,23 @@ PreviewContentView *makePreviewContentView(
 {
     Symbols::useInstalledThemeAsFallback();
     switch (content.kind) {
-    case PreviewContent::Kind::text:
-        if (!content.html.isEmpty())
-            return new PreviewTextView(PreviewTextView::Html {content.html});
-        return new PreviewTextView(content.text, content.monospaced);
-    case PreviewContent::Kind::image:
-        return new PreviewImageView(content.imagePath, content.imageSize);
+    case PreviewContent::Kind::text: {
+        auto *view = !content.html.isEmpty() ? new PreviewTextView(PreviewTextView::Html {content.html})
+                                             : new PreviewTextView(content.text, content.monospaced);
+        // Named by the kind of text it shows ("Text", "Rich Text", "Link"); a screen reader reads the text itself.
+        QWidget *text = view->textView() ? static_cast<QWidget *>(view->textView()) : view->richTextView();
+        text->setAccessibleName(item.kind.title());
+        return view;
+    }
+    case PreviewContent::Kind::image: {
+        auto *view = new PreviewImageView(content.imagePath, content.imageSize);
+        // Named as the item's row names its picture: the kind, the size and the recognised text.
+        HistoryRowAccessibleText::RowFacts facts;
+        if (const QSize pixels = QImageReader(content.imagePath).size(); pixels.isValid())
+            facts.picturePixels = pixels;
+        view->setAccessibleName(HistoryRowAccessibleText::content(item, facts));
+        return view;
+    }
     case PreviewContent::Kind::color:
         return new PreviewColorView(content.color, content.colorText);
     case PreviewContent::Kind::webPage:

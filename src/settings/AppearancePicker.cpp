@@ -1,9 +1,11 @@
 #include "AppearancePicker.h"
 
+#include "AccessibleWidgets.h"
 #include "FocusRing.h"
 #include "Localization.h"
 #include "SettingsLook.h"
 
+#include <QAccessible>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -91,6 +93,11 @@ QImage AppearancePicker::preview(AppAppearance appearance, QSize size)
 AppearancePickerOption::AppearancePickerOption(AppAppearance appearance, QWidget *parent)
     : QAbstractButton(parent), m_appearance(appearance)
 {
+    // One choice of three: a radio button, checked while it is the chosen theme. The preference decides which:
+    // a click asks for the choice and the picker checks the tile once it is made. (The role is set before anything
+    // that might make the tile's accessible interface, which keeps the role it was made with.)
+    setProperty(AccessibleWidgets::roleProperty, int(QAccessible::RadioButton));
+    setCheckable(true);
     setFixedSize(sizeHint());
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
@@ -100,8 +107,13 @@ AppearancePickerOption::AppearancePickerOption(AppAppearance appearance, QWidget
 void AppearancePickerOption::setSelected(bool selected)
 {
     m_isSelected = selected;
-    setAccessibleDescription(selected ? localized(QStringLiteral("Selected")) : QString());
+    setChecked(selected);
     update();
+}
+
+void AppearancePickerOption::nextCheckState()
+{
+    // Checked by the picker when the preference has changed, never by the click itself.
 }
 
 void AppearancePickerOption::paintEvent(QPaintEvent *)

@@ -8,7 +8,8 @@
 #include <QWidget>
 
 // One tile of the theme picker: a small picture of a window in that theme and the theme's title. The chosen tile is
-// in full colour with an accent ring; the others are grey and faded.
+// in full colour with an accent ring; the others are grey and faded. Assistive technology meets the tiles as radio
+// buttons, the chosen one checked.
 class AppearancePickerOption : public QAbstractButton
 {
     Q_OBJECT
@@ -24,6 +25,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void nextCheckState() override;
 
 private:
     AppAppearance m_appearance;

@@ -1,11 +1,11 @@
 #include "RetentionRow.h"
 
-#include "AccessibleWidgets.h"
 #include "SettingsLook.h"
 #include "Symbols.h"
 #include "WindowColors.h"
 
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -59,6 +59,47 @@ protected:
     }
 };
 
+// The slider as assistive technology reads and moves it: its value is the step, from the first to the last, and
+// its value's text the step's period; a value set from outside is chosen as the arrow keys choose it.
+class RetentionSliderAccessible final : public QAccessibleWidget, public QAccessibleValueInterface
+{
+public:
+    explicit RetentionSliderAccessible(RetentionSlider *slider) : QAccessibleWidget(slider, QAccessible::Slider) { }
+
+    RetentionSlider *slider() const { return static_cast<RetentionSlider *>(object()); }
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface *>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QString text(QAccessible::Text type) const override
+    {
+        if (type == QAccessible::Value)
+            return RetentionPeriod::steps().at(slider()->stepIndex()).label;
+        return QAccessibleWidget::text(type);
+    }
+
+    QVariant currentValue() const override { return slider()->stepIndex(); }
+    void setCurrentValue(const QVariant &value) override
+    {
+        if (slider()->isEnabled())
+            slider()->chooseStep(qRound(value.toDouble()));
+    }
+    QVariant maximumValue() const override { return RetentionPeriod::stepCount - 1; }
+    QVariant minimumValue() const override { return 0; }
+    QVariant minimumStepSize() const override { return 1; }
+};
+
+QAccessibleInterface *sliderFactory(const QString &className, QObject *object)
+{
+    if (object && className == QLatin1String(RetentionSlider::staticMetaObject.className()))
+        return new RetentionSliderAccessible(static_cast<RetentionSlider *>(object));
+    return nullptr;
+}
+
 } // namespace
 
 // --- RetentionSlider -------------------------------------------------------------------------------------------------
@@ -67,7 +108,11 @@ RetentionSlider::RetentionSlider(QWidget *parent) : QWidget(parent)
 {
     setFixedHeight(20);
     setFocusPolicy(Qt::StrongFocus);
-    setProperty(AccessibleWidgets::roleProperty, int(QAccessible::Slider));
+    static const bool accessible = [] {
+        QAccessible::installFactory(sliderFactory);
+        return true;
+    }();
+    Q_UNUSED(accessible);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
@@ -78,7 +123,15 @@ void RetentionSlider::setStepIndex(int index)
         return;
     m_stepIndex = index;
     update();
+    QAccessibleValueChangeEvent event(this, index);
+    QAccessible::updateAccessibility(&event);
     Q_EMIT stepIndexChanged(index);
+}
+
+void RetentionSlider::chooseStep(int index)
+{
+    setStepIndex(index);
+    Q_EMIT editingFinished(m_stepIndex);
 }
 
 double RetentionSlider::xForPosition(double position) const
@@ -179,8 +232,7 @@ void RetentionSlider::keyPressEvent(QKeyEvent *event)
         QWidget::keyPressEvent(event);
         return;
     }
-    setStepIndex(index);
-    Q_EMIT editingFinished(m_stepIndex);
+    chooseStep(index);
 }
 
 // --- RetentionRow ----------------------------------------------------------------------------------------------------

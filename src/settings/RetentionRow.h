@@ -9,7 +9,7 @@ class QLabel;
 
 // The track of a retention row: a tick mark per step, filled up to the chosen one, and a knob that always sits on a
 // step. Dragging moves the step; the value is handed over when the drag ends. The arrow keys move one step and hand
-// it over at once.
+// it over at once. Assistive technology reads the step as the slider's value, its period as the value's text.
 class RetentionSlider : public QWidget
 {
     Q_OBJECT
@@ -19,6 +19,8 @@ public:
 
     int stepIndex() const { return m_stepIndex; }
     void setStepIndex(int index);
+    // Moves to the step and hands it over at once, as the arrow keys do.
+    void chooseStep(int index);
     bool isEditing() const { return m_isEditing; }
     // The x of a track position inside the widget.
     double xForPosition(double position) const;

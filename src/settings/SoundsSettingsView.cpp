@@ -2,6 +2,7 @@
 
 #include "AppCoordinator.h"
 #include "AppModel.h"
+#include "Localization.h"
 #include "SettingsBlocks.h"
 
 #include <QVBoxLayout>
@@ -13,6 +14,8 @@ SoundsSettingsView::SoundsSettingsView(AppModel &model, AppCoordinator &coordina
     for (SoundEffect::Value effect : SoundEffect::allCases) {
         auto *toggle = new SettingsToggle(
             SoundEffect(effect).title(), std::nullopt, PreferenceBinding<bool>(model, preferenceField(effect)));
+        // The rows show their titles alone; a screen reader also hears when each sound plays.
+        toggle->toggle().setAccessibleDescription(accessibleDescription(effect));
         // The binding has written the record by now: the sound plays as it will from now on.
         connect(&toggle->toggle(), &QAbstractButton::toggled, this, [&coordinator, effect](bool on) {
             if (on)
@@ -44,6 +47,23 @@ bool AppPreferences::*SoundsSettingsView::preferenceField(SoundEffect effect)
         return &AppPreferences::playSoundOnSelectionRemove;
     }
     return &AppPreferences::playSoundOnCopy;
+}
+
+QString SoundsSettingsView::accessibleDescription(SoundEffect effect)
+{
+    switch (effect) {
+    case SoundEffect::copy:
+        return localized(QStringLiteral("Plays a sound when an item is copied."));
+    case SoundEffect::paste:
+        return localized(QStringLiteral("Plays a sound when an item is pasted into the active app."));
+    case SoundEffect::delete_:
+        return localized(QStringLiteral("Plays a sound when an item is deleted."));
+    case SoundEffect::selectionAdd:
+        return localized(QStringLiteral("Plays a sound when an item is added to the selection."));
+    case SoundEffect::selectionRemove:
+        return localized(QStringLiteral("Plays a sound when an item is removed from the selection."));
+    }
+    return QString();
 }
 
 void SoundsSettingsView::refresh()

@@ -20,6 +20,8 @@ public:
     SoundsSettingsView(AppModel &model, AppCoordinator &coordinator, QWidget *parent = nullptr);
 
     static bool AppPreferences::*preferenceField(SoundEffect effect);
+    // What a screen reader hears of an effect's switch besides its title: when the sound plays.
+    static QString accessibleDescription(SoundEffect effect);
     SettingsToggle &toggle(SoundEffect effect) const { return *m_toggles.at(int(effect)); }
     SettingsSectionGroup &group() const { return *m_group; }
 

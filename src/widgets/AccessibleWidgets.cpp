@@ -1,5 +1,6 @@
 #include "AccessibleWidgets.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -76,11 +77,67 @@ public:
     QStringList keyBindingsForAction(const QString &) const override { return {}; }
 };
 
+// A button with the role it chose: a radio button, or a toggle button that is pressed while it is checked.
+class RoledButton final : public QAccessibleWidget
+{
+public:
+    RoledButton(QAbstractButton *button, QAccessible::Role role) : QAccessibleWidget(button, role) { }
+
+    QAbstractButton *button() const { return static_cast<QAbstractButton *>(object()); }
+
+    QString text(QAccessible::Text t) const override
+    {
+        const QString text = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name && text.isEmpty())
+            return QString(button()->text()).remove(QLatin1Char('&'));
+        return text;
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        if (button()->isCheckable()) {
+            state.checkable = true;
+            state.checked = button()->isChecked();
+            if (role() != QAccessible::RadioButton)
+                state.pressed = button()->isChecked() || button()->isDown();
+        } else {
+            state.pressed = button()->isDown();
+        }
+        return state;
+    }
+
+    QStringList actionNames() const override
+    {
+        QStringList names {QAccessibleActionInterface::pressAction()};
+        if (button()->isCheckable() && role() != QAccessible::RadioButton)
+            names.append(QAccessibleActionInterface::toggleAction());
+        return names + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString &actionName) override
+    {
+        if (!button()->isEnabled())
+            return;
+        if (actionName == QAccessibleActionInterface::pressAction()
+            || actionName == QAccessibleActionInterface::toggleAction())
+            button()->click();
+        else
+            QAccessibleWidget::doAction(actionName);
+    }
+};
+
 QAccessibleInterface *accessibleWidget(const QString &className, QObject *object)
 {
     if (!object || !object->isWidgetType())
         return nullptr;
     auto *widget = static_cast<QWidget *>(object);
+    // Asked first for the object's own class: a button that chose its role has it whatever its class.
+    if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
+        if (const QVariant role = button->property(AccessibleWidgets::roleProperty); role.isValid())
+            return new RoledButton(button, QAccessible::Role(role.toInt()));
+        return nullptr;
+    }
     if (className == QLatin1String("QComboBox")) {
         auto *comboBox = static_cast<QComboBox *>(widget);
         return comboBox->isEditable() ? nullptr : new LabelledComboBox(comboBox);

@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStandardItemModel>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -235,6 +236,78 @@ TEST(CommandPalette, ItsListIsTitlesAndCommandsWithoutTheDividers)
     EXPECT_EQ(narrowed.size(),
         qsizetype(std::count_if(palette.rows().begin(), palette.rows().end(),
             [](const CommandPaletteRow &row) { return row.kind != CommandPaletteRow::Kind::divider; })));
+}
+
+// The palette, its field and its list are named in the interface language: by what the field asks for, without
+// the dots or the space before them, and the list by what it holds.
+TEST(CommandPalette, ThePaletteItsFieldAndItsListAreNamedInTheInterfaceLanguage)
+{
+    const struct
+    {
+        const char *language;
+        QString palette;
+        QString list;
+    } cases[] = {
+        {"en", u"Search for actions"_qs, u"Results"_qs},
+        {"de", u"Aktionen suchen"_qs, u"Ergebnisse"_qs},
+        {"ja", u"アクションを検索"_qs, u"結果"_qs},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.language);
+        setCurrentInterfaceLanguage(QString::fromLatin1(c.language));
+        CommandPalette palette(
+            {command(u"Paste"_qs)}, QSize(400, 450), localized(QStringLiteral("Search for actions...")), u"cmd+k"_qs);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(&palette)->text(QAccessible::Name), c.palette);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(&palette.searchField())->text(QAccessible::Name), c.palette);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(&palette.listView())->text(QAccessible::Name), c.list);
+    }
+    setCurrentInterfaceLanguage(u"en"_qs);
+}
+
+// The list's children follow its rows, also when the list was asked for before the view had its model: rows that
+// come and go, a row whose title or kind changes is a new child, which a screen reader reads afresh, and a divider
+// that becomes a command takes its place among them. (That no child is missing while the palette is walked on the
+// desktop's accessibility bus is the bus suite's to show.)
+TEST(CommandPalette, ItsChildrenFollowRowsThatComeGoAndChange)
+{
+    CommandPaletteListView view;
+    QStandardItemModel model;
+    const auto row = [](const QString &title, CommandPaletteRow::Kind kind) {
+        auto *made = new QStandardItem(title);
+        made->setData(int(kind), CommandPaletteListView::RowKindRole);
+        made->setData(title, Qt::AccessibleTextRole);
+        made->setFlags(
+            kind == CommandPaletteRow::Kind::command ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::ItemIsEnabled);
+        return made;
+    };
+    model.appendRow(row(u"Paste"_qs, CommandPaletteRow::Kind::command));
+    model.appendRow(row(QString(), CommandPaletteRow::Kind::divider));
+    model.appendRow(row(u"Copy"_qs, CommandPaletteRow::Kind::command));
+    // Asked for before the view has its model, as a name given to the list asks for it.
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(&view);
+    EXPECT_EQ(list->childCount(), 0);
+    view.setModel(&model);
+    const auto read = [&] {
+        QStringList names;
+        for (int i = 0; i < list->childCount(); ++i)
+            names.append(list->child(i) ? list->child(i)->text(QAccessible::Name) : u"(none)"_qs);
+        return names;
+    };
+    ASSERT_EQ(read(), QStringList({u"Paste"_qs, u"Copy"_qs}));
+
+    model.appendRow(row(u"Copy"_qs, CommandPaletteRow::Kind::command)); // rowsInserted
+    ASSERT_EQ(read(), QStringList({u"Paste"_qs, u"Copy"_qs, u"Copy"_qs}));
+    model.removeRow(3); // rowsRemoved
+    ASSERT_EQ(read(), QStringList({u"Paste"_qs, u"Copy"_qs}));
+    const QAccessible::Id copyBefore = QAccessible::uniqueId(list->child(1));
+    model.item(2)->setData(u"Copy All"_qs, Qt::AccessibleTextRole); // dataChanged
+    EXPECT_EQ(read(), QStringList({u"Paste"_qs, u"Copy All"_qs}));
+    EXPECT_NE(QAccessible::uniqueId(list->child(1)), copyBefore) << "the changed row keeps its old object";
+    model.item(1)->setData(int(CommandPaletteRow::Kind::command), CommandPaletteListView::RowKindRole);
+    model.item(1)->setData(u"Pin"_qs, Qt::AccessibleTextRole);
+    EXPECT_EQ(read(), QStringList({u"Paste"_qs, u"Pin"_qs, u"Copy All"_qs}));
+    for (int i = 0; i < list->childCount(); ++i)
+        EXPECT_EQ(list->indexOfChild(list->child(i)), i);
 }
 
 TEST(CommandPalette, ReturnOrAClickRunsTheCommandThenCloses)

@@ -174,3 +174,45 @@ TEST(HistoryRowAccessibility, EachRowKindReadsWhatItShowsInTheInterfaceLanguage)
         EXPECT_EQ(descriptions.join(u'\n').toStdString(), c.descriptions.join(u'\n').toStdString());
     }
 }
+
+// A row of many files names the first ten and counts the rest, as the row shows the first ones: a row of 2,000 files
+// reads in a breath, not as every one of its 2,000 names.
+TEST(HistoryRowAccessibility, ARowOfManyFilesNamesTheFirstAndCountsTheRest)
+{
+    const struct
+    {
+        const char *language;
+        int files;
+        QString counted; // what follows the tenth name, if anything
+    } cases[] = {
+        {"en", 10, QString()},
+        {"en", 11, u", and 1 more, "_qs},
+        {"en", 2000, u", and 1,990 more, "_qs},
+        {"de", 2000, u", und 1.990 weitere, "_qs},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + std::to_string(c.files));
+        const Language language(QString::fromLatin1(c.language));
+        ClipboardItem files = item(1, ClipboardKind::file);
+        QStringList names;
+        for (int n = 0; n < c.files; ++n) {
+            names.append(u"document-%1-with-a-longer-name.txt"_qs.arg(n, 4, 10, QLatin1Char('0')));
+            files.mutableExtras().filePaths.append(u"/home/u/"_qs + names.last());
+        }
+        History list(nullptr, nullptr, {});
+        list.resize(420, 600);
+        list.update(HistoryUpdate {.items = {files}});
+        const QList<ReadRow> rows = readRows(list);
+        ASSERT_FALSE(rows.isEmpty());
+        const QString &name = rows.last().name;
+        const QString prefix
+            = (QString::fromLatin1(c.language) == u"de"_qs ? u"Dateien, %1 Elemente: "_qs : u"Files, %1 items: "_qs)
+                  .arg(c.files);
+        EXPECT_TRUE(
+            name.startsWith(prefix + names.mid(0, 10).join(u", "_qs) + (c.counted.isEmpty() ? u", "_qs : c.counted)))
+            << name.left(600).toStdString();
+        if (c.files > 10)
+            EXPECT_FALSE(name.contains(names.at(10)));
+        EXPECT_LT(name.size(), 700);
+    }
+}

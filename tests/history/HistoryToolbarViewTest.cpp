@@ -1,11 +1,13 @@
 #include "HistoryToolbarView.h"
 
+#include "AccessibleWidgets.h"
 #include "HistoryKeyEvent.h"
 #include "Localization.h"
 #include "ManualScheduler.h"
 #include "SearchSuggestionsPopup.h"
 #include "WindowProbe.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLayout>
 #include <QMenu>
@@ -419,6 +421,97 @@ TEST(HistoryToolbarView, KeysWhileTheSuggestionsShow)
     h.toolbar.searchField().textField().insert(u"two\nlines"_qs);
     EXPECT_EQ(h.toolbar.searchText(), u"two lines"_qs);
     EXPECT_EQ(h.requests.take(), QStringList({u"query two lines"_qs}));
+}
+
+// A screen reader meets the suggestions as a list named for what it is, its entries named by their titles and the
+// highlighted one selected; a chip is named by its text; the pin is a toggle button with one name, pressed while
+// the window is pinned. In English and German.
+TEST(HistoryToolbarView, SuggestionsChipsAndThePinTellAScreenReaderWhatTheyAre)
+{
+    AccessibleWidgets::install();
+    const struct
+    {
+        const char *language;
+        QList<std::pair<QString, QString>> firstSuggestions; // typed, then the first suggestion
+        QString list;
+        QString pin;
+    } cases[] = {
+        {"en", {{u"ima"_qs, u"Image"_qs}, {u"mouse"_qs, u"Mousepad"_qs}, {u"urg"_qs, u"Urgent"_qs}},
+            u"Search suggestions"_qs, u"Always display"_qs},
+        {"de", {{u"bil"_qs, u"Bild"_qs}, {u"mouse"_qs, u"Mousepad"_qs}, {u"urg"_qs, u"Urgent"_qs}},
+            u"Suchvorschläge"_qs, u"Immer anzeigen"_qs},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.language);
+        setCurrentInterfaceLanguage(QString::fromLatin1(c.language));
+        ToolbarHarness h;
+        HistoryToolbarFilters filters = h.toolbar.filters();
+        filters.tags = {Tag {7, u"Urgent"_qs, u"#ED2626"_qs}};
+        filters.sourceApplications = {HistorySourceApplication {u"name:mousepad"_qs, u"Mousepad"_qs, std::nullopt}};
+        h.toolbar.setFilters(filters);
+        SearchSuggestionsPopup &popup = WindowProbe::suggestionsPopup(h.toolbar);
+        const auto read = [&](QAccessibleInterface *list) {
+            QStringList entries;
+            for (int i = 0; i < list->childCount(); ++i) {
+                QAccessibleInterface *entry = list->child(i);
+                EXPECT_TRUE(entry && entry->role() == QAccessible::ListItem && entry->parent() == list) << i;
+                EXPECT_EQ(list->indexOfChild(entry), i);
+                entries.append(entry->text(QAccessible::Name) + (entry->state().selected ? u" *"_qs : QString()));
+            }
+            return entries;
+        };
+
+        for (const auto &[typed, first] : c.firstSuggestions) {
+            SCOPED_TRACE(typed.toStdString());
+            h.toolbar.searchField().textField().clear();
+            h.type(typed);
+            ASSERT_TRUE(popup.isVisible());
+            QAccessibleInterface *list = QAccessible::queryAccessibleInterface(popup.panel());
+            ASSERT_TRUE(list);
+            EXPECT_EQ(list->role(), QAccessible::List);
+            EXPECT_EQ(list->text(QAccessible::Name), c.list);
+            QStringList shown;
+            for (const SearchSuggestion &suggestion : popup.suggestions())
+                shown.append(suggestion.token.title);
+            ASSERT_FALSE(shown.isEmpty());
+            EXPECT_EQ(shown.first(), first);
+            shown.first() += u" *"_qs;
+            EXPECT_EQ(read(list), shown);
+        }
+
+        // The highlight is the selected entry; accepted, the suggestion is a chip that reads as its title.
+        h.toolbar.searchField().textField().clear();
+        h.type(c.firstSuggestions.first().first.left(1));
+        QAccessibleInterface *list = QAccessible::queryAccessibleInterface(popup.panel());
+        ASSERT_GE(list->childCount(), 2);
+        EXPECT_TRUE(h.key(u"down"_qs));
+        EXPECT_EQ(read(list).filter(u" *"_qs), QStringList({popup.suggestions().at(1).token.title + u" *"_qs}));
+        EXPECT_EQ(list->focusChild(), list->child(1));
+        const QString accepted = popup.suggestions().at(1).token.title;
+        EXPECT_TRUE(h.key(u"return"_qs));
+        ASSERT_EQ(h.toolbar.searchField().chipViews().size(), 1);
+        QAccessibleInterface *chip = QAccessible::queryAccessibleInterface(h.toolbar.searchField().chipViews().first());
+        EXPECT_EQ(chip->text(QAccessible::Name), accepted);
+        EXPECT_EQ(chip->role(), QAccessible::StaticText);
+
+        // The pin: one name, pressed while pinned, and pressed by its action.
+        QToolButton *pinButton = h.toolbar.button(HistoryToolbarView::pinIdentifier);
+        QAccessibleInterface *pin = QAccessible::queryAccessibleInterface(pinButton);
+        for (const bool pinned : {false, true, false}) {
+            HistoryToolbarState state = h.toolbar.state();
+            state.isPinned = pinned;
+            h.toolbar.setState(state);
+            EXPECT_EQ(pin->role(), QAccessible::Button);
+            EXPECT_EQ(pin->text(QAccessible::Name), c.pin);
+            EXPECT_TRUE(pin->state().checkable);
+            EXPECT_EQ(pin->state().pressed, pinned);
+            EXPECT_EQ(pin->state().checked, pinned);
+        }
+        h.requests.take();
+        pin->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        EXPECT_EQ(h.requests.take(), QStringList({u"pin"_qs}));
+    }
+    setCurrentInterfaceLanguage(u"en"_qs);
 }
 
 TEST(HistoryToolbarView, TheSortMenuReportsChoicesAndIsRebuiltWithTheState)

@@ -6,14 +6,18 @@
 #include "CoordinatorTestSupport.h"
 
 #include "AccessibleWidgets.h"
+#include "AppearancePicker.h"
 #include "ApplicationChooserDialog.h"
 #include "Localization.h"
 #include "NewTagDialog.h"
+#include "RetentionPeriod.h"
+#include "RetentionRow.h"
 #include "SettingsBlocks.h"
 #include "SettingsSectionInfo.h"
 #include "SettingsView.h"
 #include "SettingsWindowController.h"
 #include "ShortcutRecorder.h"
+#include "SoundEffect.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -232,6 +236,93 @@ TEST(SettingsAccessibility, TabReachesEveryControlWhichShowsItsFocusAndTellsItsN
         walkDialog(chooser);
         chooser.close();
         window.close();
+        setCurrentInterfaceLanguage(QStringLiteral("en"));
+    }
+}
+
+// What a screen reader tells of the panes' particular controls: the theme tiles are radio buttons, the chosen one
+// checked; a retention slider's step is its value, with the period as the value's text, and a value set through it
+// is kept; each Sounds switch tells when its sound plays. In English and German.
+TEST(SettingsAccessibility, ThemeTilesAreRadioButtonsSlidersGiveTheirValueAndSoundSwitchesAreDescribed)
+{
+    const struct
+    {
+        const char *language;
+        QString dark;
+        QString copySound;
+    } cases[] = {
+        {"en", u"Dark"_qs, u"Plays a sound when an item is copied."_qs},
+        {"de", u"Dunkel"_qs, u"Spielt einen Ton ab, wenn ein Objekt kopiert wird."_qs},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.language);
+        Harness s;
+        s.h.changePreferences([&](AppPreferences &preferences) {
+            preferences.language = QString::fromLatin1(c.language);
+            preferences.appearance = AppAppearance::system;
+        });
+        s.coordinator.applyPreferences();
+        SettingsWindowController &controller = s.open(SettingsSection::general);
+        controller.window().show();
+        SettingsView &view = controller.view();
+
+        // The theme: one radio button per tile, the chosen one checked; choosing another moves the check.
+        const auto tiles = [&] {
+            QStringList read;
+            for (AppearancePickerOption *option : view.pane()->findChildren<AppearancePickerOption *>()) {
+                QAccessibleInterface *face = QAccessible::queryAccessibleInterface(option);
+                EXPECT_EQ(face->role(), QAccessible::RadioButton) << option->appearance().rawValue().toStdString();
+                EXPECT_TRUE(face->state().checkable);
+                read.append(face->text(QAccessible::Name) + (face->state().checked ? u" *"_qs : QString()));
+            }
+            return read;
+        };
+        ASSERT_EQ(tiles().size(), 3);
+        EXPECT_EQ(tiles().filter(u" *"_qs).size(), 1);
+        for (AppearancePickerOption *option : view.pane()->findChildren<AppearancePickerOption *>()) {
+            if (option->appearance() == AppAppearance::dark)
+                QAccessible::queryAccessibleInterface(option)->actionInterface()->doAction(
+                    QAccessibleActionInterface::pressAction());
+        }
+        EXPECT_EQ(s.h.model.preferences().appearance, AppAppearance::dark);
+        EXPECT_EQ(tiles().filter(u" *"_qs), QStringList({c.dark + u" *"_qs}));
+
+        // The retention sliders: the step as the value, its period as the value's text; a value set is kept.
+        view.sidebar().setCurrentRow(int(SettingsSection::storage));
+        QCoreApplication::processEvents();
+        const QList<RetentionSlider *> sliders = view.pane()->findChildren<RetentionSlider *>();
+        ASSERT_FALSE(sliders.isEmpty());
+        for (RetentionSlider *slider : sliders) {
+            QAccessibleInterface *face = QAccessible::queryAccessibleInterface(slider);
+            EXPECT_EQ(face->role(), QAccessible::Slider);
+            QAccessibleValueInterface *value = face->valueInterface();
+            ASSERT_TRUE(value);
+            EXPECT_EQ(value->minimumValue().toInt(), 0);
+            EXPECT_EQ(value->maximumValue().toInt(), RetentionPeriod::stepCount - 1);
+            EXPECT_EQ(value->currentValue().toInt(), slider->stepIndex());
+            EXPECT_EQ(face->text(QAccessible::Value), RetentionPeriod::steps().at(slider->stepIndex()).label);
+        }
+        QAccessibleInterface *first = QAccessible::queryAccessibleInterface(sliders.first());
+        first->valueInterface()->setCurrentValue(3);
+        EXPECT_EQ(first->valueInterface()->currentValue().toInt(), 3);
+        EXPECT_EQ(first->text(QAccessible::Value), RetentionPeriod::steps().at(3).label);
+        const AppPreferences kept = s.h.model.preferences();
+        const QList<qint64> periods
+            = {kept.textRetentionDays, kept.imageRetentionDays, kept.fileRetentionDays, kept.retentionDays};
+        EXPECT_TRUE(periods.contains(RetentionPeriod::steps().at(3).days));
+
+        // The Sounds switches: each tells when its sound plays.
+        view.sidebar().setCurrentRow(int(SettingsSection::sounds));
+        QCoreApplication::processEvents();
+        const QList<ToggleSwitch *> switches = view.pane()->findChildren<ToggleSwitch *>();
+        ASSERT_EQ(switches.size(), qsizetype(SoundEffect::allCases.size()));
+        QStringList descriptions;
+        for (ToggleSwitch *toggle : switches)
+            descriptions.append(QAccessible::queryAccessibleInterface(toggle)->text(QAccessible::Description));
+        EXPECT_EQ(descriptions.first(), c.copySound);
+        EXPECT_FALSE(descriptions.contains(QString())) << descriptions.join(u" | "_qs).toStdString();
+        EXPECT_EQ(QSet<QString>(descriptions.begin(), descriptions.end()).size(), descriptions.size());
+        controller.window().close();
         setCurrentInterfaceLanguage(QStringLiteral("en"));
     }
 }

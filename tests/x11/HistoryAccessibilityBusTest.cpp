@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QSettings>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,40 @@ QString name(QDBusConnection &bus, const AccessibleRef &ref)
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return QString();
     return reply.arguments().first().value<QDBusVariant>().variant().toString();
+}
+
+// The states of an object, as the bit numbers of AT-SPI's state set.
+constexpr int checkedState = 4;
+constexpr int pressedState = 20;
+constexpr int selectedState = 23;
+
+bool hasState(QDBusConnection &bus, const AccessibleRef &ref, int state)
+{
+    const QDBusMessage reply = call(bus, ref, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetState"));
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return false;
+    QList<uint> words;
+    const QDBusArgument argument = reply.arguments().first().value<QDBusArgument>();
+    argument >> words;
+    return state / 32 < words.size() && (words.at(state / 32) >> (state % 32)) & 1u;
+}
+
+// The objects under the roots (themselves included, to a depth) of the role and name.
+QList<AccessibleRef> find(QDBusConnection &bus, const QList<AccessibleRef> &roots, const QString &role,
+    const QString &wantedName, int depth = 14)
+{
+    QList<AccessibleRef> found;
+    QList<AccessibleRef> level = roots;
+    for (int d = 0; d < depth && !level.isEmpty(); ++d) {
+        QList<AccessibleRef> next;
+        for (const AccessibleRef &node : std::as_const(level)) {
+            if (roleName(bus, node) == role && name(bus, node) == wantedName)
+                found.append(node);
+            next.append(children(bus, node));
+        }
+        level = next;
+    }
+    return found;
 }
 
 // The accessibility bus of a session bus: the launcher's address, once it has started it.
@@ -193,4 +228,156 @@ TEST(HistoryAccessibilityBus, TheHistoryWindowIsAnnouncedAsAWindowByItsTitle)
     EXPECT_TRUE(rows.last().startsWith(u"list item: Text, read me aloud, from "_qs))
         << rows.join(u"; "_qs).toStdString();
     EXPECT_TRUE(rows.last().endsWith(u", Ctrl+1"_qs)) << rows.last().toStdString();
+}
+
+// The search's suggestions, a chip, the pin and the command palette as a screen reader meets them on the bus, in
+// English and German: the suggestions are a list of named entries, a chip reads as its text, the pin is a button
+// with one name that is pressed while the window is pinned, and the palette's list is named; walking the palette
+// leaves no warning of a child that could not be made.
+TEST(HistoryAccessibilityBus, SuggestionsChipsThePinAndThePaletteAreNamedAndTellTheirState)
+{
+    if (!QFileInfo(launcherProgram).isExecutable())
+        GTEST_SKIP() << "at-spi2-core is not installed";
+    const struct
+    {
+        const char *language;
+        QString window;
+        QString typed;
+        QString suggestions;
+        QString firstSuggestion;
+        QString pin;
+        QString palette;
+        QString paletteList;
+    } cases[] = {
+        {"en", u"Clipboard History"_qs, u"ima"_qs, u"Search suggestions"_qs, u"Image"_qs, u"Always display"_qs,
+            u"Search for actions"_qs, u"Results"_qs},
+        {"de", u"Verlauf der Zwischenablage"_qs, u"bil"_qs, u"Suchvorschläge"_qs, u"Bild"_qs, u"Immer anzeigen"_qs,
+            u"Aktionen suchen"_qs, u"Ergebnisse"_qs},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.language);
+        {
+            PreferencesStore store(QSettings(
+                QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Varnisto"), QStringLiteral("Varnisto"))
+                                       .fileName());
+            AppPreferences preferences = store.load();
+            preferences.hasCompletedOnboarding = true;
+            preferences.soundEffectsEnabled = false;
+            preferences.language = QString::fromLatin1(c.language);
+            store.save(preferences);
+        }
+        PrivateSessionBus sessionBus;
+        ASSERT_TRUE(sessionBus.isRunning());
+        QProcess launcher;
+        launcher.setProcessEnvironment(sessionBus.environment());
+        launcher.start(launcherProgram, {QStringLiteral("--launch-immediately")});
+        ASSERT_TRUE(launcher.waitForStarted(5000));
+        const auto endLauncher = qScopeGuard([&] {
+            launcher.terminate();
+            if (!launcher.waitForFinished(5000)) {
+                launcher.kill();
+                launcher.waitForFinished(5000);
+            }
+        });
+        QProcessEnvironment environment = sessionBus.environment();
+        QDBusConnection session = QDBusConnection::connectToBus(
+            environment.value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")), QStringLiteral("test-session"));
+        const auto disconnectSession
+            = qScopeGuard([] { QDBusConnection::disconnectFromBus(QStringLiteral("test-session")); });
+        std::optional<QString> address;
+        ASSERT_TRUE(waitUntil([&] { return (address = accessibilityBusAddress(session)).has_value(); }, 10000));
+        QDBusConnection bus = QDBusConnection::connectToBus(*address, QStringLiteral("test-a11y"));
+        const auto disconnectBus = qScopeGuard([] { QDBusConnection::disconnectFromBus(QStringLiteral("test-a11y")); });
+        ASSERT_TRUE(bus.isConnected());
+
+        environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        RunningVarnisto varnisto(environment);
+        ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("started with")));
+        QLineEdit receiver;
+        receiver.setWindowTitle(QStringLiteral("Receiver"));
+        receiver.setGeometry(60, 60, 420, 40);
+        ASSERT_TRUE(bringToFront(receiver));
+        const XclipCopy copy("read me aloud");
+        ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("captured text item")));
+        ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+v")}), 0);
+        std::optional<QString> window;
+        ASSERT_TRUE(waitUntil([&] { return (window = visibleWindowNamed(c.window)).has_value(); }, 5000));
+        ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("history window has the focus")));
+
+        const AccessibleRef registry {
+            QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/accessible/root")};
+        // The program's windows, the suggestions' panel among them while it shows.
+        const auto windows = [&] {
+            QList<AccessibleRef> all;
+            for (const AccessibleRef &application : children(bus, registry))
+                all.append(children(bus, application));
+            return all;
+        };
+
+        // Typing shows the suggestions: a list of named entries, the first one selected.
+        ASSERT_EQ(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), c.typed}), 0);
+        QList<AccessibleRef> lists;
+        ASSERT_TRUE(
+            waitUntil([&] { return !(lists = find(bus, windows(), u"list"_qs, c.suggestions, 2)).isEmpty(); }, 5000));
+        QStringList entries;
+        for (const AccessibleRef &entry : children(bus, lists.first())) {
+            entries.append(roleName(bus, entry) + u": "_qs + name(bus, entry)
+                + (hasState(bus, entry, selectedState) ? u" *"_qs : QString()));
+        }
+        ASSERT_FALSE(entries.isEmpty());
+        EXPECT_EQ(entries.first(), u"list item: "_qs + c.firstSuggestion + u" *"_qs)
+            << entries.join(u"; "_qs).toStdString();
+
+        // Accepted, it is a chip in the search field that reads as its text.
+        ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Return")}), 0);
+        QList<AccessibleRef> historyWindow;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return !(historyWindow = find(bus, windows(), u"frame"_qs, c.window, 1)).isEmpty()
+                    || !(historyWindow = find(bus, windows(), u"dialog"_qs, c.window, 1)).isEmpty();
+            },
+            5000));
+        EXPECT_TRUE(
+            waitUntil([&] { return !find(bus, historyWindow, u"label"_qs, c.firstSuggestion).isEmpty(); }, 5000));
+
+        // The pin: one name, and pressed while pinned; pressing it turns both over (the window may stay pinned from
+        // an earlier run).
+        const QList<AccessibleRef> pins = find(bus, historyWindow, u"push button"_qs, c.pin);
+        ASSERT_EQ(pins.size(), 1);
+        const bool wasPinned = hasState(bus, pins.first(), pressedState);
+        EXPECT_EQ(hasState(bus, pins.first(), checkedState), wasPinned);
+        const QDBusMessage pressed
+            = call(bus, pins.first(), QStringLiteral("org.a11y.atspi.Action"), QStringLiteral("DoAction"), {0});
+        EXPECT_EQ(pressed.type(), QDBusMessage::ReplyMessage) << pressed.errorMessage().toStdString();
+        EXPECT_TRUE(waitUntil([&] { return hasState(bus, pins.first(), pressedState) != wasPinned; }, 3000));
+        EXPECT_EQ(hasState(bus, pins.first(), checkedState), !wasPinned);
+        EXPECT_EQ(name(bus, pins.first()), c.pin);
+
+        // The palette: named without trailing dots or space, its list named, walked as the rows change.
+        ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+k")}), 0);
+        QList<AccessibleRef> paletteLists;
+        ASSERT_TRUE(waitUntil(
+            [&] { return !(paletteLists = find(bus, historyWindow, u"list"_qs, c.paletteList)).isEmpty(); }, 5000));
+        EXPECT_FALSE(find(bus, historyWindow, u"dialog"_qs, c.palette).isEmpty());
+        for (const QString &keys : {u"Down"_qs, u"Down"_qs, u"Up"_qs, u"p"_qs, u"BackSpace"_qs, u"Down"_qs}) {
+            ASSERT_EQ(xdotool({QStringLiteral("key"), keys}), 0);
+            QTest::qWait(50);
+            // Every row is named, once the list has taken the key.
+            QStringList names;
+            EXPECT_TRUE(waitUntil(
+                [&] {
+                    names.clear();
+                    paletteLists = find(bus, historyWindow, u"list"_qs, c.paletteList);
+                    for (const AccessibleRef &row :
+                        paletteLists.isEmpty() ? QList<AccessibleRef>() : children(bus, paletteLists.first()))
+                        names.append(name(bus, row));
+                    return !names.isEmpty() && !names.contains(QString());
+                },
+                3000))
+                << keys.toStdString() << ": " << names.join(u", "_qs).toStdString();
+        }
+        EXPECT_FALSE(varnisto.log().contains(u"Cannot create accessible child interface"_qs))
+            << varnisto.log().toStdString();
+        ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}), 0);
+    }
 }

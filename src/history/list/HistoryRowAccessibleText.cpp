@@ -47,9 +47,15 @@ QStringList contentParts(const ClipboardItem &item, const HistoryRowAccessibleTe
             parts.append(localized(QStringLiteral("Files")));
             if (title)
                 parts.append(spokenText(*title));
+            // The first files by name, as the row shows the first ones, and how many more there are.
             QStringList names;
-            for (const QString &path : item.extras().filePaths)
-                names.append(fileName(path));
+            const qsizetype named = qMin(count, qsizetype(HistoryRowAccessibleText::namedFileLimit));
+            for (qsizetype n = 0; n < named; ++n)
+                names.append(fileName(item.extras().filePaths.at(n)));
+            if (count > named) {
+                names.append(localized(QStringLiteral("and %@ more"),
+                    {QLocale(currentInterfaceLanguage()).toString(qint64(count - named))}));
+            }
             parts.append(localized(QStringLiteral("%d items: %@"), {count, names.join(partSeparator)}));
         } else {
             parts.append(item.kind.title());
@@ -134,6 +140,11 @@ QString HistoryRowAccessibleText::description(const ClipboardItem &item, const R
     if (facts.quickPasteNumber)
         parts.append(QuickPasteLabel::shortcutText(*facts.quickPasteNumber));
     return parts.join(partSeparator);
+}
+
+QString HistoryRowAccessibleText::content(const ClipboardItem &item, const RowFacts &facts)
+{
+    return contentParts(item, facts).join(partSeparator);
 }
 
 QString HistoryRowAccessibleText::name(const ClipboardItem &item, const RowFacts &facts)

@@ -28,8 +28,12 @@ struct RowFacts
 
 // The most characters of an item's text the name reads out; a row shows three lines at most.
 inline constexpr int textStartLimit = 300;
+// The most files of an item the name reads out by name; the rest are counted ("and 1,990 more").
+inline constexpr int namedFileLimit = 10;
 
 QString name(const ClipboardItem &item, const RowFacts &facts);
+// The name's part that tells the content, without the details: "Image, 64 × 40, Recognized text: …".
+QString content(const ClipboardItem &item, const RowFacts &facts);
 QString description(const ClipboardItem &item, const RowFacts &facts);
 
 } // namespace HistoryRowAccessibleText

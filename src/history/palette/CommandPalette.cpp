@@ -145,6 +145,21 @@ void CommandPaletteListView::selectionChanged(const QItemSelection &selected, co
     }
 }
 
+void CommandPaletteListView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    // The list view's own announcement of the focused row counts the dividers among the items too, and names a
+    // child the list does not have.
+    QAbstractItemView::currentChanged(current, previous);
+    if (!QAccessible::isActive() || !current.isValid() || !hasFocus())
+        return;
+    const int child = CommandPaletteAccessibility::childIndexOfRow(*this, current.row());
+    if (child < 0)
+        return;
+    QAccessibleEvent event(this, QAccessible::Focus);
+    event.setChild(child);
+    QAccessible::updateAccessibility(&event);
+}
+
 void CommandPaletteListView::mouseDoubleClickEvent(QMouseEvent *event)
 {
     // The first click already ran the command.
@@ -322,10 +337,11 @@ CommandPalette::CommandPalette(QList<CommandPaletteCommand> commands, QSize cont
     m_searchField->setFrame(false);
     m_searchField->setFont(systemFont(HistoryRowMetrics::systemFontSize + 1));
     m_searchField->setPlaceholderText(searchPlaceholderText);
-    // A screen reader names the palette and its field by what the field asks for, without the trailing dots.
+    // A screen reader names the palette and its field by what the field asks for, without the trailing dots and
+    // the space that some languages set before them ("Aktionen suchen ...").
     QString name = searchPlaceholderText.trimmed();
     while (name.endsWith(QLatin1Char('.')) || name.endsWith(QChar(0x2026)))
-        name.chop(1);
+        name = name.chopped(1).trimmed();
     if (name.isEmpty())
         name = localized(QStringLiteral("Search"));
     setAccessibleName(name);
@@ -338,6 +354,7 @@ CommandPalette::CommandPalette(QList<CommandPaletteCommand> commands, QSize cont
     m_listView = new CommandPaletteListView(this);
     m_model = new CommandPaletteListModel(m_rows, this);
     m_listView->setModel(m_model);
+    m_listView->setAccessibleName(localized(QStringLiteral("Results")));
     m_listView->setItemDelegate(new CommandPaletteRowDelegate(m_rows, m_listView));
     m_listView->onMouseMovedOverRow = [this](int row) {
         if (row >= 0 && row < m_rows.size() && m_rows.at(row).isCommand() && row != selectedRow())

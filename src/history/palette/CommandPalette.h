@@ -36,9 +36,10 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
-    // Tells assistive technology of the selected command by its place among the list's items, which leave the
-    // dividers out.
+    // Tell assistive technology of the selected and the current command by its place among the list's items, which
+    // leave the dividers out.
     void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 };
 
 // Paints the palette's rows: headers, dividers and commands with their icon, title, description, key caps and

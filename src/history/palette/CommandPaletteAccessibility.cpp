@@ -7,6 +7,9 @@
 #include <QItemSelectionModel>
 #include <QPointer>
 
+#include <algorithm>
+#include <optional>
+
 namespace {
 
 bool isDivider(const QModelIndex &index)
@@ -84,6 +87,8 @@ public:
         return state;
     }
 
+    int row() const { return m_row; }
+
 private:
     QModelIndex index() const { return m_view->model()->index(m_row, 0); }
     bool isCommand() const { return index().flags().testFlag(Qt::ItemIsSelectable); }
@@ -92,36 +97,28 @@ private:
     int m_row;
 };
 
-// The list: its children are the rows that are items, each kept under one id until the rows change.
+// The list: its children are the rows that are items. The rows are listed once, and each child is kept under one
+// id, until the model changes: its rows come or go, or a row's data (its kind, its title) changes.
 class ListAccessible final : public QAccessibleWidget
 {
 public:
     explicit ListAccessible(CommandPaletteListView *view) : QAccessibleWidget(view, QAccessible::List), m_view(view)
     {
-        if (QAbstractItemModel *model = view->model()) {
-            const auto forget = [this] { forgetChildren(); };
-            m_connections = {
-                QObject::connect(model, &QAbstractItemModel::modelReset, view, forget),
-                QObject::connect(model, &QAbstractItemModel::rowsInserted, view, forget),
-                QObject::connect(model, &QAbstractItemModel::rowsRemoved, view, forget),
-                QObject::connect(model, &QAbstractItemModel::layoutChanged, view, forget),
-            };
-        }
+        watchModel();
     }
     ~ListAccessible() override
     {
-        for (const QMetaObject::Connection &connection : std::as_const(m_connections))
-            QObject::disconnect(connection);
+        unwatchModel();
         forgetChildren();
     }
 
-    int childCount() const override { return int(itemRows(*m_view).size()); }
+    int childCount() const override { return int(rows().size()); }
     QAccessibleInterface *child(int index) const override
     {
-        const QList<int> rows = itemRows(*m_view);
-        if (index < 0 || index >= rows.size())
+        const QList<int> &items = rows();
+        if (index < 0 || index >= items.size())
             return nullptr;
-        const int row = rows.at(index);
+        const int row = items.at(index);
         if (const auto found = m_children.constFind(row); found != m_children.constEnd())
             return QAccessible::accessibleInterface(*found);
         auto *made = new RowAccessible(m_view, row);
@@ -130,34 +127,79 @@ public:
     }
     int indexOfChild(const QAccessibleInterface *child) const override
     {
-        for (auto it = m_children.constBegin(); it != m_children.constEnd(); ++it) {
-            if (QAccessible::accessibleInterface(it.value()) == child)
-                return CommandPaletteAccessibility::childIndexOfRow(*m_view, it.key());
-        }
-        return -1;
+        const auto *row = dynamic_cast<const RowAccessible *>(child);
+        if (!row)
+            return -1;
+        const auto found = m_children.constFind(row->row());
+        if (found == m_children.constEnd() || QAccessible::accessibleInterface(*found) != child)
+            return -1;
+        return childIndex(row->row());
     }
     QAccessibleInterface *childAt(int x, int y) const override
     {
         const QPoint point = m_view->viewport()->mapFromGlobal(QPoint(x, y));
         const QModelIndex index = m_view->indexAt(point);
-        return index.isValid() ? child(CommandPaletteAccessibility::childIndexOfRow(*m_view, index.row())) : nullptr;
+        return index.isValid() ? child(childIndex(index.row())) : nullptr;
     }
     QAccessibleInterface *focusChild() const override
     {
         const QModelIndex current = m_view->currentIndex();
-        return current.isValid() ? child(CommandPaletteAccessibility::childIndexOfRow(*m_view, current.row()))
-                                 : nullptr;
+        return current.isValid() ? child(childIndex(current.row())) : nullptr;
     }
 
 private:
+    // The rows that are items, listed when first asked for after a change. The list may have been asked for before
+    // the view was given its model, or the view given another since.
+    const QList<int> &rows() const
+    {
+        if (m_view->model() != m_model) {
+            auto *self = const_cast<ListAccessible *>(this);
+            self->unwatchModel();
+            self->forgetChildren();
+            self->watchModel();
+        }
+        if (!m_rows)
+            m_rows = itemRows(*m_view);
+        return *m_rows;
+    }
+    void watchModel()
+    {
+        m_model = m_view->model();
+        if (!m_model)
+            return;
+        const auto forget = [this] { forgetChildren(); };
+        m_connections = {
+            QObject::connect(m_model, &QAbstractItemModel::modelReset, m_view, forget),
+            QObject::connect(m_model, &QAbstractItemModel::rowsInserted, m_view, forget),
+            QObject::connect(m_model, &QAbstractItemModel::rowsRemoved, m_view, forget),
+            QObject::connect(m_model, &QAbstractItemModel::rowsMoved, m_view, forget),
+            QObject::connect(m_model, &QAbstractItemModel::layoutChanged, m_view, forget),
+            QObject::connect(m_model, &QAbstractItemModel::dataChanged, m_view, forget),
+        };
+    }
+    void unwatchModel()
+    {
+        for (const QMetaObject::Connection &connection : std::as_const(m_connections))
+            QObject::disconnect(connection);
+        m_connections.clear();
+    }
+    int childIndex(int row) const
+    {
+        const QList<int> &items = rows();
+        const auto found = std::lower_bound(items.begin(), items.end(), row);
+        return found != items.end() && *found == row ? int(found - items.begin()) : -1;
+    }
     void forgetChildren()
     {
+        m_rows.reset();
         for (const QAccessible::Id id : std::as_const(m_children))
             QAccessible::deleteAccessibleInterface(id);
         m_children.clear();
     }
 
     CommandPaletteListView *m_view;
+    QPointer<QAbstractItemModel> m_model;
+    mutable std::optional<QList<int>> m_rows;
     mutable QHash<int, QAccessible::Id> m_children;
     QList<QMetaObject::Connection> m_connections;
 };

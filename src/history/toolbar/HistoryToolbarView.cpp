@@ -1,5 +1,6 @@
 #include "HistoryToolbarView.h"
 
+#include "AccessibleWidgets.h"
 #include "ApplicationIcons.h"
 #include "HistorySortMenu.h"
 #include "KeyboardToolButton.h"
@@ -9,6 +10,7 @@
 #include "TagDots.h"
 #include "WindowColors.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QCursor>
@@ -140,7 +142,11 @@ HistoryToolbarView::HistoryToolbarView(std::function<std::optional<RunningApplic
         &HistoryToolbarRequests::copySequenceModeToggled);
     connect(makeButton(commandIdentifier), &QToolButton::clicked, &m_requests,
         &HistoryToolbarRequests::commandPaletteRequested);
-    connect(makeButton(pinIdentifier), &QToolButton::clicked, &m_requests, &HistoryToolbarRequests::pinToggled);
+    QToolButton *pin = makeButton(pinIdentifier);
+    // A toggle button: one name, pressed while the window stays up.
+    pin->setCheckable(true);
+    pin->setProperty(AccessibleWidgets::roleProperty, int(QAccessible::Button));
+    connect(pin, &QToolButton::clicked, &m_requests, &HistoryToolbarRequests::pinToggled);
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(6, 0, 10, 0);
@@ -317,9 +323,13 @@ void HistoryToolbarView::updatePinItem()
     QToolButton *item = m_buttons.value(pinIdentifier);
     item->setText(title);
     item->setToolTip(title);
-    item->setAccessibleName(title);
-    item->setCheckable(true);
+    // The name stays; the pressed state tells whether the window is pinned.
+    item->setAccessibleName(localized(QStringLiteral("Always display")));
     item->setChecked(m_state.isPinned);
+    QAccessible::State pressed;
+    pressed.pressed = true;
+    QAccessibleStateChangeEvent event(item, pressed);
+    QAccessible::updateAccessibility(&event);
     item->setIcon(QIcon(symbol(m_state.isPinned ? QStringLiteral("pin.fill") : QStringLiteral("pin"),
         m_state.isPinned ? palette().color(QPalette::Highlight) : WindowColors::label(palette()))));
 }

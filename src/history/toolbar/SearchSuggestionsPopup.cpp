@@ -1,7 +1,10 @@
 #include "SearchSuggestionsPopup.h"
 
+#include "Localization.h"
 #include "WindowColors.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -24,13 +27,25 @@ QFont rowFont(bool bold)
 
 } // namespace
 
+class SearchSuggestionsPanel;
+
+namespace {
+
+void installAccessibility();
+
+} // namespace
+
 // The panel: rows painted from the popup's list, hover and clicks reported back.
 class SearchSuggestionsPanel final : public QWidget
 {
+    Q_OBJECT
+
 public:
     explicit SearchSuggestionsPanel(SearchSuggestionsPopup &popup)
         : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus), m_popup(popup)
     {
+        installAccessibility();
+        setAccessibleName(localized(QStringLiteral("Search suggestions")));
         setAttribute(Qt::WA_ShowWithoutActivating);
         setAttribute(Qt::WA_TranslucentBackground);
         setMouseTracking(true);
@@ -42,6 +57,13 @@ public:
         const int row = int(
             std::floor((point.y() - SearchSuggestionsPopup::verticalPadding) / SearchSuggestionsPopup::rowHeight));
         return row >= 0 && row < m_popup.suggestions().size() ? row : -1;
+    }
+
+    SearchSuggestionsPopup &popup() const { return m_popup; }
+    QRect rowRect(int row) const
+    {
+        return QRect(0, SearchSuggestionsPopup::verticalPadding + row * SearchSuggestionsPopup::rowHeight, width(),
+            SearchSuggestionsPopup::rowHeight);
     }
 
 protected:
@@ -132,6 +154,139 @@ private:
     SearchSuggestionsPopup &m_popup;
 };
 
+namespace {
+
+// One suggestion of the list, named by its title; selected while it is highlighted.
+class SuggestionAccessible final : public QAccessibleInterface
+{
+public:
+    SuggestionAccessible(SearchSuggestionsPanel *panel, int row) : m_panel(panel), m_row(row) { }
+
+    bool isValid() const override { return m_panel && m_row < m_panel->popup().suggestions().size(); }
+    QObject *object() const override { return nullptr; }
+    QWindow *window() const override { return m_panel ? m_panel->windowHandle() : nullptr; }
+    QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(m_panel.data()); }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface *focusChild() const override { return nullptr; }
+    QString text(QAccessible::Text type) const override
+    {
+        return type == QAccessible::Name && isValid() ? m_panel->popup().suggestions().at(m_row).token.title
+                                                      : QString();
+    }
+    void setText(QAccessible::Text, const QString &) override { }
+    QRect rect() const override
+    {
+        if (!isValid())
+            return QRect();
+        return m_panel->rowRect(m_row).translated(m_panel->mapToGlobal(QPoint(0, 0)));
+    }
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        if (!isValid())
+            return state;
+        state.invisible = !m_panel->isVisible();
+        state.selectable = true;
+        state.selected = m_row == m_panel->popup().selectedIndex();
+        state.readOnly = true;
+        return state;
+    }
+
+private:
+    QPointer<SearchSuggestionsPanel> m_panel;
+    int m_row;
+};
+
+// The panel: a list of the suggestions, each kept under one id until the list is shown again.
+class PanelAccessible final : public QAccessibleWidget
+{
+public:
+    explicit PanelAccessible(SearchSuggestionsPanel *panel) : QAccessibleWidget(panel, QAccessible::List) { }
+    ~PanelAccessible() override { forgetChildren(); }
+
+    SearchSuggestionsPanel *panel() const { return static_cast<SearchSuggestionsPanel *>(object()); }
+
+    int childCount() const override { return int(panel()->popup().suggestions().size()); }
+    QAccessibleInterface *child(int index) const override
+    {
+        if (index < 0 || index >= childCount())
+            return nullptr;
+        if (index < m_children.size())
+            return QAccessible::accessibleInterface(m_children.at(index));
+        while (m_children.size() <= index) {
+            m_children.append(
+                QAccessible::registerAccessibleInterface(new SuggestionAccessible(panel(), int(m_children.size()))));
+        }
+        return QAccessible::accessibleInterface(m_children.at(index));
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        for (qsizetype index = 0; index < m_children.size(); ++index) {
+            if (QAccessible::accessibleInterface(m_children.at(index)) == child)
+                return int(index);
+        }
+        return -1;
+    }
+    QAccessibleInterface *childAt(int x, int y) const override
+    {
+        return child(panel()->rowAt(panel()->mapFromGlobal(QPoint(x, y))));
+    }
+    QAccessibleInterface *focusChild() const override { return child(panel()->popup().selectedIndex()); }
+
+    void forgetChildren()
+    {
+        for (const QAccessible::Id id : std::as_const(m_children))
+            QAccessible::deleteAccessibleInterface(id);
+        m_children.clear();
+    }
+
+private:
+    mutable QList<QAccessible::Id> m_children;
+};
+
+QAccessibleInterface *panelFactory(const QString &className, QObject *object)
+{
+    if (object && className == QLatin1String(SearchSuggestionsPanel::staticMetaObject.className()))
+        return new PanelAccessible(static_cast<SearchSuggestionsPanel *>(object));
+    return nullptr;
+}
+
+void installAccessibility()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(panelFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+// Tells assistive technology that the suggestions were listed anew (the old entries are gone), or that the
+// highlight moved to a row.
+void announceRows(SearchSuggestionsPanel &panel)
+{
+    if (!QAccessible::isActive())
+        return;
+    if (auto *list = static_cast<PanelAccessible *>(QAccessible::queryAccessibleInterface(&panel)))
+        list->forgetChildren();
+    QAccessibleTableModelChangeEvent reset(&panel, QAccessibleTableModelChangeEvent::ModelReset);
+    QAccessible::updateAccessibility(&reset);
+}
+
+void announceHighlight(SearchSuggestionsPanel &panel, int row)
+{
+    if (!QAccessible::isActive() || !panel.isVisible() || row < 0 || row >= panel.popup().suggestions().size())
+        return;
+    QAccessibleEvent event(&panel, QAccessible::SelectionAdd);
+    event.setChild(row);
+    QAccessible::updateAccessibility(&event);
+}
+
+} // namespace
+
 SearchSuggestionsPopup::SearchSuggestionsPopup(QObject *parent) : QObject(parent) { }
 
 SearchSuggestionsPopup::~SearchSuggestionsPopup() = default;
@@ -194,8 +349,10 @@ void SearchSuggestionsPopup::show(
     }
     m_panel->setGeometry(frame(m_suggestions, anchorRect, area));
     m_panel->update();
+    announceRows(*m_panel);
     if (!m_panel->isVisible())
         m_panel->show();
+    announceHighlight(*m_panel, m_selectedIndex);
 }
 
 void SearchSuggestionsPopup::hide()
@@ -230,6 +387,10 @@ void SearchSuggestionsPopup::highlight(int index)
     if (index < 0 || index >= m_suggestions.size())
         return;
     m_selectedIndex = index;
-    if (m_panel)
+    if (m_panel) {
         m_panel->update();
+        announceHighlight(*m_panel, index);
+    }
 }
+
+#include "SearchSuggestionsPopup.moc"

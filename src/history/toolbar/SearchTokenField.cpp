@@ -32,6 +32,9 @@ const QFont &chipFont()
 SearchTokenChipView::SearchTokenChipView(SearchToken token, QWidget *parent)
     : QWidget(parent), m_token(std::move(token))
 {
+    // Read as the text it shows.
+    setProperty(AccessibleWidgets::roleProperty, int(QAccessible::StaticText));
+    setAccessibleName(m_token.title);
     setToolTip(m_token.title);
     setAttribute(Qt::WA_Hover);
 }

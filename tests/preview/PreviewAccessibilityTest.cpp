@@ -1,0 +1,89 @@
+// The preview's content as a screen reader meets it, in English and German: the text (read-only or being edited),
+// the picture with its recognised text as the item's row tells it, and the list of a file item's paths are named.
+
+#include "AccessibleWidgets.h"
+#include "Localization.h"
+#include "PreviewFixtures.h"
+
+#include <QAccessible>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTextEdit>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace PreviewFixtures;
+
+namespace {
+
+// The content view the preview shows for the item.
+std::unique_ptr<PreviewContentView> viewFor(const ClipboardItem &item)
+{
+    return std::unique_ptr<PreviewContentView>(makePreviewContentView(PreviewContent::make(item), item, offline()));
+}
+
+} // namespace
+
+TEST(PreviewAccessibility, TheTextThePictureAndTheFilesAreNamedInTheInterfaceLanguage)
+{
+    AccessibleWidgets::install();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ClipboardItem picture = textItem(ClipboardKind::image, u"Invoice 42"_qs, 2);
+    picture.mutableExtras().assetPath = writeImage(dir.filePath(u"shot.png"_qs), QSize(64, 40));
+    ClipboardItem files = item(ClipboardKind::file, 3);
+    const QStringList paths
+        = {writeImage(dir.filePath(u"a.png"_qs), QSize(8, 8)), dir.filePath(u"b.txt"_qs), dir.filePath(u"c.pdf"_qs)};
+    files.mutableExtras().filePaths = paths;
+
+    const struct
+    {
+        const char *language;
+        QString text;
+        QString richText;
+        QString picture;
+        QString files;
+    } cases[] = {
+        {"en", u"Text"_qs, u"Rich Text"_qs, u"Image, 64 \u00D7 40, Recognized text: Invoice 42"_qs,
+            u"Files: 3 items"_qs},
+        {"de", u"Text"_qs, u"Formatierter Text"_qs, u"Bild, 64 \u00D7 40, Erkannter Text: Invoice 42"_qs,
+            u"Dateien: 3 Objekte"_qs},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.language);
+        setCurrentInterfaceLanguage(QString::fromLatin1(c.language));
+        const auto nameOf = [](QWidget *widget) {
+            return widget ? QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name) : u"(none)"_qs;
+        };
+
+        const auto text = viewFor(textItem(ClipboardKind::text, u"Meeting notes"_qs));
+        EXPECT_EQ(nameOf(static_cast<PreviewTextView *>(text.get())->textView()), c.text);
+        ClipboardItem rich = item(ClipboardKind::richText);
+        rich.mutableExtras().html = u"<p><b>Bold</b> words</p>"_qs;
+        const auto richView = viewFor(rich);
+        EXPECT_EQ(nameOf(static_cast<PreviewTextView *>(richView.get())->richTextView()), c.richText);
+        PreviewEditingView editor(u"Meeting notes"_qs);
+        EXPECT_EQ(nameOf(editor.textView()), c.text);
+
+        const auto pictureView = viewFor(picture);
+        ASSERT_TRUE(qobject_cast<PreviewImageView *>(pictureView.get()));
+        QAccessibleInterface *graphic = QAccessible::queryAccessibleInterface(pictureView.get());
+        EXPECT_EQ(graphic->role(), QAccessible::Graphic);
+        EXPECT_EQ(graphic->text(QAccessible::Name), c.picture);
+
+        const auto fileView = viewFor(files);
+        auto *list = qobject_cast<PreviewFileListView *>(fileView.get());
+        ASSERT_TRUE(list);
+        QAccessibleInterface *listFace = QAccessible::queryAccessibleInterface(list->listView());
+        EXPECT_EQ(listFace->role(), QAccessible::List);
+        EXPECT_EQ(listFace->text(QAccessible::Name), c.files);
+        QStringList read;
+        for (int i = 0; i < listFace->childCount(); ++i)
+            read.append(listFace->child(i)->text(QAccessible::Name));
+        EXPECT_EQ(read, paths);
+    }
+    setCurrentInterfaceLanguage(u"en"_qs);
+}
