@@ -7,7 +7,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
-#include <QStyle>
 
 #include <utility>
 
@@ -35,15 +34,14 @@ public:
         }
         case QEvent::KeyRelease: {
             const auto *key = static_cast<QKeyEvent *>(event);
-            if (key->key() == Qt::Key_Alt && std::exchange(m_altAlone, false) && !key->isAutoRepeat()
-                && !m_menuBar->style()->styleHint(QStyle::SH_MenuBar_AltKeyNavigation, nullptr, m_menuBar)) {
+            if (key->key() == Qt::Key_Alt && std::exchange(m_altAlone, false) && !key->isAutoRepeat()) {
                 openFirstMenu();
                 return true;
             }
             break;
         }
+        // Not the focus leaving: Qt's own menu bar takes it for a moment while Alt is down.
         case QEvent::MouseButtonPress:
-        case QEvent::FocusOut:
         case QEvent::WindowDeactivate:
         case QEvent::Wheel:
             m_altAlone = false;
