@@ -692,7 +692,8 @@ TEST(SettingsWindow, TheLanguageChosenByKeyboardKeepsTheFocusOnItsBox)
 }
 
 // The "Varnisto" menu of the welcome and of the settings window from the keyboard, as the desktop's programs have
-// it: F10 opens it, and so does Alt pressed and released alone; Escape closes it and leaves the window open.
+// it: F10 opens it, and so does Alt pressed and released alone; Escape closes it and leaves the window open. A
+// shortcut field that is recording takes both keys as keys.
 TEST(SettingsWindow, F10AndAltOpenTheMenuOfTheWelcomeAndTheSettings)
 {
     storePreferences(AppAppearance::light);
@@ -709,7 +710,9 @@ TEST(SettingsWindow, F10AndAltOpenTheMenuOfTheWelcomeAndTheSettings)
         const qsizetype before = shown();
         if (!key(keys) || !waitUntil([&] { return shown() == before + 1; }, 3000))
             return false;
-        screenshot(window, picture);
+        // The menu is a window of its own over the window: the screen is pictured.
+        stillScreenArea(QRect(0, 0, 1920, 1080))
+            .save(QStringLiteral(VARNISTO_SCREENSHOT_DIRECTORY) + QLatin1Char('/') + picture);
         return key(QStringLiteral("Escape")) && waitUntil([&] { return shown() == before; }, 3000)
             && waitUntil([&] { return activeWindow() == window; });
     };
@@ -723,6 +726,18 @@ TEST(SettingsWindow, F10AndAltOpenTheMenuOfTheWelcomeAndTheSettings)
     EXPECT_TRUE(opensTheMenu(u"F10"_qs, *settings, u"settings-menu-by-f10.png"_qs));
     EXPECT_TRUE(opensTheMenu(u"alt"_qs, *settings, u"settings-menu-by-alt.png"_qs));
     EXPECT_TRUE(visibleWindowNamed(QStringLiteral("General")));
+
+    // A shortcut field that records keeps both keys to itself.
+    for (int n = 0; n < 5; ++n)
+        ASSERT_TRUE(key(QStringLiteral("Down")));
+    ASSERT_TRUE(waitForWindow(QStringLiteral("Shortcuts")));
+    ASSERT_TRUE(key(QStringLiteral("Tab")));
+    ASSERT_TRUE(key(QStringLiteral("space")));
+    const qsizetype recording = shown();
+    ASSERT_TRUE(key(QStringLiteral("F10")));
+    ASSERT_TRUE(key(QStringLiteral("alt")));
+    EXPECT_TRUE(holdsFor([&] { return shown() == recording; }, 500));
+    ASSERT_TRUE(key(QStringLiteral("Escape")));
     varnisto.terminate();
     EXPECT_TRUE(varnisto.waitForFinished());
 }
