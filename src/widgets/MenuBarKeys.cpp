@@ -21,6 +21,16 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::MouseButtonPress:
+        case QEvent::WindowDeactivate:
+        case QEvent::Wheel:
+            break;
+        default:
+            return false;
+        }
         if (!m_menuBar || !watched->isWidgetType() || static_cast<QWidget *>(watched)->window() != m_menuBar->window())
             return false;
         switch (event->type()) {
