@@ -90,6 +90,8 @@ QIcon pictureOf(const ItemCommandEntry &entry, const ItemCommandMenuImages &imag
 void fillWith(QMenu &menu, const QList<ItemCommandEntry> &entries, const ItemCommandMenuImages &images,
     const ItemCommandMenu::Run &run, MenuSymbols &symbols)
 {
+    // A long list (the transforms, the tags) scrolls on a small screen instead of running off it in columns.
+    MenuStyles::makeScrollable(menu);
     QStringList destructive;
     for (const ItemCommandEntry &entry : entries) {
         if (entry.kind == ItemCommandEntry::Kind::separator) {

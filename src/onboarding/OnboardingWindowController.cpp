@@ -1,7 +1,9 @@
 #include "OnboardingWindowController.h"
 
 #include "AppCoordinator.h"
+#include "MenuBarKeys.h"
 #include "OnboardingView.h"
+#include "ScreenFit.h"
 #include "WindowActivation.h"
 #include "WindowFrame.h"
 
@@ -11,6 +13,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QWidget>
+
+namespace {
+
+constexpr QSize windowSize {700, 490};
+
+} // namespace
 
 OnboardingWindowController::OnboardingWindowController(AppModel &model, AppCoordinator &coordinator,
     std::function<bool()> canPostKeys, QMenu *applicationMenu, QObject *parent)
@@ -26,7 +34,7 @@ OnboardingWindowController::OnboardingWindowController(AppModel &model, AppCoord
     m_view = new OnboardingView(model, coordinator, std::move(canPostKeys), m_window.get());
     m_window->setCentralWidget(m_view);
     // The view asks for at least 700 points across, more than the 600 of the window's first rectangle.
-    m_window->setFixedSize(700, 490);
+    m_window->setFixedSize(windowSize);
     // The program's menu, with its keyboard shortcuts, sits in the empty strip above the step: without a tray it
     // is where the program can be quit.
     if (applicationMenu) {
@@ -36,6 +44,7 @@ OnboardingWindowController::OnboardingWindowController(AppModel &model, AppCoord
         menuBar->move(0, 0);
         menuBar->resize(menuBar->sizeHint());
         menuBar->raise();
+        MenuBarKeys::attach(*menuBar);
     }
     m_window->installEventFilter(this);
 }
@@ -54,11 +63,12 @@ QWidget &OnboardingWindowController::window() const
 void OnboardingWindowController::centerOnMouseScreen()
 {
     const QRect visible = WindowFrame::screenUnderMouse();
-    const QRect frame = m_window->frameGeometry();
-    const QPoint frameOrigin(
-        visible.x() + (visible.width() - frame.width()) / 2, visible.y() + (visible.height() - frame.height()) / 2);
-    // move() places the frame's corner when the window has a frame, and the window's own before it has one.
-    m_window->move(frameOrigin);
+    const QMargins frame = ScreenFit::frameMargins(*m_window);
+    // On a screen too low for the whole window with its title bar (a small one, or one at twice the scale) the
+    // window is made lower, down to what the steps need: the title bar stays on the screen.
+    const QSize size = ScreenFit::fittedSize(windowSize, visible, frame, m_view->minimumSize());
+    m_window->setFixedSize(size);
+    m_window->setGeometry(ScreenFit::centredGeometry(size, visible, frame));
 }
 
 void OnboardingWindowController::makeKeyAndOrderFront()

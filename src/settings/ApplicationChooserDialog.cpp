@@ -3,6 +3,7 @@
 #include "FocusRing.h"
 #include "IgnoredApplicationsList.h"
 #include "Localization.h"
+#include "ScreenFit.h"
 
 #include <QCollator>
 #include <QCoreApplication>
@@ -38,7 +39,10 @@ ApplicationChooserDialog::ApplicationChooserDialog(
     : QDialog(parent)
 {
     setWindowTitle(localized(QStringLiteral("Choose Applications")));
-    resize(420, 480);
+    // No larger than the screen's free area with the title bar (a small screen, or one at twice the scale); the
+    // dialog opens centred over its window and on the screen.
+    resize(ScreenFit::fittedSize(
+        QSize(420, 480), ScreenFit::availableArea(parent ? *parent->window() : *this), ScreenFit::frameMargins(*this)));
 
     QSet<QString> listedPaths;
     for (const QString &path : listed)

@@ -18,11 +18,13 @@
 #include "StorageSettingsView.h"
 #include "TagsSettingsView.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -105,9 +107,16 @@ SettingsView::SettingsView(AppModel &model, AppCoordinator &coordinator, QWidget
         &m_model, &AppModel::localizationRevisionChanged, this,
         [this] {
             retitle();
+            // The control that had the keyboard (the language box, chosen by keyboard) has it again in the new pane,
+            // so that the next key goes where the user sees the focus.
+            const int focused = focusedPaneControl();
+            const int scrolled = m_scrollArea ? m_scrollArea->verticalScrollBar()->value() : 0;
             const SettingsSection shown = m_shown;
             m_shown = SettingsSection::Value(-1);
             showSection(shown);
+            if (m_scrollArea)
+                m_scrollArea->verticalScrollBar()->setValue(scrolled);
+            focusPaneControl(focused);
         },
         Qt::QueuedConnection);
     retitle();
@@ -180,6 +189,30 @@ void SettingsView::showSection(SettingsSection section)
         m_detailContent = m_scrollArea;
     }
     m_detail->addWidget(m_detailContent);
+}
+
+int SettingsView::focusedPaneControl() const
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (!m_detailContent || !focus || !m_detailContent->isAncestorOf(focus))
+        return -1;
+    // Told apart by its place among the pane's widgets, which a pane built again has in the same order.
+    return int(m_detailContent->findChildren<QWidget *>().indexOf(focus));
+}
+
+void SettingsView::focusPaneControl(int index)
+{
+    if (index < 0 || !m_detailContent)
+        return;
+    const QList<QWidget *> widgets = m_detailContent->findChildren<QWidget *>();
+    if (index >= widgets.size())
+        return;
+    QWidget *control = widgets.at(index);
+    if (control->focusPolicy() == Qt::NoFocus || !control->isEnabled())
+        return;
+    control->setFocus(Qt::OtherFocusReason);
+    if (m_scrollArea)
+        m_scrollArea->ensureWidgetVisible(control);
 }
 
 void SettingsView::retitle()

@@ -45,6 +45,10 @@ private:
     void showSection(SettingsSection section);
     void retitle();
     void refreshSoundSwitch();
+    // The place of the pane's control that has the keyboard focus (-1: none), and the focus given to the control at
+    // that place.
+    int focusedPaneControl() const;
+    void focusPaneControl(int index);
     void styleSidebar();
 
     AppModel &m_model;

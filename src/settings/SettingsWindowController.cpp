@@ -3,6 +3,8 @@
 #include "AppCoordinator.h"
 #include "AppModel.h"
 #include "Localization.h"
+#include "MenuBarKeys.h"
+#include "ScreenFit.h"
 #include "SettingsSectionInfo.h"
 #include "SettingsView.h"
 #include "WindowActivation.h"
@@ -88,6 +90,7 @@ SettingsWindowController::SettingsWindowController(
         auto *menuBar = new QMenuBar(m_window.get());
         menuBar->addMenu(applicationMenu);
         layout->setMenuBar(menuBar);
+        MenuBarKeys::attach(*menuBar);
     }
     m_view = new SettingsView(model, coordinator, m_window.get());
     layout->addWidget(m_view);
@@ -133,8 +136,14 @@ void SettingsWindowController::restoreWindowFrame()
     if (std::exchange(m_didRestoreWindowFrame, true))
         return;
     m_wantedSize = SettingsWindowFrame::wantedSize(m_model.preferences());
-    if (const auto size = SettingsWindowFrame::restoredSize(m_model.preferences(), mouseScreenArea()))
-        m_window->resize(*size);
+    const QRect area = mouseScreenArea();
+    const QSize size
+        = SettingsWindowFrame::restoredSize(m_model.preferences(), area).value_or(SettingsWindowFrame::defaultSize);
+    // The first size fits the screen with the title bar: a small screen, or one at twice the scale, wins over the
+    // size a run starts with and over the minimum.
+    const QSize fitted = ScreenFit::fittedSize(size, area, ScreenFit::frameMargins(*m_window));
+    m_window->setMinimumSize(std::min(400, fitted.width()), std::min(400, fitted.height()));
+    m_window->resize(fitted);
 }
 
 void SettingsWindowController::centerOnMouseScreen()
@@ -142,7 +151,10 @@ void SettingsWindowController::centerOnMouseScreen()
     const QRect area = mouseScreenArea();
     if (area.isEmpty())
         return;
-    m_window->move(SettingsWindowFrame::centredOrigin(m_window->size(), area));
+    const QMargins frame = ScreenFit::frameMargins(*m_window);
+    // Shown before, the window keeps its size; it is fitted to a screen that has become smaller meanwhile.
+    const QSize size = ScreenFit::fittedSize(m_window->size(), area, frame, m_window->minimumSize());
+    m_window->setGeometry(ScreenFit::centredGeometry(size, area, frame));
 }
 
 void SettingsWindowController::makeKeyAndOrderFront()
@@ -159,7 +171,8 @@ void SettingsWindowController::saveWindowFrame()
     StoredWindowFrame frame = WindowFrame::toStored(m_window->geometry(), WindowFrame::primaryScreenGeometry());
     // A side squeezed onto a small (or scaled-up) screen is not the user's choice: the wanted length is kept.
     const QScreen *screen = m_window->screen();
-    const QSize room = screen ? screen->availableGeometry().size() : QSize();
+    const QSize room
+        = screen ? screen->availableGeometry().size().shrunkBy(ScreenFit::frameMargins(*m_window)) : QSize();
     const QSize kept = WindowFrame::sizeToKeep(m_wantedSize, m_window->size(), room);
     m_wantedSize = kept;
     frame.width = kept.width();

@@ -56,14 +56,32 @@ public:
         painter->drawLine(option->rect.left() + 5, y, option->rect.right() - 5, y);
         painter->restore();
     }
+
+    int styleHint(
+        StyleHint hint, const QStyleOption *option, const QWidget *widget, QStyleHintReturn *returnData) const override
+    {
+        // A menu longer than the screen scrolls, rather than spreading its entries over columns.
+        if (hint == SH_Menu_Scrollable)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
 };
 
 // Draws the destructive entries of the menus it is set on (told by their text, which a menu gives its style) in red,
-// over a style of the kind the application had when it was made.
+// over a style of the kind the application had when it was made; a menu longer than the screen scrolls, in every
+// style, rather than spreading its entries over columns that run off the screen.
 class DestructiveMenuStyle final : public QProxyStyle
 {
 public:
     explicit DestructiveMenuStyle(QStyle *base) : QProxyStyle(base) { }
+
+    int styleHint(
+        StyleHint hint, const QStyleOption *option, const QWidget *widget, QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_Menu_Scrollable)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
 
     // One for each kind of application style: the menus come and go, the styles stay while the application does.
     static DestructiveMenuStyle *forApplicationStyle()
@@ -128,6 +146,11 @@ void MenuStyles::markDestructive(QMenu &menu, const QStringList &texts)
     if (texts.isEmpty())
         return;
     menu.setProperty(destructiveTextsProperty, destructiveTexts(menu) + texts);
+    makeScrollable(menu);
+}
+
+void MenuStyles::makeScrollable(QMenu &menu)
+{
     QStyle *style = DestructiveMenuStyle::forApplicationStyle();
     if (menu.style() != style)
         menu.setStyle(style);

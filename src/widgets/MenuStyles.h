@@ -24,6 +24,9 @@ QColor destructiveColor();
 // Draws the menu's entries with these texts in red, in a style that is otherwise the application's own (framed
 // menus in light and dark, the desktop's in the system appearance).
 void markDestructive(QMenu &menu, const QStringList &texts);
+// Lets the menu scroll where it is longer than the screen (a list of many entries), in a style that is otherwise the
+// application's own, as markDestructive's.
+void makeScrollable(QMenu &menu);
 // The texts marked on the menu.
 QStringList destructiveTexts(const QMenu &menu);
 

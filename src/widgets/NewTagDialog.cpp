@@ -6,6 +6,8 @@
 #include "SettingsLook.h"
 #include "TextUtilities.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -49,10 +51,50 @@ qint64 paletteDistance(int index, const QRgba64 &color)
     return sum;
 }
 
+// A swatch as a screen reader meets it: one radio button of the colours, checked when it is the chosen colour.
+class AccessibleTagColorButton final : public QAccessibleWidget
+{
+public:
+    explicit AccessibleTagColorButton(TagColorButton *button) : QAccessibleWidget(button, QAccessible::RadioButton) { }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.checkable = true;
+        state.checked = static_cast<const TagColorButton *>(widget())->isSelected();
+        return state;
+    }
+
+    QStringList actionNames() const override
+    {
+        return QStringList {QAccessibleActionInterface::pressAction()} + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString &actionName) override
+    {
+        if (actionName == QAccessibleActionInterface::pressAction())
+            static_cast<TagColorButton *>(widget())->click();
+        else
+            QAccessibleWidget::doAction(actionName);
+    }
+};
+
+QAccessibleInterface *accessibleTagColorButton(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("TagColorButton") && object && object->isWidgetType())
+        return new AccessibleTagColorButton(static_cast<TagColorButton *>(object));
+    return nullptr;
+}
+
 } // namespace
 
 TagColorButton::TagColorButton(QColor color, QWidget *parent) : QAbstractButton(parent), m_color(std::move(color))
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(accessibleTagColorButton);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled)
     setFixedSize(28, 28);
     setCursor(Qt::PointingHandCursor);
     // The chosen one reads as checked to a screen reader; a click checks, never unchecks (setSelected decides).
@@ -67,6 +109,12 @@ void TagColorButton::setSelected(bool selected)
         return;
     m_isSelected = selected;
     update();
+    if (QAccessible::isActive()) {
+        QAccessible::State changed;
+        changed.checked = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void TagColorButton::paintEvent(QPaintEvent *)
@@ -191,9 +239,12 @@ NewTagDialog::NewTagDialog(const std::optional<Tag> &existingTag, QWidget *paren
     m_createButton = new QPushButton(
         m_existingTag ? localized(QStringLiteral("Save")) : localized(QStringLiteral("Create")), this);
     m_createButton->setDefault(true);
+    // The buttons wear the ring of the other controls when they have the keyboard: the default button looks
+    // different with the focus than without.
+    FocusRing::attach(*m_cancelButton, 6);
+    FocusRing::attach(*m_createButton, 6);
     connect(m_cancelButton, &QPushButton::clicked, this, &NewTagDialog::cancel);
     connect(m_createButton, &QPushButton::clicked, this, &NewTagDialog::createTag);
-    connect(m_inputField, &QLineEdit::returnPressed, this, &NewTagDialog::createTag);
     connect(m_inputField, &QLineEdit::textChanged, this, [this] {
         m_errorLabel->hide();
         refreshCreateButton();
@@ -248,8 +299,9 @@ bool NewTagDialog::eventFilter(QObject *watched, QEvent *event)
         break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        // Chooses the colour, as Space does; the dialog's default button waits for a Return elsewhere.
+        // Chooses the colour, as Space does, and confirms the dialog, as Return does on every control of it.
         selectColor(int(index));
+        createTag();
         return true;
     default:
         return false;
@@ -257,6 +309,22 @@ bool NewTagDialog::eventFilter(QObject *watched, QEvent *event)
     setColorTabStop(next);
     m_colorButtons.at(next)->setFocus(Qt::TabFocusReason);
     return true;
+}
+
+void NewTagDialog::keyPressEvent(QKeyEvent *event)
+{
+    // Return confirms from whichever control has the keyboard (a focused Cancel button cancels), once: the dialog
+    // around it does not see the key again.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && !(event->modifiers() & ~Qt::KeypadModifier)) {
+        if (m_cancelButton->hasFocus())
+            cancel();
+        else
+            createTag();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void NewTagDialog::showEvent(QShowEvent *event)

@@ -42,7 +42,8 @@ private:
 // tag's name, the palette colour nearest its own and "Save". It stores nothing: it hands the trimmed name and the
 // colour to onCreate, or reports onCancel, and its host closes it. The host may answer a name with a message
 // (showError), which the dialog shows while it stays open. The swatches are one stop of the Tab chain: the arrow keys
-// (and Home, End) walk them, Space or Return chooses the focused one.
+// (and Home, End) walk them, Space chooses the focused one. Return confirms from every control (on a swatch after
+// choosing it), but on a focused Cancel button, which it presses.
 class NewTagDialog final : public QWidget
 {
     Q_OBJECT
@@ -76,6 +77,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

@@ -2,9 +2,11 @@
 #include "ColorText.h"
 #include "SettingsLook.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -101,8 +103,8 @@ TEST(NewTagDialog, ASheetStaysOpenWithTheReasonWhenASaveIsRefused)
 }
 
 // The colours from the keyboard: Tab enters the row of swatches once, at the chosen one; the arrows (and Home, End)
-// walk it without choosing; Space or Return chooses the focused one, Return without confirming the dialog; Tab leaves
-// it, and Shift+Tab comes back to the swatch last reached. The focused swatch draws its ring.
+// walk it without choosing; Space chooses the focused one without confirming the dialog; Tab leaves it, and Shift+Tab
+// comes back to the swatch last reached. The focused swatch draws its ring.
 TEST(NewTagDialog, TheColoursAreOneTabStopThatTheArrowsWalk)
 {
     QDialog *sheet = TagDialogSheet::shared().presentTagDialog(nullptr, Tag {1, u"Work"_qs, u"#ED2626"_qs},
@@ -129,19 +131,27 @@ TEST(NewTagDialog, TheColoursAreOneTabStopThatTheArrowsWalk)
         int selected;
     };
     const Step steps[] = {{Qt::Key_Right, 7, 6}, {Qt::Key_Down, 8, 6}, {Qt::Key_Right, 8, 6}, {Qt::Key_Space, 8, 8},
-        {Qt::Key_Home, 0, 8}, {Qt::Key_Left, 0, 8}, {Qt::Key_Up, 0, 8}, {Qt::Key_Right, 1, 8}, {Qt::Key_Return, 1, 1},
+        {Qt::Key_Home, 0, 8}, {Qt::Key_Left, 0, 8}, {Qt::Key_Up, 0, 8}, {Qt::Key_Right, 1, 8}, {Qt::Key_Space, 1, 1},
         {Qt::Key_End, 8, 1}, {Qt::Key_Left, 7, 1}};
     for (const Step &step : steps) {
         press(step.key);
         EXPECT_EQ(focused(), step.focus) << step.key;
         EXPECT_EQ(dialog->selectedColorIndex(), step.selected) << step.key;
     }
-    EXPECT_TRUE(sheet->isVisible()) << "Return on a swatch chooses it and does not confirm";
+    EXPECT_TRUE(sheet->isVisible()) << "Space on a swatch chooses it and does not confirm";
     for (int index = 0; index < swatches.size(); ++index)
         EXPECT_EQ(swatches.at(index)->isChecked(), index == 1) << index;
     EXPECT_EQ(swatches.at(1)->accessibleName(), u"Cyan"_qs);
     EXPECT_EQ(swatches.at(8)->accessibleName(), u"Purple"_qs);
     EXPECT_EQ(swatches.at(8)->accessibleDescription(), u"Tag color"_qs);
+    // One of many: a screen reader hears radio buttons, the chosen one checked.
+    for (const int index : {1, 7}) {
+        QAccessibleInterface *swatch = QAccessible::queryAccessibleInterface(swatches.at(index));
+        ASSERT_TRUE(swatch);
+        EXPECT_EQ(swatch->role(), QAccessible::RadioButton);
+        EXPECT_TRUE(swatch->state().checkable);
+        EXPECT_EQ(bool(swatch->state().checked), index == 1) << index;
+    }
 
     press(Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), &dialog->cancelButton());
@@ -152,4 +162,52 @@ TEST(NewTagDialog, TheColoursAreOneTabStopThatTheArrowsWalk)
     EXPECT_EQ(QApplication::focusWidget(), &dialog->inputField());
     EXPECT_NE(swatches.at(7)->grab().toImage(), ringed) << "the ring goes with the focus";
     sheet->close();
+}
+
+// Return confirms the dialog once from whichever control has the keyboard: the name field, a swatch (which it
+// chooses first) and the default button; on the focused Cancel button it cancels. The default button wears the focus
+// ring only while it has the focus.
+TEST(NewTagDialog, ReturnConfirmsOnceFromEveryControl)
+{
+    struct Case
+    {
+        const char *control;
+        QList<int> keys; // after the name is typed
+        int color;
+        bool created;
+    };
+    const Case cases[] = {{"name field", {}, 0, true}, {"swatch", {Qt::Key_Tab, Qt::Key_Right, Qt::Key_Right}, 2, true},
+        {"create button", {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab}, 0, true},
+        {"cancel button", {Qt::Key_Tab, Qt::Key_Tab}, 0, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.control);
+        QStringList saved;
+        QList<QColor> colors;
+        QDialog *sheet = TagDialogSheet::shared().presentTagDialog(
+            nullptr, std::nullopt, [&](const QString &name, const QColor &color) -> std::optional<QString> {
+                saved.append(name);
+                colors.append(color);
+                return std::nullopt;
+            });
+        QPointer<QDialog> watched(sheet);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+        sheet->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+        auto *dialog = sheet->findChild<NewTagDialog *>();
+        ASSERT_TRUE(dialog);
+        QTRY_VERIFY(dialog->inputField().hasFocus());
+        QTest::keyClicks(&dialog->inputField(), u"Errands"_qs);
+        const QImage unfocused = dialog->createButton().grab().toImage();
+        for (const int key : c.keys)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        if (QApplication::focusWidget() == &dialog->createButton())
+            EXPECT_NE(dialog->createButton().grab().toImage(), unfocused) << "the focused default button looks so";
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(watched) << "closed";
+        EXPECT_EQ(saved, c.created ? QStringList({u"Errands"_qs}) : QStringList());
+        if (c.created)
+            EXPECT_EQ(colors.value(0), NewTagDialog::tagColors().at(size_t(c.color)));
+        delete watched;
+    }
 }

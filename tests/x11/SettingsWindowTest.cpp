@@ -652,6 +652,96 @@ TEST(SettingsWindow, TheKeyboardAloneTurnsASwitchAndEscapeEndsARecordingAndClose
     }
 }
 
+// The language chosen with the keyboard alone (keys through XTEST, no pointer), on the closed box with the arrows and
+// in its open list with Return: the pane is built again in the new language with the keyboard focus still on the
+// box, so that the next arrow goes on through the languages and changes nothing else.
+TEST(SettingsWindow, TheLanguageChosenByKeyboardKeepsTheFocusOnItsBox)
+{
+    storePreferences(AppAppearance::light);
+    RunningVarnisto varnisto;
+    const auto settings = openSettings(varnisto);
+    ASSERT_TRUE(settings);
+    const AppPreferences before = PreferencesStore(settingsFile()).load();
+    const auto language = [] { return PreferencesStore(settingsFile()).load().language; };
+    // From the sidebar backwards: the window position, the tray switch, the language.
+    for (int n = 0; n < 3; ++n)
+        ASSERT_TRUE(key(QStringLiteral("shift+Tab")));
+    const struct
+    {
+        QString keys;
+        QString language;
+        QString general; // the window's title in it
+    } steps[] = {{u"Down"_qs, u"en-GB"_qs, u"General"_qs}, {u"Down"_qs, u"de"_qs, u"Allgemein"_qs},
+        {u"alt+Down Down Return"_qs, u"it"_qs, u"Generali"_qs}, {u"Up"_qs, u"de"_qs, u"Allgemein"_qs}};
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.keys.toStdString());
+        for (const QString &keys : step.keys.split(u' '))
+            ASSERT_TRUE(key(keys));
+        EXPECT_TRUE(waitUntil([&] { return language() == step.language; })) << language().toStdString();
+        // The pane of the new language is up before the next key.
+        EXPECT_TRUE(waitForWindow(step.general));
+        QTest::qWait(300);
+    }
+    const AppPreferences after = PreferencesStore(settingsFile()).load();
+    EXPECT_EQ(after.appearance, before.appearance);
+    EXPECT_EQ(after.openWindowStrategy, before.openWindowStrategy);
+    EXPECT_EQ(after.showMenuBarIcon, before.showMenuBarIcon);
+    screenshot(*settings, QStringLiteral("settings-language-by-keyboard-de.png"));
+    varnisto.terminate();
+    EXPECT_TRUE(varnisto.waitForFinished());
+}
+
+// The "Varnisto" menu of the welcome and of the settings window from the keyboard, as the desktop's programs have
+// it: F10 opens it, and so does Alt pressed and released alone; Escape closes it and leaves the window open. A
+// shortcut field that is recording takes both keys as keys.
+TEST(SettingsWindow, F10AndAltOpenTheMenuOfTheWelcomeAndTheSettings)
+{
+    storePreferences(AppAppearance::light);
+    RunningVarnisto varnisto;
+    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("started with 0 items")));
+    const auto welcome = waitForWindow(QStringLiteral("Varnisto"));
+    ASSERT_TRUE(welcome);
+    if (activeWindow() != welcome)
+        xdotool({QStringLiteral("windowactivate"), *welcome});
+    ASSERT_TRUE(waitUntil([&] { return activeWindow() == welcome; }));
+    const auto shown = [&] { return visibleWindowsOf(varnisto.process().processId()).size(); };
+    const auto opensTheMenu = [&](const QString &keys, const QString &window, const QString &picture) {
+        SCOPED_TRACE(keys.toStdString());
+        const qsizetype before = shown();
+        if (!key(keys) || !waitUntil([&] { return shown() == before + 1; }, 3000))
+            return false;
+        // The menu is a window of its own over the window: the screen is pictured.
+        stillScreenArea(QRect(0, 0, 1920, 1080))
+            .save(QStringLiteral(VARNISTO_SCREENSHOT_DIRECTORY) + QLatin1Char('/') + picture);
+        return key(QStringLiteral("Escape")) && waitUntil([&] { return shown() == before; }, 3000)
+            && waitUntil([&] { return activeWindow() == window; });
+    };
+    EXPECT_TRUE(opensTheMenu(u"F10"_qs, *welcome, u"welcome-menu-by-f10.png"_qs));
+    EXPECT_TRUE(opensTheMenu(u"alt"_qs, *welcome, u"welcome-menu-by-alt.png"_qs));
+
+    ASSERT_TRUE(key(QStringLiteral("ctrl+comma")));
+    const auto settings = waitForWindow(QStringLiteral("General"));
+    ASSERT_TRUE(settings);
+    ASSERT_TRUE(waitUntil([&] { return activeWindow() == settings; }));
+    EXPECT_TRUE(opensTheMenu(u"F10"_qs, *settings, u"settings-menu-by-f10.png"_qs));
+    EXPECT_TRUE(opensTheMenu(u"alt"_qs, *settings, u"settings-menu-by-alt.png"_qs));
+    EXPECT_TRUE(visibleWindowNamed(QStringLiteral("General")));
+
+    // A shortcut field that records keeps both keys to itself.
+    for (int n = 0; n < 5; ++n)
+        ASSERT_TRUE(key(QStringLiteral("Down")));
+    ASSERT_TRUE(waitForWindow(QStringLiteral("Shortcuts")));
+    ASSERT_TRUE(key(QStringLiteral("Tab")));
+    ASSERT_TRUE(key(QStringLiteral("space")));
+    const qsizetype recording = shown();
+    ASSERT_TRUE(key(QStringLiteral("F10")));
+    ASSERT_TRUE(key(QStringLiteral("alt")));
+    EXPECT_TRUE(holdsFor([&] { return shown() == recording; }, 500));
+    ASSERT_TRUE(key(QStringLiteral("Escape")));
+    varnisto.terminate();
+    EXPECT_TRUE(varnisto.waitForFinished());
+}
+
 // Down held on the sidebar walks every pane without waiting for one to be built, to About and back up with Up, and
 // again: the program lives through it and ends on the pane the last key chose.
 TEST(SettingsWindow, TheSidebarWalkedQuicklyWithTheArrows)

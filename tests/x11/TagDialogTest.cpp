@@ -7,10 +7,14 @@
 #include "StyleAppearanceApplier.h"
 #include "TestSupport.h"
 
+#include "KeyboardTestSupport.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QLabel>
+#include <QPointer>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -84,5 +88,63 @@ TEST(TagDialog, TheFocusedColourDotShowsItsRing)
         sheet->close();
     }
     setCurrentInterfaceLanguage(u"en"_qs);
+    appearance.apply(AppAppearance::system);
+}
+
+// Return from the keyboard (keys through XTEST, no pointer) creates the tag once, from the name field and from a
+// colour, which it chooses; the Create button with the keyboard focus wears the focus ring over its default look.
+// Pictures of the dialog with the focused button, light and dark, go to the screenshots folder.
+TEST(TagDialog, ReturnFromTheKeyboardCreatesTheTagOnce)
+{
+    const QDir folder(QStringLiteral(VARNISTO_SCREENSHOT_DIRECTORY));
+    QDir().mkpath(folder.path());
+    StyleAppearanceApplier appearance;
+    const struct
+    {
+        const char *control;
+        QStringList keys; // after the name
+        int color;
+        AppAppearance mode;
+    } cases[] = {{"name field", {}, 0, AppAppearance::light},
+        {"colour", {u"Tab"_qs, u"Right"_qs, u"Right"_qs}, 2, AppAppearance::dark},
+        {"create button", {u"Tab"_qs, u"Tab"_qs, u"Tab"_qs}, 0, AppAppearance::light},
+        {"create button", {u"Tab"_qs, u"Tab"_qs, u"Tab"_qs}, 0, AppAppearance::dark}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.control);
+        appearance.apply(c.mode);
+        QStringList created;
+        QList<QColor> colors;
+        QDialog *sheet = TagDialogSheet::shared().presentTagDialog(
+            nullptr, std::nullopt, [&](const QString &name, const QColor &color) -> std::optional<QString> {
+                created.append(name);
+                colors.append(color);
+                return std::nullopt;
+            });
+        QPointer<QDialog> watched(sheet);
+        ASSERT_TRUE(bringToFront(*sheet));
+        auto *dialog = sheet->findChild<NewTagDialog *>();
+        ASSERT_TRUE(dialog);
+        QTRY_VERIFY(dialog->inputField().hasFocus());
+        ASSERT_EQ(xdotool({u"type"_qs, u"--delay"_qs, u"30"_qs, u"Errands"_qs}), 0);
+        QTRY_COMPARE(dialog->inputField().text(), u"Errands"_qs);
+        const QImage unfocused = stillPicture([&] { return dialog->createButton().grab().toImage(); });
+        for (const QString &key : c.keys)
+            ASSERT_EQ(xdotool({u"key"_qs, key}), 0);
+        if (std::string(c.control) == "create button") {
+            QTRY_VERIFY(dialog->createButton().hasFocus());
+            const QImage focused = stillPicture([&] { return dialog->createButton().grab().toImage(); });
+            EXPECT_NE(focused, unfocused) << "the default button looks the same with the focus";
+            const QString look = c.mode == AppAppearance::light ? u"light"_qs : u"dark"_qs;
+            EXPECT_TRUE(stillPicture([&] {
+                return sheet->grab().toImage();
+            }).save(folder.filePath(u"tag-dialog-create-focused-"_qs + look + u".png"_qs)));
+        }
+        ASSERT_EQ(xdotool({u"key"_qs, u"Return"_qs}), 0);
+        QTRY_VERIFY(!watched || !watched->isVisible());
+        QTest::qWait(100); // a second confirmation would come now
+        EXPECT_EQ(created, QStringList({u"Errands"_qs}));
+        EXPECT_EQ(colors.value(0), NewTagDialog::tagColors().at(size_t(c.color)));
+        delete watched;
+    }
     appearance.apply(AppAppearance::system);
 }
