@@ -89,10 +89,16 @@ TEST(X11ClipboardTargets, KeepsEveryContentTargetOfASaveAndItsTextOnce)
         "INSERT_PROPERTY", "PIXMAP", "STRING", "TEXT", "UTF8_STRING", "text/plain", "text/plain;charset=utf-8",
         "COMPOUND_TEXT", "text/html", "image/png", "image/bmp", "x-kde-passwordManagerHint"});
     EXPECT_EQ(X11ClipboardTargets::targetsToKeep(named),
-        names({"UTF8_STRING", "text/plain;charset=utf-8", "COMPOUND_TEXT", "text/html", "image/png", "image/bmp",
-            "x-kde-passwordManagerHint"}));
+        names({"UTF8_STRING", "text/plain;charset=utf-8", "COMPOUND_TEXT", "text/html", "image/png",
+            "x-kde-passwordManagerHint"}))
+        << "the picture in PNG alone";
     EXPECT_EQ(
         X11ClipboardTargets::targetsToKeep(names({"TEXT", "STRING", "image/png"})), names({"STRING", "image/png"}));
+    // A picture without PNG keeps what it has; a drawing keeps its source beside its picture.
+    EXPECT_EQ(
+        X11ClipboardTargets::targetsToKeep(names({"image/bmp", "image/jpeg"})), names({"image/bmp", "image/jpeg"}));
+    EXPECT_EQ(X11ClipboardTargets::targetsToKeep(names({"image/svg+xml", "image/png", "image/jpeg", "image/x-xcf"})),
+        names({"image/svg+xml", "image/png", "image/x-xcf"}));
 
     // Kept as it came, but the text, which is served again as UTF-8.
     const QList<std::pair<QString, QByteArray>> latin1 = {{QStringLiteral("STRING"), "caf\xe9"},

@@ -208,7 +208,7 @@ protected:
 
 // The program asks the manager with the targets named, with none named (as Qt does), and after holding the clipboard
 // for longer than an owner is waited for (it answers nothing before it asks): each picture becomes a row and can be
-// pasted after the program has gone.
+// pasted after the program has gone, as can the program's own format beside it.
 TEST_F(ClipboardManagerTest, APictureCopiedJustBeforeItsProgramQuitsIsKeptAndPasteable)
 {
     Display display;
@@ -229,13 +229,13 @@ TEST_F(ClipboardManagerTest, APictureCopiedJustBeforeItsProgramQuitsIsKeptAndPas
                          .toStdString());
         const QByteArray png = screenshotPng(i);
         SavingOwner owner({QStringLiteral("--offer"), offer(QStringLiteral("image/png"), png),
-            QStringLiteral("--offer"), offer(QStringLiteral("image/bmp"), QByteArray(2 * 1024 * 1024, 'b')),
+            QStringLiteral("--offer"), offer(QStringLiteral("image/x-xcf"), QByteArray(2 * 1024 * 1024, 'b')),
             QStringLiteral("--pause-ms"), cases[i].pauseMs, QStringLiteral("--save"), cases[i].save});
         ASSERT_EQ(owner.outcome(), "saved");
         // Gone, and still pasteable in every target it named.
         const auto pastedPng = xclipPaste(QStringLiteral("image/png"));
         EXPECT_TRUE(pastedPng == png) << (pastedPng ? pastedPng->size() : -1) << " bytes pasted of " << png.size();
-        EXPECT_TRUE(xclipPaste(QStringLiteral("image/bmp")) == QByteArray(2 * 1024 * 1024, 'b'));
+        EXPECT_TRUE(xclipPaste(QStringLiteral("image/x-xcf")) == QByteArray(2 * 1024 * 1024, 'b'));
         ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("captured image item"), i + 1, 15000));
         const QList<ClipboardItem> items = storedItems();
         ASSERT_EQ(items.size(), i + 1);

@@ -66,16 +66,35 @@ QStringList servedTextTargets()
     return {utf8String, PasteboardType::plainText(), latin1String, QStringLiteral("TEXT")};
 }
 
+// The other encodings a toolkit offers one picture in besides PNG, each made anew when it is asked for (a Qt program
+// lists some twenty, and makes the user wait at its exit while each is read): PNG alone keeps the picture.
+QStringList pictureReencodings()
+{
+    return {QStringLiteral("image/bmp"), QStringLiteral("image/x-bmp"), QStringLiteral("image/x-MS-bmp"),
+        QStringLiteral("image/x-win-bitmap"), QStringLiteral("image/jpeg"), QStringLiteral("image/jpg"),
+        QStringLiteral("image/pjpeg"), QStringLiteral("image/tiff"), QStringLiteral("image/gif"),
+        QStringLiteral("image/webp"), QStringLiteral("image/avif"), QStringLiteral("image/heif"),
+        QStringLiteral("image/jp2"), QStringLiteral("image/x-icon"), QStringLiteral("image/vnd.microsoft.icon"),
+        QStringLiteral("image/ico"), QStringLiteral("image/x-ico"), QStringLiteral("image/x-tga"),
+        QStringLiteral("image/x-portable-bitmap"), QStringLiteral("image/x-portable-graymap"),
+        QStringLiteral("image/x-portable-pixmap"), QStringLiteral("image/x-portable-anymap"),
+        QStringLiteral("image/x-xbitmap"), QStringLiteral("image/x-xpixmap"), QStringLiteral("image/wbmp"),
+        QStringLiteral("image/vnd.wap.wbmp"), QStringLiteral("image/x-qoi")};
+}
+
 } // namespace
 
 QStringList targetsToKeep(const QStringList &named)
 {
     QStringList kept;
     const std::optional<QString> text = firstOffered(servedTextTargets(), named);
+    const bool png = named.contains(PasteboardType::png());
     for (const QString &target : named) {
         if (target.isEmpty() || metaTargets().contains(target) || kept.contains(target))
             continue;
         if (servedTextTargets().contains(target) && target != text)
+            continue;
+        if (png && pictureReencodings().contains(target, Qt::CaseInsensitive))
             continue;
         kept.append(target);
     }
