@@ -1,6 +1,7 @@
-// The real program pasting into a real xterm and a real gvim, which paste the primary selection from the keyboard:
-// whatever another program held in the clipboard and the primary selection before, they receive exactly the item
-// chosen in the history.
+// The real program pasting into real applications with their own paste keys: xterm and gvim, which paste the
+// primary selection from the keyboard (whatever another program held in the clipboard and the primary selection
+// before, they receive exactly the item chosen in the history), and GNOME Terminal, which pastes the clipboard with
+// Ctrl+Shift+V.
 
 #include "PreferencesStore.h"
 
@@ -10,7 +11,9 @@
 #include "Xclip.h"
 #include "Xterm.h"
 
+#include <QFile>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -109,6 +112,66 @@ private:
     std::optional<QString> m_window;
 };
 
+// A real GNOME Terminal, its server started by a session bus of its own, running a program that writes what it
+// reads to a file. Its Paste action is enabled only while it knows that the clipboard holds text: it asks the new
+// owner for the clipboard's targets whenever the owner changes, and a Ctrl+Shift+V that comes before the answer
+// pastes nothing.
+class GnomeTerminal
+{
+public:
+    GnomeTerminal()
+    {
+        if (!m_bus.isRunning() || !m_directory.isValid())
+            return;
+        m_arrived = m_directory.filePath(QStringLiteral("arrived"));
+        QProcessEnvironment environment = m_bus.environment();
+        environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8")); // it refuses to start without UTF-8
+        environment.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
+        m_process.setProcessEnvironment(environment);
+        m_process.setStandardOutputFile(QProcess::nullDevice());
+        m_process.setStandardErrorFile(QProcess::nullDevice());
+        m_process.start(QStringLiteral("gnome-terminal"),
+            {QStringLiteral("--wait"), QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
+                QStringLiteral("stty raw -echo; exec cat > \"$0\""), m_arrived});
+        if (!m_process.waitForStarted() || !waitUntil([&] { return QFile::exists(m_arrived); }, 20000))
+            return;
+        waitUntil([&] {
+            m_window = commandOutput(QStringLiteral("xdotool"),
+                {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
+                    QStringLiteral("^Gnome-terminal$")});
+            return m_window && !m_window->isEmpty();
+        });
+        if (m_window)
+            m_window = m_window->section(QLatin1Char('\n'), 0, 0);
+    }
+    ~GnomeTerminal()
+    {
+        // Its server, started by the bus, goes with the bus.
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+
+    static bool isInstalled() { return !QStandardPaths::findExecutable(QStringLiteral("gnome-terminal")).isEmpty(); }
+
+    bool activate()
+    {
+        return m_window && !m_window->isEmpty()
+            && xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), *m_window}) == 0;
+    }
+    QByteArray received() const
+    {
+        QFile file(m_arrived);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+private:
+    PrivateSessionBus m_bus;
+    QTemporaryDir m_directory;
+    QString m_arrived;
+    QProcess m_process;
+    std::optional<QString> m_window;
+};
+
 } // namespace
 
 TEST(TerminalPasteEndToEnd, XtermReceivesTheChosenItemWhateverOtherProgramsHeld)
@@ -160,6 +223,37 @@ TEST(TerminalPasteEndToEnd, GvimInInsertModeReceivesTheChosenItem)
     ASSERT_TRUE(pasteNewestItem());
     ASSERT_TRUE(waitUntil([&] { return gvim.bufferChanged(); }, 10000));
     EXPECT_EQ(gvim.writtenBuffer(), QByteArray("first line\nsecond line\n"));
+
+    varnisto.terminate();
+    ASSERT_TRUE(varnisto.waitForFinished());
+}
+
+// Every paste into GNOME Terminal arrives, each the item chosen: the Ctrl+Shift+V is posted only once the terminal
+// has been told what the clipboard now holds.
+TEST(TerminalPasteEndToEnd, GnomeTerminalReceivesEveryChosenItem)
+{
+    if (!GnomeTerminal::isInstalled())
+        GTEST_SKIP() << "gnome-terminal is not installed";
+    storePreferences();
+    GnomeTerminal terminal;
+    ASSERT_TRUE(terminal.activate());
+    RunningVarnisto varnisto;
+    ASSERT_TRUE(varnisto.waitForStarted());
+    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("started with")));
+
+    QByteArray expected;
+    std::unique_ptr<XclipCopy> copied;
+    for (int round = 1; round <= 12; ++round) {
+        const QByteArray text = "[item " + QByteArray::number(round) + "]";
+        copied = std::make_unique<XclipCopy>(text);
+        ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("captured text item"), round));
+        ASSERT_TRUE(pasteNewestItem());
+        expected += text;
+        EXPECT_TRUE(waitUntil([&] { return terminal.received() == expected; }, 5000))
+            << "round " << round << ": " << terminal.received().toStdString();
+        // What arrived is what was expected, also when it was not: the next round goes on from there.
+        expected = terminal.received();
+    }
 
     varnisto.terminate();
     ASSERT_TRUE(varnisto.waitForFinished());

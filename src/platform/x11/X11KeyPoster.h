@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+class X11ClipboardQuestions;
 class X11HotKeyBackend;
 class X11KeyboardMap;
 struct xcb_connection_t;
@@ -26,8 +27,13 @@ struct xcb_connection_t;
 // modifier keys still held. The modifier flags become X modifiers as the hot keys do ("cmd" is Ctrl). Ctrl+V
 // becomes the paste keys of the target's window class (PasteKeystroke): Ctrl+Shift+V for most terminal emulators,
 // Shift+Insert for xterm and its kin, which paste the primary selection: for them the clipboard's text is offered
-// as the primary selection too when Ctrl+V is asked for. Our own hot-key grabs of the posted combination are
-// lifted while it is posted.
+// as the primary selection too when Ctrl+V is asked for; Shift+Insert for Emacs, whose Shift+Insert yanks the
+// clipboard. Our own hot-key grabs of the posted combination are lifted while it is posted.
+//
+// A paste of the clipboard also waits, briefly, until the target's application has asked us about the clipboard we
+// have just taken over and has its answer. Applications that enable their Paste command only while they know the
+// clipboard holds something they can paste (GNOME Terminal, for one) ask the new owner for its targets as soon as
+// they hear of it; a paste key that reaches them before our answer does pastes nothing.
 class X11KeyPoster final : public KeyPoster
 {
     Q_OBJECT
@@ -48,6 +54,8 @@ private:
         quint16 keyCode = 0;
         quint64 flags = 0;
         qint64 requestedAt = 0; // ms on m_clock
+        // For a paste of the clipboard: how many questions about the clipboard had come when it was asked for.
+        std::optional<quint64> clipboardQuestionsBefore;
         // For a paste into a window that pastes the primary selection: the clipboard's text when it was asked for.
         std::optional<QString> primarySelectionText;
     };
@@ -66,6 +74,9 @@ private:
     bool windowExists(quint32 window) const;
     PasteKeystroke pasteKeystrokeOf(quint32 window) const;
     bool isPasteKeystroke(quint16 keyCode, quint64 flags) const;
+    // Whether the press may go now as far as the clipboard is concerned: it is no paste of a clipboard of ours, the
+    // target's application has asked about the clipboard since, or it has been given long enough to ask.
+    bool clipboardAnswered(const Pending &press, qint64 now) const;
     std::optional<QString> clipboardTextForPrimarySelection() const;
     void offerAsPrimarySelection(const QString &text);
     bool anyKeyDown() const;
@@ -75,6 +86,9 @@ private:
     xcb_connection_t *m_connection = nullptr;
     // The primary selection claimed behind Qt's back stays in force when Qt hears late that another client had it.
     X11StaleSelectionClearFilter m_staleClearFilter;
+    std::unique_ptr<X11ClipboardQuestions> m_clipboardQuestions;
+    quint32 m_resourceIdBase = 0;
+    quint32 m_resourceIdMask = 0;
     quint32 m_root = 0;
     quint32 m_activeWindowAtom = 0;
     quint32 m_supportingWmCheckAtom = 0;
