@@ -1,7 +1,8 @@
 // The real program pasting into real applications with their own paste keys: xterm and gvim, which paste the
 // primary selection from the keyboard (whatever another program held in the clipboard and the primary selection
-// before, they receive exactly the item chosen in the history), and GNOME Terminal, which pastes the clipboard with
-// Ctrl+Shift+V.
+// before, they receive exactly the item chosen in the history), Emacs, which yanks the clipboard with Shift+Insert,
+// and GNOME Terminal, which pastes the clipboard with Ctrl+Shift+V. Emacs is left out where it is not installed
+// (it is large for the test machines).
 
 #include "PreferencesStore.h"
 
@@ -108,6 +109,64 @@ public:
 
 private:
     QTemporaryDir m_directory;
+    QProcess m_process;
+    std::optional<QString> m_window;
+};
+
+// A real Emacs editing a file that it writes out after every change of its buffer: what the file holds is what the
+// user sees in the buffer. Its Ctrl+V scrolls; Shift+Insert yanks the clipboard.
+class Emacs
+{
+public:
+    Emacs()
+    {
+        if (!m_directory.isValid())
+            return;
+        m_buffer = m_directory.filePath(QStringLiteral("buffer.txt"));
+        const QString setup
+            = QStringLiteral("(progn (find-file \"%1\") (add-hook 'after-change-functions (lambda (&rest _) "
+                             "(write-region nil nil buffer-file-name nil 'quiet)) nil t))")
+                  .arg(m_buffer);
+        m_process.setStandardOutputFile(QProcess::nullDevice());
+        m_process.setStandardErrorFile(QProcess::nullDevice());
+        m_process.start(QStringLiteral("emacs"),
+            {QStringLiteral("-Q"), QStringLiteral("-geometry"), QStringLiteral("80x20"), QStringLiteral("--eval"),
+                setup});
+        if (!m_process.waitForStarted())
+            return;
+        waitUntil(
+            [&] {
+                m_window = commandOutput(QStringLiteral("xdotool"),
+                    {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                        QString::number(m_process.processId())});
+                return m_window && !m_window->isEmpty();
+            },
+            10000);
+        if (m_window)
+            m_window = m_window->section(QLatin1Char('\n'), 0, 0);
+    }
+    ~Emacs()
+    {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+
+    static bool isInstalled() { return !QStandardPaths::findExecutable(QStringLiteral("emacs")).isEmpty(); }
+
+    bool activate()
+    {
+        return m_window && !m_window->isEmpty()
+            && xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), *m_window}) == 0;
+    }
+    QByteArray buffer() const
+    {
+        QFile file(m_buffer);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+private:
+    QTemporaryDir m_directory;
+    QString m_buffer;
     QProcess m_process;
     std::optional<QString> m_window;
 };
@@ -223,6 +282,31 @@ TEST(TerminalPasteEndToEnd, GvimInInsertModeReceivesTheChosenItem)
     ASSERT_TRUE(pasteNewestItem());
     ASSERT_TRUE(waitUntil([&] { return gvim.bufferChanged(); }, 10000));
     EXPECT_EQ(gvim.writtenBuffer(), QByteArray("first line\nsecond line\n"));
+
+    varnisto.terminate();
+    ASSERT_TRUE(varnisto.waitForFinished());
+}
+
+// Emacs takes the item through Shift+Insert, which yanks the clipboard: its Ctrl+V would scroll and paste nothing.
+// The primary selection of another program stays out of it.
+TEST(TerminalPasteEndToEnd, EmacsReceivesTheChosenItem)
+{
+    if (!Emacs::isInstalled())
+        GTEST_SKIP() << "emacs is not installed";
+    storePreferences();
+    Emacs emacs;
+    ASSERT_TRUE(emacs.activate());
+    RunningVarnisto varnisto;
+    ASSERT_TRUE(varnisto.waitForStarted());
+    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("started with")));
+
+    auto copied = std::make_unique<XclipCopy>("(defun pasted () t)");
+    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("captured text item"), 1));
+    XclipSelection otherSelection(QStringLiteral("primary"), "the selection of another program");
+    ASSERT_TRUE(waitUntil([] { return xclipPrimary() == QByteArray("the selection of another program"); }));
+    ASSERT_TRUE(pasteNewestItem());
+    EXPECT_TRUE(waitUntil([&] { return emacs.buffer() == "(defun pasted () t)"; }, 10000))
+        << emacs.buffer().toStdString();
 
     varnisto.terminate();
     ASSERT_TRUE(varnisto.waitForFinished());
