@@ -24,8 +24,10 @@ namespace {
 // How often a waiting press looks at the focus and the keyboard.
 constexpr int pollIntervalMs = 2;
 // How long after the clipboard was written a paste waits for the target's application to ask about it. One that
-// watches the clipboard asks within milliseconds of the change; one that does not is kept waiting this long.
+// watches the clipboard asks within milliseconds of the change; one that does not is kept waiting this long once.
 constexpr qint64 clipboardQuestionWaitMs = 150;
+// The same for an application that has asked before: it is only slow to ask this time.
+constexpr qint64 clipboardWatcherWaitMs = 1000;
 
 std::optional<quint32> windowProperty(xcb_connection_t *connection, quint32 window, quint32 atom)
 {
@@ -151,7 +153,10 @@ void X11KeyPoster::startBatch()
                         << focusWindow();
     if (m_target && !focusIsIn(m_target))
         activate(m_target);
-    m_targetPasteKeystroke = pasteKeystrokeOf(m_target ? m_target : focusWindow());
+    m_pasteWindow = m_target ? m_target : focusWindow();
+    const auto [instanceName, className] = windowClassOf(m_pasteWindow);
+    m_targetPasteKeystroke = pasteKeystrokeForWindowClass(instanceName, className);
+    m_pasteApplication = QString::number(m_pasteWindow & ~m_resourceIdMask) + QLatin1Char('/') + className;
     m_batchStartedAt = m_clock.elapsed();
     m_state = State::waiting;
     step();
@@ -326,7 +331,7 @@ bool X11KeyPoster::windowExists(quint32 window) const
     return bool(xcbReply(xcb_get_window_attributes_reply(m_connection, cookie, nullptr)));
 }
 
-PasteKeystroke X11KeyPoster::pasteKeystrokeOf(quint32 window) const
+std::pair<QString, QString> X11KeyPoster::windowClassOf(quint32 window) const
 {
     // The focus may sit in a child of the top-level window that carries WM_CLASS.
     for (int depth = 0; window && window != m_root && depth < 16; ++depth) {
@@ -335,13 +340,12 @@ PasteKeystroke X11KeyPoster::pasteKeystrokeOf(quint32 window) const
         if (property && property->type == XCB_ATOM_STRING && property->format == 8) {
             const QByteArray value = xcbPropertyBytes(property.get());
             const QList<QByteArray> names = value.split('\0');
-            return pasteKeystrokeForWindowClass(
-                QString::fromLocal8Bit(names.value(0)), QString::fromLocal8Bit(names.value(1)));
+            return {QString::fromLocal8Bit(names.value(0)), QString::fromLocal8Bit(names.value(1))};
         }
         auto tree = xcbReply(xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, window), nullptr));
         window = tree ? tree->parent : 0;
     }
-    return PasteKeystroke::controlV;
+    return {};
 }
 
 bool X11KeyPoster::isPasteKeystroke(quint16 keyCode, quint64 flags) const
@@ -349,19 +353,30 @@ bool X11KeyPoster::isPasteKeystroke(quint16 keyCode, quint64 flags) const
     return keyCode == VirtualKey::v && X11Keys::modifiersForEventFlags(flags) == X11Keys::controlMask;
 }
 
-bool X11KeyPoster::clipboardAnswered(const Pending &press, qint64 now) const
+bool X11KeyPoster::clipboardAnswered(const Pending &press, qint64 now)
 {
     if (!press.clipboardQuestionsBefore || m_targetPasteKeystroke == PasteKeystroke::shiftInsertFromPrimarySelection)
         return true;
-    if (now - press.requestedAt >= clipboardQuestionWaitMs)
-        return true;
     // Our own windows read the clipboard without asking the X server.
-    const quint32 window = m_target ? m_target : focusWindow();
-    if (!window || (window & ~m_resourceIdMask) == m_resourceIdBase)
+    if (!m_pasteWindow || (m_pasteWindow & ~m_resourceIdMask) == m_resourceIdBase)
         return true;
     // Qt answered the question on the pass of the event loop that brought it, before this one: the answer goes to
     // the X server ahead of the keys.
-    return m_clipboardQuestions->latestFrom(window) > *press.clipboardQuestionsBefore;
+    if (m_clipboardQuestions->latestFrom(m_pasteWindow) > *press.clipboardQuestionsBefore) {
+        m_watchesClipboard.insert(m_pasteApplication, true);
+        return true;
+    }
+    // An application that did not ask in time before is not kept waiting again; one that asked before is given
+    // longer, as it will ask.
+    const auto known = m_watchesClipboard.constFind(m_pasteApplication);
+    if (known != m_watchesClipboard.constEnd() && !*known)
+        return true;
+    const bool watches = known != m_watchesClipboard.constEnd();
+    if (now - press.requestedAt < (watches ? clipboardWatcherWaitMs : clipboardQuestionWaitMs))
+        return false;
+    if (!watches)
+        m_watchesClipboard.insert(m_pasteApplication, false);
+    return true;
 }
 
 std::optional<QString> X11KeyPoster::clipboardTextForPrimarySelection() const

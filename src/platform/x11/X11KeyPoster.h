@@ -5,6 +5,7 @@
 #include "X11PasteboardClaims.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QTimer>
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class X11ClipboardQuestions;
 class X11HotKeyBackend;
@@ -33,7 +35,8 @@ struct xcb_connection_t;
 // A paste of the clipboard also waits, briefly, until the target's application has asked us about the clipboard we
 // have just taken over and has its answer. Applications that enable their Paste command only while they know the
 // clipboard holds something they can paste (GNOME Terminal, for one) ask the new owner for its targets as soon as
-// they hear of it; a paste key that reaches them before our answer does pastes nothing.
+// they hear of it; a paste key that reaches them before our answer does pastes nothing. An application that lets the
+// first wait pass without asking is not kept waiting again.
 class X11KeyPoster final : public KeyPoster
 {
     Q_OBJECT
@@ -72,11 +75,12 @@ private:
     bool focusIsIn(quint32 window) const;
     bool isOwnWindow(quint32 window) const;
     bool windowExists(quint32 window) const;
-    PasteKeystroke pasteKeystrokeOf(quint32 window) const;
+    // The instance and class names of WM_CLASS of the window or the nearest of its ancestors that has them.
+    std::pair<QString, QString> windowClassOf(quint32 window) const;
     bool isPasteKeystroke(quint16 keyCode, quint64 flags) const;
     // Whether the press may go now as far as the clipboard is concerned: it is no paste of a clipboard of ours, the
     // target's application has asked about the clipboard since, or it has been given long enough to ask.
-    bool clipboardAnswered(const Pending &press, qint64 now) const;
+    bool clipboardAnswered(const Pending &press, qint64 now);
     std::optional<QString> clipboardTextForPrimarySelection() const;
     void offerAsPrimarySelection(const QString &text);
     bool anyKeyDown() const;
@@ -106,6 +110,13 @@ private:
     quint32 m_remembered = 0;
     quint32 m_target = 0;
     PasteKeystroke m_targetPasteKeystroke = PasteKeystroke::controlV;
+    // The window the batch's keys go to (the target, or the focused window), and its application: its X client and
+    // window class.
+    quint32 m_pasteWindow = 0;
+    QString m_pasteApplication;
+    // Whether an application asked about the clipboard between our write and the paste key (true), or let the wait
+    // pass without asking (false).
+    QHash<QString, bool> m_watchesClipboard;
     qint64 m_batchStartedAt = 0;
     qint64 m_lastPostedAt = 0;
     qint64 m_lastRequestedAt = 0;
