@@ -31,6 +31,22 @@ QString HistoryArchiveCommands::archiveDestination(const QString &chosenPath)
     return chosenPath + archiveSuffix;
 }
 
+QString HistoryArchiveCommands::importMessage(const HistoryArchiveImport &import, qint64 listLimit)
+{
+    // Each count carries its own noun so that "1 tag" and "10 items" both read right.
+    QString message = localized(QStringLiteral("Imported %@ and %@."),
+        {localized(QStringLiteral("%d items"), {import.itemCount}),
+            localized(QStringLiteral("%d tags"), {import.tagCount})});
+    if (import.storedItemCount > listLimit) {
+        message += QLatin1Char(' ')
+            + localized(
+                QStringLiteral(
+                    "The list shows the newest %d of the %d items in the history; the rest are kept but not listed."),
+                {listLimit, import.storedItemCount});
+    }
+    return message;
+}
+
 VarnistoArchiveProgress HistoryArchiveCommands::forwardedProgress(ArchiveProgress progress)
 {
     if (!progress)
@@ -92,14 +108,23 @@ bool HistoryArchiveCommands::importHistoryArchive(ArchiveProgress progress, Impo
     const VarnistoArchiveProgress report = forwardedProgress(std::move(progress));
     m_work = QtConcurrent::run([this, &store, support, archive, report, completion = std::move(completion)] {
         const VarnistoArchiveService service(m_fileManager, support);
-        auto result = service.importArchive(archive, store, report);
+        const auto imported = service.importArchive(archive, store, report);
+        auto result = imported ? Expected<HistoryArchiveImport, VarnistoArchiveError>(HistoryArchiveImport {*imported})
+                               : Expected<HistoryArchiveImport, VarnistoArchiveError>::failure(imported.error());
+        if (result) {
+            // The list holds only the newest items: the user is told when the history has grown past them.
+            if (const auto ids = store.loadItemIDs())
+                result->storedItemCount = ids->size();
+        }
         QMetaObject::invokeMethod(
             this,
-            [this, result = std::move(result), completion] {
+            [this, result = std::move(result), completion]() mutable {
                 m_clipboardMonitor.start(m_model.preferences());
                 // Also after a failure: what the import stored before it is in the history and the list shows it.
                 m_reloadHistory();
                 m_running = false;
+                if (result)
+                    result->message = importMessage(*result, m_model.preferences().historyItemLimit());
                 if (completion)
                     completion(result);
             },

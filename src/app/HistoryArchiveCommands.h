@@ -15,6 +15,16 @@ class FileDialogPresenter;
 class HistoryStore;
 class PasteboardMonitor;
 
+// What an import brought, and what the user is told of it.
+struct HistoryArchiveImport : VarnistoArchiveImportResult
+{
+    // The items in the history after the import; -1 when they could not be counted.
+    qint64 storedItemCount = -1;
+    // "Imported 3 items and 2 tags.", and when the history holds more items than the list shows, that only the
+    // newest are listed and the others are kept.
+    QString message;
+};
+
 // Export of the whole history to an archive folder, and import of one, each in the background: the dialogs run on
 // the main thread, the archive work on a worker, and progress and the result come back on the main thread. One
 // archive operation runs at a time; while it runs the history window stays closed, and during an import capture
@@ -26,7 +36,7 @@ class HistoryArchiveCommands final : public QObject
 public:
     using ArchiveProgress = std::function<void(qint64 completed, qint64 total)>;
     using ExportCompletion = std::function<void(const Expected<VarnistoArchiveExportResult, VarnistoArchiveError> &)>;
-    using ImportCompletion = std::function<void(const Expected<VarnistoArchiveImportResult, VarnistoArchiveError> &)>;
+    using ImportCompletion = std::function<void(const Expected<HistoryArchiveImport, VarnistoArchiveError> &)>;
 
     // The name an archive folder ends in, dot included.
     static inline const QString archiveSuffix = QStringLiteral(".varnistoarchive");
@@ -46,6 +56,8 @@ public:
 private:
     // The chosen export path, with the archive suffix added when it lacks it.
     static QString archiveDestination(const QString &chosenPath);
+    // The message of a finished import, for the list's limit of items.
+    static QString importMessage(const HistoryArchiveImport &import, qint64 listLimit);
     // A progress function for the worker that hands each report to the main thread.
     VarnistoArchiveProgress forwardedProgress(ArchiveProgress progress);
 

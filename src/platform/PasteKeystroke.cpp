@@ -52,6 +52,16 @@ const QSet<QString> &clipboardTerminals()
     return names;
 }
 
+// Windows whose Shift+Insert pastes the clipboard and whose Ctrl+V does something else: Emacs, where Ctrl+V scrolls
+// (scroll-up-command) and Shift+Insert is yank, which reads the clipboard.
+const QSet<QString> &shiftInsertWindows()
+{
+    static const QSet<QString> names {
+        QStringLiteral("emacs"),
+    };
+    return names;
+}
+
 } // namespace
 
 PasteKeystroke pasteKeystrokeForWindowClass(const QString &instanceName, const QString &className)
@@ -60,6 +70,8 @@ PasteKeystroke pasteKeystrokeForWindowClass(const QString &instanceName, const Q
     for (const QString &name : names) {
         if (primarySelectionWindows().contains(name))
             return PasteKeystroke::shiftInsertFromPrimarySelection;
+        if (shiftInsertWindows().contains(name))
+            return PasteKeystroke::shiftInsert;
     }
     for (const QString &name : names) {
         // gnome-terminal-server, xfce4-terminal, mate-terminal, lxterminal, qterminal, deepin-terminal, ...

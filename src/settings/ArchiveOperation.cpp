@@ -103,15 +103,11 @@ bool ArchiveOperationTracker::startImport()
             if (self)
                 self->updateProgress(ArchiveOperationKind::importArchive, done, total);
         },
-        [self](const Expected<VarnistoArchiveImportResult, VarnistoArchiveError> &result) {
+        [self](const Expected<HistoryArchiveImport, VarnistoArchiveError> &result) {
             if (!self)
                 return;
             if (result) {
-                self->finish(ArchiveOperationKind::importArchive,
-                    {true,
-                        localized(QStringLiteral("Imported %@ and %@."),
-                            {itemCountText(result->itemCount), tagCountText(result->tagCount)})},
-                    result->itemCount);
+                self->finish(ArchiveOperationKind::importArchive, {true, result->message}, result->itemCount);
             } else {
                 self->finish(
                     ArchiveOperationKind::importArchive, {false, result.error().errorDescription()}, std::nullopt);

@@ -98,7 +98,7 @@ TEST(HistoryArchive, ImportAddsTheArchiveAndReloadsTheHistory)
     h.coordinator->clearHistory();
     ASSERT_TRUE(h.model.items().isEmpty());
 
-    using Result = Expected<VarnistoArchiveImportResult, VarnistoArchiveError>;
+    using Result = Expected<HistoryArchiveImport, VarnistoArchiveError>;
     std::optional<Result> imported;
     ASSERT_TRUE(h.coordinator->importHistoryArchive({}, [&](const Result &result) { imported = result; }));
     EXPECT_EQ(h.fileDialogs.folderTitles, QStringList({QStringLiteral("Import History and Tags")}));
@@ -108,6 +108,7 @@ TEST(HistoryArchive, ImportAddsTheArchiveAndReloadsTheHistory)
     ASSERT_TRUE(waitUntil([&] { return imported.has_value(); }));
     ASSERT_TRUE(*imported);
     EXPECT_EQ((*imported)->itemCount, 3);
+    EXPECT_EQ((*imported)->message, QStringLiteral("Imported 3 items and 0 tags."));
     EXPECT_EQ(numbersOf(h.model.items()), QList<int>({3, 2, 1}));
     EXPECT_TRUE(h.monitor.isRunning());
     EXPECT_FALSE(h.coordinator->isHistoryArchiveOperationRunning());
@@ -129,6 +130,40 @@ TEST(HistoryArchive, ImportAddsTheArchiveAndReloadsTheHistory)
     EXPECT_TRUE(h.monitor.isRunning());
     EXPECT_FALSE(h.coordinator->isHistoryArchiveOperationRunning());
     EXPECT_FALSE(h.model.lastError());
+}
+
+// An import that takes the history past the list's limit says that the list shows only the newest items and that the
+// others are kept: they are in the store, not in the list.
+TEST(HistoryArchive, AnImportPastTheListLimitSaysThatOnlyTheNewestAreListed)
+{
+    CoordinatorHarness h;
+    h.storeOnboardedPreferences([](AppPreferences &p) { p.maxHistoryItems = 4; });
+    h.storeItems(testItems(3));
+    h.coordinator->start();
+    const QString archive = h.root.filePath(QStringLiteral("a.varnistoarchive"));
+    h.fileDialogs.answer = archive;
+    std::optional<bool> exported;
+    ASSERT_TRUE(h.coordinator->exportHistoryArchive({}, [&](const auto &result) { exported = bool(result); }));
+    ASSERT_TRUE(waitUntil([&] { return exported.has_value(); }));
+    ASSERT_TRUE(*exported);
+    // Two copies made since: with the three imported again beside them, five items for a list of four.
+    h.changePreferences([](AppPreferences &p) { p.keepFavoritesOnClearHistory = false; });
+    h.coordinator->clearHistory();
+    for (const ClipboardItem &item : {testItem(50), testItem(51)})
+        ASSERT_TRUE(h.store.upsert(item));
+
+    using Result = Expected<HistoryArchiveImport, VarnistoArchiveError>;
+    std::optional<Result> imported;
+    ASSERT_TRUE(h.coordinator->importHistoryArchive({}, [&](const Result &result) { imported = result; }));
+    ASSERT_TRUE(waitUntil([&] { return imported.has_value(); }));
+    ASSERT_TRUE(*imported);
+    EXPECT_EQ((*imported)->storedItemCount, 5);
+    EXPECT_EQ((*imported)->message,
+        QStringLiteral("Imported 3 items and 0 tags. The list shows the newest 4 of the 5 items in the history; the "
+                       "rest are kept but not listed."));
+    ASSERT_TRUE(waitUntil([&] { return h.model.items().size() == 4; }));
+    EXPECT_EQ(numbersOf(h.model.items()), QList<int>({51, 50, 3, 2}));
+    EXPECT_EQ(h.store.loadItemIDs()->size(), 5);
 }
 
 // After an import, paste-next walks the list as it shows the imported history, from its top: not the one item the
@@ -155,7 +190,7 @@ TEST(HistoryArchive, PasteNextWalksTheImportedHistoryAsTheListShowsIt)
     h.coordinator->toggleHistoryWindow();
     ASSERT_FALSE(h.historyWindowVisible());
 
-    using Result = Expected<VarnistoArchiveImportResult, VarnistoArchiveError>;
+    using Result = Expected<HistoryArchiveImport, VarnistoArchiveError>;
     std::optional<Result> imported;
     ASSERT_TRUE(h.coordinator->importHistoryArchive({}, [&](const Result &result) { imported = result; }));
     ASSERT_TRUE(waitUntil([&] { return imported.has_value(); }));
@@ -207,7 +242,7 @@ TEST(HistoryArchive, ImportFindsAFolderWhoseNameIsNotUtf8)
     ASSERT_TRUE(shown.contains(QChar::ReplacementCharacter));
     ASSERT_FALSE(QFileInfo::exists(shown));
 
-    using Result = Expected<VarnistoArchiveImportResult, VarnistoArchiveError>;
+    using Result = Expected<HistoryArchiveImport, VarnistoArchiveError>;
     std::optional<Result> imported;
     h.fileDialogs.answer = shown;
     ASSERT_TRUE(h.coordinator->importHistoryArchive({}, [&](const Result &result) { imported = result; }));

@@ -20,6 +20,9 @@ TEST(PasteKeystrokeTable, TheWindowClassChoosesThePasteKeys)
         {"custom-name", "XTerm", PasteKeystroke::shiftInsertFromPrimarySelection}, // xterm -name custom-name
         // gvim too: in its insert mode Ctrl+V inserts the next key as it is.
         {"gvim", "Gvim", PasteKeystroke::shiftInsertFromPrimarySelection},
+        // Emacs scrolls on Ctrl+V; its Shift+Insert yanks the clipboard (the GTK, Lucid and no-toolkit builds alike).
+        {"emacs", "Emacs", PasteKeystroke::shiftInsert},
+        {"emacs-gtk", "Emacs", PasteKeystroke::shiftInsert}, // emacs --name emacs-gtk
         // Terminals with a clipboard paste key.
         {"gnome-terminal-server", "Gnome-terminal", PasteKeystroke::controlShiftV},
         {"konsole", "konsole", PasteKeystroke::controlShiftV},

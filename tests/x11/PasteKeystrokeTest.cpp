@@ -6,6 +6,7 @@
 #include "x11/X11KeyPoster.h"
 #include "x11/X11Pasteboard.h"
 
+#include "ClipboardWatchingWindow.h"
 #include "DesktopQueries.h"
 #include "KeyboardTestSupport.h"
 #include "ServicesProbe.h"
@@ -180,6 +181,26 @@ TEST_F(PasteKeystrokeTest, ATerminalWithAClipboardPasteKeyGetsCtrlShiftVPastOurO
     // Our grab is back in place.
     ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+v")}), 0);
     EXPECT_TRUE(waitUntil([&] { return hotKeyRuns == 1; }));
+}
+
+// An application that enables its Paste only once the clipboard's new owner has told it the targets (GNOME Terminal
+// does) gets the paste key after our answer, each time. Here the paste comes while that window has the focus, as
+// from the paste-next hot key, so no window of ours has to go first and the key could go at once.
+TEST_F(PasteKeystrokeTest, AnApplicationThatAsksTheNewOwnerForTheTargetsFirstGetsEveryPaste)
+{
+    ClipboardWatchingWindow terminal;
+    ASSERT_EQ(
+        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(terminal.window())}), 0);
+    X11KeyPoster poster;
+    PasteService service(pasteboard, poster, scheduler);
+
+    QByteArray expected;
+    for (const char *text : {"first ", "second ", "third"}) {
+        ASSERT_TRUE(service.paste(textItem(QString::fromUtf8(text)), PasteVariant::standard));
+        expected += text;
+        EXPECT_TRUE(waitUntil([&] { return terminal.pasted() == expected; }, 3000)) << terminal.pasted().toStdString();
+    }
+    EXPECT_EQ(terminal.ignoredPasteKeys(), 0);
 }
 
 // Another application held the primary selection before: xterm still gets the item.

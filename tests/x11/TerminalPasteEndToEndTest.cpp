@@ -1,6 +1,8 @@
-// The real program pasting into a real xterm and a real gvim, which paste the primary selection from the keyboard:
-// whatever another program held in the clipboard and the primary selection before, they receive exactly the item
-// chosen in the history.
+// The real program pasting into real applications with their own paste keys: xterm and gvim, which paste the
+// primary selection from the keyboard (whatever another program held in the clipboard and the primary selection
+// before, they receive exactly the item chosen in the history), Emacs, which yanks the clipboard with Shift+Insert,
+// and GNOME Terminal, which pastes the clipboard with Ctrl+Shift+V. Emacs is left out where it is not installed
+// (it is large for the test machines).
 
 #include "PreferencesStore.h"
 
@@ -10,7 +12,9 @@
 #include "Xclip.h"
 #include "Xterm.h"
 
+#include <QFile>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -109,6 +113,124 @@ private:
     std::optional<QString> m_window;
 };
 
+// A real Emacs editing a file that it writes out after every change of its buffer: what the file holds is what the
+// user sees in the buffer. Its Ctrl+V scrolls; Shift+Insert yanks the clipboard.
+class Emacs
+{
+public:
+    Emacs()
+    {
+        if (!m_directory.isValid())
+            return;
+        m_buffer = m_directory.filePath(QStringLiteral("buffer.txt"));
+        const QString setup
+            = QStringLiteral("(progn (find-file \"%1\") (add-hook 'after-change-functions (lambda (&rest _) "
+                             "(write-region nil nil buffer-file-name nil 'quiet)) nil t))")
+                  .arg(m_buffer);
+        m_process.setStandardOutputFile(QProcess::nullDevice());
+        m_process.setStandardErrorFile(QProcess::nullDevice());
+        m_process.start(QStringLiteral("emacs"),
+            {QStringLiteral("-Q"), QStringLiteral("-geometry"), QStringLiteral("80x20"), QStringLiteral("--eval"),
+                setup});
+        if (!m_process.waitForStarted())
+            return;
+        waitUntil(
+            [&] {
+                m_window = commandOutput(QStringLiteral("xdotool"),
+                    {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                        QString::number(m_process.processId())});
+                return m_window && !m_window->isEmpty();
+            },
+            10000);
+        if (m_window)
+            m_window = m_window->section(QLatin1Char('\n'), 0, 0);
+    }
+    ~Emacs()
+    {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+
+    static bool isInstalled() { return !QStandardPaths::findExecutable(QStringLiteral("emacs")).isEmpty(); }
+
+    bool activate()
+    {
+        return m_window && !m_window->isEmpty()
+            && xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), *m_window}) == 0;
+    }
+    QByteArray buffer() const
+    {
+        QFile file(m_buffer);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+private:
+    QTemporaryDir m_directory;
+    QString m_buffer;
+    QProcess m_process;
+    std::optional<QString> m_window;
+};
+
+// A real GNOME Terminal, its server started by a session bus of its own, running a program that writes what it
+// reads to a file. Its Paste action is enabled only while it knows that the clipboard holds text: it asks the new
+// owner for the clipboard's targets whenever the owner changes, and a Ctrl+Shift+V that comes before the answer
+// pastes nothing.
+class GnomeTerminal
+{
+public:
+    GnomeTerminal()
+    {
+        if (!m_bus.isRunning() || !m_directory.isValid())
+            return;
+        m_arrived = m_directory.filePath(QStringLiteral("arrived"));
+        QProcessEnvironment environment = m_bus.environment();
+        environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8")); // it refuses to start without UTF-8
+        environment.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
+        m_process.setProcessEnvironment(environment);
+        m_process.setStandardOutputFile(QProcess::nullDevice());
+        m_process.setStandardErrorFile(QProcess::nullDevice());
+        m_process.start(QStringLiteral("gnome-terminal"),
+            {QStringLiteral("--wait"), QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
+                QStringLiteral("stty raw -echo; exec cat > \"$0\""), m_arrived});
+        if (!m_process.waitForStarted() || !waitUntil([&] { return QFile::exists(m_arrived); }, 20000))
+            return;
+        waitUntil([&] {
+            m_window = commandOutput(QStringLiteral("xdotool"),
+                {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
+                    QStringLiteral("^Gnome-terminal$")});
+            return m_window && !m_window->isEmpty();
+        });
+        if (m_window)
+            m_window = m_window->section(QLatin1Char('\n'), 0, 0);
+    }
+    ~GnomeTerminal()
+    {
+        // Its server, started by the bus, goes with the bus.
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+
+    static bool isInstalled() { return !QStandardPaths::findExecutable(QStringLiteral("gnome-terminal")).isEmpty(); }
+
+    bool activate()
+    {
+        return m_window && !m_window->isEmpty()
+            && xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), *m_window}) == 0;
+    }
+    QByteArray received() const
+    {
+        QFile file(m_arrived);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+private:
+    PrivateSessionBus m_bus;
+    QTemporaryDir m_directory;
+    QString m_arrived;
+    QProcess m_process;
+    std::optional<QString> m_window;
+};
+
 } // namespace
 
 TEST(TerminalPasteEndToEnd, XtermReceivesTheChosenItemWhateverOtherProgramsHeld)
@@ -160,6 +282,62 @@ TEST(TerminalPasteEndToEnd, GvimInInsertModeReceivesTheChosenItem)
     ASSERT_TRUE(pasteNewestItem());
     ASSERT_TRUE(waitUntil([&] { return gvim.bufferChanged(); }, 10000));
     EXPECT_EQ(gvim.writtenBuffer(), QByteArray("first line\nsecond line\n"));
+
+    varnisto.terminate();
+    ASSERT_TRUE(varnisto.waitForFinished());
+}
+
+// Emacs takes the item through Shift+Insert, which yanks the clipboard: its Ctrl+V would scroll and paste nothing.
+// The primary selection of another program stays out of it.
+TEST(TerminalPasteEndToEnd, EmacsReceivesTheChosenItem)
+{
+    if (!Emacs::isInstalled())
+        GTEST_SKIP() << "emacs is not installed";
+    storePreferences();
+    Emacs emacs;
+    ASSERT_TRUE(emacs.activate());
+    RunningVarnisto varnisto;
+    ASSERT_TRUE(varnisto.waitForStarted());
+    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("started with")));
+
+    auto copied = std::make_unique<XclipCopy>("(defun pasted () t)");
+    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("captured text item"), 1));
+    XclipSelection otherSelection(QStringLiteral("primary"), "the selection of another program");
+    ASSERT_TRUE(waitUntil([] { return xclipPrimary() == QByteArray("the selection of another program"); }));
+    ASSERT_TRUE(pasteNewestItem());
+    EXPECT_TRUE(waitUntil([&] { return emacs.buffer() == "(defun pasted () t)"; }, 10000))
+        << emacs.buffer().toStdString();
+
+    varnisto.terminate();
+    ASSERT_TRUE(varnisto.waitForFinished());
+}
+
+// Every paste into GNOME Terminal arrives, each the item chosen: the Ctrl+Shift+V is posted only once the terminal
+// has been told what the clipboard now holds.
+TEST(TerminalPasteEndToEnd, GnomeTerminalReceivesEveryChosenItem)
+{
+    if (!GnomeTerminal::isInstalled())
+        GTEST_SKIP() << "gnome-terminal is not installed";
+    storePreferences();
+    GnomeTerminal terminal;
+    ASSERT_TRUE(terminal.activate());
+    RunningVarnisto varnisto;
+    ASSERT_TRUE(varnisto.waitForStarted());
+    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("started with")));
+
+    QByteArray expected;
+    std::unique_ptr<XclipCopy> copied;
+    for (int round = 1; round <= 12; ++round) {
+        const QByteArray text = "[item " + QByteArray::number(round) + "]";
+        copied = std::make_unique<XclipCopy>(text);
+        ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("captured text item"), round));
+        ASSERT_TRUE(pasteNewestItem());
+        expected += text;
+        EXPECT_TRUE(waitUntil([&] { return terminal.received() == expected; }, 5000))
+            << "round " << round << ": " << terminal.received().toStdString();
+        // What arrived is what was expected, also when it was not: the next round goes on from there.
+        expected = terminal.received();
+    }
 
     varnisto.terminate();
     ASSERT_TRUE(varnisto.waitForFinished());

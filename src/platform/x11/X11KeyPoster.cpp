@@ -6,8 +6,11 @@
 #include "X11Keyboard.h"
 #include "XcbSupport.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QHash>
 #include <QMimeData>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
@@ -20,6 +23,11 @@ namespace {
 
 // How often a waiting press looks at the focus and the keyboard.
 constexpr int pollIntervalMs = 2;
+// How long after the clipboard was written a paste waits for the target's application to ask about it. One that
+// watches the clipboard asks within milliseconds of the change; one that does not is kept waiting this long once.
+constexpr qint64 clipboardQuestionWaitMs = 150;
+// The same for an application that has asked before: it is only slow to ask this time.
+constexpr qint64 clipboardWatcherWaitMs = 1000;
 
 std::optional<quint32> windowProperty(xcb_connection_t *connection, quint32 window, quint32 atom)
 {
@@ -33,6 +41,49 @@ std::optional<quint32> windowProperty(xcb_connection_t *connection, quint32 wind
 
 } // namespace
 
+// Counts the questions (SelectionRequest events) about the CLIPBOARD that reach Qt's connection, by the client
+// that asked. It sees each one just before Qt answers it, on the same pass of the event loop.
+class X11ClipboardQuestions final : public QAbstractNativeEventFilter
+{
+public:
+    X11ClipboardQuestions(quint32 clipboardAtom, quint32 resourceIdMask)
+        : m_clipboardAtom(clipboardAtom), m_resourceIdMask(resourceIdMask)
+    {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~X11ClipboardQuestions() override
+    {
+        if (QCoreApplication::instance())
+            QCoreApplication::instance()->removeNativeEventFilter(this);
+    }
+    X11ClipboardQuestions(const X11ClipboardQuestions &) = delete;
+    X11ClipboardQuestions &operator=(const X11ClipboardQuestions &) = delete;
+
+    // Questions so far, from every client.
+    quint64 count() const { return m_count; }
+    // The count after the latest question of the client whose window this is; 0 when it has asked none.
+    quint64 latestFrom(quint32 window) const { return m_latestByClient.value(window & ~m_resourceIdMask); }
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
+    {
+        if (eventType != "xcb_generic_event_t" || !message)
+            return false;
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        if ((event->response_type & 0x7f) != XCB_SELECTION_REQUEST)
+            return false;
+        const auto *request = reinterpret_cast<const xcb_selection_request_event_t *>(event);
+        if (request->selection == m_clipboardAtom)
+            m_latestByClient.insert(request->requestor & ~m_resourceIdMask, ++m_count);
+        return false; // Qt answers it
+    }
+
+private:
+    quint32 m_clipboardAtom;
+    quint32 m_resourceIdMask;
+    quint64 m_count = 0;
+    QHash<quint32, quint64> m_latestByClient;
+};
+
 X11KeyPoster::X11KeyPoster(X11HotKeyBackend *ownGrabs, std::chrono::milliseconds waitLimit, QObject *parent)
     : KeyPoster(parent), m_ownGrabs(ownGrabs), m_waitLimit(waitLimit)
 {
@@ -45,7 +96,10 @@ X11KeyPoster::X11KeyPoster(X11HotKeyBackend *ownGrabs, std::chrono::milliseconds
         m_connection = x11->connection();
     if (!m_connection)
         return;
-    m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+    const xcb_setup_t *setup = xcb_get_setup(m_connection);
+    m_root = xcb_setup_roots_iterator(setup).data->root;
+    m_resourceIdBase = setup->resource_id_base;
+    m_resourceIdMask = setup->resource_id_mask;
     const xcb_query_extension_reply_t *xtest = xcb_get_extension_data(m_connection, &xcb_test_id);
     m_hasXTest = xtest && xtest->present;
     const auto atoms
@@ -54,6 +108,8 @@ X11KeyPoster::X11KeyPoster(X11HotKeyBackend *ownGrabs, std::chrono::milliseconds
     m_supportingWmCheckAtom = atoms[1];
     m_wmStateAtom = atoms[2];
     m_clipboardAtom = atoms[3];
+    if (m_clipboardAtom != XCB_NONE)
+        m_clipboardQuestions = std::make_unique<X11ClipboardQuestions>(m_clipboardAtom, m_resourceIdMask);
 }
 
 X11KeyPoster::~X11KeyPoster() = default;
@@ -71,9 +127,13 @@ void X11KeyPoster::postKeyPress(quint16 keyCode, quint64 flags)
     if (!m_connection || !m_hasXTest)
         return;
     Pending press {keyCode, flags, m_clock.elapsed()};
-    // The text of this paste, before a later write replaces it while the press waits.
-    if (isPasteKeystroke(keyCode, flags))
+    if (isPasteKeystroke(keyCode, flags)) {
+        // The text of this paste, before a later write replaces it while the press waits.
         press.primarySelectionText = clipboardTextForPrimarySelection();
+        // The clipboard has just been written: the questions about it that count come from now on.
+        if (m_clipboardQuestions && QGuiApplication::clipboard()->ownsClipboard())
+            press.clipboardQuestionsBefore = m_clipboardQuestions->count();
+    }
     m_queue.append(press);
     if (m_state == State::idle)
         startBatch();
@@ -93,7 +153,10 @@ void X11KeyPoster::startBatch()
                         << focusWindow();
     if (m_target && !focusIsIn(m_target))
         activate(m_target);
-    m_targetPasteKeystroke = pasteKeystrokeOf(m_target ? m_target : focusWindow());
+    m_pasteWindow = m_target ? m_target : focusWindow();
+    const auto [instanceName, className] = windowClassOf(m_pasteWindow);
+    m_targetPasteKeystroke = pasteKeystrokeForWindowClass(instanceName, className);
+    m_pasteApplication = QString::number(m_pasteWindow & ~m_resourceIdMask) + QLatin1Char('/') + className;
     m_batchStartedAt = m_clock.elapsed();
     m_state = State::waiting;
     step();
@@ -106,7 +169,8 @@ void X11KeyPoster::step()
         const bool focused = !m_target || focusIsIn(m_target);
         const bool keysReleased = !anyKeyDown();
         const bool late = now - m_batchStartedAt >= m_waitLimit.count();
-        if (!(focused && keysReleased) && !late) {
+        const bool answered = clipboardAnswered(m_queue.first(), now);
+        if (!(focused && keysReleased && answered) && !late) {
             m_timer.start(pollIntervalMs);
             return;
         }
@@ -127,6 +191,10 @@ void X11KeyPoster::step()
             m_timer.start(int(due - now));
             return;
         }
+        if (!clipboardAnswered(m_queue.first(), now)) {
+            m_timer.start(pollIntervalMs);
+            return;
+        }
         const Pending next = m_queue.takeFirst();
         post(next);
         m_lastPostedAt = now;
@@ -145,6 +213,10 @@ void X11KeyPoster::post(const Pending &press)
             break;
         case PasteKeystroke::controlShiftV:
             modifiers |= X11Keys::shiftMask;
+            break;
+        case PasteKeystroke::shiftInsert:
+            keysym = X11Keys::keysymInsert;
+            modifiers = X11Keys::shiftMask;
             break;
         case PasteKeystroke::shiftInsertFromPrimarySelection:
             if (press.primarySelectionText)
@@ -259,7 +331,7 @@ bool X11KeyPoster::windowExists(quint32 window) const
     return bool(xcbReply(xcb_get_window_attributes_reply(m_connection, cookie, nullptr)));
 }
 
-PasteKeystroke X11KeyPoster::pasteKeystrokeOf(quint32 window) const
+std::pair<QString, QString> X11KeyPoster::windowClassOf(quint32 window) const
 {
     // The focus may sit in a child of the top-level window that carries WM_CLASS.
     for (int depth = 0; window && window != m_root && depth < 16; ++depth) {
@@ -268,18 +340,43 @@ PasteKeystroke X11KeyPoster::pasteKeystrokeOf(quint32 window) const
         if (property && property->type == XCB_ATOM_STRING && property->format == 8) {
             const QByteArray value = xcbPropertyBytes(property.get());
             const QList<QByteArray> names = value.split('\0');
-            return pasteKeystrokeForWindowClass(
-                QString::fromLocal8Bit(names.value(0)), QString::fromLocal8Bit(names.value(1)));
+            return {QString::fromLocal8Bit(names.value(0)), QString::fromLocal8Bit(names.value(1))};
         }
         auto tree = xcbReply(xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, window), nullptr));
         window = tree ? tree->parent : 0;
     }
-    return PasteKeystroke::controlV;
+    return {};
 }
 
 bool X11KeyPoster::isPasteKeystroke(quint16 keyCode, quint64 flags) const
 {
     return keyCode == VirtualKey::v && X11Keys::modifiersForEventFlags(flags) == X11Keys::controlMask;
+}
+
+bool X11KeyPoster::clipboardAnswered(const Pending &press, qint64 now)
+{
+    if (!press.clipboardQuestionsBefore || m_targetPasteKeystroke == PasteKeystroke::shiftInsertFromPrimarySelection)
+        return true;
+    // Our own windows read the clipboard without asking the X server.
+    if (!m_pasteWindow || (m_pasteWindow & ~m_resourceIdMask) == m_resourceIdBase)
+        return true;
+    // Qt answered the question on the pass of the event loop that brought it, before this one: the answer goes to
+    // the X server ahead of the keys.
+    if (m_clipboardQuestions->latestFrom(m_pasteWindow) > *press.clipboardQuestionsBefore) {
+        m_watchesClipboard.insert(m_pasteApplication, true);
+        return true;
+    }
+    // An application that did not ask in time before is not kept waiting again; one that asked before is given
+    // longer, as it will ask.
+    const auto known = m_watchesClipboard.constFind(m_pasteApplication);
+    if (known != m_watchesClipboard.constEnd() && !*known)
+        return true;
+    const bool watches = known != m_watchesClipboard.constEnd();
+    if (now - press.requestedAt < (watches ? clipboardWatcherWaitMs : clipboardQuestionWaitMs))
+        return false;
+    if (!watches)
+        m_watchesClipboard.insert(m_pasteApplication, false);
+    return true;
 }
 
 std::optional<QString> X11KeyPoster::clipboardTextForPrimarySelection() const

@@ -5,6 +5,7 @@
 #include "X11PasteboardClaims.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QTimer>
@@ -12,7 +13,9 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <utility>
 
+class X11ClipboardQuestions;
 class X11HotKeyBackend;
 class X11KeyboardMap;
 struct xcb_connection_t;
@@ -26,8 +29,14 @@ struct xcb_connection_t;
 // modifier keys still held. The modifier flags become X modifiers as the hot keys do ("cmd" is Ctrl). Ctrl+V
 // becomes the paste keys of the target's window class (PasteKeystroke): Ctrl+Shift+V for most terminal emulators,
 // Shift+Insert for xterm and its kin, which paste the primary selection: for them the clipboard's text is offered
-// as the primary selection too when Ctrl+V is asked for. Our own hot-key grabs of the posted combination are
-// lifted while it is posted.
+// as the primary selection too when Ctrl+V is asked for; Shift+Insert for Emacs, whose Shift+Insert yanks the
+// clipboard. Our own hot-key grabs of the posted combination are lifted while it is posted.
+//
+// A paste of the clipboard also waits, briefly, until the target's application has asked us about the clipboard we
+// have just taken over and has its answer. Applications that enable their Paste command only while they know the
+// clipboard holds something they can paste (GNOME Terminal, for one) ask the new owner for its targets as soon as
+// they hear of it; a paste key that reaches them before our answer does pastes nothing. An application that lets the
+// first wait pass without asking is not kept waiting again.
 class X11KeyPoster final : public KeyPoster
 {
     Q_OBJECT
@@ -48,6 +57,8 @@ private:
         quint16 keyCode = 0;
         quint64 flags = 0;
         qint64 requestedAt = 0; // ms on m_clock
+        // For a paste of the clipboard: how many questions about the clipboard had come when it was asked for.
+        std::optional<quint64> clipboardQuestionsBefore;
         // For a paste into a window that pastes the primary selection: the clipboard's text when it was asked for.
         std::optional<QString> primarySelectionText;
     };
@@ -64,8 +75,12 @@ private:
     bool focusIsIn(quint32 window) const;
     bool isOwnWindow(quint32 window) const;
     bool windowExists(quint32 window) const;
-    PasteKeystroke pasteKeystrokeOf(quint32 window) const;
+    // The instance and class names of WM_CLASS of the window or the nearest of its ancestors that has them.
+    std::pair<QString, QString> windowClassOf(quint32 window) const;
     bool isPasteKeystroke(quint16 keyCode, quint64 flags) const;
+    // Whether the press may go now as far as the clipboard is concerned: it is no paste of a clipboard of ours, the
+    // target's application has asked about the clipboard since, or it has been given long enough to ask.
+    bool clipboardAnswered(const Pending &press, qint64 now);
     std::optional<QString> clipboardTextForPrimarySelection() const;
     void offerAsPrimarySelection(const QString &text);
     bool anyKeyDown() const;
@@ -75,6 +90,9 @@ private:
     xcb_connection_t *m_connection = nullptr;
     // The primary selection claimed behind Qt's back stays in force when Qt hears late that another client had it.
     X11StaleSelectionClearFilter m_staleClearFilter;
+    std::unique_ptr<X11ClipboardQuestions> m_clipboardQuestions;
+    quint32 m_resourceIdBase = 0;
+    quint32 m_resourceIdMask = 0;
     quint32 m_root = 0;
     quint32 m_activeWindowAtom = 0;
     quint32 m_supportingWmCheckAtom = 0;
@@ -92,6 +110,13 @@ private:
     quint32 m_remembered = 0;
     quint32 m_target = 0;
     PasteKeystroke m_targetPasteKeystroke = PasteKeystroke::controlV;
+    // The window the batch's keys go to (the target, or the focused window), and its application: its X client and
+    // window class.
+    quint32 m_pasteWindow = 0;
+    QString m_pasteApplication;
+    // Whether an application asked about the clipboard between our write and the paste key (true), or let the wait
+    // pass without asking (false).
+    QHash<QString, bool> m_watchesClipboard;
     qint64 m_batchStartedAt = 0;
     qint64 m_lastPostedAt = 0;
     qint64 m_lastRequestedAt = 0;
