@@ -168,7 +168,8 @@ QImage preparedGreyImage(const QImage &image)
 }
 
 // Light text on a dark background turned into dark text on a light one, as the recogniser reads best: the
-// region's most common grey level is its background, and its glyphs are the pixels far from it.
+// region's most common grey level is its background, and its glyphs are the pixels far from it. (A line found here
+// is told by TextStructure::hasLightText() instead.)
 void makeTextDark(QImage &region)
 {
     int histogram[256] = {};
@@ -210,8 +211,8 @@ struct TesseractTextRecognizer::Engine
     std::optional<QString> startFailure;
 };
 
-TesseractTextRecognizer::TesseractTextRecognizer(QObject *parent)
-    : TextRecognizer(parent), m_engine(std::make_unique<Engine>())
+TesseractTextRecognizer::TesseractTextRecognizer(QObject *parent, LineReader lineReader)
+    : TextRecognizer(parent), m_lineReader(lineReader), m_engine(std::make_unique<Engine>())
 { }
 
 TesseractTextRecognizer::~TesseractTextRecognizer()
@@ -289,8 +290,11 @@ Expected<QStringList, QString> TesseractTextRecognizer::recognizeTextLines(const
     try {
         structure->flattenTextless(grey);
         // Reads one piece of the image, made dark on light, into `lines`; false when the engine failed or stopped.
-        const auto read = [&](QImage piece, tesseract::PageSegMode mode) {
-            makeTextDark(piece);
+        const auto read = [&](QImage piece, tesseract::PageSegMode mode, std::optional<bool> lightText = {}) {
+            if (!lightText)
+                makeTextDark(piece);
+            else if (*lightText)
+                piece.invertPixels();
             library.setPageSegMode(engine.api, mode);
             library.setImage(
                 engine.api, piece.constBits(), piece.width(), piece.height(), 1, int(piece.bytesPerLine()));
@@ -332,12 +336,13 @@ Expected<QStringList, QString> TesseractTextRecognizer::recognizeTextLines(const
                         break;
                     // Lines that touch make one band: the engine finds them in it.
                     const bool band = line.height() * 10 > usualHeight * 17;
-                    if (engine.lineNetwork && !band) {
+                    if (engine.lineNetwork && m_lineReader == LineReader::NetworkWhereItRuns && !band) {
                         // Scaled to the network's height with the blank space around it, a line cut close to its
                         // glyphs comes out large enough for every letter to be told apart; with its own height in
                         // blank space around it, the network misreads a few in a hundred words.
                         QImage lineImage = structure->lineImage(grey, line, qMax(2, line.height() * 3 / 10));
-                        makeTextDark(lineImage);
+                        if (structure->hasLightText(grey, line))
+                            lineImage.invertPixels();
                         const QString text = engine.lineNetwork->readLine(lineImage);
                         if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetterOrNumber(); }))
                             lines.append(text);
@@ -349,7 +354,8 @@ Expected<QStringList, QString> TesseractTextRecognizer::recognizeTextLines(const
                     // blank space nothing changes.
                     const int padding = qMax(8, line.height() * 4 / 5);
                     recognised = read(structure->lineImage(grey, line, padding),
-                        band ? tesseract::PSM_SINGLE_BLOCK : tesseract::PSM_SINGLE_LINE);
+                        band ? tesseract::PSM_SINGLE_BLOCK : tesseract::PSM_SINGLE_LINE,
+                        structure->hasLightText(grey, line));
                 }
             } else if (!isStopping()) {
                 // Screenshots hold scattered pieces of text (menus, buttons, side bars beside paragraphs) on

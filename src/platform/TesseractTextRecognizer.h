@@ -19,7 +19,11 @@ class TesseractTextRecognizer final : public TextRecognizer
 public:
     static constexpr qint64 maximumPixelCount = 16'000'000;
 
-    explicit TesseractTextRecognizer(QObject *parent = nullptr);
+    // What reads the lines found on a plain background: the model's network where it runs, or the engine alone, as
+    // where it does not (a measure of one against the other).
+    enum class LineReader { NetworkWhereItRuns, Engine };
+
+    explicit TesseractTextRecognizer(QObject *parent = nullptr, LineReader lineReader = LineReader::NetworkWhereItRuns);
     ~TesseractTextRecognizer() override;
 
     // Whether the engine has been loaded (or its loading tried): the first image with text-like structure loads it.
@@ -33,6 +37,7 @@ protected:
 
 private:
     struct Engine;
+    const LineReader m_lineReader;
     mutable QMutex m_engineMutex;
     std::unique_ptr<Engine> m_engine;
 };

@@ -384,3 +384,21 @@ QImage TextStructure::lineImage(const QImage &grey, const QRect &line, int paddi
     }
     return image;
 }
+
+bool TextStructure::hasLightText(const QImage &grey, const QRect &line) const
+{
+    const QRect within = line & grey.rect();
+    qint64 lighter = 0;
+    qint64 darker = 0;
+    for (int y = within.top(); y <= within.bottom(); ++y) {
+        const uchar *in = grey.constScanLine(y);
+        for (int x = within.left(); x <= within.right(); ++x) {
+            const int difference = int(in[x]) - int(m_background[tileIndex(x, y)]);
+            if (difference >= inkContrast)
+                ++lighter;
+            else if (difference <= -inkContrast)
+                ++darker;
+        }
+    }
+    return lighter > darker;
+}

@@ -40,6 +40,11 @@ public:
     // background on every side, and nothing of its neighbours.
     QImage lineImage(const QImage &grey, const QRect &line, int padding) const;
 
+    // Whether the glyphs of `line` (one of textLines()) are lighter than the background around them, as on a dark
+    // terminal. Told against the background of each glyph's own place, not the line's most common grey: without
+    // anti-aliasing a glyph is one shade, and on a gradient it outnumbers every single shade of the background.
+    bool hasLightText(const QImage &grey, const QRect &line) const;
+
 private:
     static constexpr int tileSide = 16;
     // Grey levels on either side of the background's that still count as background (noise, grain).

@@ -58,6 +58,46 @@ void drawQRCode(QImage &image, const std::string &payload, QPoint at, int side =
     }
 }
 
+// Lines of text as a program paints them: a face, a size, with or without anti-aliasing, on a background graded
+// from top to bottom (the same colour twice: flat).
+struct PaintedLines
+{
+    QString family;
+    int pixelSize;
+    bool bold;
+    bool antialiased;
+    QColor top;
+    QColor bottom;
+    QColor ink;
+    QStringList lines;
+};
+
+QImage paintedLines(const PaintedLines &text)
+{
+    QFont font(text.family);
+    font.setPixelSize(text.pixelSize);
+    font.setBold(text.bold);
+    if (!text.antialiased)
+        font.setStyleStrategy(QFont::NoAntialias);
+    const QFontMetrics metrics(font);
+    int width = 0;
+    for (const QString &line : text.lines)
+        width = qMax(width, metrics.horizontalAdvance(line));
+    const int spacing = metrics.height() * 3 / 2;
+    QImage image(width + 80, 40 + int(text.lines.size()) * spacing, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, 0, image.height());
+    gradient.setColorAt(0, text.top);
+    gradient.setColorAt(1, text.bottom);
+    painter.fillRect(image.rect(), gradient);
+    painter.setRenderHint(QPainter::TextAntialiasing, text.antialiased);
+    painter.setFont(font);
+    painter.setPen(text.ink);
+    for (qsizetype i = 0; i < text.lines.size(); ++i)
+        painter.drawText(40, 20 + metrics.ascent() + int(i) * spacing, text.lines.at(i));
+    return image;
+}
+
 } // namespace
 
 TEST(ImageRecognition, JoinedTrimsDropsEmptiesAndIsNothingWhenNothingIsLeft)
@@ -195,6 +235,37 @@ TEST(TesseractTextRecognizer, FindsTheLinesOfPlainPagesThatAreHardToDivide)
         for (qsizetype i = 0; i < expected.size(); ++i)
             EXPECT_EQ(ScreenshotFixture::wordsOf(read.at(i)), ScreenshotFixture::wordsOf(expected.at(i)))
                 << row.name << ": " << qPrintable(read.at(i));
+    }
+}
+
+TEST(TesseractTextRecognizer, ReadsTextOfEitherPolarityWithOrWithoutAntiAliasingOnFlatAndGradedBackgrounds)
+{
+    // Without anti-aliasing a glyph is a single shade; on a gradient it outnumbers every shade of the background,
+    // which must not pass for the line's background.
+    const QStringList lines = {QStringLiteral("Invoice 2024-117 went to anna@example.org"),
+        QStringLiteral("Meeting moved to Thursday at 09:30"), QStringLiteral("Total due 1,482.50 EUR by Friday")};
+    const struct
+    {
+        const char *name;
+        QColor top;
+        QColor bottom;
+        QColor ink;
+    } backgrounds[] = {
+        {"dark on light", QColor(250, 250, 250), QColor(250, 250, 250), QColor(20, 20, 20)},
+        {"dark on a light gradient", QColor(250, 250, 250), QColor(210, 210, 210), QColor(20, 20, 20)},
+        {"light on dark", QColor(30, 32, 36), QColor(30, 32, 36), QColor(235, 235, 235)},
+        {"light on a dark gradient", QColor(20, 24, 30), QColor(70, 76, 86), QColor(235, 235, 235)},
+    };
+    TesseractTextRecognizer recognizer;
+    for (const auto &background : backgrounds) {
+        for (const bool antialiased : {true, false}) {
+            const QImage image = paintedLines({QStringLiteral("DejaVu Sans"), 16, true, antialiased, background.top,
+                background.bottom, background.ink, lines});
+            const auto result = recognizer.recognize(image, TextRecognizer::Text);
+            ASSERT_TRUE(result.hasValue()) << qPrintable(result.error());
+            EXPECT_EQ(result->text().value_or(QString()).toStdString(), lines.join(u'\n').toStdString())
+                << background.name << (antialiased ? ", anti-aliased" : ", without anti-aliasing");
+        }
     }
 }
 
