@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -96,6 +97,25 @@ QImage paintedLines(const PaintedLines &text)
     for (qsizetype i = 0; i < text.lines.size(); ++i)
         painter.drawText(40, 20 + metrics.ascent() + int(i) * spacing, text.lines.at(i));
     return image;
+}
+
+// How many characters must be inserted, removed or replaced to turn one text into the other.
+qsizetype characterErrors(const QString &read, const QString &expected)
+{
+    std::vector<qsizetype> previous(std::size_t(expected.size()) + 1);
+    std::vector<qsizetype> current(previous.size());
+    for (std::size_t j = 0; j < previous.size(); ++j)
+        previous[j] = qsizetype(j);
+    for (qsizetype i = 1; i <= read.size(); ++i) {
+        current[0] = i;
+        for (qsizetype j = 1; j <= expected.size(); ++j) {
+            const qsizetype replaced = previous[std::size_t(j - 1)] + (read.at(i - 1) == expected.at(j - 1) ? 0 : 1);
+            current[std::size_t(j)]
+                = std::min({replaced, previous[std::size_t(j)] + 1, current[std::size_t(j - 1)] + 1});
+        }
+        std::swap(previous, current);
+    }
+    return previous.back();
 }
 
 } // namespace
@@ -267,6 +287,67 @@ TEST(TesseractTextRecognizer, ReadsTextOfEitherPolarityWithOrWithoutAntiAliasing
                 << background.name << (antialiased ? ", anti-aliased" : ", without anti-aliasing");
         }
     }
+}
+
+TEST(TesseractTextRecognizer, TheLineNetworkReadsNoWorseThanTheEngine)
+{
+    // The lines on a plain background are read by the model's network without the engine's dictionary: over a
+    // spread of faces, sizes, polarities and backgrounds, with addresses, codes and numbers among the words, it makes
+    // no more character errors than the engine alone, give or take a few.
+    const QColor white(255, 255, 255);
+    const QColor paper(246, 244, 238);
+    const QColor ink(25, 25, 30);
+    const QColor terminal(28, 30, 36);
+    const QColor light(225, 228, 232);
+    const PaintedLines pictures[] = {
+        {QStringLiteral("DejaVu Sans"), 13, false, true, white, white, ink,
+            {QStringLiteral("Your order 48213-C ships on 3 March to Via Roma 12, 20121 Milano."),
+                QStringLiteral("Questions? Write to support@shop.example.com or call +39 02 5550 1234.")}},
+        {QStringLiteral("Noto Sans"), 15, false, true, paper, QColor(214, 220, 232), ink,
+            {QStringLiteral("The quarterly figures rose by 7.4% against last year's 1,204,880 units."),
+                QStringLiteral("See https://intranet.example.org/reports/2024-Q3 for the full tables.")}},
+        {QStringLiteral("DejaVu Serif"), 18, false, true, white, white, QColor(60, 40, 30),
+            {QStringLiteral("Meeting notes from Thursday, 14 November at 10:45"),
+                QStringLiteral("Present: Maria Rossi, John Smith and Akira Tanaka")}},
+        {QStringLiteral("DejaVu Sans Mono"), 14, false, false, terminal, terminal, light,
+            {QStringLiteral("drwxr-xr-x 2 anna staff 4096 Jan 12 09:14 Documents"),
+                QStringLiteral("-rw-r--r-- 1 anna staff 18342 Feb 3 17:02 budget-2024.ods")}},
+        {QStringLiteral("Nimbus Sans"), 16, true, false, QColor(250, 250, 250), QColor(210, 210, 210), ink,
+            {QStringLiteral("Flight LH 2417 departs from gate B22 at 18:35"),
+                QStringLiteral("Booking code X7QK9P, seat 23A, 1 bag of 23 kg")}},
+        {QStringLiteral("Noto Sans"), 12, false, true, QColor(36, 52, 74), QColor(60, 82, 110), light,
+            {QStringLiteral("Server 10.0.12.7 answered in 38 ms; 0 packets lost"),
+                QStringLiteral("Last backup: 2024-06-14 03:00 UTC, 12.8 GB")}},
+        {QStringLiteral("Nimbus Roman"), 22, false, true, paper, paper, ink,
+            {QStringLiteral("Invoice 2024-117 for 1,482.50 EUR is due on 30 June."),
+                QStringLiteral("Pay to IBAN DE89 3704 0044 0532 0130 00, reference 77821.")}},
+    };
+    TesseractTextRecognizer network;
+    TesseractTextRecognizer engine(nullptr, TesseractTextRecognizer::LineReader::Engine);
+    qsizetype characters = 0;
+    qsizetype networkErrors = 0;
+    qsizetype engineErrors = 0;
+    QString report;
+    for (const PaintedLines &picture : pictures) {
+        const QImage image = paintedLines(picture);
+        const QString expected = picture.lines.join(u'\n');
+        const auto byNetwork = network.recognize(image, TextRecognizer::Text);
+        const auto byEngine = engine.recognize(image, TextRecognizer::Text);
+        ASSERT_TRUE(byNetwork.hasValue() && byEngine.hasValue());
+        const QString networkText = byNetwork->text().value_or(QString());
+        const QString engineText = byEngine->text().value_or(QString());
+        characters += expected.size();
+        networkErrors += characterErrors(networkText, expected);
+        engineErrors += characterErrors(engineText, expected);
+        report += QStringLiteral("%1 %2: the network %3 (%4), the engine %5 (%6)\n")
+                      .arg(picture.family)
+                      .arg(picture.pixelSize)
+                      .arg(characterErrors(networkText, expected))
+                      .arg(networkText)
+                      .arg(characterErrors(engineText, expected))
+                      .arg(engineText);
+    }
+    EXPECT_LE(networkErrors, engineErrors + characters / 100) << characters << " characters\n" << qPrintable(report);
 }
 
 TEST(TesseractTextRecognizer, PhotosAndGradientsWithoutTextHaveNoText)
