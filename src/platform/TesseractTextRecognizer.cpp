@@ -191,6 +191,12 @@ void makeTextDark(QImage &region)
         region.invertPixels();
 }
 
+// The tallest part of a picture given to the engine's layout analysis at once: it cannot be stopped, and its time
+// grows faster than the part's size.
+constexpr int maximumPartHeight = 480;
+// The tallest group of tiles crossed by short edges that may hold text no line was found in (a button, a row).
+constexpr int maximumEdgedGroupHeight = 4 * TextStructure::tileSide;
+
 } // namespace
 
 struct TesseractTextRecognizer::Engine
@@ -245,12 +251,12 @@ Expected<QStringList, QString> TesseractTextRecognizer::recognizeTextLines(const
     std::optional<TextStructure> structure;
     try {
         grey = preparedGreyImage(image);
-        structure.emplace(grey);
+        structure.emplace(grey, [this] { return isStopping(); });
     } catch (const std::exception &error) {
         return Lines::failure(QString::fromLocal8Bit(error.what()));
     }
     QStringList lines;
-    if (!structure->hasText())
+    if (!structure->hasText() || isStopping())
         return lines;
 
     QMutexLocker locker(&m_engineMutex);
@@ -289,8 +295,9 @@ Expected<QStringList, QString> TesseractTextRecognizer::recognizeTextLines(const
 
     try {
         structure->flattenTextless(grey);
-        // Reads one piece of the image, made dark on light, into `lines`; false when the engine failed or stopped.
-        const auto read = [&](QImage piece, tesseract::PageSegMode mode, std::optional<bool> lightText = {}) {
+        // Reads one piece of the image, made dark on light; nothing when the engine failed or stopped.
+        const auto read = [&](QImage piece, tesseract::PageSegMode mode,
+                              std::optional<bool> lightText = {}) -> std::optional<QStringList> {
             if (!lightText)
                 makeTextDark(piece);
             else if (*lightText)
@@ -302,7 +309,7 @@ Expected<QStringList, QString> TesseractTextRecognizer::recognizeTextLines(const
             library.setSourceResolution(engine.api, 96);
             if (library.recognize(engine.api, engine.monitor) != 0) {
                 library.clear(engine.api);
-                return false;
+                return std::nullopt;
             }
             // The piece's text in one piece, a line to a line: asking for it line by line walks the page's words
             // from the start of the line's block for every line, which on a page full of text costs a tenth of the
@@ -310,63 +317,142 @@ Expected<QStringList, QString> TesseractTextRecognizer::recognizeTextLines(const
             const std::unique_ptr<char, decltype(library.deleteText)> text(
                 library.utf8Text(engine.api), library.deleteText);
             const QString pieceText = text ? QString::fromUtf8(text.get()) : QString();
+            QStringList pieceLines;
             for (const QString &line : pieceText.split(u'\n')) {
                 // Sparse segmentation also reads graphics (QR codes, icons, rules) as lines of brackets and
                 // dashes; a line without any letter or digit is such noise.
                 if (std::any_of(line.begin(), line.end(), [](QChar c) { return c.isLetterOrNumber(); }))
-                    lines.append(line);
+                    pieceLines.append(line);
             }
             library.clear(engine.api);
+            return pieceLines;
+        };
+        // Reads the text of one region into `lines`; false when the engine failed or stopped.
+        const auto readRegion = [&](const QRect &area) {
+            const QList<QRect> textLines = structure->textLines(grey, area);
+            QList<int> heights;
+            for (const QRect &line : textLines)
+                heights.append(line.height());
+            std::sort(heights.begin(), heights.end());
+            const int usualHeight = heights.isEmpty() ? 0 : heights.at(heights.size() / 2);
+            // The text read of each line, in their order; the text of a part read by the engine comes at its first
+            // line.
+            std::vector<QStringList> texts(std::size_t(textLines.size()));
+            // Lines that do not stand on a plain background of their own (on a picture, beside an edge, across a
+            // change of background), grouped with their close neighbours.
+            struct Part
+            {
+                qsizetype first;
+                QRect box;
+                QList<qsizetype> lines;
+            };
+            QList<Part> parts;
+            const auto addToParts = [&](const QRect &piece, qsizetype line) {
+                const int margin = qMax(8, piece.height() * 4 / 5);
+                const QRect box = piece.adjusted(-margin, -margin, margin, margin) & area;
+                auto joined = std::find_if(parts.begin(), parts.end(), [&](const Part &part) {
+                    return part.box.intersects(box) && (part.box | box).height() <= maximumPartHeight;
+                });
+                if (joined == parts.end()) {
+                    parts.append({qMax<qsizetype>(0, line), box, {}});
+                    joined = parts.end() - 1;
+                } else
+                    joined->box |= box;
+                if (line >= 0)
+                    joined->lines.append(line);
+            };
+            for (qsizetype i = 0; i < textLines.size(); ++i) {
+                if (isStopping())
+                    return false;
+                const QRect &line = textLines.at(i);
+                // Lines that touch make one band: the engine finds them in it.
+                const bool band = line.height() * 10 > usualHeight * 17;
+                // The line and the tiles around it.
+                if (!structure->isPlain(line.adjusted(-TextStructure::tileSide, -TextStructure::tileSide,
+                        TextStructure::tileSide, TextStructure::tileSide))) {
+                    // A block about as wide as it is tall, taller than a few lines, is a picture (a QR code, an
+                    // icon, a photo), not text.
+                    if (line.height() <= maximumEdgedGroupHeight || line.width() > line.height() * 2)
+                        addToParts(line, i);
+                    continue;
+                }
+                if (engine.lineNetwork && m_lineReader == LineReader::NetworkWhereItRuns && !band) {
+                    // Scaled to the network's height with the blank space around it, a line cut close to its
+                    // glyphs comes out large enough for every letter to be told apart; with its own height in
+                    // blank space around it, the network misreads a few in a hundred words.
+                    QImage lineImage = structure->lineImage(grey, line, qMax(2, line.height() * 3 / 10));
+                    if (structure->hasLightText(grey, line))
+                        lineImage.invertPixels();
+                    const QString text = engine.lineNetwork->readLine(lineImage);
+                    if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetterOrNumber(); }))
+                        texts[std::size_t(i)].append(text);
+                    continue;
+                }
+                // Blank space around the line: the engine scales each line to its network's height, blank
+                // space it finds around the glyphs included, and its time grows with the scaled line's width.
+                // A line cut close to its glyphs costs half as much again; beyond about its own height in
+                // blank space nothing changes.
+                const int padding = qMax(8, line.height() * 4 / 5);
+                const auto text = read(structure->lineImage(grey, line, padding),
+                    band ? tesseract::PSM_SINGLE_BLOCK : tesseract::PSM_SINGLE_LINE,
+                    structure->hasLightText(grey, line));
+                if (!text)
+                    return false;
+                texts[std::size_t(i)] = *text;
+            }
+            // Tiles crossed by short edges hold no line found here. Those outside every part that make groups no
+            // taller than a button or a highlighted row make parts of their own, in the order of the lines they are
+            // closest below; taller ones are the sides of pictures, QR codes and the like.
+            QList<QRect> groups;
+            for (const QRect &tile : structure->edgedTiles(area)) {
+                if (std::any_of(
+                        parts.cbegin(), parts.cend(), [&](const Part &part) { return part.box.contains(tile); }))
+                    continue;
+                const QRect reach = tile.adjusted(-1, -1, 1, 1);
+                QRect group = tile;
+                for (qsizetype i = 0; i < groups.size();) {
+                    if (groups.at(i).intersects(reach) || groups.at(i).intersects(group.adjusted(-1, -1, 1, 1))) {
+                        group |= groups.takeAt(i);
+                        i = 0;
+                    } else
+                        ++i;
+                }
+                groups.append(group);
+            }
+            for (const QRect &group : groups) {
+                if (group.height() > maximumEdgedGroupHeight)
+                    continue;
+                qsizetype after = 0;
+                while (after < textLines.size() && textLines.at(after).top() <= group.top())
+                    ++after;
+                addToParts(group, after > 0 ? after - 1 : -1);
+            }
+            // Each part goes through the engine's own layout analysis, which finds its lines on any background and
+            // reads them with the dictionary; every line of the region outside the part is laid flat first, so that
+            // nothing is read twice.
+            for (const Part &part : parts) {
+                if (isStopping())
+                    return false;
+                QList<QRect> others;
+                for (qsizetype i = 0; i < textLines.size(); ++i) {
+                    if (!part.lines.contains(i) && textLines.at(i).intersects(part.box))
+                        others.append(textLines.at(i));
+                }
+                const auto text = read(structure->areaImage(grey, part.box, others), tesseract::PSM_SPARSE_TEXT, false);
+                if (!text)
+                    return false;
+                texts[std::size_t(part.first)] += *text;
+            }
+            for (const QStringList &text : texts)
+                lines += text;
             return true;
         };
         for (const QRect &area : structure->regions()) {
-            bool recognised = true;
-            if (structure->isPlain(area)) {
-                // Text on one plain background (a page, a terminal, an editor): its lines are found here and
-                // read one by one, which spares the engine its page layout analysis, a good part of its time on a
-                // page full of text.
-                const QList<QRect> textLines = structure->textLines(grey, area);
-                QList<int> heights;
-                for (const QRect &line : textLines)
-                    heights.append(line.height());
-                std::sort(heights.begin(), heights.end());
-                const int usualHeight = heights.isEmpty() ? 0 : heights.at(heights.size() / 2);
-                for (const QRect &line : textLines) {
-                    if (isStopping() || !recognised)
-                        break;
-                    // Lines that touch make one band: the engine finds them in it.
-                    const bool band = line.height() * 10 > usualHeight * 17;
-                    if (engine.lineNetwork && m_lineReader == LineReader::NetworkWhereItRuns && !band) {
-                        // Scaled to the network's height with the blank space around it, a line cut close to its
-                        // glyphs comes out large enough for every letter to be told apart; with its own height in
-                        // blank space around it, the network misreads a few in a hundred words.
-                        QImage lineImage = structure->lineImage(grey, line, qMax(2, line.height() * 3 / 10));
-                        if (structure->hasLightText(grey, line))
-                            lineImage.invertPixels();
-                        const QString text = engine.lineNetwork->readLine(lineImage);
-                        if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetterOrNumber(); }))
-                            lines.append(text);
-                        continue;
-                    }
-                    // Blank space around the line: the engine scales each line to its network's height, blank
-                    // space it finds around the glyphs included, and its time grows with the scaled line's width.
-                    // A line cut close to its glyphs costs half as much again; beyond about its own height in
-                    // blank space nothing changes.
-                    const int padding = qMax(8, line.height() * 4 / 5);
-                    recognised = read(structure->lineImage(grey, line, padding),
-                        band ? tesseract::PSM_SINGLE_BLOCK : tesseract::PSM_SINGLE_LINE,
-                        structure->hasLightText(grey, line));
-                }
-            } else if (!isStopping()) {
-                // Screenshots hold scattered pieces of text (menus, buttons, side bars beside paragraphs) on
-                // backgrounds of their own: the sparse text segmentation finds them without merging neighbouring
-                // columns into one line.
-                recognised = read(grey.copy(area), tesseract::PSM_SPARSE_TEXT);
-            }
-            if (isStopping())
-                return QStringList();
-            if (!recognised)
+            if (isStopping() || !readRegion(area)) {
+                if (isStopping())
+                    return QStringList();
                 return Lines::failure(QStringLiteral("the text in the image could not be recognised"));
+            }
         }
         return lines;
     } catch (const std::exception &error) {

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdlib>
 
-TextStructure::TextStructure(QImage &grey)
+TextStructure::TextStructure(QImage &grey, std::function<bool()> stopping)
     : m_width(grey.width())
     , m_height(grey.height())
     , m_columns((m_width + tileSide - 1) / tileSide)
@@ -13,10 +13,17 @@ TextStructure::TextStructure(QImage &grey)
     , m_kept(std::size_t(m_columns) * m_rows, false)
     , m_blank(std::size_t(m_columns) * m_rows, false)
     , m_edged(std::size_t(m_columns) * m_rows, false)
+    , m_stopping(std::move(stopping))
 {
+    const auto stop = [this] {
+        m_stopped = m_stopping && m_stopping();
+        return m_stopped;
+    };
     std::vector<bool> textLike(m_kept.size(), false);
     std::vector<bool> crossed(m_kept.size(), false);
     for (int row = 0; row < m_rows; ++row) {
+        if (stop())
+            return;
         for (int column = 0; column < m_columns; ++column) {
             const QRect tile = tileRect(column, row);
             const std::size_t index = std::size_t(row) * m_columns + column;
@@ -36,6 +43,8 @@ TextStructure::TextStructure(QImage &grey)
     const auto crossedAt = [&](int column, int row) { return crossed[std::size_t(row) * m_columns + column]; };
     std::vector<std::size_t> longEdges;
     for (int row = 0; row < m_rows; ++row) {
+        if (stop())
+            return;
         for (int column = 0; column < m_columns; ++column) {
             if (!crossedAt(column, row))
                 continue;
@@ -57,6 +66,8 @@ TextStructure::TextStructure(QImage &grey)
                 longEdges.push_back(index);
         }
     }
+    if (stop())
+        return;
     for (const std::size_t index : longEdges) {
         const QRect tile = tileRect(int(index % m_columns), int(index / m_columns));
         eraseEdges(grey, tile, m_background[index]);
@@ -272,21 +283,29 @@ QList<QRect> TextStructure::textLines(const QImage &grey, const QRect &area) con
     const QRect within = area & grey.rect();
     std::vector<bool> ink(std::size_t(within.width()) * within.height(), false);
     for (int y = within.top(); y <= within.bottom(); ++y) {
+        if (m_stopping && y % tileSide == 0 && m_stopping())
+            return {};
         const uchar *line = grey.constScanLine(y);
         for (int x = within.left(); x <= within.right(); ++x) {
-            if (std::abs(int(line[x]) - int(m_background[tileIndex(x, y)])) >= inkContrast)
+            const std::size_t tile = tileIndex(x, y);
+            if (!m_edged[tile] && std::abs(int(line[x]) - int(m_background[tile])) >= inkContrast)
                 ink[std::size_t(y - within.top()) * within.width() + (x - within.left())] = true;
         }
     }
     QList<QRect> lines;
     if (!within.isEmpty())
-        cutIntoLines(ink, within, within, lines);
+        cutIntoLines(ink, within, within, 0, lines);
+    if (m_stopping && m_stopping())
+        return {};
     return lines;
 }
 
+// `lineHeight` is the usual height of the bands of text around `part`, once known.
 void TextStructure::cutIntoLines(
-    const std::vector<bool> &ink, const QRect &area, const QRect &part, QList<QRect> &lines) const
+    const std::vector<bool> &ink, const QRect &area, const QRect &part, int lineHeight, QList<QRect> &lines) const
 {
+    if (m_stopping && m_stopping())
+        return;
     const auto inkAt
         = [&](int x, int y) { return ink[std::size_t(y - area.top()) * area.width() + (x - area.left())]; };
     // Rows with glyphs, and the bands they form.
@@ -322,8 +341,15 @@ void TextStructure::cutIntoLines(
     if (bands.isEmpty())
         return;
     if (bands.size() > 1) {
+        if (lineHeight == 0) {
+            std::vector<int> heights;
+            for (const QRect &band : bands)
+                heights.push_back(band.height());
+            std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
+            lineHeight = heights[heights.size() / 2];
+        }
         for (const QRect &band : bands)
-            cutIntoLines(ink, area, band, lines);
+            cutIntoLines(ink, area, band, lineHeight, lines);
         return;
     }
 
@@ -334,7 +360,9 @@ void TextStructure::cutIntoLines(
         for (int x = band.left(); x <= band.right(); ++x)
             columnInk[std::size_t(x - band.left())] += inkAt(x, y) ? 1 : 0;
     }
-    const int widestSpace = qMax(8, band.height() * 3 / 2);
+    // A band much taller than the lines around it holds several, joined by something beside them (a picture, a
+    // frame): the gap between them and it is measured against a line.
+    const int widestSpace = qMax(8, (lineHeight > 0 ? qMin(band.height(), lineHeight) : band.height()) * 3 / 2);
     QList<QRect> pieces;
     int start = -1;
     int lastInk = -1;
@@ -352,7 +380,7 @@ void TextStructure::cutIntoLines(
     pieces.append(QRect(band.left() + start, band.top(), lastInk + 1 - start, band.height()));
     if (pieces.size() > 1) {
         for (const QRect &piece : pieces)
-            cutIntoLines(ink, area, piece, lines);
+            cutIntoLines(ink, area, piece, lineHeight, lines);
         return;
     }
     lines.append(pieces.first());
@@ -401,4 +429,41 @@ bool TextStructure::hasLightText(const QImage &grey, const QRect &line) const
         }
     }
     return lighter > darker;
+}
+
+QList<QRect> TextStructure::edgedTiles(const QRect &area) const
+{
+    QList<QRect> tiles;
+    for (int row = qMax(0, area.top() / tileSide); row <= qMin(m_rows - 1, area.bottom() / tileSide); ++row) {
+        for (int column = qMax(0, area.left() / tileSide); column <= qMin(m_columns - 1, area.right() / tileSide);
+             ++column) {
+            if (m_edged[std::size_t(row) * m_columns + column])
+                tiles.append(tileRect(column, row));
+        }
+    }
+    return tiles;
+}
+
+QImage TextStructure::areaImage(const QImage &grey, const QRect &area, const QList<QRect> &leftOut) const
+{
+    const QRect within = area & grey.rect();
+    QImage image = grey.copy(within);
+    for (const QRect &line : leftOut) {
+        const QRect flat = line.adjusted(-glyphEdge, -glyphEdge, glyphEdge, glyphEdge) & within;
+        for (int y = flat.top(); y <= flat.bottom(); ++y) {
+            uchar *out = image.scanLine(y - within.top());
+            for (int x = flat.left(); x <= flat.right(); ++x)
+                out[x - within.left()] = m_background[tileIndex(x, y)];
+        }
+    }
+    // Each pixel as far from white as it is from the background of its place: dark glyphs on white wherever they
+    // stand, light ones on a highlighted row, a dark tool bar or a terminal beside dark ones on a page.
+    for (int y = within.top(); y <= within.bottom(); ++y) {
+        uchar *out = image.scanLine(y - within.top());
+        for (int x = within.left(); x <= within.right(); ++x) {
+            const int distance = std::abs(int(out[x - within.left()]) - int(m_background[tileIndex(x, y)]));
+            out[x - within.left()] = uchar(255 - qMin(255, distance * 3 / 2));
+        }
+    }
+    return image;
 }

@@ -3,6 +3,7 @@
 #include "TesseractTextRecognizer.h"
 #include "TestSupport.h"
 #include "TextPageFixture.h"
+#include "TextStructure.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
