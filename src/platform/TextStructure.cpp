@@ -196,27 +196,48 @@ TextStructure::TileLevels TextStructure::measure(const QImage &grey, const QRect
     return levels;
 }
 
-// Lays the rows and columns of the tile that are far from the background all across in the background level.
+// Lays the rows and columns of the tile that are far from the background all across in the background level: the
+// pixels of each such row or column near its own middle level, which is the edge's. A glyph that the edge passes
+// by, of another level, keeps its pixels there (the tops of letters just below a panel's edge).
 void TextStructure::eraseEdges(QImage &grey, const QRect &tile, int background)
 {
     const auto isInk = [background](uchar level) { return std::abs(int(level) - background) >= inkContrast; };
+    const auto middle = [](std::array<uchar, tileSide> levels, int count) {
+        std::nth_element(levels.begin(), levels.begin() + count / 2, levels.begin() + count);
+        return int(levels[std::size_t(count / 2)]);
+    };
     std::array<int, tileSide> columnInk {};
-    std::array<bool, tileSide> fullRow {};
+    std::array<int, tileSide> rowEdge {};
+    rowEdge.fill(-1);
     for (int y = 0; y < tile.height(); ++y) {
         const uchar *line = grey.constScanLine(tile.top() + y) + tile.left();
         int rowInk = 0;
+        std::array<uchar, tileSide> levels {};
         for (int x = 0; x < tile.width(); ++x) {
+            levels[std::size_t(x)] = line[x];
             if (isInk(line[x])) {
                 ++rowInk;
                 ++columnInk[std::size_t(x)];
             }
         }
-        fullRow[std::size_t(y)] = rowInk == tile.width();
+        if (rowInk == tile.width())
+            rowEdge[std::size_t(y)] = middle(levels, tile.width());
     }
+    std::array<int, tileSide> columnEdge {};
+    columnEdge.fill(-1);
+    for (int x = 0; x < tile.width(); ++x) {
+        if (columnInk[std::size_t(x)] != tile.height())
+            continue;
+        std::array<uchar, tileSide> levels {};
+        for (int y = 0; y < tile.height(); ++y)
+            levels[std::size_t(y)] = grey.constScanLine(tile.top() + y)[tile.left() + x];
+        columnEdge[std::size_t(x)] = middle(levels, tile.height());
+    }
+    const auto onEdge = [](int edge, uchar level) { return edge >= 0 && std::abs(int(level) - edge) < inkContrast; };
     for (int y = 0; y < tile.height(); ++y) {
         uchar *line = grey.scanLine(tile.top() + y) + tile.left();
         for (int x = 0; x < tile.width(); ++x) {
-            if (fullRow[std::size_t(y)] || columnInk[std::size_t(x)] == tile.height())
+            if (onEdge(rowEdge[std::size_t(y)], line[x]) || onEdge(columnEdge[std::size_t(x)], line[x]))
                 line[x] = uchar(background);
         }
     }
