@@ -191,6 +191,16 @@ void makeTextDark(QImage &region)
         region.invertPixels();
 }
 
+// Whether a line read is text. The engine's own layout analysis also reads graphics (QR codes, icons, rules) as lines
+// of brackets and dashes: of what it found, a line without any letter or digit is such noise. A line found here is
+// text also when it holds nothing but signs, as a lone brace or sign of a line of code.
+bool isText(const QString &line, bool foundByTheEngine)
+{
+    if (foundByTheEngine)
+        return std::any_of(line.begin(), line.end(), [](QChar c) { return c.isLetterOrNumber(); });
+    return std::any_of(line.begin(), line.end(), [](QChar c) { return !c.isSpace(); });
+}
+
 // The tallest part of a picture given to the engine's layout analysis at once: it cannot be stopped, and its time
 // grows faster than the part's size.
 constexpr int maximumPartHeight = 480;
@@ -296,8 +306,8 @@ Expected<QStringList, QString> TesseractTextRecognizer::recognizeTextLines(const
     try {
         structure->flattenTextless(grey);
         // Reads one piece of the image, made dark on light; nothing when the engine failed or stopped.
-        const auto read = [&](QImage piece, tesseract::PageSegMode mode,
-                              std::optional<bool> lightText = {}) -> std::optional<QStringList> {
+        const auto readPiece = [&](QImage piece, tesseract::PageSegMode mode,
+                                   std::optional<bool> lightText = {}) -> std::optional<QStringList> {
             if (!lightText)
                 makeTextDark(piece);
             else if (*lightText)
@@ -319,22 +329,27 @@ Expected<QStringList, QString> TesseractTextRecognizer::recognizeTextLines(const
             const QString pieceText = text ? QString::fromUtf8(text.get()) : QString();
             QStringList pieceLines;
             for (const QString &line : pieceText.split(u'\n')) {
-                // Sparse segmentation also reads graphics (QR codes, icons, rules) as lines of brackets and
-                // dashes; a line without any letter or digit is such noise.
-                if (std::any_of(line.begin(), line.end(), [](QChar c) { return c.isLetterOrNumber(); }))
+                if (isText(line, mode == tesseract::PSM_SPARSE_TEXT))
                     pieceLines.append(line);
             }
             library.clear(engine.api);
             return pieceLines;
         };
-        // Reads the text of one region into `lines`; false when the engine failed or stopped.
-        const auto readRegion = [&](const QRect &area) {
-            const QList<QRect> textLines = structure->textLines(grey, area);
-            QList<int> heights;
-            for (const QRect &line : textLines)
-                heights.append(line.height());
-            std::sort(heights.begin(), heights.end());
-            const int usualHeight = heights.isEmpty() ? 0 : heights.at(heights.size() / 2);
+        // What was read of each line (or part, at its first line), of every region.
+        struct LineText
+        {
+            QRect line;
+            QStringList text;
+        };
+        std::vector<LineText> read;
+        // Reads the text of one region into `read`; false when the engine failed or stopped.
+        const auto readRegion = [&](const QRect &area, QList<QRect> textLines, int usualHeight) {
+            // A sign standing alone (an equals sign, a dash) is read at the height of the lines around it: cut
+            // close, it would be scaled to the network's height far beyond its own size.
+            for (QRect &line : textLines) {
+                if (line.height() * 2 < usualHeight)
+                    line.adjust(0, -(usualHeight - line.height()) / 2, 0, (usualHeight - line.height() + 1) / 2);
+            }
             // The text read of each line, in their order; the text of a part read by the engine comes at its first
             // line.
             std::vector<QStringList> texts(std::size_t(textLines.size()));
@@ -384,7 +399,7 @@ Expected<QStringList, QString> TesseractTextRecognizer::recognizeTextLines(const
                     if (structure->hasLightText(grey, line))
                         lineImage.invertPixels();
                     const QString text = engine.lineNetwork->readLine(lineImage);
-                    if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetterOrNumber(); }))
+                    if (isText(text, false))
                         texts[std::size_t(i)].append(text);
                     continue;
                 }
@@ -393,7 +408,7 @@ Expected<QStringList, QString> TesseractTextRecognizer::recognizeTextLines(const
                 // A line cut close to its glyphs costs half as much again; beyond about its own height in
                 // blank space nothing changes.
                 const int padding = qMax(8, line.height() * 4 / 5);
-                const auto text = read(structure->lineImage(grey, line, padding),
+                const auto text = readPiece(structure->lineImage(grey, line, padding),
                     band ? tesseract::PSM_SINGLE_BLOCK : tesseract::PSM_SINGLE_LINE,
                     structure->hasLightText(grey, line));
                 if (!text)
@@ -438,22 +453,51 @@ Expected<QStringList, QString> TesseractTextRecognizer::recognizeTextLines(const
                     if (!part.lines.contains(i) && textLines.at(i).intersects(part.box))
                         others.append(textLines.at(i));
                 }
-                const auto text = read(structure->areaImage(grey, part.box, others), tesseract::PSM_SPARSE_TEXT, false);
+                const auto text
+                    = readPiece(structure->areaImage(grey, part.box, others), tesseract::PSM_SPARSE_TEXT, false);
                 if (!text)
                     return false;
                 texts[std::size_t(part.first)] += *text;
             }
-            for (const QStringList &text : texts)
-                lines += text;
+            for (qsizetype i = 0; i < textLines.size(); ++i) {
+                if (!texts[std::size_t(i)].isEmpty())
+                    read.push_back({textLines.at(i), std::move(texts[std::size_t(i)])});
+            }
             return true;
         };
+        // The lines of every region, and the usual height of a line among them all.
+        QList<std::pair<QRect, QList<QRect>>> regions;
+        QList<int> heights;
         for (const QRect &area : structure->regions()) {
-            if (isStopping() || !readRegion(area)) {
+            regions.append({area, structure->textLines(grey, area)});
+            for (const QRect &line : regions.last().second)
+                heights.append(line.height());
+        }
+        std::sort(heights.begin(), heights.end());
+        const int usualHeight = heights.isEmpty() ? 0 : heights.at(heights.size() / 2);
+        for (const auto &[area, textLines] : regions) {
+            if (isStopping() || !readRegion(area, textLines, usualHeight)) {
                 if (isStopping())
                     return QStringList();
                 return Lines::failure(QStringLiteral("the text in the image could not be recognised"));
             }
         }
+        // Regions side by side (a value far to the right of its label, a column beside another) give their lines in
+        // the order of reading: row by row, each row's lines from left to right, a row being the lines whose middle
+        // lies within the height of its first.
+        std::stable_sort(read.begin(), read.end(),
+            [](const LineText &a, const LineText &b) { return a.line.center().y() < b.line.center().y(); });
+        for (std::size_t start = 0; start < read.size();) {
+            const QRect first = read[start].line;
+            std::size_t end = start + 1;
+            while (end < read.size() && read[end].line.center().y() <= first.bottom())
+                ++end;
+            std::stable_sort(read.begin() + qsizetype(start), read.begin() + qsizetype(end),
+                [](const LineText &a, const LineText &b) { return a.line.left() < b.line.left(); });
+            start = end;
+        }
+        for (LineText &line : read)
+            lines += std::move(line.text);
         return lines;
     } catch (const std::exception &error) {
         library.clear(engine.api);

@@ -347,12 +347,14 @@ void TextStructure::cutIntoLines(
         bands.append(QRect(part.left(), part.top() + start, part.width(), y - start));
     }
     // Marks above the body of a line (the dots of a line of i and j without taller letters, accents over capitals)
-    // make a thin band of their own close above it: they belong to it.
+    // make a thin band of their own close above it: they belong to it. So do the strokes of a sign standing alone
+    // (an equals sign), thin bands close together.
     for (qsizetype i = 0; i + 1 < bands.size();) {
         const QRect &above = bands.at(i);
         const QRect &body = bands.at(i + 1);
         const int gap = body.top() - above.bottom() - 1;
-        if (above.height() * 2 < body.height() && gap * 4 <= body.height()) {
+        const bool strokes = above.height() <= thinStroke && body.height() <= thinStroke && gap <= 2 * thinStroke;
+        if ((above.height() * 2 < body.height() && gap * 4 <= body.height()) || strokes) {
             bands[i + 1] = above | body;
             bands.removeAt(i);
         } else {
@@ -400,8 +402,14 @@ void TextStructure::cutIntoLines(
     }
     pieces.append(QRect(band.left() + start, band.top(), lastInk + 1 - start, band.height()));
     if (pieces.size() > 1) {
-        for (const QRect &piece : pieces)
-            cutIntoLines(ink, area, piece, lineHeight, lines);
+        for (const QRect &piece : pieces) {
+            // A sign or two standing apart in a line (a brace, an equals sign) keeps the line's height: cut to its
+            // own rows, it would fall apart in strokes or lose its place among the glyphs.
+            if (piece.width() <= band.height() * 2 && (lineHeight == 0 || band.height() <= lineHeight * 2))
+                lines.append(piece);
+            else
+                cutIntoLines(ink, area, piece, lineHeight, lines);
+        }
         return;
     }
     lines.append(pieces.first());

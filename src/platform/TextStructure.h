@@ -71,6 +71,8 @@ private:
     static constexpr int longEdgeTiles = 32;
     // How far around a line's glyphs the faint edges of their strokes reach.
     static constexpr int glyphEdge = 2;
+    // The thickest stroke of a sign that stands alone, as the bars of an equals sign.
+    static constexpr int thinStroke = 3;
     // The largest step of the background between neighbouring tiles of a plain area.
     static constexpr int plainStep = 8;
 

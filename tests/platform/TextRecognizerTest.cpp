@@ -1,4 +1,5 @@
 #define ZX_USE_UTF8
+#include "PanelScreenshotFixture.h"
 #include "ScreenshotFixture.h"
 #include "TesseractTextRecognizer.h"
 #include "TestSupport.h"
@@ -349,6 +350,90 @@ TEST(TesseractTextRecognizer, TheLineNetworkReadsNoWorseThanTheEngine)
                       .arg(engineText);
     }
     EXPECT_LE(networkErrors, engineErrors + characters / 100) << characters << " characters\n" << qPrintable(report);
+}
+
+namespace {
+
+// A terminal or an editor: lines of a monospaced face, `ink` on `background`, and a block cursor at the start of the
+// line below the last, touching it.
+QImage terminal(const QStringList &lines, QColor background, QColor ink, bool cursor)
+{
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setPixelSize(14);
+    const QFontMetrics metrics(font);
+    QImage image(760, 40 + (int(lines.size()) + 1) * metrics.height(), QImage::Format_RGB32);
+    image.fill(background);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(ink);
+    int top = 20;
+    for (const QString &line : lines) {
+        painter.drawText(10, top + metrics.ascent(), line);
+        top += metrics.height();
+    }
+    if (cursor) {
+        painter.drawText(10, top + metrics.ascent(), QStringLiteral("$"));
+        painter.fillRect(10 + metrics.horizontalAdvance(QStringLiteral("$ ")), top, metrics.horizontalAdvance(u'M'),
+            metrics.height(), ink);
+    }
+    return image;
+}
+
+QString withoutSpaces(QString text)
+{
+    return text.remove(u' ');
+}
+
+} // namespace
+
+TEST(TesseractTextRecognizer, FindsEveryLegibleLineOfAScreenshot)
+{
+    // A window's panel over a graded wallpaper with lines below the panel, a photo beside the text and a large label
+    // on a title band: every line is found, whichever background it stands on.
+    TesseractTextRecognizer recognizer;
+    const auto panel = recognizer.recognize(PanelScreenshotFixture::image(), TextRecognizer::Text);
+    ASSERT_TRUE(panel.hasValue());
+    const QStringList read = ScreenshotFixture::wordsOf(panel->text().value_or(QString()));
+    for (const QString &line : PanelScreenshotFixture::lines() + QStringList {PanelScreenshotFixture::label()}) {
+        const QStringList words = ScreenshotFixture::wordsOf(line);
+        const auto found
+            = std::count_if(words.cbegin(), words.cend(), [&](const QString &word) { return read.contains(word); });
+        EXPECT_GE(found * 10, words.size() * 8) << qPrintable(line);
+    }
+
+    // A terminal's last line touching the cursor block below it, and lines of code with nothing but a brace or a
+    // sign: each line comes out, in its order.
+    const struct
+    {
+        const char *name;
+        QImage image;
+        QStringList lines;
+    } pictures[] = {
+        {"ls -l above the cursor",
+            terminal({QStringLiteral("total 12"), QStringLiteral("drwxr-xr-x 2 anna anna 4096 Mar 3 09:14 notes"),
+                         QStringLiteral("-rw-r--r-- 1 anna anna 1834 Mar 3 17:02 todo.txt")},
+                Qt::white, Qt::black, true),
+            {QStringLiteral("total 12"), QStringLiteral("drwxr-xr-x 2 anna anna 4096 Mar 3 09:14 notes"),
+                QStringLiteral("-rw-r--r-- 1 anna anna 1834 Mar 3 17:02 todo.txt")}},
+        {"code",
+            terminal({QStringLiteral("int main()"), QStringLiteral("{"), QStringLiteral("    return 0;"),
+                         QStringLiteral("}"), QStringLiteral("width                 ="), QStringLiteral("    1280")},
+                QColor(30, 30, 30), QColor(212, 212, 212), false),
+            {QStringLiteral("int main()"), QStringLiteral("{"), QStringLiteral("return 0;"), QStringLiteral("}"),
+                QStringLiteral("width"), QStringLiteral("="), QStringLiteral("1280")}},
+    };
+    for (const auto &picture : pictures) {
+        const auto result = recognizer.recognize(picture.image, TextRecognizer::Text);
+        ASSERT_TRUE(result.hasValue());
+        // The cursor may be read as a letter after them.
+        QStringList lines;
+        for (const QString &line : result->textLines.mid(0, picture.lines.size()))
+            lines.append(withoutSpaces(line));
+        QStringList expected;
+        for (const QString &line : picture.lines)
+            expected.append(withoutSpaces(line));
+        EXPECT_EQ(lines.join(u'\n').toStdString(), expected.join(u'\n').toStdString()) << picture.name;
+    }
 }
 
 TEST(TesseractTextRecognizer, PhotosAndGradientsWithoutTextHaveNoText)
