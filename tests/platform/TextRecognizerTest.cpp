@@ -436,6 +436,26 @@ TEST(TesseractTextRecognizer, FindsEveryLegibleLineOfAScreenshot)
     }
 }
 
+TEST(TextStructure, AStopEndsTheLookForStructureAndLinesEarly)
+{
+    // A long document: a quit must not wait until all of it has been looked through.
+    QImage grey = TextPageFixture::tallPage().convertToFormat(QImage::Format_Grayscale8);
+    int asked = 0;
+    const TextStructure cutShort(grey, [&] { return ++asked > 3; });
+    EXPECT_TRUE(cutShort.stopped());
+    EXPECT_FALSE(cutShort.hasText());
+    EXPECT_EQ(asked, 4);
+
+    bool stopping = false;
+    TextStructure structure(grey, [&] { return stopping; });
+    ASSERT_FALSE(structure.stopped());
+    ASSERT_TRUE(structure.hasText());
+    structure.flattenTextless(grey);
+    EXPECT_EQ(structure.textLines(grey, grey.rect()).size(), TextPageFixture::tallPageLineCount);
+    stopping = true;
+    EXPECT_TRUE(structure.textLines(grey, grey.rect()).isEmpty());
+}
+
 TEST(TesseractTextRecognizer, PhotosAndGradientsWithoutTextHaveNoText)
 {
     TesseractTextRecognizer recognizer;
