@@ -11,6 +11,7 @@
 #include <QColor>
 #include <QFont>
 #include <QFontMetrics>
+#include <QHash>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -170,16 +171,20 @@ inline QStringList words()
 }
 
 // The share of the words that are among the words of `recognised`, each found word counted as often as it was read,
-// at most.
-inline double wordRecall(const QString &recognised)
+// at most. Without regard to case, `recognised` may be a search text.
+inline double wordRecall(const QString &recognised, Qt::CaseSensitivity sensitivity = Qt::CaseSensitive)
 {
-    QStringList read = ScreenshotFixture::wordsOf(recognised);
+    const auto key
+        = [sensitivity](const QString &word) { return sensitivity == Qt::CaseSensitive ? word : word.toCaseFolded(); };
+    QHash<QString, int> read;
+    for (const QString &word : ScreenshotFixture::wordsOf(recognised))
+        ++read[key(word)];
     const QStringList expected = words();
     qsizetype found = 0;
     for (const QString &word : expected) {
-        const qsizetype at = read.indexOf(word);
-        if (at >= 0) {
-            read.removeAt(at);
+        int &left = read[key(word)];
+        if (left > 0) {
+            --left;
             ++found;
         }
     }
