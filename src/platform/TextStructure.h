@@ -31,7 +31,8 @@ public:
     // Whether the text of `area` lies on one plain background, as on a page, a terminal or an editor: the
     // background of its text tiles changes only gently from tile to tile (a gradient, not a panel, a highlighted
     // row or a picture), and no edge crosses them (a frame, a button; also the stems of glyphs taller than a tile,
-    // in text above about 20 pixels). The lines of such an area are found by textLines().
+    // in text above about 20 pixels). Asked of a line and the tiles around it: whether it stands on a plain
+    // background of its own.
     bool isPlain(const QRect &area) const;
 
     // The text lines of `area` of the flattened image, each the bounding box of its glyphs, each glyph told from
