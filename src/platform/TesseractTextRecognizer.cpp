@@ -335,7 +335,7 @@ Expected<QStringList, QString> TesseractTextRecognizer::recognizeTextLines(const
             library.clear(engine.api);
             return pieceLines;
         };
-        // What was read of each line (or part, at its first line), of every region.
+        // What was read of each line (or part, in the place of its first line), of every region.
         struct LineText
         {
             QRect line;
@@ -350,31 +350,29 @@ Expected<QStringList, QString> TesseractTextRecognizer::recognizeTextLines(const
                 if (line.height() * 2 < usualHeight)
                     line.adjust(0, -(usualHeight - line.height()) / 2, 0, (usualHeight - line.height() + 1) / 2);
             }
-            // The text read of each line, in their order; the text of a part read by the engine comes at its first
-            // line.
-            std::vector<QStringList> texts(std::size_t(textLines.size()));
             // Lines that do not stand on a plain background of their own (on a picture, beside an edge, across a
-            // change of background), grouped with their close neighbours.
+            // change of background), grouped with their close neighbours; the text read of a part takes the place
+            // of the first of them (or of the group of tiles it was made for).
             struct Part
             {
-                qsizetype first;
+                QRect place;
                 QRect box;
                 QList<qsizetype> lines;
             };
             QList<Part> parts;
-            const auto addToParts = [&](const QRect &piece, qsizetype line) {
+            const auto addToParts = [&](const QRect &piece, std::optional<qsizetype> line) {
                 const int margin = qMax(8, piece.height() * 4 / 5);
                 const QRect box = piece.adjusted(-margin, -margin, margin, margin) & area;
                 auto joined = std::find_if(parts.begin(), parts.end(), [&](const Part &part) {
                     return part.box.intersects(box) && (part.box | box).height() <= maximumPartHeight;
                 });
                 if (joined == parts.end()) {
-                    parts.append({qMax<qsizetype>(0, line), box, {}});
+                    parts.append({piece, box, {}});
                     joined = parts.end() - 1;
                 } else
                     joined->box |= box;
-                if (line >= 0)
-                    joined->lines.append(line);
+                if (line)
+                    joined->lines.append(*line);
             };
             for (qsizetype i = 0; i < textLines.size(); ++i) {
                 if (isStopping())
@@ -400,7 +398,7 @@ Expected<QStringList, QString> TesseractTextRecognizer::recognizeTextLines(const
                         lineImage.invertPixels();
                     const QString text = engine.lineNetwork->readLine(lineImage);
                     if (isText(text, false))
-                        texts[std::size_t(i)].append(text);
+                        read.push_back({line, {text}});
                     continue;
                 }
                 // Blank space around the line: the engine scales each line to its network's height, blank
@@ -413,11 +411,11 @@ Expected<QStringList, QString> TesseractTextRecognizer::recognizeTextLines(const
                     structure->hasLightText(grey, line));
                 if (!text)
                     return false;
-                texts[std::size_t(i)] = *text;
+                read.push_back({line, *text});
             }
             // Tiles crossed by short edges hold no line found here. Those outside every part that make groups no
-            // taller than a button or a highlighted row make parts of their own, in the order of the lines they are
-            // closest below; taller ones are the sides of pictures, QR codes and the like.
+            // taller than a button or a highlighted row make parts of their own; taller ones are the sides of
+            // pictures, QR codes and the like.
             QList<QRect> groups;
             for (const QRect &tile : structure->edgedTiles(area)) {
                 if (std::any_of(
@@ -435,12 +433,8 @@ Expected<QStringList, QString> TesseractTextRecognizer::recognizeTextLines(const
                 groups.append(group);
             }
             for (const QRect &group : groups) {
-                if (group.height() > maximumEdgedGroupHeight)
-                    continue;
-                qsizetype after = 0;
-                while (after < textLines.size() && textLines.at(after).top() <= group.top())
-                    ++after;
-                addToParts(group, after > 0 ? after - 1 : -1);
+                if (group.height() <= maximumEdgedGroupHeight)
+                    addToParts(group, std::nullopt);
             }
             // Each part goes through the engine's own layout analysis, which finds its lines on any background and
             // reads them with the dictionary; every line of the region outside the part is laid flat first, so that
@@ -457,11 +451,8 @@ Expected<QStringList, QString> TesseractTextRecognizer::recognizeTextLines(const
                     = readPiece(structure->areaImage(grey, part.box, others), tesseract::PSM_SPARSE_TEXT, false);
                 if (!text)
                     return false;
-                texts[std::size_t(part.first)] += *text;
-            }
-            for (qsizetype i = 0; i < textLines.size(); ++i) {
-                if (!texts[std::size_t(i)].isEmpty())
-                    read.push_back({textLines.at(i), std::move(texts[std::size_t(i)])});
+                if (!text->isEmpty())
+                    read.push_back({part.place, *text});
             }
             return true;
         };
@@ -482,15 +473,19 @@ Expected<QStringList, QString> TesseractTextRecognizer::recognizeTextLines(const
                 return Lines::failure(QStringLiteral("the text in the image could not be recognised"));
             }
         }
-        // Regions side by side (a value far to the right of its label, a column beside another) give their lines in
-        // the order of reading: row by row, each row's lines from left to right, a row being the lines whose middle
-        // lies within the height of its first.
+        // Regions side by side (a value far to the right of its label, a column beside another) and the parts read by
+        // the engine give their lines in the order of reading: row by row, each row's lines from left to right, a row
+        // being the lines whose first line's middle lies within the height of its first. A block of lines (a band,
+        // a part) is placed by its first line.
+        const auto middle
+            = [usualHeight](const QRect &line) { return line.top() + qMin(line.height(), usualHeight) / 2; };
         std::stable_sort(read.begin(), read.end(),
-            [](const LineText &a, const LineText &b) { return a.line.center().y() < b.line.center().y(); });
+            [&](const LineText &a, const LineText &b) { return middle(a.line) < middle(b.line); });
         for (std::size_t start = 0; start < read.size();) {
             const QRect first = read[start].line;
+            const int rowBottom = first.top() + qMax(qMin(first.height(), usualHeight), 1) - 1;
             std::size_t end = start + 1;
-            while (end < read.size() && read[end].line.center().y() <= first.bottom())
+            while (end < read.size() && middle(read[end].line) <= rowBottom)
                 ++end;
             std::stable_sort(read.begin() + qsizetype(start), read.begin() + qsizetype(end),
                 [](const LineText &a, const LineText &b) { return a.line.left() < b.line.left(); });
