@@ -50,8 +50,9 @@ public:
     // glyphs, the side of a picture): their lines are not found here, and they are left to the engine.
     QList<QRect> edgedTiles(const QRect &area) const;
 
-    // `area` of the flattened image with the `leftOut` lines laid flat in their background, and light glyphs made
-    // dark where they stand on a darker background.
+    // `area` of the flattened image with the `leftOut` lines laid flat in their background, each pixel as far from
+    // white as it is from the background of its place: glyphs dark on white, whether they stood dark on a page or
+    // light on a highlighted row, a tool bar or a terminal beside it.
     QImage areaImage(const QImage &grey, const QRect &area, const QList<QRect> &leftOut) const;
 
     // Whether the glyphs of `line` (one of textLines()) are lighter than the background around them, as on a dark
