@@ -278,15 +278,20 @@ TEST(TesseractTextRecognizer, ReadsTextOfEitherPolarityWithOrWithoutAntiAliasing
         {"light on dark", QColor(30, 32, 36), QColor(30, 32, 36), QColor(235, 235, 235)},
         {"light on a dark gradient", QColor(20, 24, 30), QColor(70, 76, 86), QColor(235, 235, 235)},
     };
-    TesseractTextRecognizer recognizer;
+    // Whichever reads the lines, the network or the engine alone.
+    TesseractTextRecognizer network;
+    TesseractTextRecognizer engine(nullptr, TesseractTextRecognizer::LineReader::Engine);
     for (const auto &background : backgrounds) {
         for (const bool antialiased : {true, false}) {
             const QImage image = paintedLines({QStringLiteral("DejaVu Sans"), 16, true, antialiased, background.top,
                 background.bottom, background.ink, lines});
-            const auto result = recognizer.recognize(image, TextRecognizer::Text);
-            ASSERT_TRUE(result.hasValue()) << qPrintable(result.error());
-            EXPECT_EQ(result->text().value_or(QString()).toStdString(), lines.join(u'\n').toStdString())
-                << background.name << (antialiased ? ", anti-aliased" : ", without anti-aliasing");
+            for (TesseractTextRecognizer *recognizer : {&network, &engine}) {
+                const auto result = recognizer->recognize(image, TextRecognizer::Text);
+                ASSERT_TRUE(result.hasValue()) << qPrintable(result.error());
+                EXPECT_EQ(result->text().value_or(QString()).toStdString(), lines.join(u'\n').toStdString())
+                    << background.name << (antialiased ? ", anti-aliased" : ", without anti-aliasing")
+                    << (recognizer == &network ? ", the network" : ", the engine");
+            }
         }
     }
 }
