@@ -1,3 +1,4 @@
+#include "PanelScreenshotFixture.h"
 #include "ScreenshotFixture.h"
 #include "TesseractTextRecognizer.h"
 #include "TextPageFixture.h"
@@ -112,6 +113,17 @@ void BM_RecognizeDesktopScreenshot(benchmark::State &state)
     findWordsInCopies(state, ScreenshotFixture::image(), ScreenshotFixture::words());
 }
 BENCHMARK(BM_RecognizeDesktopScreenshot)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A window-like 1080p screenshot: a panel over a graded wallpaper, lines on both, a photo beside the text.
+void BM_RecognizePanelScreenshot(benchmark::State &state)
+{
+    double recall = 0;
+    recognizeCopies(state, PanelScreenshotFixture::image(),
+        [&](const QString &text) { recall = PanelScreenshotFixture::wordRecall(text); });
+    state.counters["word_recall"] = recall;
+    state.counters["words"] = double(PanelScreenshotFixture::words().size());
+}
+BENCHMARK(BM_RecognizePanelScreenshot)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A 1080p picture full of text (`lineCount` lines of about twenty words over a gradient, in `family`): what one
 // recognition costs on its thread, and the share of the picture's words it found.

@@ -7,8 +7,12 @@
 //   over a gradient): the processor time from the copy until the recognised text is stored and the program has been
 //   quiet for a second, and the share of the picture's words found in the stored item's text (word_recall) and in
 //   its search text, which the search reads (search_word_recall); the lowest of the copies.
+// - Copy/PanelScreenshot: a window-like 1080p screenshot (a light panel with a title band and a large label over a
+//   graded wallpaper, 50 lines of text up to 160 characters, the last three below the panel on the wallpaper, a
+//   fractal photo beside the text): the same figures as Copy/TextPage.
 // - Quit/DuringRecognition: how long the program takes to end on SIGTERM while it recognises the 55-line picture
-//   (the quit comes a quarter second after the item is stored).
+//   (the quit comes a quarter second after the item is stored), and a long document of 520 lines, 1500x11600 (the
+//   quit comes a second after the item is stored).
 // - Copy/*: a 1080p screenshot (text over a gradient, a photo-like patch; recognised and searchable), a 1080p photo
 //   without text, texts of 1 KB, 1 MB and 50 MiB, each into a history that starts empty. Memory is given above
 //   the program's own idle figure before the first copy; stored_ms runs from starting xclip to the program's word
@@ -31,6 +35,7 @@
 // VARNISTO_BENCH_PROGRAM to measure another build.
 
 #include "DesktopQueries.h"
+#include "PanelScreenshotFixture.h"
 #include "ProgramFigures.h"
 #include "RunningProgram.h"
 #include "SQLiteHistoryStore.h"
@@ -405,9 +410,32 @@ void copyTextPage(benchmark::State &state)
     state.counters["search_word_recall"] = *std::min_element(searchRecalls.cbegin(), searchRecalls.cend());
 }
 
+void copyPanelScreenshot(benchmark::State &state)
+{
+    QList<double> recalls, searchRecalls;
+    const auto readBack = [&]() -> const char * {
+        const auto texts = newestItemTexts();
+        if (!texts)
+            return "the copied picture is not in the store";
+        recalls.append(PanelScreenshotFixture::wordRecall(texts->first));
+        searchRecalls.append(PanelScreenshotFixture::wordRecall(texts->second, Qt::CaseInsensitive));
+        return nullptr;
+    };
+    measureCopies(state, pngCopies(PanelScreenshotFixture::image()), QStringLiteral("image/png"), capturedImage, true,
+        0, false, readBack);
+    if (recalls.isEmpty())
+        return;
+    state.counters["words"] = double(PanelScreenshotFixture::words().size());
+    state.counters["word_recall"] = *std::min_element(recalls.cbegin(), recalls.cend());
+    state.counters["search_word_recall"] = *std::min_element(searchRecalls.cbegin(), searchRecalls.cend());
+}
+
+// The page of `state.range(0)` lines: the full 1080p page, or the long document.
 void quitDuringRecognition(benchmark::State &state)
 {
-    const QByteArray page = png(TextPageFixture::image(TextPageFixture::fullPageLineCount));
+    const bool tall = state.range(0) == TextPageFixture::tallPageLineCount;
+    const QByteArray page
+        = png(tall ? TextPageFixture::tallPage() : TextPageFixture::image(TextPageFixture::fullPageLineCount));
     QList<double> quits;
     for (auto _ : state) {
         StoredHistory::prepareFolders();
@@ -423,7 +451,7 @@ void quitDuringRecognition(benchmark::State &state)
             state.SkipWithError("the copy was not stored");
             return;
         }
-        pause(250);
+        pause(tall ? 1000 : 250);
         QElapsedTimer elapsed;
         elapsed.start();
         if (!program->running->terminate()) {
@@ -836,8 +864,16 @@ BENCHMARK(copyTextPage)
     ->UseManualTime()
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(copyPanelScreenshot)
+    ->Name("Copy/PanelScreenshot")
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(quitDuringRecognition)
     ->Name("Quit/DuringRecognition")
+    ->ArgName("lines")
+    ->Arg(TextPageFixture::fullPageLineCount)
+    ->Arg(TextPageFixture::tallPageLineCount)
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);

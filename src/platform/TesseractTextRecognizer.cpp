@@ -168,7 +168,8 @@ QImage preparedGreyImage(const QImage &image)
 }
 
 // Light text on a dark background turned into dark text on a light one, as the recogniser reads best: the
-// region's most common grey level is its background, and its glyphs are the pixels far from it.
+// region's most common grey level is its background, and its glyphs are the pixels far from it. (A line found here
+// is told by TextStructure::hasLightText() instead.)
 void makeTextDark(QImage &region)
 {
     int histogram[256] = {};
@@ -190,6 +191,22 @@ void makeTextDark(QImage &region)
         region.invertPixels();
 }
 
+// Whether a line read is text. The engine's own layout analysis also reads graphics (QR codes, icons, rules) as lines
+// of brackets and dashes: of what it found, a line without any letter or digit is such noise. A line found here is
+// text also when it holds nothing but signs, as a lone brace or sign of a line of code.
+bool isText(const QString &line, bool foundByTheEngine)
+{
+    if (foundByTheEngine)
+        return std::any_of(line.begin(), line.end(), [](QChar c) { return c.isLetterOrNumber(); });
+    return std::any_of(line.begin(), line.end(), [](QChar c) { return !c.isSpace(); });
+}
+
+// The tallest part of a picture given to the engine's layout analysis at once: it cannot be stopped, and its time
+// grows faster than the part's size.
+constexpr int maximumPartHeight = 480;
+// The tallest group of tiles crossed by short edges that may hold text no line was found in (a button, a row).
+constexpr int maximumEdgedGroupHeight = 4 * TextStructure::tileSide;
+
 } // namespace
 
 struct TesseractTextRecognizer::Engine
@@ -210,8 +227,8 @@ struct TesseractTextRecognizer::Engine
     std::optional<QString> startFailure;
 };
 
-TesseractTextRecognizer::TesseractTextRecognizer(QObject *parent)
-    : TextRecognizer(parent), m_engine(std::make_unique<Engine>())
+TesseractTextRecognizer::TesseractTextRecognizer(QObject *parent, LineReader lineReader)
+    : TextRecognizer(parent), m_lineReader(lineReader), m_engine(std::make_unique<Engine>())
 { }
 
 TesseractTextRecognizer::~TesseractTextRecognizer()
@@ -244,12 +261,12 @@ Expected<QStringList, QString> TesseractTextRecognizer::recognizeTextLines(const
     std::optional<TextStructure> structure;
     try {
         grey = preparedGreyImage(image);
-        structure.emplace(grey);
+        structure.emplace(grey, [this] { return isStopping(); });
     } catch (const std::exception &error) {
         return Lines::failure(QString::fromLocal8Bit(error.what()));
     }
     QStringList lines;
-    if (!structure->hasText())
+    if (!structure->hasText() || isStopping())
         return lines;
 
     QMutexLocker locker(&m_engineMutex);
@@ -288,9 +305,13 @@ Expected<QStringList, QString> TesseractTextRecognizer::recognizeTextLines(const
 
     try {
         structure->flattenTextless(grey);
-        // Reads one piece of the image, made dark on light, into `lines`; false when the engine failed or stopped.
-        const auto read = [&](QImage piece, tesseract::PageSegMode mode) {
-            makeTextDark(piece);
+        // Reads one piece of the image, made dark on light; nothing when the engine failed or stopped.
+        const auto readPiece = [&](QImage piece, tesseract::PageSegMode mode,
+                                   std::optional<bool> lightText = {}) -> std::optional<QStringList> {
+            if (!lightText)
+                makeTextDark(piece);
+            else if (*lightText)
+                piece.invertPixels();
             library.setPageSegMode(engine.api, mode);
             library.setImage(
                 engine.api, piece.constBits(), piece.width(), piece.height(), 1, int(piece.bytesPerLine()));
@@ -298,7 +319,7 @@ Expected<QStringList, QString> TesseractTextRecognizer::recognizeTextLines(const
             library.setSourceResolution(engine.api, 96);
             if (library.recognize(engine.api, engine.monitor) != 0) {
                 library.clear(engine.api);
-                return false;
+                return std::nullopt;
             }
             // The piece's text in one piece, a line to a line: asking for it line by line walks the page's words
             // from the start of the line's block for every line, which on a page full of text costs a tenth of the
@@ -306,62 +327,172 @@ Expected<QStringList, QString> TesseractTextRecognizer::recognizeTextLines(const
             const std::unique_ptr<char, decltype(library.deleteText)> text(
                 library.utf8Text(engine.api), library.deleteText);
             const QString pieceText = text ? QString::fromUtf8(text.get()) : QString();
+            QStringList pieceLines;
             for (const QString &line : pieceText.split(u'\n')) {
-                // Sparse segmentation also reads graphics (QR codes, icons, rules) as lines of brackets and
-                // dashes; a line without any letter or digit is such noise.
-                if (std::any_of(line.begin(), line.end(), [](QChar c) { return c.isLetterOrNumber(); }))
-                    lines.append(line);
+                if (isText(line, mode == tesseract::PSM_SPARSE_TEXT))
+                    pieceLines.append(line);
             }
             library.clear(engine.api);
+            return pieceLines;
+        };
+        // What was read of each line (or part, in the place of its first line), of every region.
+        struct LineText
+        {
+            QRect line;
+            QStringList text;
+        };
+        std::vector<LineText> read;
+        // Reads the text of one region into `read`; false when the engine failed or stopped.
+        const auto readRegion = [&](const QRect &area, QList<QRect> textLines, int usualHeight) {
+            // A sign standing alone (an equals sign, a dash) is read at the height of the lines around it: cut
+            // close, it would be scaled to the network's height far beyond its own size.
+            for (QRect &line : textLines) {
+                if (line.height() * 2 < usualHeight)
+                    line.adjust(0, -(usualHeight - line.height()) / 2, 0, (usualHeight - line.height() + 1) / 2);
+            }
+            // Lines that do not stand on a plain background of their own (on a picture, beside an edge, across a
+            // change of background), grouped with their close neighbours; the text read of a part takes the place
+            // of the first of them (or of the group of tiles it was made for).
+            struct Part
+            {
+                QRect place;
+                QRect box;
+                QList<qsizetype> lines;
+            };
+            QList<Part> parts;
+            const auto addToParts = [&](const QRect &piece, std::optional<qsizetype> line) {
+                const int margin = qMax(8, piece.height() * 4 / 5);
+                const QRect box = piece.adjusted(-margin, -margin, margin, margin) & area;
+                auto joined = std::find_if(parts.begin(), parts.end(), [&](const Part &part) {
+                    return part.box.intersects(box) && (part.box | box).height() <= maximumPartHeight;
+                });
+                if (joined == parts.end()) {
+                    parts.append({piece, box, {}});
+                    joined = parts.end() - 1;
+                } else
+                    joined->box |= box;
+                if (line)
+                    joined->lines.append(*line);
+            };
+            for (qsizetype i = 0; i < textLines.size(); ++i) {
+                if (isStopping())
+                    return false;
+                const QRect &line = textLines.at(i);
+                // Lines that touch make one band: the engine finds them in it.
+                const bool band = line.height() * 10 > usualHeight * 17;
+                // The line and the tiles around it.
+                if (!structure->isPlain(line.adjusted(-TextStructure::tileSide, -TextStructure::tileSide,
+                        TextStructure::tileSide, TextStructure::tileSide))) {
+                    // A block about as wide as it is tall, taller than a few lines, is a picture (a QR code, an
+                    // icon, a photo), not text.
+                    if (line.height() <= maximumEdgedGroupHeight || line.width() > line.height() * 2)
+                        addToParts(line, i);
+                    continue;
+                }
+                if (engine.lineNetwork && m_lineReader == LineReader::NetworkWhereItRuns && !band) {
+                    // Scaled to the network's height with the blank space around it, a line cut close to its
+                    // glyphs comes out large enough for every letter to be told apart; with its own height in
+                    // blank space around it, the network misreads a few in a hundred words.
+                    QImage lineImage = structure->lineImage(grey, line, qMax(2, line.height() * 3 / 10));
+                    if (structure->hasLightText(grey, line))
+                        lineImage.invertPixels();
+                    const QString text = engine.lineNetwork->readLine(lineImage);
+                    if (isText(text, false))
+                        read.push_back({line, {text}});
+                    continue;
+                }
+                // Blank space around the line: the engine scales each line to its network's height, blank
+                // space it finds around the glyphs included, and its time grows with the scaled line's width.
+                // A line cut close to its glyphs costs half as much again; beyond about its own height in
+                // blank space nothing changes.
+                const int padding = qMax(8, line.height() * 4 / 5);
+                const auto text = readPiece(structure->lineImage(grey, line, padding),
+                    band ? tesseract::PSM_SINGLE_BLOCK : tesseract::PSM_SINGLE_LINE,
+                    structure->hasLightText(grey, line));
+                if (!text)
+                    return false;
+                read.push_back({line, *text});
+            }
+            // Tiles crossed by short edges hold no line found here. Those outside every part that make groups no
+            // taller than a button or a highlighted row make parts of their own; taller ones are the sides of
+            // pictures, QR codes and the like.
+            QList<QRect> groups;
+            for (const QRect &tile : structure->edgedTiles(area)) {
+                if (std::any_of(
+                        parts.cbegin(), parts.cend(), [&](const Part &part) { return part.box.contains(tile); }))
+                    continue;
+                const QRect reach = tile.adjusted(-1, -1, 1, 1);
+                QRect group = tile;
+                for (qsizetype i = 0; i < groups.size();) {
+                    if (groups.at(i).intersects(reach) || groups.at(i).intersects(group.adjusted(-1, -1, 1, 1))) {
+                        group |= groups.takeAt(i);
+                        i = 0;
+                    } else
+                        ++i;
+                }
+                groups.append(group);
+            }
+            for (const QRect &group : groups) {
+                if (group.height() <= maximumEdgedGroupHeight)
+                    addToParts(group, std::nullopt);
+            }
+            // Each part goes through the engine's own layout analysis, which finds its lines on any background and
+            // reads them with the dictionary; every line of the region outside the part is laid flat first, so that
+            // nothing is read twice.
+            for (const Part &part : parts) {
+                if (isStopping())
+                    return false;
+                QList<QRect> others;
+                for (qsizetype i = 0; i < textLines.size(); ++i) {
+                    if (!part.lines.contains(i) && textLines.at(i).intersects(part.box))
+                        others.append(textLines.at(i));
+                }
+                const auto text
+                    = readPiece(structure->areaImage(grey, part.box, others), tesseract::PSM_SPARSE_TEXT, false);
+                if (!text)
+                    return false;
+                if (!text->isEmpty())
+                    read.push_back({part.place, *text});
+            }
             return true;
         };
+        // The lines of every region, and the usual height of a line among them all.
+        QList<std::pair<QRect, QList<QRect>>> regions;
+        QList<int> heights;
         for (const QRect &area : structure->regions()) {
-            bool recognised = true;
-            if (structure->isPlain(area)) {
-                // Text on one plain background (a page, a terminal, an editor): its lines are found here and
-                // read one by one, which spares the engine its page layout analysis, a good part of its time on a
-                // page full of text.
-                const QList<QRect> textLines = structure->textLines(grey, area);
-                QList<int> heights;
-                for (const QRect &line : textLines)
-                    heights.append(line.height());
-                std::sort(heights.begin(), heights.end());
-                const int usualHeight = heights.isEmpty() ? 0 : heights.at(heights.size() / 2);
-                for (const QRect &line : textLines) {
-                    if (isStopping() || !recognised)
-                        break;
-                    // Lines that touch make one band: the engine finds them in it.
-                    const bool band = line.height() * 10 > usualHeight * 17;
-                    if (engine.lineNetwork && !band) {
-                        // Scaled to the network's height with the blank space around it, a line cut close to its
-                        // glyphs comes out large enough for every letter to be told apart; with its own height in
-                        // blank space around it, the network misreads a few in a hundred words.
-                        QImage lineImage = structure->lineImage(grey, line, qMax(2, line.height() * 3 / 10));
-                        makeTextDark(lineImage);
-                        const QString text = engine.lineNetwork->readLine(lineImage);
-                        if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetterOrNumber(); }))
-                            lines.append(text);
-                        continue;
-                    }
-                    // Blank space around the line: the engine scales each line to its network's height, blank
-                    // space it finds around the glyphs included, and its time grows with the scaled line's width.
-                    // A line cut close to its glyphs costs half as much again; beyond about its own height in
-                    // blank space nothing changes.
-                    const int padding = qMax(8, line.height() * 4 / 5);
-                    recognised = read(structure->lineImage(grey, line, padding),
-                        band ? tesseract::PSM_SINGLE_BLOCK : tesseract::PSM_SINGLE_LINE);
-                }
-            } else if (!isStopping()) {
-                // Screenshots hold scattered pieces of text (menus, buttons, side bars beside paragraphs) on
-                // backgrounds of their own: the sparse text segmentation finds them without merging neighbouring
-                // columns into one line.
-                recognised = read(grey.copy(area), tesseract::PSM_SPARSE_TEXT);
-            }
-            if (isStopping())
-                return QStringList();
-            if (!recognised)
-                return Lines::failure(QStringLiteral("the text in the image could not be recognised"));
+            regions.append({area, structure->textLines(grey, area)});
+            for (const QRect &line : regions.last().second)
+                heights.append(line.height());
         }
+        std::sort(heights.begin(), heights.end());
+        const int usualHeight = heights.isEmpty() ? 0 : heights.at(heights.size() / 2);
+        for (const auto &[area, textLines] : regions) {
+            if (isStopping() || !readRegion(area, textLines, usualHeight)) {
+                if (isStopping())
+                    return QStringList();
+                return Lines::failure(QStringLiteral("the text in the image could not be recognised"));
+            }
+        }
+        // Regions side by side (a value far to the right of its label, a column beside another) and the parts read by
+        // the engine give their lines in the order of reading: row by row, each row's lines from left to right, a row
+        // being the lines whose first line's middle lies within the height of its first. A block of lines (a band,
+        // a part) is placed by its first line.
+        const auto middle
+            = [usualHeight](const QRect &line) { return line.top() + qMin(line.height(), usualHeight) / 2; };
+        std::stable_sort(read.begin(), read.end(),
+            [&](const LineText &a, const LineText &b) { return middle(a.line) < middle(b.line); });
+        for (std::size_t start = 0; start < read.size();) {
+            const QRect first = read[start].line;
+            const int rowBottom = first.top() + qMax(qMin(first.height(), usualHeight), 1) - 1;
+            std::size_t end = start + 1;
+            while (end < read.size() && middle(read[end].line) <= rowBottom)
+                ++end;
+            std::stable_sort(read.begin() + qsizetype(start), read.begin() + qsizetype(end),
+                [](const LineText &a, const LineText &b) { return a.line.left() < b.line.left(); });
+            start = end;
+        }
+        for (LineText &line : read)
+            lines += std::move(line.text);
         return lines;
     } catch (const std::exception &error) {
         library.clear(engine.api);

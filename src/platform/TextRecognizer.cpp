@@ -80,6 +80,9 @@ TextRecognizer::Result TextRecognizer::recognize(const QImage &image, Parts part
             return fail(lines.error());
         recognition.textLines = std::move(lines).value();
     }
+    // A recognition cut short by a quit has no result to give; the codes are not looked for either.
+    if (isStopping())
+        return recognition;
     if (parts.testFlag(QRCodes)) {
         auto payloads = readQRCodes(*prepared);
         if (!payloads)

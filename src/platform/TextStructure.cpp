@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdlib>
 
-TextStructure::TextStructure(QImage &grey)
+TextStructure::TextStructure(QImage &grey, std::function<bool()> stopping)
     : m_width(grey.width())
     , m_height(grey.height())
     , m_columns((m_width + tileSide - 1) / tileSide)
@@ -13,10 +13,17 @@ TextStructure::TextStructure(QImage &grey)
     , m_kept(std::size_t(m_columns) * m_rows, false)
     , m_blank(std::size_t(m_columns) * m_rows, false)
     , m_edged(std::size_t(m_columns) * m_rows, false)
+    , m_stopping(std::move(stopping))
 {
+    const auto stop = [this] {
+        m_stopped = m_stopping && m_stopping();
+        return m_stopped;
+    };
     std::vector<bool> textLike(m_kept.size(), false);
     std::vector<bool> crossed(m_kept.size(), false);
     for (int row = 0; row < m_rows; ++row) {
+        if (stop())
+            return;
         for (int column = 0; column < m_columns; ++column) {
             const QRect tile = tileRect(column, row);
             const std::size_t index = std::size_t(row) * m_columns + column;
@@ -36,6 +43,8 @@ TextStructure::TextStructure(QImage &grey)
     const auto crossedAt = [&](int column, int row) { return crossed[std::size_t(row) * m_columns + column]; };
     std::vector<std::size_t> longEdges;
     for (int row = 0; row < m_rows; ++row) {
+        if (stop())
+            return;
         for (int column = 0; column < m_columns; ++column) {
             if (!crossedAt(column, row))
                 continue;
@@ -57,6 +66,8 @@ TextStructure::TextStructure(QImage &grey)
                 longEdges.push_back(index);
         }
     }
+    if (stop())
+        return;
     for (const std::size_t index : longEdges) {
         const QRect tile = tileRect(int(index % m_columns), int(index / m_columns));
         eraseEdges(grey, tile, m_background[index]);
@@ -185,27 +196,48 @@ TextStructure::TileLevels TextStructure::measure(const QImage &grey, const QRect
     return levels;
 }
 
-// Lays the rows and columns of the tile that are far from the background all across in the background level.
+// Lays the rows and columns of the tile that are far from the background all across in the background level: the
+// pixels of each such row or column near its own middle level, which is the edge's. A glyph that the edge passes
+// by, of another level, keeps its pixels there (the tops of letters just below a panel's edge).
 void TextStructure::eraseEdges(QImage &grey, const QRect &tile, int background)
 {
     const auto isInk = [background](uchar level) { return std::abs(int(level) - background) >= inkContrast; };
+    const auto middle = [](std::array<uchar, tileSide> levels, int count) {
+        std::nth_element(levels.begin(), levels.begin() + count / 2, levels.begin() + count);
+        return int(levels[std::size_t(count / 2)]);
+    };
     std::array<int, tileSide> columnInk {};
-    std::array<bool, tileSide> fullRow {};
+    std::array<int, tileSide> rowEdge {};
+    rowEdge.fill(-1);
     for (int y = 0; y < tile.height(); ++y) {
         const uchar *line = grey.constScanLine(tile.top() + y) + tile.left();
         int rowInk = 0;
+        std::array<uchar, tileSide> levels {};
         for (int x = 0; x < tile.width(); ++x) {
+            levels[std::size_t(x)] = line[x];
             if (isInk(line[x])) {
                 ++rowInk;
                 ++columnInk[std::size_t(x)];
             }
         }
-        fullRow[std::size_t(y)] = rowInk == tile.width();
+        if (rowInk == tile.width())
+            rowEdge[std::size_t(y)] = middle(levels, tile.width());
     }
+    std::array<int, tileSide> columnEdge {};
+    columnEdge.fill(-1);
+    for (int x = 0; x < tile.width(); ++x) {
+        if (columnInk[std::size_t(x)] != tile.height())
+            continue;
+        std::array<uchar, tileSide> levels {};
+        for (int y = 0; y < tile.height(); ++y)
+            levels[std::size_t(y)] = grey.constScanLine(tile.top() + y)[tile.left() + x];
+        columnEdge[std::size_t(x)] = middle(levels, tile.height());
+    }
+    const auto onEdge = [](int edge, uchar level) { return edge >= 0 && std::abs(int(level) - edge) < inkContrast; };
     for (int y = 0; y < tile.height(); ++y) {
         uchar *line = grey.scanLine(tile.top() + y) + tile.left();
         for (int x = 0; x < tile.width(); ++x) {
-            if (fullRow[std::size_t(y)] || columnInk[std::size_t(x)] == tile.height())
+            if (onEdge(rowEdge[std::size_t(y)], line[x]) || onEdge(columnEdge[std::size_t(x)], line[x]))
                 line[x] = uchar(background);
         }
     }
@@ -272,21 +304,29 @@ QList<QRect> TextStructure::textLines(const QImage &grey, const QRect &area) con
     const QRect within = area & grey.rect();
     std::vector<bool> ink(std::size_t(within.width()) * within.height(), false);
     for (int y = within.top(); y <= within.bottom(); ++y) {
+        if (m_stopping && y % tileSide == 0 && m_stopping())
+            return {};
         const uchar *line = grey.constScanLine(y);
         for (int x = within.left(); x <= within.right(); ++x) {
-            if (std::abs(int(line[x]) - int(m_background[tileIndex(x, y)])) >= inkContrast)
+            const std::size_t tile = tileIndex(x, y);
+            if (!m_edged[tile] && std::abs(int(line[x]) - int(m_background[tile])) >= inkContrast)
                 ink[std::size_t(y - within.top()) * within.width() + (x - within.left())] = true;
         }
     }
     QList<QRect> lines;
     if (!within.isEmpty())
-        cutIntoLines(ink, within, within, lines);
+        cutIntoLines(ink, within, within, 0, lines);
+    if (m_stopping && m_stopping())
+        return {};
     return lines;
 }
 
+// `lineHeight` is the usual height of the bands of text around `part`, once known.
 void TextStructure::cutIntoLines(
-    const std::vector<bool> &ink, const QRect &area, const QRect &part, QList<QRect> &lines) const
+    const std::vector<bool> &ink, const QRect &area, const QRect &part, int lineHeight, QList<QRect> &lines) const
 {
+    if (m_stopping && m_stopping())
+        return;
     const auto inkAt
         = [&](int x, int y) { return ink[std::size_t(y - area.top()) * area.width() + (x - area.left())]; };
     // Rows with glyphs, and the bands they form.
@@ -307,12 +347,14 @@ void TextStructure::cutIntoLines(
         bands.append(QRect(part.left(), part.top() + start, part.width(), y - start));
     }
     // Marks above the body of a line (the dots of a line of i and j without taller letters, accents over capitals)
-    // make a thin band of their own close above it: they belong to it.
+    // make a thin band of their own close above it: they belong to it. So do the strokes of a sign standing alone
+    // (an equals sign), thin bands close together.
     for (qsizetype i = 0; i + 1 < bands.size();) {
         const QRect &above = bands.at(i);
         const QRect &body = bands.at(i + 1);
         const int gap = body.top() - above.bottom() - 1;
-        if (above.height() * 2 < body.height() && gap * 4 <= body.height()) {
+        const bool strokes = above.height() <= thinStroke && body.height() <= thinStroke && gap <= 2 * thinStroke;
+        if ((above.height() * 2 < body.height() && gap * 4 <= body.height()) || strokes) {
             bands[i + 1] = above | body;
             bands.removeAt(i);
         } else {
@@ -322,8 +364,15 @@ void TextStructure::cutIntoLines(
     if (bands.isEmpty())
         return;
     if (bands.size() > 1) {
+        if (lineHeight == 0) {
+            std::vector<int> heights;
+            for (const QRect &band : bands)
+                heights.push_back(band.height());
+            std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
+            lineHeight = heights[heights.size() / 2];
+        }
         for (const QRect &band : bands)
-            cutIntoLines(ink, area, band, lines);
+            cutIntoLines(ink, area, band, lineHeight, lines);
         return;
     }
 
@@ -334,7 +383,9 @@ void TextStructure::cutIntoLines(
         for (int x = band.left(); x <= band.right(); ++x)
             columnInk[std::size_t(x - band.left())] += inkAt(x, y) ? 1 : 0;
     }
-    const int widestSpace = qMax(8, band.height() * 3 / 2);
+    // A band much taller than the lines around it holds several, joined by something beside them (a picture, a
+    // frame): the gap between them and it is measured against a line.
+    const int widestSpace = qMax(8, (lineHeight > 0 ? qMin(band.height(), lineHeight) : band.height()) * 3 / 2);
     QList<QRect> pieces;
     int start = -1;
     int lastInk = -1;
@@ -351,8 +402,14 @@ void TextStructure::cutIntoLines(
     }
     pieces.append(QRect(band.left() + start, band.top(), lastInk + 1 - start, band.height()));
     if (pieces.size() > 1) {
-        for (const QRect &piece : pieces)
-            cutIntoLines(ink, area, piece, lines);
+        for (const QRect &piece : pieces) {
+            // A sign or two standing apart in a line (a brace, an equals sign) keeps the line's height: cut to its
+            // own rows, it would fall apart in strokes or lose its place among the glyphs.
+            if (piece.width() <= band.height() * 2 && (lineHeight == 0 || band.height() <= lineHeight * 2))
+                lines.append(piece);
+            else
+                cutIntoLines(ink, area, piece, lineHeight, lines);
+        }
         return;
     }
     lines.append(pieces.first());
@@ -380,6 +437,61 @@ QImage TextStructure::lineImage(const QImage &grey, const QRect &line, int paddi
                     level = in[x];
             }
             out[x - box.left()] = level;
+        }
+    }
+    return image;
+}
+
+bool TextStructure::hasLightText(const QImage &grey, const QRect &line) const
+{
+    const QRect within = line & grey.rect();
+    qint64 lighter = 0;
+    qint64 darker = 0;
+    for (int y = within.top(); y <= within.bottom(); ++y) {
+        const uchar *in = grey.constScanLine(y);
+        for (int x = within.left(); x <= within.right(); ++x) {
+            const int difference = int(in[x]) - int(m_background[tileIndex(x, y)]);
+            if (difference >= inkContrast)
+                ++lighter;
+            else if (difference <= -inkContrast)
+                ++darker;
+        }
+    }
+    return lighter > darker;
+}
+
+QList<QRect> TextStructure::edgedTiles(const QRect &area) const
+{
+    QList<QRect> tiles;
+    for (int row = qMax(0, area.top() / tileSide); row <= qMin(m_rows - 1, area.bottom() / tileSide); ++row) {
+        for (int column = qMax(0, area.left() / tileSide); column <= qMin(m_columns - 1, area.right() / tileSide);
+             ++column) {
+            if (m_edged[std::size_t(row) * m_columns + column])
+                tiles.append(tileRect(column, row));
+        }
+    }
+    return tiles;
+}
+
+QImage TextStructure::areaImage(const QImage &grey, const QRect &area, const QList<QRect> &leftOut) const
+{
+    const QRect within = area & grey.rect();
+    QImage image = grey.copy(within);
+    for (const QRect &line : leftOut) {
+        const QRect flat = line.adjusted(-glyphEdge, -glyphEdge, glyphEdge, glyphEdge) & within;
+        for (int y = flat.top(); y <= flat.bottom(); ++y) {
+            uchar *out = image.scanLine(y - within.top());
+            for (int x = flat.left(); x <= flat.right(); ++x)
+                out[x - within.left()] = m_background[tileIndex(x, y)];
+        }
+    }
+    // Each pixel as far from white as it is from the background of its place: dark glyphs on white wherever they
+    // stand, light ones on a highlighted row, a dark tool bar or a terminal beside dark ones on a page.
+    for (int y = within.top(); y <= within.bottom(); ++y) {
+        uchar *out = image.scanLine(y - within.top());
+        for (int x = within.left(); x <= within.right(); ++x) {
+            const int distance = std::abs(int(out[x - within.left()]) - int(m_background[tileIndex(x, y)]));
+            out[x - within.left()] = uchar(255 - qMin(255, distance * 3 / 2));
         }
     }
     return image;

@@ -59,12 +59,14 @@ inline QStringList lines(int count)
     return list;
 }
 
-// The picture of `count` lines, from the top, each 19 pixels below the one before, in a 15-pixel face of `family`.
-inline QImage image(int count, const QString &family = QStringLiteral("DejaVu Sans"))
+// The picture of `count` lines, from the top, each `spacing` pixels below the one before, in a 15-pixel face of
+// `family`.
+inline QImage image(
+    int count, const QString &family = QStringLiteral("DejaVu Sans"), QSize size = {1920, 1080}, int spacing = 19)
 {
-    QImage image(1920, 1080, QImage::Format_RGB32);
+    QImage image(size, QImage::Format_RGB32);
     QPainter painter(&image);
-    QLinearGradient gradient(0, 0, 1920, 1080);
+    QLinearGradient gradient(0, 0, size.width(), size.height());
     gradient.setColorAt(0, QColor(250, 250, 252));
     gradient.setColorAt(0.5, QColor(214, 226, 240));
     gradient.setColorAt(1, QColor(186, 200, 222));
@@ -76,7 +78,7 @@ inline QImage image(int count, const QString &family = QStringLiteral("DejaVu Sa
     int baseline = 24;
     for (const QString &line : lines(count)) {
         painter.drawText(24, baseline, line);
-        baseline += 19;
+        baseline += spacing;
     }
     painter.end();
     return image;
@@ -84,6 +86,15 @@ inline QImage image(int count, const QString &family = QStringLiteral("DejaVu Sa
 
 // The share of the words of `count` lines that are among the words of `recognised`, each found word counted as
 // often as it was read, at most. Without regard to case, `recognised` may be a search text.
+// A long document copied whole: 520 lines on a page 1500 pixels wide and 11,600 high, more than the recogniser
+// reads unscaled.
+constexpr int tallPageLineCount = 520;
+
+inline QImage tallPage()
+{
+    return image(tallPageLineCount, QStringLiteral("DejaVu Sans"), QSize(1500, 11600), 22);
+}
+
 inline double wordRecall(int count, const QString &recognised, Qt::CaseSensitivity sensitivity = Qt::CaseSensitive)
 {
     const auto key

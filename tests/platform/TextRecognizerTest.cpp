@@ -1,8 +1,10 @@
 #define ZX_USE_UTF8
+#include "PanelScreenshotFixture.h"
 #include "ScreenshotFixture.h"
 #include "TesseractTextRecognizer.h"
 #include "TestSupport.h"
 #include "TextPageFixture.h"
+#include "TextStructure.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -17,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -56,6 +59,65 @@ void drawQRCode(QImage &image, const std::string &payload, QPoint at, int side =
                 painter.fillRect(at.x() + x, at.y() + y, 1, 1, Qt::black);
         }
     }
+}
+
+// Lines of text as a program paints them: a face, a size, with or without anti-aliasing, on a background graded
+// from top to bottom (the same colour twice: flat).
+struct PaintedLines
+{
+    QString family;
+    int pixelSize;
+    bool bold;
+    bool antialiased;
+    QColor top;
+    QColor bottom;
+    QColor ink;
+    QStringList lines;
+};
+
+QImage paintedLines(const PaintedLines &text)
+{
+    QFont font(text.family);
+    font.setPixelSize(text.pixelSize);
+    font.setBold(text.bold);
+    if (!text.antialiased)
+        font.setStyleStrategy(QFont::NoAntialias);
+    const QFontMetrics metrics(font);
+    int width = 0;
+    for (const QString &line : text.lines)
+        width = qMax(width, metrics.horizontalAdvance(line));
+    const int spacing = metrics.height() * 3 / 2;
+    QImage image(width + 80, 40 + int(text.lines.size()) * spacing, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, 0, image.height());
+    gradient.setColorAt(0, text.top);
+    gradient.setColorAt(1, text.bottom);
+    painter.fillRect(image.rect(), gradient);
+    painter.setRenderHint(QPainter::TextAntialiasing, text.antialiased);
+    painter.setFont(font);
+    painter.setPen(text.ink);
+    for (qsizetype i = 0; i < text.lines.size(); ++i)
+        painter.drawText(40, 20 + metrics.ascent() + int(i) * spacing, text.lines.at(i));
+    return image;
+}
+
+// How many characters must be inserted, removed or replaced to turn one text into the other.
+qsizetype characterErrors(const QString &read, const QString &expected)
+{
+    std::vector<qsizetype> previous(std::size_t(expected.size()) + 1);
+    std::vector<qsizetype> current(previous.size());
+    for (std::size_t j = 0; j < previous.size(); ++j)
+        previous[j] = qsizetype(j);
+    for (qsizetype i = 1; i <= read.size(); ++i) {
+        current[0] = i;
+        for (qsizetype j = 1; j <= expected.size(); ++j) {
+            const qsizetype replaced = previous[std::size_t(j - 1)] + (read.at(i - 1) == expected.at(j - 1) ? 0 : 1);
+            current[std::size_t(j)]
+                = std::min({replaced, previous[std::size_t(j)] + 1, current[std::size_t(j - 1)] + 1});
+        }
+        std::swap(previous, current);
+    }
+    return previous.back();
 }
 
 } // namespace
@@ -196,6 +258,207 @@ TEST(TesseractTextRecognizer, FindsTheLinesOfPlainPagesThatAreHardToDivide)
             EXPECT_EQ(ScreenshotFixture::wordsOf(read.at(i)), ScreenshotFixture::wordsOf(expected.at(i)))
                 << row.name << ": " << qPrintable(read.at(i));
     }
+}
+
+TEST(TesseractTextRecognizer, ReadsTextOfEitherPolarityWithOrWithoutAntiAliasingOnFlatAndGradedBackgrounds)
+{
+    // Without anti-aliasing a glyph is a single shade; on a gradient it outnumbers every shade of the background,
+    // which must not pass for the line's background.
+    const QStringList lines = {QStringLiteral("Invoice 2024-117 went to anna@example.org"),
+        QStringLiteral("Meeting moved to Thursday at 09:30"), QStringLiteral("Total due 1,482.50 EUR by Friday")};
+    const struct
+    {
+        const char *name;
+        QColor top;
+        QColor bottom;
+        QColor ink;
+    } backgrounds[] = {
+        {"dark on light", QColor(250, 250, 250), QColor(250, 250, 250), QColor(20, 20, 20)},
+        {"dark on a light gradient", QColor(250, 250, 250), QColor(210, 210, 210), QColor(20, 20, 20)},
+        {"light on dark", QColor(30, 32, 36), QColor(30, 32, 36), QColor(235, 235, 235)},
+        {"light on a dark gradient", QColor(20, 24, 30), QColor(70, 76, 86), QColor(235, 235, 235)},
+    };
+    // Whichever reads the lines, the network or the engine alone.
+    TesseractTextRecognizer network;
+    TesseractTextRecognizer engine(nullptr, TesseractTextRecognizer::LineReader::Engine);
+    for (const auto &background : backgrounds) {
+        for (const bool antialiased : {true, false}) {
+            const QImage image = paintedLines({QStringLiteral("DejaVu Sans"), 16, true, antialiased, background.top,
+                background.bottom, background.ink, lines});
+            for (TesseractTextRecognizer *recognizer : {&network, &engine}) {
+                const auto result = recognizer->recognize(image, TextRecognizer::Text);
+                ASSERT_TRUE(result.hasValue()) << qPrintable(result.error());
+                EXPECT_EQ(result->text().value_or(QString()).toStdString(), lines.join(u'\n').toStdString())
+                    << background.name << (antialiased ? ", anti-aliased" : ", without anti-aliasing")
+                    << (recognizer == &network ? ", the network" : ", the engine");
+            }
+        }
+    }
+}
+
+TEST(TesseractTextRecognizer, TheLineNetworkReadsNoWorseThanTheEngine)
+{
+    // The lines on a plain background are read by the model's network without the engine's dictionary: over a
+    // spread of faces, sizes, polarities and backgrounds, with addresses, codes and numbers among the words, it makes
+    // no more character errors than the engine alone, give or take a few.
+    const QColor white(255, 255, 255);
+    const QColor paper(246, 244, 238);
+    const QColor ink(25, 25, 30);
+    const QColor terminal(28, 30, 36);
+    const QColor light(225, 228, 232);
+    const PaintedLines pictures[] = {
+        {QStringLiteral("DejaVu Sans"), 13, false, true, white, white, ink,
+            {QStringLiteral("Your order 48213-C ships on 3 March to Via Roma 12, 20121 Milano."),
+                QStringLiteral("Questions? Write to support@shop.example.com or call +39 02 5550 1234.")}},
+        {QStringLiteral("Noto Sans"), 15, false, true, paper, QColor(214, 220, 232), ink,
+            {QStringLiteral("The quarterly figures rose by 7.4% against last year's 1,204,880 units."),
+                QStringLiteral("See https://intranet.example.org/reports/2024-Q3 for the full tables.")}},
+        {QStringLiteral("DejaVu Serif"), 18, false, true, white, white, QColor(60, 40, 30),
+            {QStringLiteral("Meeting notes from Thursday, 14 November at 10:45"),
+                QStringLiteral("Present: Maria Rossi, John Smith and Akira Tanaka")}},
+        {QStringLiteral("DejaVu Sans Mono"), 14, false, false, terminal, terminal, light,
+            {QStringLiteral("drwxr-xr-x 2 anna staff 4096 Jan 12 09:14 Documents"),
+                QStringLiteral("-rw-r--r-- 1 anna staff 18342 Feb 3 17:02 budget-2024.ods")}},
+        {QStringLiteral("Nimbus Sans"), 16, true, false, QColor(250, 250, 250), QColor(210, 210, 210), ink,
+            {QStringLiteral("Flight LH 2417 departs from gate B22 at 18:35"),
+                QStringLiteral("Booking code X7QK9P, seat 23A, 1 bag of 23 kg")}},
+        {QStringLiteral("Noto Sans"), 12, false, true, QColor(36, 52, 74), QColor(60, 82, 110), light,
+            {QStringLiteral("Server 10.0.12.7 answered in 38 ms; 0 packets lost"),
+                QStringLiteral("Last backup: 2024-06-14 03:00 UTC, 12.8 GB")}},
+        {QStringLiteral("Nimbus Roman"), 22, false, true, paper, paper, ink,
+            {QStringLiteral("Invoice 2024-117 for 1,482.50 EUR is due on 30 June."),
+                QStringLiteral("Pay to IBAN DE89 3704 0044 0532 0130 00, reference 77821.")}},
+    };
+    TesseractTextRecognizer network;
+    TesseractTextRecognizer engine(nullptr, TesseractTextRecognizer::LineReader::Engine);
+    qsizetype characters = 0;
+    qsizetype networkErrors = 0;
+    qsizetype engineErrors = 0;
+    QString report;
+    for (const PaintedLines &picture : pictures) {
+        const QImage image = paintedLines(picture);
+        const QString expected = picture.lines.join(u'\n');
+        const auto byNetwork = network.recognize(image, TextRecognizer::Text);
+        const auto byEngine = engine.recognize(image, TextRecognizer::Text);
+        ASSERT_TRUE(byNetwork.hasValue() && byEngine.hasValue());
+        const QString networkText = byNetwork->text().value_or(QString());
+        const QString engineText = byEngine->text().value_or(QString());
+        characters += expected.size();
+        networkErrors += characterErrors(networkText, expected);
+        engineErrors += characterErrors(engineText, expected);
+        report += QStringLiteral("%1 %2: the network %3 (%4), the engine %5 (%6)\n")
+                      .arg(picture.family)
+                      .arg(picture.pixelSize)
+                      .arg(characterErrors(networkText, expected))
+                      .arg(networkText)
+                      .arg(characterErrors(engineText, expected))
+                      .arg(engineText);
+    }
+    EXPECT_LE(networkErrors, engineErrors + characters / 100) << characters << " characters\n" << qPrintable(report);
+}
+
+namespace {
+
+// A terminal or an editor: lines of a monospaced face, `ink` on `background`, and a block cursor at the start of the
+// line below the last, touching it.
+QImage terminal(const QStringList &lines, QColor background, QColor ink, bool cursor)
+{
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setPixelSize(14);
+    const QFontMetrics metrics(font);
+    QImage image(760, 40 + (int(lines.size()) + 1) * metrics.height(), QImage::Format_RGB32);
+    image.fill(background);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(ink);
+    int top = 20;
+    for (const QString &line : lines) {
+        painter.drawText(10, top + metrics.ascent(), line);
+        top += metrics.height();
+    }
+    if (cursor) {
+        painter.drawText(10, top + metrics.ascent(), QStringLiteral("$"));
+        painter.fillRect(10 + metrics.horizontalAdvance(QStringLiteral("$ ")), top, metrics.horizontalAdvance(u'M'),
+            metrics.height(), ink);
+    }
+    return image;
+}
+
+QString withoutSpaces(QString text)
+{
+    return text.remove(u' ');
+}
+
+} // namespace
+
+TEST(TesseractTextRecognizer, FindsEveryLegibleLineOfAScreenshot)
+{
+    // A window's panel over a graded wallpaper with lines below the panel, a photo beside the text and a large label
+    // on a title band: every line is found, whichever background it stands on.
+    TesseractTextRecognizer recognizer;
+    const auto panel = recognizer.recognize(PanelScreenshotFixture::image(), TextRecognizer::Text);
+    ASSERT_TRUE(panel.hasValue());
+    const QStringList read = ScreenshotFixture::wordsOf(panel->text().value_or(QString()));
+    for (const QString &line : PanelScreenshotFixture::lines() + QStringList {PanelScreenshotFixture::label()}) {
+        const QStringList words = ScreenshotFixture::wordsOf(line);
+        const auto found
+            = std::count_if(words.cbegin(), words.cend(), [&](const QString &word) { return read.contains(word); });
+        EXPECT_GE(found * 10, words.size() * 8) << qPrintable(line);
+    }
+
+    // A terminal's last line touching the cursor block below it, and lines of code with nothing but a brace or a
+    // sign: each line comes out, in its order.
+    const struct
+    {
+        const char *name;
+        QImage image;
+        QStringList lines;
+    } pictures[] = {
+        {"ls -l above the cursor",
+            terminal({QStringLiteral("total 12"), QStringLiteral("drwxr-xr-x 2 anna anna 4096 Mar 3 09:14 notes"),
+                         QStringLiteral("-rw-r--r-- 1 anna anna 1834 Mar 3 17:02 todo.txt")},
+                Qt::white, Qt::black, true),
+            {QStringLiteral("total 12"), QStringLiteral("drwxr-xr-x 2 anna anna 4096 Mar 3 09:14 notes"),
+                QStringLiteral("-rw-r--r-- 1 anna anna 1834 Mar 3 17:02 todo.txt")}},
+        {"code",
+            terminal({QStringLiteral("int main()"), QStringLiteral("{"), QStringLiteral("    return 0;"),
+                         QStringLiteral("}"), QStringLiteral("width                 ="), QStringLiteral("    1280")},
+                QColor(30, 30, 30), QColor(212, 212, 212), false),
+            {QStringLiteral("int main()"), QStringLiteral("{"), QStringLiteral("return 0;"), QStringLiteral("}"),
+                QStringLiteral("width"), QStringLiteral("="), QStringLiteral("1280")}},
+    };
+    for (const auto &picture : pictures) {
+        const auto result = recognizer.recognize(picture.image, TextRecognizer::Text);
+        ASSERT_TRUE(result.hasValue());
+        // The cursor may be read as a letter after them.
+        QStringList lines;
+        for (const QString &line : result->textLines.mid(0, picture.lines.size()))
+            lines.append(withoutSpaces(line));
+        QStringList expected;
+        for (const QString &line : picture.lines)
+            expected.append(withoutSpaces(line));
+        EXPECT_EQ(lines.join(u'\n').toStdString(), expected.join(u'\n').toStdString()) << picture.name;
+    }
+}
+
+TEST(TextStructure, AStopEndsTheLookForStructureAndLinesEarly)
+{
+    // A long document: a quit must not wait until all of it has been looked through.
+    QImage grey = TextPageFixture::tallPage().convertToFormat(QImage::Format_Grayscale8);
+    int asked = 0;
+    const TextStructure cutShort(grey, [&] { return ++asked > 3; });
+    EXPECT_TRUE(cutShort.stopped());
+    EXPECT_FALSE(cutShort.hasText());
+    EXPECT_EQ(asked, 4);
+
+    bool stopping = false;
+    TextStructure structure(grey, [&] { return stopping; });
+    ASSERT_FALSE(structure.stopped());
+    ASSERT_TRUE(structure.hasText());
+    structure.flattenTextless(grey);
+    EXPECT_EQ(structure.textLines(grey, grey.rect()).size(), TextPageFixture::tallPageLineCount);
+    stopping = true;
+    EXPECT_TRUE(structure.textLines(grey, grey.rect()).isEmpty());
 }
 
 TEST(TesseractTextRecognizer, PhotosAndGradientsWithoutTextHaveNoText)
