@@ -31,20 +31,37 @@ function(_varnisto_register name x11 timeout labels)
     endif()
 endfunction()
 
+# The libraries whose programs show windows: theirs is the main() that installs the windows' accessibility first.
+set(VARNISTO_WINDOW_LIBRARIES varnisto_everything varnisto_windows varnisto_shell varnisto_settings varnisto_onboarding
+    varnisto_preview varnisto_widgets)
+
+# The main() for a program of these libraries.
+function(_varnisto_main_for libraries plain windows result)
+    set(chosen ${plain})
+    foreach(library IN LISTS libraries)
+        if(library IN_LIST VARNISTO_WINDOW_LIBRARIES AND TARGET ${windows})
+            set(chosen ${windows})
+        endif()
+    endforeach()
+    set(${result} ${chosen} PARENT_SCOPE)
+endfunction()
+
 function(varnisto_add_test)
     cmake_parse_arguments(T "X11" "NAME;TIMEOUT" "SOURCES;LIBRARIES" ${ARGN})
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 300)
     endif()
     add_executable(${T_NAME} ${T_SOURCES})
-    target_link_libraries(${T_NAME} PRIVATE ${T_LIBRARIES} varnisto_test_main GTest::gtest GTest::gmock)
+    _varnisto_main_for("${T_LIBRARIES}" varnisto_test_main varnisto_windows_test_main test_main)
+    target_link_libraries(${T_NAME} PRIVATE ${T_LIBRARIES} ${test_main} GTest::gtest GTest::gmock)
     _varnisto_register(${T_NAME} "${T_X11}" ${T_TIMEOUT} "unit")
 endfunction()
 
 function(varnisto_add_benchmark)
     cmake_parse_arguments(B "X11" "NAME" "SOURCES;LIBRARIES" ${ARGN})
     add_executable(${B_NAME} ${B_SOURCES})
-    target_link_libraries(${B_NAME} PRIVATE ${B_LIBRARIES} varnisto_bench_main benchmark::benchmark)
+    _varnisto_main_for("${B_LIBRARIES}" varnisto_bench_main varnisto_windows_bench_main bench_main)
+    target_link_libraries(${B_NAME} PRIVATE ${B_LIBRARIES} ${bench_main} benchmark::benchmark)
     _varnisto_register(${B_NAME} "${B_X11}" 1800 "bench")
 endfunction()
 

@@ -51,7 +51,7 @@ ItemCommandMenuContent HistoryItemContextMenu::content(const ClipboardItem &item
 
     ItemCommandMenuContent content;
     content.images.pasteTarget = pasteTargetIcon(target);
-    content.images.tagDot = [](const QString &color) { return TagDots::menuDot(colorFromHexString(color)); };
+    content.images.tagDot = [](const QString &color) { return TagDots::menuDot(tagColorFromHexString(color)); };
     // The applications are looked up only for the lists that name them.
     const Variant variant = ItemCommandRegistry::menuVariant(item);
     const bool opensFiles = variant == Variant::image || variant == Variant::imageFile || variant == Variant::file;

@@ -349,7 +349,9 @@ QAccessibleInterface *onboardingAccessible(const QString &className, QObject *ob
     return nullptr;
 }
 
-void installOnboardingAccessibility()
+} // namespace
+
+void OnboardingView::installAccessibility()
 {
     static const bool installed = [] {
         QAccessible::installFactory(&onboardingAccessible);
@@ -358,13 +360,10 @@ void installOnboardingAccessibility()
     Q_UNUSED(installed);
 }
 
-} // namespace
-
 // --- Progress ------------------------------------------------------------------------------------------------------
 
 OnboardingProgress::OnboardingProgress(QWidget *parent) : QWidget(parent), m_animation(new QVariantAnimation(this))
 {
-    installOnboardingAccessibility();
     setObjectName(QStringLiteral("onboardingProgress"));
     retranslate();
     setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -90,8 +90,11 @@ public:
     OnboardingView(
         AppModel &model, AppCoordinator &coordinator, std::function<bool()> canPostKeys, QWidget *parent = nullptr);
 
+    // Makes the steps' progress and the language picker answer assistive technology; once per process, before the
+    // first is asked.
+    static void installAccessibility();
+
     OnboardingStep currentStep() const { return m_step; }
-    const QString &selectedLanguage() const { return m_selectedLanguage; }
     bool canPostKeys() const { return m_canPostKeys; }
 
     // The two buttons' actions.

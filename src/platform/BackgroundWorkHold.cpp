@@ -31,11 +31,6 @@ void BackgroundWorkHold::letGo(std::chrono::milliseconds after)
     m_letGo = true;
 }
 
-bool BackgroundWorkHold::isHeld() const
-{
-    return now() < m_heldUntil.load();
-}
-
 std::optional<BackgroundWorkHold::Duration> BackgroundWorkHold::waitWhileHeld(
     const std::function<bool(std::chrono::milliseconds)> &sleep)
 {

@@ -23,7 +23,6 @@ public:
     // from now (the time the server takes to show it), or when the hold's limit comes first.
     void letGo(std::chrono::milliseconds after);
 
-    bool isHeld() const;
     // How many holds were begun, and whether the latest has been let go (for tests).
     quint64 holdsBegun() const { return m_holdsBegun.load(); }
     bool isLetGo() const { return m_letGo.load(); }

@@ -1027,11 +1027,6 @@ PreviewSpinner::PreviewSpinner(QWidget *parent) : QWidget(parent), m_timer(new Q
     });
 }
 
-bool PreviewSpinner::isSpinning() const
-{
-    return m_timer->isActive();
-}
-
 void PreviewSpinner::showEvent(QShowEvent *)
 {
     m_timer->start();

@@ -138,8 +138,6 @@ class PreviewImageView final : public PreviewContentView
 
 public:
     PreviewImageView(QString path, QSizeF pointSize, QWidget *parent = nullptr);
-    // The pixel size the image was last decoded at.
-    QSize decodedSize() const { return m_image.size(); }
     QRect imageRect() const;
 
 protected:
@@ -214,7 +212,6 @@ class PreviewSpinner final : public QWidget
 
 public:
     explicit PreviewSpinner(QWidget *parent = nullptr);
-    bool isSpinning() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -64,7 +64,6 @@ public:
     static QList<Link> configuredLinks();
 
     bool isAnimating() const { return m_frameTimer.isActive(); }
-    QPushButton &checkForUpdatesButton() const { return *m_checkForUpdates; }
     // The frame interval of the background while it is visible.
     static constexpr int frameIntervalMs = 66;
 

@@ -104,15 +104,19 @@ QAccessibleInterface *sliderFactory(const QString &className, QObject *object)
 
 // --- RetentionSlider -------------------------------------------------------------------------------------------------
 
+void RetentionSlider::installAccessibility()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(sliderFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
 RetentionSlider::RetentionSlider(QWidget *parent) : QWidget(parent)
 {
     setFixedHeight(20);
     setFocusPolicy(Qt::StrongFocus);
-    static const bool accessible = [] {
-        QAccessible::installFactory(sliderFactory);
-        return true;
-    }();
-    Q_UNUSED(accessible);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 

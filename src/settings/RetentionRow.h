@@ -17,6 +17,9 @@ class RetentionSlider : public QWidget
 public:
     explicit RetentionSlider(QWidget *parent = nullptr);
 
+    // Makes the sliders answer assistive technology with their value; once per process, before the first is asked.
+    static void installAccessibility();
+
     int stepIndex() const { return m_stepIndex; }
     void setStepIndex(int index);
     // Moves to the step and hands it over at once, as the arrow keys do.

@@ -29,7 +29,6 @@ public:
     static QWidget *createPane(SettingsSection section, AppModel &model, AppCoordinator &coordinator,
         ArchiveOperationTracker *archiveOperation = nullptr);
 
-    SettingsSection shownSection() const { return m_shown; }
     QListWidget &sidebar() const { return *m_sidebar; }
     QLabel &headerTitle() const { return *m_headerTitle; }
     ToggleSwitch &soundSwitch() const { return *m_soundSwitch; }

@@ -104,7 +104,7 @@ QString TagsSettingsView::countText(qint64 count)
 
 std::optional<QColor> TagsSettingsView::tagColor(const QString &hex)
 {
-    return colorFromHexString(hex);
+    return tagColorFromHexString(hex);
 }
 
 void TagsSettingsView::refresh()

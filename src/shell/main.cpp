@@ -1,4 +1,4 @@
-#include "AccessibleWidgets.h"
+#include "AccessibleInterfaces.h"
 #include "AppDelegate.h"
 #include "AppLogging.h"
 #include "CrashLog.h"
@@ -51,7 +51,7 @@ int main(int argc, char **argv)
     // has none, and an icon looked up once is not looked up again.
     Symbols::useInstalledThemeAsFallback();
     // Screen readers are told what each window and control is, before the first window is asked.
-    AccessibleWidgets::install();
+    installAccessibleInterfaces();
     QGuiApplication::setDesktopFileName(QStringLiteral("varnisto"));
     // Every window, dialogs included, carries the program's icon rather than the window manager's generic one.
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/varnisto.svg")));

@@ -93,7 +93,7 @@ float channel(quint64 bits, int shift)
 
 } // namespace
 
-std::optional<QColor> colorFromHexString(QStringView text)
+std::optional<QColor> tagColorFromHexString(QStringView text)
 {
     const QStringView digits = withoutOuterHashes(text);
     if (characterCount(digits) != 6)

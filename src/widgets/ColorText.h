@@ -12,7 +12,7 @@
 // A tag's colour such as "#3B85ED": "#" characters at either end are dropped (nothing else is trimmed), and the rest
 // must be exactly six user-perceived characters read as one hexadecimal number, with an optional sign; the low 24
 // bits of its two's complement are red, green and blue.
-std::optional<QColor> colorFromHexString(QStringView text);
+std::optional<QColor> tagColorFromHexString(QStringView text);
 
 // A colour item's text: outer white space trimmed, then the hexadecimal form, else the functional form.
 std::optional<QColor> colorFromColorString(QStringView text);

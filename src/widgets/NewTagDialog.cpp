@@ -167,7 +167,7 @@ NewTagDialog::NewTagDialog(const std::optional<Tag> &existingTag, QWidget *paren
     : QWidget(parent), m_existingTag(existingTag)
 {
     if (m_existingTag) {
-        if (const auto color = colorFromHexString(m_existingTag->color); color && color->isValid())
+        if (const auto color = tagColorFromHexString(m_existingTag->color); color && color->isValid())
             m_selectedColorIndex = nearestTagColorIndex(*color);
     }
     setFixedSize(contentSize);

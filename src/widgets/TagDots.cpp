@@ -37,5 +37,5 @@ QIcon TagDots::menuDot(const std::optional<QColor> &color)
 
 QIcon TagDots::colorDot(const QString &hexColor)
 {
-    return dot(colorFromHexString(hexColor).value_or(textColor()), 12);
+    return dot(tagColorFromHexString(hexColor).value_or(textColor()), 12);
 }

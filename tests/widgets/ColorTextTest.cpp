@@ -36,7 +36,7 @@ TEST(ColorText, TagColoursReadSixHexadecimalCharactersBetweenHashes)
         {u""_qs, std::nullopt},
     };
     for (const auto &[text, color] : cases)
-        EXPECT_EQ(colorFromHexString(text), color) << text.toStdString();
+        EXPECT_EQ(tagColorFromHexString(text), color) << text.toStdString();
 }
 
 TEST(ColorText, ColourItemsReadHexAndFunctionalColours)

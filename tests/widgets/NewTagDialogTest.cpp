@@ -43,7 +43,7 @@ TEST(NewTagDialog, AnExactTiePreselectsTheLowerIndex)
         return sum;
     };
     for (const QString &text : {u"#230070"_qs, u"#686D87"_qs, u"#9EC1A8"_qs, u"#C5FCD3"_qs}) {
-        const QColor color = *colorFromHexString(text);
+        const QColor color = *tagColorFromHexString(text);
         ASSERT_EQ(squaredDistance(color, {23, 52, 93}), squaredDistance(color, {60, 29, 91})) << text.toStdString();
         EXPECT_EQ(NewTagDialog::nearestTagColorIndex(color), 0) << text.toStdString();
         EXPECT_EQ(NewTagDialog(Tag {1, u"Work"_qs, text}).selectedColorIndex(), 0) << text.toStdString();

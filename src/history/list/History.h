@@ -187,7 +187,6 @@ public:
     // The selection bookkeeping besides the selected rows (the table's): the fixed and the moving end of a range,
     // the selected ids in the order they were selected, keyboard multiple-selection mode, and each row's look.
     const HistoryListSelection &selection() const { return m_selection; }
-    const HistorySelectionController &selectionController() const { return m_selectionController; }
     std::optional<int> selectionAnchorRow() const { return m_selection.anchorRow(); }
     std::optional<int> selectionLeadRow() const { return m_selection.leadRow(); }
     const QList<QUuid> &selectionOrderIDs() const { return m_selection.selectionOrderIDs(); }

@@ -283,7 +283,7 @@ namespace TagChip {
 
 void paint(QPainter &painter, const QRectF &rect, const QString &colorHex, const QPalette &palette)
 {
-    const std::optional<QColor> parsed = colorFromHexString(colorHex);
+    const std::optional<QColor> parsed = tagColorFromHexString(colorHex);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);

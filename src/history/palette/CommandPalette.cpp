@@ -91,7 +91,6 @@ private:
 
 CommandPaletteListView::CommandPaletteListView(QWidget *parent) : QListView(parent)
 {
-    CommandPaletteAccessibility::install();
     setMouseTracking(true);
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollMode(ScrollPerPixel);
@@ -320,8 +319,6 @@ CommandPalette::CommandPalette(QList<CommandPaletteCommand> commands, QSize cont
     QString dismissalShortcut, QWidget *parent)
     : QWidget(parent), m_commands(std::move(commands)), m_dismissalShortcut(std::move(dismissalShortcut))
 {
-    // Before anything asks for the palette's interface, which is kept once made.
-    CommandPaletteAccessibility::install();
     setObjectName(QStringLiteral("CommandPalette"));
     resize(contentSize);
     setAutoFillBackground(true);

@@ -29,12 +29,6 @@ QFont rowFont(bool bold)
 
 class SearchSuggestionsPanel;
 
-namespace {
-
-void installAccessibility();
-
-} // namespace
-
 // The panel: rows painted from the popup's list, hover and clicks reported back.
 class SearchSuggestionsPanel final : public QWidget
 {
@@ -44,7 +38,6 @@ public:
     explicit SearchSuggestionsPanel(SearchSuggestionsPopup &popup)
         : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus), m_popup(popup)
     {
-        installAccessibility();
         setAccessibleName(localized(QStringLiteral("Search suggestions")));
         setAttribute(Qt::WA_ShowWithoutActivating);
         setAttribute(Qt::WA_TranslucentBackground);
@@ -255,15 +248,6 @@ QAccessibleInterface *panelFactory(const QString &className, QObject *object)
     return nullptr;
 }
 
-void installAccessibility()
-{
-    static const bool installed = [] {
-        QAccessible::installFactory(panelFactory);
-        return true;
-    }();
-    Q_UNUSED(installed);
-}
-
 // Tells assistive technology that the suggestions were listed anew (the old entries are gone), or that the
 // highlight moved to a row.
 void announceRows(SearchSuggestionsPanel &panel)
@@ -286,6 +270,15 @@ void announceHighlight(SearchSuggestionsPanel &panel, int row)
 }
 
 } // namespace
+
+void SearchSuggestionsPopup::installAccessibility()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(panelFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
 
 SearchSuggestionsPopup::SearchSuggestionsPopup(QObject *parent) : QObject(parent) { }
 

@@ -28,6 +28,10 @@ public:
     explicit SearchSuggestionsPopup(QObject *parent = nullptr);
     ~SearchSuggestionsPopup() override;
 
+    // Makes the panel answer assistive technology as a list of its suggestions; once per process, before the first
+    // panel is asked.
+    static void installAccessibility();
+
     // Called with the clicked suggestion.
     std::function<void(const SearchSuggestion &)> onSelect;
 

@@ -60,12 +60,20 @@ QAccessibleInterface *panelAccessible(const QString &className, QObject *object)
 
 // --- Panel -----------------------------------------------------------------------------------------------------------
 
+void HistoryContentWindow::installAccessibility()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(panelAccessible);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
 HistoryContentWindow::HistoryContentWindow(QWidget *parent) : QWidget(parent)
 {
     // Tool windows stay out of the task bar; the flags are set once, as changing them would hide the window.
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setObjectName(QStringLiteral("historyWindow"));
-    QAccessible::installFactory(panelAccessible); // once: a factory installed before is not added again
     setMinimumSize(FloatingHistoryWindow::minimumSide, FloatingHistoryWindow::minimumSide);
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Base);

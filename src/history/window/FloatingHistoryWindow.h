@@ -37,6 +37,9 @@ public:
     explicit HistoryContentWindow(QWidget *parent = nullptr);
     ~HistoryContentWindow() override;
 
+    // Makes the panel answer assistive technology as the history window; once per process, before it is asked.
+    static void installAccessibility();
+
     std::function<bool(QKeyEvent &)> onKeyDown;
     // Whether the context menu that the Menu key brings after its key press is dropped: the key press opened the
     // menu that the focus stands for already.

@@ -365,7 +365,7 @@ QMenu *HistoryCommandPaletteController::makeMultiItemContextMenu(const QList<Cli
     context.tags = TagOrder::sortedByName(m_model.tags());
     ItemCommandMenuImages images;
     images.pasteTarget = QIcon(QPixmap::fromImage(made.pasteTargetIcon));
-    images.tagDot = [](const QString &color) { return TagDots::menuDot(colorFromHexString(color)); };
+    images.tagDot = [](const QString &color) { return TagDots::menuDot(tagColorFromHexString(color)); };
     ItemCommandMenu::fill(*menu, ItemCommandRegistry::selectionMenu(items, context), images,
         [self = QPointer<HistoryCommandPaletteController>(this)](const ItemCommandEntry &entry) {
             if (self)
