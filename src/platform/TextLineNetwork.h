@@ -17,8 +17,24 @@
 class TextLineNetwork
 {
 public:
-    // The network of a model file's contents; none when they are not a model, or one this does not run.
-    static std::unique_ptr<TextLineNetwork> fromModel(const QByteArray &model);
+    // Why a model's lines are left to the engine.
+    enum class Refusal {
+        None,
+        DamagedModel, // the file does not read whole (see isWholeModel())
+        OtherProcessor, // no vector code of ours for this architecture
+        NoVectorUnits, // an x86-64 processor without AVX2 and FMA
+        UnknownModel, // not one of the model files this has been checked against
+    };
+
+    // Whether a model file's contents read whole as the engine reads the parts it loads for its LSTM recogniser
+    // (the table of contents, the network, its character set and recoder, the dictionary's word lists), every count
+    // within the file and every layer's sizes agreeing with its neighbours'. The engine asserts, and ends the
+    // process, on a file that does not; a floating-point model reads whole as well as an integer one.
+    static bool isWholeModel(const QByteArray &model);
+
+    // The network of a model file's contents; none when they are not a whole model, this processor has no vector
+    // code for it, or it is not one of the models this has been checked against (`refusal` says which).
+    static std::unique_ptr<TextLineNetwork> fromModel(const QByteArray &model, Refusal *refusal = nullptr);
     ~TextLineNetwork();
 
     // The pixel height every line is scaled to before it is read.
