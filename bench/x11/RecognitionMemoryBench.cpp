@@ -55,8 +55,8 @@ void memoryAfterRecognition(benchmark::State &state)
         StoredHistory::prepareFolders();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
-        environment.insert(
-            QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("varnisto.app.info=true\nvarnisto.services.debug=true"));
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"),
+            QStringLiteral("varnisto.app.info=true\nvarnisto.services.debug=true\nvarnisto.platform.debug=true"));
         RunningProgram program(programUnderTest(), environment);
         if (!program.waitForStarted() || !program.waitForHistory(0, 60000)) {
             std::cerr << "Varnisto's output:\n" << program.log().toStdString() << std::endl;
@@ -67,6 +67,8 @@ void memoryAfterRecognition(benchmark::State &state)
         pause(1500);
         waitUntilQuiet(pid);
         const auto before = program.settledResidentKiB();
+        const auto beforeAnonymous = statusKiB(pid, "RssAnon");
+        const auto beforeFile = statusKiB(pid, "RssFile");
         if (!before) {
             state.SkipWithError("the program did not settle after its start");
             return;
@@ -93,10 +95,14 @@ void memoryAfterRecognition(benchmark::State &state)
             after.append(*resident);
         }
         const auto peak = statusKiB(pid, "VmHWM");
-        // The recogniser's idle time and a little more.
-        pause(65000);
+        // The recogniser's idle time and a little more (a build that says when it lets the engine go, a little
+        // more after that).
+        program.waitForLog(QStringLiteral("engine was let go"), 1, 75000);
+        pause(1000);
         const auto idle = program.settledResidentKiB();
-        if (!idle || !peak) {
+        const auto idleAnonymous = statusKiB(pid, "RssAnon");
+        const auto idleFile = statusKiB(pid, "RssFile");
+        if (!idle || !peak || !beforeAnonymous || !beforeFile || !idleAnonymous || !idleFile) {
             state.SkipWithError("the program did not settle after its idle time");
             return;
         }
@@ -107,6 +113,12 @@ void memoryAfterRecognition(benchmark::State &state)
         state.counters["after_idle_MiB"] = mebibytes(*idle);
         state.counters["above_before_MiB"] = mebibytes(*idle - *before);
         state.counters["peak_MiB"] = mebibytes(*peak);
+        // Of the resident size above the idle figure, the program's own memory and the pages of files it maps (the
+        // engine's libraries, loaded at the first picture, stay).
+        state.counters["above_before_anon_MiB"] = mebibytes(*idleAnonymous - *beforeAnonymous);
+        state.counters["above_before_file_MiB"] = mebibytes(*idleFile - *beforeFile);
+        if (program.log().contains(QStringLiteral("engine was let go")))
+            state.counters["engine_let_go"] = 1;
         program.terminate();
     }
 }

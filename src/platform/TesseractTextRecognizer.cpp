@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QSet>
 #include <QThread>
 
 #include <QMutexLocker>
@@ -19,6 +20,7 @@
 
 #include <dlfcn.h>
 #include <malloc.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <atomic>
@@ -118,13 +120,67 @@ public:
     decltype(&TessMonitorSetCancelFunc) setCancelFunction = nullptr;
     decltype(&TessMonitorSetCancelThis) setCancelArgument = nullptr;
 
+    // Drops the resident pages of the engine's code (the libraries it brought) once it has been let go: the
+    // libraries cannot be unloaded (the C++ runtime keeps a library with unique symbols, as tesseract's, for the
+    // process's life), but a program that sleeps needs none of their code in memory, and the next picture faults it
+    // in again from the page cache. Only executable mappings whose pages are all the file's own, unmodified, are
+    // dropped.
+    void releaseCode() const
+    {
+        QFile maps(QStringLiteral("/proc/self/smaps"));
+        if (m_codeFiles.isEmpty() || !maps.open(QIODevice::ReadOnly | QIODevice::Text))
+            return;
+        std::optional<std::pair<quintptr, quintptr>> range;
+        for (QByteArray line = maps.readLine(); !line.isEmpty(); line = maps.readLine()) {
+            if (const auto mapping = codeMapping(line)) {
+                range = m_codeFiles.contains(mapping->second) ? std::optional(mapping->first) : std::nullopt;
+            } else if (range && line.startsWith("Anonymous:")) {
+                if (line.mid(10).trimmed() == "0 kB")
+                    madvise(reinterpret_cast<void *>(range->first), range->second - range->first, MADV_DONTNEED);
+                range.reset();
+            }
+        }
+    }
+
 private:
+    // A line of /proc/self/maps or of /proc/self/smaps that starts a mapping of a file's executable code: its address
+    // range and the file.
+    static std::optional<std::pair<std::pair<quintptr, quintptr>, QByteArray>> codeMapping(const QByteArray &line)
+    {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 6 || fields.at(1) != "r-xp" || !fields.at(5).startsWith('/'))
+            return std::nullopt;
+        const QList<QByteArray> bounds = fields.at(0).split('-');
+        bool startRead = false;
+        bool endRead = false;
+        const quintptr start = bounds.size() == 2 ? quintptr(bounds.at(0).toULongLong(&startRead, 16)) : 0;
+        const quintptr end = bounds.size() == 2 ? quintptr(bounds.at(1).toULongLong(&endRead, 16)) : 0;
+        if (!startRead || !endRead || end <= start)
+            return std::nullopt;
+        return std::pair {std::pair {start, end}, fields.at(5)};
+    }
+
+    static QSet<QByteArray> mappedCodeFiles()
+    {
+        QSet<QByteArray> files;
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        if (!maps.open(QIODevice::ReadOnly | QIODevice::Text))
+            return files;
+        for (QByteArray line = maps.readLine(); !line.isEmpty(); line = maps.readLine()) {
+            if (const auto mapping = codeMapping(line))
+                files.insert(mapping->second);
+        }
+        return files;
+    }
+
     TesseractLibrary()
     {
         // Never unloaded: the engine's threads and static state stay with the process.
+        const QSet<QByteArray> codeBefore = mappedCodeFiles();
         m_handle = dlopen(VARNISTO_TESSERACT_LIBRARY, RTLD_NOW | RTLD_LOCAL);
         if (!m_handle)
             return;
+        m_codeFiles = mappedCodeFiles() - codeBefore;
         m_loaded = bind(create, "TessBaseAPICreate") && bind(destroy, "TessBaseAPIDelete")
             && bind(initFromMemory, "TessBaseAPIInit5") && bind(setVariable, "TessBaseAPISetVariable")
             && bind(setPageSegMode, "TessBaseAPISetPageSegMode") && bind(setImage, "TessBaseAPISetImage")
@@ -145,6 +201,8 @@ private:
 
     void *m_handle = nullptr;
     bool m_loaded = false;
+    // The libraries that loading the engine brought.
+    QSet<QByteArray> m_codeFiles;
     void (*m_setMaxActiveLevels)(int) = nullptr;
     void (*m_setThreadCount)(int) = nullptr;
 };
@@ -272,7 +330,7 @@ TesseractTextRecognizer::TesseractTextRecognizer(QObject *parent, std::chrono::m
     connect(&m_trimTimer, &QTimer::timeout, this, [this] { m_releaseWorker.start([] { malloc_trim(0); }); });
     // The engine and its model take tens of megabytes; most pictures come one at a time, minutes apart.
     m_idleTimer.setSingleShot(true);
-    m_idleTimer.setInterval(m_engineIdleTime);
+    m_idleTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_idleTimer, &QTimer::timeout, this, [this] { m_releaseWorker.start([this] { releaseIdleEngine(); }); });
 }
 
@@ -331,12 +389,22 @@ void TesseractTextRecognizer::releaseIdleEngine()
 {
     {
         QMutexLocker locker(&m_engineMutex);
-        // A picture that came meanwhile keeps the engine for another while.
-        if (!m_engine->started || !m_lastUse.isValid() || m_lastUse.elapsed() < m_engineIdleTime.count())
+        if (!m_engine->started || !m_lastUse.isValid())
             return;
+        // A picture that came meanwhile keeps the engine for another while (and a timer that fired a little early
+        // is set again for the rest of it).
+        const qint64 left = m_engineIdleTime.count() - m_lastUse.elapsed();
+        if (left > 0) {
+            QMetaObject::invokeMethod(
+                this, [this, left] { m_idleTimer.start(std::chrono::milliseconds(left)); }, Qt::QueuedConnection);
+            return;
+        }
         m_engine = std::make_unique<Engine>();
     }
     malloc_trim(0);
+    TesseractLibrary::instance().releaseCode();
+    qCDebug(lcPlatform) << "The text recognition engine was let go after" << m_engineIdleTime.count()
+                        << "ms without pictures";
 }
 
 bool TesseractTextRecognizer::hasLoadedEngine() const
@@ -386,7 +454,7 @@ Expected<QStringList, QString> TesseractTextRecognizer::recognizeTextLines(const
             this,
             [this] {
                 m_trimTimer.start();
-                m_idleTimer.start();
+                m_idleTimer.start(m_engineIdleTime);
             },
             Qt::QueuedConnection);
     });
