@@ -9,7 +9,9 @@
 #include <QRandomGenerator>
 #include <QString>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -112,6 +114,98 @@ inline QByteArray withOneNetworkByteChanged(QByteArray model)
         model[at] = char(model.at(at) == 127 ? 126 : model.at(at) + 1);
     }
     return model;
+}
+
+// The model with its network in floating point, as the "best" models keep it: each weight the integer one times its
+// row's scale, in doubles. It reads whole and the engine runs it; the line network does not.
+inline QByteArray withFloatNetwork(const QByteArray &model)
+{
+    const auto part = networkPart(model);
+    if (!part)
+        return {};
+    const QByteArray network = model.mid(part->first, part->second);
+    qsizetype at = 0;
+    QByteArray out;
+    const auto take = [&](qsizetype count) {
+        out.append(network.mid(at, count));
+        at += count;
+        return network.mid(at - count, count);
+    };
+    const auto value = [](const QByteArray &bytes, auto zero) {
+        std::memcpy(&zero, bytes.constData(), sizeof(zero));
+        return zero;
+    };
+    const auto append = [&](auto number) { out.append(reinterpret_cast<const char *>(&number), sizeof(number)); };
+    const auto weights = [&] {
+        at += 1; // the mode: whole numbers, scales in doubles
+        const qint32 rows = value(network.mid(at, 4), qint32());
+        const qint32 columns = value(network.mid(at + 4, 4), qint32());
+        at += 8 + 1;
+        const QByteArray integers = network.mid(at, qsizetype(rows) * columns);
+        at += qsizetype(rows) * columns + 4;
+        out.append(char(128));
+        append(rows);
+        append(columns);
+        append(0.0);
+        for (qint32 r = 0; r < rows; ++r) {
+            const double scale = value(network.mid(at + 8 * r, 8), 0.0);
+            for (qint32 c = 0; c < columns; ++c)
+                append(double(qint8(integers.at(qsizetype(r) * columns + c))) * scale);
+        }
+        at += 8 * qsizetype(rows);
+    };
+    // Each layer by its kind's name (as the files of tesseract 4 and later give it).
+    bool named = true;
+    std::function<void()> layer = [&] {
+        QByteArray kind;
+        if (take(1).at(0) == 0)
+            kind = take(value(take(4), quint32()));
+        else
+            named = false;
+        take(2);
+        const qint32 flags = value(take(4), qint32());
+        take(12);
+        take(value(take(4), quint32()));
+        if (kind == "Input")
+            take(20);
+        else if (kind == "Convolve" || kind == "Maxpool")
+            take(8);
+        else if (kind == "LSTM" || kind == "SummLSTM") {
+            take(4);
+            for (int gate = 0; gate < 4; ++gate)
+                weights();
+        } else if (kind == "Tanh" || kind == "Softmax")
+            weights();
+        else {
+            const quint32 count = value(take(4), quint32());
+            for (quint32 i = 0; i < count; ++i)
+                layer();
+            if (flags & 64)
+                take(4 * qsizetype(value(take(4), quint32())));
+        }
+    };
+    layer();
+    if (!named)
+        return {};
+    // Behind the network its description, then the training flags, of which the lowest says "whole numbers".
+    take(value(take(4), quint32()));
+    append(value(network.mid(at, 4), qint32()) & ~1);
+    at += 4;
+    out.append(network.mid(at));
+    // The parts behind the network move by the difference.
+    QByteArray result = model.left(part->first) + out + model.mid(part->first + part->second);
+    const qint64 moved = out.size() - part->second;
+    qint32 count = 0;
+    std::memcpy(&count, result.constData(), 4);
+    for (qint32 i = 0; i < count; ++i) {
+        qint64 offset = 0;
+        std::memcpy(&offset, result.constData() + 4 + 8 * i, 8);
+        if (offset > part->first) {
+            offset += moved;
+            std::memcpy(result.data() + 4 + 8 * i, &offset, 8);
+        }
+    }
+    return result;
 }
 
 } // namespace EnglishModelFiles

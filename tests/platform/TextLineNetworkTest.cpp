@@ -108,14 +108,17 @@ TEST(TextLineNetwork, RefusesWhatIsNoModelItRunsAndSurvivesGarbledOnes)
         EXPECT_EQ(refusal, TextLineNetwork::Refusal::DamagedModel) << row.name;
     }
 
-    // A model that reads whole but is not the one the network was checked against goes to the engine, even when
-    // it differs by one weight.
-    const QByteArray altered = EnglishModelFiles::withOneNetworkByteChanged(model);
-    EXPECT_TRUE(TextLineNetwork::isWholeModel(altered));
-    TextLineNetwork::Refusal refusal = TextLineNetwork::Refusal::None;
-    EXPECT_EQ(TextLineNetwork::fromModel(altered, &refusal), nullptr);
-    if (TextLineKernels::available() != TextLineKernels::Level::None)
-        EXPECT_EQ(refusal, TextLineNetwork::Refusal::UnknownModel);
+    // Models that read whole but are not the one the network was checked against go to the engine: one that
+    // differs by one weight, and one with its network in floating point (as the "best" models are).
+    const QByteArray floatingPoint = EnglishModelFiles::withFloatNetwork(model);
+    ASSERT_FALSE(floatingPoint.isEmpty());
+    for (const QByteArray &other : {EnglishModelFiles::withOneNetworkByteChanged(model), floatingPoint}) {
+        EXPECT_TRUE(TextLineNetwork::isWholeModel(other));
+        TextLineNetwork::Refusal refusal = TextLineNetwork::Refusal::None;
+        EXPECT_EQ(TextLineNetwork::fromModel(other, &refusal), nullptr);
+        if (TextLineKernels::available() != TextLineKernels::Level::None)
+            EXPECT_EQ(refusal, TextLineNetwork::Refusal::UnknownModel);
+    }
 
     // Sizes and counts overwritten all through the file: read whole or not, never read beyond the file; within
     // the network, never run.

@@ -1,7 +1,8 @@
 // The real program with the English model damaged as a disk error or an interrupted package update leaves it, or
 // altered (TESSDATA_PREFIX pointing at the copy): a damaged model turns text recognition off, and the program runs
-// on and keeps the copied picture; an altered one that reads whole is read by the engine, not the program's own
-// line network, and the log says so.
+// on and keeps the copied picture; an altered one that reads whole (one weight changed, or the network in floating
+// point as the "best" models keep it) is read by the engine, not the program's own line network, and the log says
+// so.
 
 #include "PreferencesStore.h"
 #include "SQLiteHistoryStore.h"
@@ -82,6 +83,7 @@ TEST(RecognitionModel, ADamagedModelTurnsRecognitionOffAndAnAlteredOneGoesToTheE
         {"64 random bytes at the network's start", EnglishModelFiles::withRandomNetworkStart(model), true},
         {"the network's counts set to 0x7fffffff", EnglishModelFiles::withCountsOverwritten(model), true},
         {"one weight changed", EnglishModelFiles::withOneNetworkByteChanged(model), false},
+        {"the network in floating point", EnglishModelFiles::withFloatNetwork(model), false},
     };
     const QByteArray picture = textPicture();
     for (const auto &row : cases) {
