@@ -5,7 +5,9 @@
 // idle figure once the pictures are done with. Set VARNISTO_BENCH_PROGRAM to measure another build.
 //
 // - Memory/AfterRecognition: before_MiB, after_1_MiB .. after_3_MiB, after_idle_MiB (each settled) and
-//   above_before_MiB (after_idle less before), with the peak while the pictures were read (peak_MiB).
+//   above_before_MiB (after_idle less before), split into the program's own memory (above_before_anon_MiB) and the
+//   pages of mapped files (above_before_file_MiB); the peak while the pictures were read (peak_MiB); engine_let_go
+//   when the program said it let the engine go (a build that does not say so is given 75 s).
 
 #include "ProgramFigures.h"
 #include "RunningProgram.h"
