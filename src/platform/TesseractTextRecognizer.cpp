@@ -3,8 +3,14 @@
 #include "TextLineNetwork.h"
 #include "TextStructure.h"
 
+#include "PlatformLogging.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QSet>
+#include <QThread>
 
 #include <QMutexLocker>
 #include <QPainter>
@@ -13,10 +19,14 @@
 #include <tesseract/capi.h>
 
 #include <dlfcn.h>
+#include <malloc.h>
+#include <sys/mman.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <optional>
 
 // tesseract parallelises parts of its work with OpenMP: its LSTM runs a team of threads for the gates of every step of
@@ -96,7 +106,7 @@ public:
 
     decltype(&TessBaseAPICreate) create = nullptr;
     decltype(&TessBaseAPIDelete) destroy = nullptr;
-    decltype(&TessBaseAPIInit2) init = nullptr;
+    decltype(&TessBaseAPIInit5) initFromMemory = nullptr;
     decltype(&TessBaseAPISetVariable) setVariable = nullptr;
     decltype(&TessBaseAPISetPageSegMode) setPageSegMode = nullptr;
     decltype(&TessBaseAPISetImage) setImage = nullptr;
@@ -109,25 +119,76 @@ public:
     decltype(&TessMonitorDelete) deleteMonitor = nullptr;
     decltype(&TessMonitorSetCancelFunc) setCancelFunction = nullptr;
     decltype(&TessMonitorSetCancelThis) setCancelArgument = nullptr;
-    // Where the engine found its model; unbound in engines without it.
-    decltype(&TessBaseAPIGetDatapath) dataPath = nullptr;
+
+    // Drops the resident pages of the engine's code (the libraries it brought) once it has been let go: the
+    // libraries cannot be unloaded (the C++ runtime keeps a library with unique symbols, as tesseract's, for the
+    // process's life), but a program that sleeps needs none of their code in memory, and the next picture faults it
+    // in again from the page cache. Only executable mappings whose pages are all the file's own, unmodified, are
+    // dropped.
+    void releaseCode() const
+    {
+        QFile maps(QStringLiteral("/proc/self/smaps"));
+        if (m_codeFiles.isEmpty() || !maps.open(QIODevice::ReadOnly | QIODevice::Text))
+            return;
+        std::optional<std::pair<quintptr, quintptr>> range;
+        for (QByteArray line = maps.readLine(); !line.isEmpty(); line = maps.readLine()) {
+            if (const auto mapping = codeMapping(line)) {
+                range = m_codeFiles.contains(mapping->second) ? std::optional(mapping->first) : std::nullopt;
+            } else if (range && line.startsWith("Anonymous:")) {
+                if (line.mid(10).trimmed() == "0 kB")
+                    madvise(reinterpret_cast<void *>(range->first), range->second - range->first, MADV_DONTNEED);
+                range.reset();
+            }
+        }
+    }
 
 private:
+    // A line of /proc/self/maps or of /proc/self/smaps that starts a mapping of a file's executable code: its address
+    // range and the file.
+    static std::optional<std::pair<std::pair<quintptr, quintptr>, QByteArray>> codeMapping(const QByteArray &line)
+    {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 6 || fields.at(1) != "r-xp" || !fields.at(5).startsWith('/'))
+            return std::nullopt;
+        const QList<QByteArray> bounds = fields.at(0).split('-');
+        bool startRead = false;
+        bool endRead = false;
+        const quintptr start = bounds.size() == 2 ? quintptr(bounds.at(0).toULongLong(&startRead, 16)) : 0;
+        const quintptr end = bounds.size() == 2 ? quintptr(bounds.at(1).toULongLong(&endRead, 16)) : 0;
+        if (!startRead || !endRead || end <= start)
+            return std::nullopt;
+        return std::pair {std::pair {start, end}, fields.at(5)};
+    }
+
+    static QSet<QByteArray> mappedCodeFiles()
+    {
+        QSet<QByteArray> files;
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        if (!maps.open(QIODevice::ReadOnly | QIODevice::Text))
+            return files;
+        for (QByteArray line = maps.readLine(); !line.isEmpty(); line = maps.readLine()) {
+            if (const auto mapping = codeMapping(line))
+                files.insert(mapping->second);
+        }
+        return files;
+    }
+
     TesseractLibrary()
     {
         // Never unloaded: the engine's threads and static state stay with the process.
+        const QSet<QByteArray> codeBefore = mappedCodeFiles();
         m_handle = dlopen(VARNISTO_TESSERACT_LIBRARY, RTLD_NOW | RTLD_LOCAL);
         if (!m_handle)
             return;
+        m_codeFiles = mappedCodeFiles() - codeBefore;
         m_loaded = bind(create, "TessBaseAPICreate") && bind(destroy, "TessBaseAPIDelete")
-            && bind(init, "TessBaseAPIInit2") && bind(setVariable, "TessBaseAPISetVariable")
+            && bind(initFromMemory, "TessBaseAPIInit5") && bind(setVariable, "TessBaseAPISetVariable")
             && bind(setPageSegMode, "TessBaseAPISetPageSegMode") && bind(setImage, "TessBaseAPISetImage")
             && bind(setSourceResolution, "TessBaseAPISetSourceResolution") && bind(recognize, "TessBaseAPIRecognize")
             && bind(utf8Text, "TessBaseAPIGetUTF8Text") && bind(clear, "TessBaseAPIClear")
             && bind(deleteText, "TessDeleteText") && bind(createMonitor, "TessMonitorCreate")
             && bind(deleteMonitor, "TessMonitorDelete") && bind(setCancelFunction, "TessMonitorSetCancelFunc")
             && bind(setCancelArgument, "TessMonitorSetCancelThis");
-        bind(dataPath, "TessBaseAPIGetDatapath");
         bind(m_setMaxActiveLevels, "omp_set_max_active_levels");
         bind(m_setThreadCount, "omp_set_num_threads");
     }
@@ -140,6 +201,8 @@ private:
 
     void *m_handle = nullptr;
     bool m_loaded = false;
+    // The libraries that loading the engine brought.
+    QSet<QByteArray> m_codeFiles;
     void (*m_setMaxActiveLevels)(int) = nullptr;
     void (*m_setThreadCount)(int) = nullptr;
 };
@@ -227,13 +290,142 @@ struct TesseractTextRecognizer::Engine
     std::optional<QString> startFailure;
 };
 
-TesseractTextRecognizer::TesseractTextRecognizer(QObject *parent, LineReader lineReader)
-    : TextRecognizer(parent), m_lineReader(lineReader), m_engine(std::make_unique<Engine>())
-{ }
+namespace {
+
+// Where the engine looks for its models: the folder TESSDATA_PREFIX names, when it exists, else its own.
+QString modelFolder()
+{
+    const QString prefix = qEnvironmentVariable("TESSDATA_PREFIX");
+    if (!prefix.isEmpty() && QFileInfo::exists(prefix))
+        return prefix;
+    return QStringLiteral(VARNISTO_TESSDATA_FOLDER);
+}
+
+// Which reader reads the lines on a plain background, and why; said once a run.
+void noteLineReader(TextLineNetwork::Refusal refusal, const QString &modelPath)
+{
+    static std::atomic<bool> noted = false;
+    if (noted.exchange(true))
+        return;
+    using Refusal = TextLineNetwork::Refusal;
+    switch (refusal) {
+    case Refusal::None:
+        qCInfo(lcPlatform) << "Text lines are read by the model's network run here, from" << modelPath;
+        break;
+    case Refusal::OtherProcessor:
+        qCInfo(lcPlatform) << "Text lines are read by the engine: the line network has no vector code for this "
+                              "processor's architecture";
+        break;
+    case Refusal::NoVectorUnits:
+        qCInfo(lcPlatform) << "Text lines are read by the engine: the line network needs AVX2 and FMA, which this "
+                              "processor lacks";
+        break;
+    case Refusal::UnknownModel:
+        qCInfo(lcPlatform) << "Text lines are read by the engine: the line network has not been checked against"
+                           << modelPath;
+        break;
+    case Refusal::DamagedModel:
+        qCWarning(lcPlatform) << "Text recognition is off:" << modelPath
+                              << "is missing or does not read whole as a recognition model";
+        break;
+    }
+}
+
+} // namespace
+
+TesseractTextRecognizer::TesseractTextRecognizer(
+    QObject *parent, LineReader lineReader, std::chrono::milliseconds engineIdleTime)
+    : TextRecognizer(parent)
+    , m_lineReader(lineReader)
+    , m_engine(std::make_unique<Engine>())
+    , m_engineIdleTime(engineIdleTime)
+{
+    m_releaseWorker.setMaxThreadCount(1);
+    m_releaseWorker.setObjectName(QStringLiteral("RecognitionRelease"));
+    m_releaseWorker.setThreadPriority(QThread::LowPriority);
+    // What a recognition freed (its pictures, the engine's room for the page) goes back to the system once the
+    // recogniser has had a moment's rest: the allocator keeps free memory at the top of the heap for the next
+    // large list, and a picture's work leaves tens of megabytes there.
+    m_trimTimer.setSingleShot(true);
+    m_trimTimer.setInterval(trimDelay);
+    connect(&m_trimTimer, &QTimer::timeout, this, [this] { m_releaseWorker.start([] { malloc_trim(0); }); });
+    // The engine and its model take tens of megabytes; most pictures come one at a time, minutes apart.
+    m_idleTimer.setSingleShot(true);
+    m_idleTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_idleTimer, &QTimer::timeout, this, [this] { m_releaseWorker.start([this] { releaseIdleEngine(); }); });
+}
 
 TesseractTextRecognizer::~TesseractTextRecognizer()
 {
     stopPendingWork();
+    m_trimTimer.stop();
+    m_idleTimer.stop();
+    m_releaseWorker.waitForDone();
+}
+
+void TesseractTextRecognizer::startEngine()
+{
+    Engine &engine = *m_engine;
+    const TesseractLibrary &library = TesseractLibrary::instance();
+    engine.started = true;
+    if (library.loaded())
+        engine.api = library.create();
+    if (!engine.api) {
+        engine.startFailure = QStringLiteral("the text recognition engine could not be loaded");
+        return;
+    }
+    // The model is read whole and checked before the engine is given it: the engine asserts, and ends the process,
+    // on a file that does not read whole (a disk error, an interrupted update). It then reads these checked bytes,
+    // not the file again.
+    const QString modelPath = QDir(modelFolder()).filePath(QStringLiteral("eng.traineddata"));
+    QByteArray model;
+    QFile file(modelPath);
+    if (file.open(QIODevice::ReadOnly))
+        model = file.readAll();
+    if (!TextLineNetwork::isWholeModel(model) || model.size() > std::numeric_limits<int>::max()) {
+        noteLineReader(TextLineNetwork::Refusal::DamagedModel, modelPath);
+        engine.startFailure = QStringLiteral("the English text recognition model could not be loaded");
+        return;
+    }
+    if (library.initFromMemory(engine.api, model.constData(), int(model.size()), "eng", tesseract::OEM_LSTM_ONLY,
+            nullptr, 0, nullptr, nullptr, 0, false)
+        != 0) {
+        engine.startFailure = QStringLiteral("the English text recognition model could not be loaded");
+        return;
+    }
+    library.setVariable(engine.api, "debug_file", "/dev/null");
+    // Paragraphs are found from the layout rather than from the recognised text, a twentieth of a page's cost: the
+    // lines are kept, not how they group.
+    library.setVariable(engine.api, "paragraph_text_based", "0");
+    engine.monitor = library.createMonitor();
+    library.setCancelFunction(engine.monitor,
+        [](void *recognizer, int) { return static_cast<const TesseractTextRecognizer *>(recognizer)->isStopping(); });
+    library.setCancelArgument(engine.monitor, this);
+    TextLineNetwork::Refusal refusal = TextLineNetwork::Refusal::None;
+    engine.lineNetwork = TextLineNetwork::fromModel(model, &refusal);
+    noteLineReader(refusal, modelPath);
+}
+
+void TesseractTextRecognizer::releaseIdleEngine()
+{
+    {
+        QMutexLocker locker(&m_engineMutex);
+        if (!m_engine->started || !m_lastUse.isValid())
+            return;
+        // A picture that came meanwhile keeps the engine for another while (and a timer that fired a little early
+        // is set again for the rest of it).
+        const qint64 left = m_engineIdleTime.count() - m_lastUse.elapsed();
+        if (left > 0) {
+            QMetaObject::invokeMethod(
+                this, [this, left] { m_idleTimer.start(std::chrono::milliseconds(left)); }, Qt::QueuedConnection);
+            return;
+        }
+        m_engine = std::make_unique<Engine>();
+    }
+    malloc_trim(0);
+    TesseractLibrary::instance().releaseCode();
+    qCDebug(lcPlatform) << "The text recognition engine was let go after" << m_engineIdleTime.count()
+                        << "ms without pictures";
 }
 
 bool TesseractTextRecognizer::hasLoadedEngine() const
@@ -273,33 +465,20 @@ Expected<QStringList, QString> TesseractTextRecognizer::recognizeTextLines(const
     Engine &engine = *m_engine;
     const TesseractLibrary &library = TesseractLibrary::instance();
     library.limitOpenMPToOneThread();
-    if (!engine.started) {
-        engine.started = true;
-        if (library.loaded())
-            engine.api = library.create();
-        if (!engine.api)
-            engine.startFailure = QStringLiteral("the text recognition engine could not be loaded");
-        else if (library.init(engine.api, nullptr, "eng", tesseract::OEM_LSTM_ONLY) != 0)
-            engine.startFailure = QStringLiteral("the English text recognition model could not be loaded");
-        else {
-            library.setVariable(engine.api, "debug_file", "/dev/null");
-            // Paragraphs are found from the layout rather than from the recognised text, a twentieth of a page's
-            // cost: the lines are kept, not how they group.
-            library.setVariable(engine.api, "paragraph_text_based", "0");
-            engine.monitor = library.createMonitor();
-            library.setCancelFunction(engine.monitor, [](void *recognizer, int) {
-                return static_cast<const TesseractTextRecognizer *>(recognizer)->isStopping();
-            });
-            library.setCancelArgument(engine.monitor, this);
-            if (library.dataPath) {
-                if (const char *folder = library.dataPath(engine.api)) {
-                    QFile model(QDir(QString::fromLocal8Bit(folder)).filePath(QStringLiteral("eng.traineddata")));
-                    if (model.open(QIODevice::ReadOnly))
-                        engine.lineNetwork = TextLineNetwork::fromModel(model.readAll());
-                }
-            }
-        }
-    }
+    if (!engine.started)
+        startEngine();
+    // Whatever happens below, the engine is let go once no picture has come for a while, and what the recognition
+    // freed goes back to the system soon after it.
+    const auto scheduleRelease = qScopeGuard([this] {
+        m_lastUse.start();
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_trimTimer.start();
+                m_idleTimer.start(m_engineIdleTime);
+            },
+            Qt::QueuedConnection);
+    });
     if (engine.startFailure)
         return Lines::failure(*engine.startFailure);
 

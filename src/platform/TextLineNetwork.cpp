@@ -1,14 +1,30 @@
 #include "TextLineNetwork.h"
 
-#include <QList>
+#include "TextLineKernels.h"
 
-#include <immintrin.h>
+#include <QList>
+#include <QSysInfo>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <optional>
 #include <vector>
+
+#if !defined(VARNISTO_LINE_NETWORK_KERNELS)
+// No vector code of ours for this processor: fromModel() makes no network, and none of these is called.
+namespace TextLineKernels {
+Level available()
+{
+    return Level::None;
+}
+void sumRowsAvx2(const Rows &, const int8_t *, int32_t *) { }
+void sumRowsVnni(const Rows &, const int8_t *, int32_t *) { }
+void lstmCellsAvx2(const int32_t *, const float *, int, float *, int8_t *) { }
+void tanhQuantizedAvx2(const float *, int, int8_t *) { }
+void convolutionSumsAvx2(const float *, int, int, const int8_t *, float *) { }
+} // namespace TextLineKernels
+#endif
 
 namespace {
 
@@ -23,7 +39,12 @@ public:
     {
         if (m_size - m_position < qsizetype(sizeof(T)))
             return false;
-        std::memcpy(&value, m_data + m_position, sizeof(T));
+        // Little-endian whatever the processor: the files are the same on every architecture.
+        unsigned char bytes[sizeof(T)];
+        std::memcpy(bytes, m_data + m_position, sizeof(T));
+        if constexpr (QSysInfo::ByteOrder == QSysInfo::BigEndian)
+            std::reverse(std::begin(bytes), std::end(bytes));
+        std::memcpy(&value, bytes, sizeof(T));
         m_position += sizeof(T);
         return true;
     }
@@ -44,12 +65,324 @@ public:
         return true;
     }
     const char *current() const { return m_data + m_position; }
+    qsizetype left() const { return m_size - m_position; }
 
 private:
     const char *m_data;
     qsizetype m_size;
     qsizetype m_position = 0;
 };
+
+// The parts of a model file this reads or checks, by their number in the file's table of contents.
+enum Part {
+    NetworkPart = 17,
+    PunctuationDawgPart = 18,
+    WordDawgPart = 19,
+    NumberDawgPart = 20,
+    CharacterSetPart = 21,
+    RecoderPart = 22,
+    VersionPart = 23
+};
+
+// Where each part of a model file lies: its start and length, nothing for a part the file lacks.
+using ModelParts = std::vector<std::optional<std::pair<qint64, qint64>>>;
+
+// The table of contents: the number of parts, then each one's offset (-1 for a part the file lacks). The engine
+// reads the parts one after another behind the table, each up to the next present one, so they must follow it in
+// order without a gap.
+std::optional<ModelParts> modelParts(const QByteArray &model)
+{
+    ModelReader contents(model.constData(), model.size());
+    quint32 count = 0;
+    if (!contents.read(count) || count <= VersionPart || count > 1000)
+        return std::nullopt;
+    std::vector<qint64> offsets(count);
+    for (qint64 &offset : offsets) {
+        if (!contents.read(offset) || offset < -1)
+            return std::nullopt;
+    }
+    ModelParts parts(count);
+    qint64 position = 4 + 8 * qint64(count);
+    for (quint32 i = 0; i < count; ++i) {
+        if (offsets[i] < 0)
+            continue;
+        if (offsets[i] != position)
+            return std::nullopt;
+        qint64 end = model.size();
+        for (quint32 next = i + 1; next < count; ++next) {
+            if (offsets[next] >= 0) {
+                end = offsets[next];
+                break;
+            }
+        }
+        if (end < position || end > model.size())
+            return std::nullopt;
+        parts[i] = std::pair {position, end - position};
+        position = end;
+    }
+    return parts;
+}
+
+ModelReader partReader(const QByteArray &model, const std::pair<qint64, qint64> &part)
+{
+    return ModelReader(model.constData() + part.first, part.second);
+}
+
+// The layer kinds by the numbers the model file gives them, or by their names where the number is 0.
+enum LayerType : qint8 {
+    InvalidType = 0,
+    InputType = 1,
+    ConvolveType = 2,
+    MaxpoolType = 3,
+    ParallelType = 4,
+    LastParallelType = 8,
+    SeriesType = 9,
+    ReconfigType = 10,
+    ReversedType = 11,
+    LastReversedType = 13,
+    LstmType = 14,
+    SummaryLstmType = 15,
+    FirstFullyConnectedType = 16,
+    LastFullyConnectedType = 23,
+    LstmSoftmaxType = 24,
+    LstmEncodedSoftmaxType = 25,
+    TypeCount = 27
+};
+const char *const layerTypeNames[TypeCount] = {"Invalid", "Input", "Convolve", "Maxpool", "Parallel", "Replicated",
+    "ParBidiLSTM", "DepParUDLSTM", "Par2dLSTM", "Series", "Reconfig", "RTLReversed", "TTBReversed", "XYTranspose",
+    "LSTM", "SummLSTM", "Logistic", "LinLogistic", "LinTanh", "Tanh", "Relu", "Linear", "Softmax", "SoftmaxNoCTC",
+    "LSTMSoftmax", "LSTMBinarySoftmax", "TensorFlow"};
+
+// An array of the engine's serialisation: its two sizes, its empty value, then its values; each size at most what
+// the engine accepts, and all of it within the bytes left.
+std::optional<std::pair<qint32, qint32>> checkArray(ModelReader &reader, int elementSize)
+{
+    qint32 rows = 0;
+    qint32 columns = 0;
+    if (!reader.read(rows) || !reader.read(columns) || rows <= 0 || columns <= 0 || rows > 65535 || columns > 65535)
+        return std::nullopt;
+    if (!reader.skip(elementSize) || !reader.skip(qsizetype(rows) * columns * elementSize))
+        return std::nullopt;
+    return std::pair {rows, columns};
+}
+
+// A weight matrix as the engine reads it, in whole numbers or floating point, with what training adds to it;
+// answers its rows (outputs) and columns (inputs and the bias).
+std::optional<std::pair<qint32, qint32>> checkWeights(ModelReader &reader, bool training)
+{
+    constexpr quint8 integerFlag = 1;
+    constexpr quint8 adamFlag = 4;
+    constexpr quint8 doubleFlag = 128;
+    quint8 mode = 0;
+    if (!reader.read(mode))
+        return std::nullopt;
+    const bool integer = mode & integerFlag;
+    const bool doubles = mode & doubleFlag;
+    const auto shape = checkArray(reader, integer ? 1 : doubles ? 8 : 4);
+    if (!shape)
+        return std::nullopt;
+    const auto sameShape = [&](int elementSize) { return checkArray(reader, elementSize) == shape; };
+    if (integer) {
+        quint32 scaleCount = 0;
+        if (!reader.read(scaleCount) || scaleCount != quint32(shape->first)
+            || !reader.skip(qsizetype(scaleCount) * (doubles ? 8 : 4)))
+            return std::nullopt;
+    }
+    if (training) {
+        // The changes of the last training steps: newer files keep them for floating-point weights alone.
+        const bool kept = doubles ? integer || (sameShape(8) && (!(mode & adamFlag) || sameShape(8)))
+                                  : sameShape(4) && sameShape(4);
+        if (!kept)
+            return std::nullopt;
+    }
+    return shape;
+}
+
+struct LayerCheck
+{
+    qint8 type = InvalidType;
+    qint32 inputs = 0;
+    qint32 outputs = 0;
+};
+
+// A layer of the network part and the layers inside it, read as the engine reads them, with each count checked
+// against the bytes left and each layer's sizes against its neighbours' where the engine asserts that they agree.
+std::optional<LayerCheck> checkLayer(ModelReader &reader, int depth)
+{
+    constexpr qint32 layerRatesFlag = 64;
+    if (depth > 8)
+        return std::nullopt;
+    LayerCheck layer;
+    if (!reader.read(layer.type))
+        return std::nullopt;
+    if (layer.type == InvalidType) {
+        QByteArray name;
+        if (!reader.readString(name))
+            return std::nullopt;
+        const auto named = std::find(std::begin(layerTypeNames), std::end(layerTypeNames), name);
+        if (named == std::end(layerTypeNames))
+            return std::nullopt;
+        layer.type = qint8(named - std::begin(layerTypeNames));
+    }
+    qint8 training = 0;
+    qint8 backpropagates = 0;
+    qint32 flags = 0;
+    qint32 weightCount = 0;
+    QByteArray name;
+    if (!reader.read(training) || !reader.read(backpropagates) || !reader.read(flags) || !reader.read(layer.inputs)
+        || !reader.read(layer.outputs) || !reader.read(weightCount) || !reader.readString(name))
+        return std::nullopt;
+    if (layer.inputs < 0 || layer.outputs < 0 || layer.inputs > 65535 || layer.outputs > 65535)
+        return std::nullopt;
+    const bool isTraining = training == 1;
+    const auto scales = [&](qint32 &x, qint32 &y, int least) {
+        return reader.read(x) && reader.read(y) && x >= least && y >= least && x <= 16 && y <= 16;
+    };
+    switch (layer.type) {
+    case InputType:
+        return reader.skip(5 * sizeof(qint32)) ? std::optional(layer) : std::nullopt;
+    case ConvolveType: {
+        qint32 halfX = 0;
+        qint32 halfY = 0;
+        if (!scales(halfX, halfY, 0))
+            return std::nullopt;
+        layer.outputs = layer.inputs * (2 * halfX + 1) * (2 * halfY + 1);
+        return layer;
+    }
+    case MaxpoolType:
+    case ReconfigType: {
+        qint32 x = 0;
+        qint32 y = 0;
+        if (!scales(x, y, 1))
+            return std::nullopt;
+        // Pooling keeps the depth; a reconfiguration stacks each block of pixels into one.
+        layer.outputs = layer.type == MaxpoolType ? layer.inputs : layer.inputs * x * y;
+        return layer;
+    }
+    case LstmType:
+    case SummaryLstmType:
+    case LstmSoftmaxType:
+    case LstmEncodedSoftmaxType: {
+        qint32 allInputs = 0;
+        if (!reader.read(allInputs) || allInputs <= 0 || allInputs > 65535)
+            return std::nullopt;
+        qint32 softmaxInputs = 0;
+        if (layer.type == LstmSoftmaxType)
+            softmaxInputs = layer.outputs;
+        else if (layer.type == LstmEncodedSoftmaxType)
+            softmaxInputs = qint32(std::ceil(std::log2(std::max(1, layer.outputs))));
+        // The cell input's weights give the cell count, which every other gate shares; a two-dimensional LSTM has
+        // a fifth gate.
+        const auto cellInput = checkWeights(reader, isTraining);
+        if (!cellInput || cellInput->second != allInputs + 1)
+            return std::nullopt;
+        const qint32 cells = cellInput->first;
+        const bool twoDimensional = allInputs - softmaxInputs == layer.inputs + 2 * cells;
+        if (!twoDimensional && allInputs - softmaxInputs != layer.inputs + cells)
+            return std::nullopt;
+        for (int gate = 0; gate < (twoDimensional ? 4 : 3); ++gate) {
+            if (checkWeights(reader, isTraining) != cellInput)
+                return std::nullopt;
+        }
+        if (layer.type == LstmType || layer.type == SummaryLstmType)
+            return cells == layer.outputs ? std::optional(layer) : std::nullopt;
+        const auto softmax = checkLayer(reader, depth + 1);
+        if (!softmax || softmax->type < FirstFullyConnectedType || softmax->type > LastFullyConnectedType
+            || softmax->inputs != cells || softmax->outputs != layer.outputs)
+            return std::nullopt;
+        return layer;
+    }
+    default:
+        break;
+    }
+    if (layer.type >= FirstFullyConnectedType && layer.type <= LastFullyConnectedType) {
+        const auto weights = checkWeights(reader, isTraining);
+        if (!weights || weights->first != layer.outputs || weights->second != layer.inputs + 1)
+            return std::nullopt;
+        return layer;
+    }
+    const bool series = layer.type == SeriesType;
+    const bool reversed = layer.type >= ReversedType && layer.type <= LastReversedType;
+    if (!series && !reversed && !(layer.type >= ParallelType && layer.type <= LastParallelType))
+        return std::nullopt;
+    // Layers in a series each take what the one before gives; parallel ones all take the same inputs and give
+    // their outputs side by side.
+    quint32 count = 0;
+    if (!reader.read(count) || count == 0 || count > 64 || (reversed && count != 1))
+        return std::nullopt;
+    for (quint32 i = 0; i < count; ++i) {
+        const auto inner = checkLayer(reader, depth + 1);
+        if (!inner)
+            return std::nullopt;
+        if (i == 0) {
+            layer.inputs = inner->inputs;
+            layer.outputs = inner->outputs;
+        } else if (series) {
+            if (inner->inputs != layer.outputs)
+                return std::nullopt;
+            layer.outputs = inner->outputs;
+        } else {
+            if (inner->inputs != layer.inputs || layer.outputs + inner->outputs > 65535)
+                return std::nullopt;
+            layer.outputs += inner->outputs;
+        }
+    }
+    if (flags & layerRatesFlag) {
+        quint32 rates = 0;
+        if (!reader.read(rates) || !reader.skip(qsizetype(rates) * qsizetype(sizeof(float))))
+            return std::nullopt;
+    }
+    return layer;
+}
+
+// A word list of the dictionary: a mark, the size of its character set and its edges, 8 bytes each.
+bool checkDawg(ModelReader reader)
+{
+    constexpr qint16 dawgMark = 42;
+    qint16 mark = 0;
+    qint32 characterCount = 0;
+    qint32 edgeCount = 0;
+    return reader.read(mark) && mark == dawgMark && reader.read(characterCount) && characterCount > 0
+        && reader.read(edgeCount) && edgeCount > 0 && reader.skip(qsizetype(edgeCount) * 8);
+}
+
+// 64-bit FNV-1a, continued from `hash`.
+quint64 fnv1a(const char *data, qsizetype size, quint64 hash = 0xcbf29ce484222325ULL)
+{
+    for (qsizetype i = 0; i < size; ++i) {
+        hash ^= quint8(data[i]);
+        hash *= 0x100000001b3ULL;
+    }
+    return hash;
+}
+
+// The models the network has been checked against, by their version and a hash of every part it reads (the
+// network, the character set and the recoder): it gives the engine's own results on them. Another model, even one
+// of the same shape, may hold something this does not do, and is left to the engine.
+struct CheckedModel
+{
+    const char *version;
+    quint64 hash;
+};
+constexpr CheckedModel checkedModels[] = {
+    // Debian 12's tesseract-ocr-eng (1:4.1.0-2), the "fast" English model of 4,113,088 bytes.
+    {"4.00.00alpha:eng:synth20170629", 0xa7835502e6fdcd5bULL},
+};
+
+bool isCheckedModel(const QByteArray &model, const ModelParts &parts)
+{
+    const QByteArray version = parts[VersionPart]
+        ? QByteArray(model.constData() + parts[VersionPart]->first, parts[VersionPart]->second)
+        : QByteArray();
+    quint64 hash = 0xcbf29ce484222325ULL;
+    for (const Part part : {NetworkPart, CharacterSetPart, RecoderPart}) {
+        if (!parts[part])
+            return false;
+        hash = fnv1a(model.constData() + parts[part]->first, parts[part]->second, hash);
+    }
+    return std::any_of(std::begin(checkedModels), std::end(checkedModels),
+        [&](const CheckedModel &checked) { return version == checked.version && hash == checked.hash; });
+}
 
 // Integer weights of a layer, a row for each output: the inputs' weights, then the bias (applied to an input fixed at
 // 127), zeros after, each row a multiple of 32 bytes long and the rows a multiple of 16, as the vector code reads them.
@@ -125,78 +458,9 @@ std::optional<WeightRows> readWeights(ModelReader &reader)
     return weights;
 }
 
-// out[r] = the sum over a row's bytes of weight × input, for every (padded) row.
-__attribute__((target("avx2"))) void sumRowsAvx2(const WeightRows &weights, const int8_t *input, int32_t *out)
-{
-    const __m256i ones = _mm256_set1_epi16(1);
-    const int stride = weights.stride;
-    for (int r = 0; r < weights.paddedRows; r += 8) {
-        __m256i totals[8];
-        for (__m256i &total : totals)
-            total = _mm256_setzero_si256();
-        const int8_t *rows = weights.row(r);
-        for (int i = 0; i < stride; i += 32) {
-            const __m256i values = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(input + i));
-            // Unsigned magnitudes times weights carrying the inputs' signs: the pairs' sums stay within 16 bits,
-            // as the weights and inputs lie within ±127.
-            const __m256i magnitudes = _mm256_sign_epi8(values, values);
-            for (int k = 0; k < 8; ++k) {
-                const __m256i row
-                    = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(rows + qsizetype(k) * stride + i));
-                const __m256i pairs = _mm256_maddubs_epi16(magnitudes, _mm256_sign_epi8(row, values));
-                totals[k] = _mm256_add_epi32(totals[k], _mm256_madd_epi16(pairs, ones));
-            }
-        }
-        const __m256i t01 = _mm256_hadd_epi32(totals[0], totals[1]);
-        const __m256i t23 = _mm256_hadd_epi32(totals[2], totals[3]);
-        const __m256i t45 = _mm256_hadd_epi32(totals[4], totals[5]);
-        const __m256i t67 = _mm256_hadd_epi32(totals[6], totals[7]);
-        const __m256i t0123 = _mm256_hadd_epi32(t01, t23);
-        const __m256i t4567 = _mm256_hadd_epi32(t45, t67);
-        const __m256i low = _mm256_permute2x128_si256(t0123, t4567, 0x20);
-        const __m256i high = _mm256_permute2x128_si256(t0123, t4567, 0x31);
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + r), _mm256_add_epi32(low, high));
-    }
-}
-
-const bool hasAvx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-const bool hasVnni = hasAvx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")
-    && __builtin_cpu_supports("avx512vnni");
-
-__attribute__((target("avx512f,avx512bw,avx512vnni"))) void sumRowsVnni(
-    const WeightRows &weights, const int8_t *input, int32_t *out)
-{
-    // The input as unsigned bytes, 128 above its values; the rows' shifted sums take that back out.
-    alignas(64) uint8_t shifted[4096];
-    for (int i = 0; i < weights.stride; ++i)
-        shifted[i] = uint8_t(input[i]) ^ 0x80;
-    const int groups = weights.stride / 4;
-    for (int r = 0; r < weights.paddedRows; r += 16) {
-        const int8_t *block = weights.interleaved.data() + qsizetype(r) * weights.stride;
-        __m512i total = _mm512_setzero_si512();
-        __m512i other = _mm512_setzero_si512();
-        int g = 0;
-        for (; g + 2 <= groups; g += 2) {
-            int32_t four[2];
-            std::memcpy(four, shifted + 4 * g, 8);
-            total
-                = _mm512_dpbusd_epi32(total, _mm512_set1_epi32(four[0]), _mm512_loadu_si512(block + qsizetype(g) * 64));
-            other = _mm512_dpbusd_epi32(
-                other, _mm512_set1_epi32(four[1]), _mm512_loadu_si512(block + qsizetype(g + 1) * 64));
-        }
-        if (g < groups) {
-            int32_t four = 0;
-            std::memcpy(&four, shifted + 4 * g, 4);
-            total = _mm512_dpbusd_epi32(total, _mm512_set1_epi32(four), _mm512_loadu_si512(block + qsizetype(g) * 64));
-        }
-        total = _mm512_sub_epi32(_mm512_add_epi32(total, other), _mm512_loadu_si512(weights.shiftedSums.data() + r));
-        _mm512_storeu_si512(out + r, total);
-    }
-}
-
 void WeightRows::prepare()
 {
-    if (!hasVnni || stride > 4096)
+    if (TextLineKernels::available() != TextLineKernels::Level::Vnni || stride > TextLineKernels::vnniMaximumStride)
         return;
     interleaved.assign(weights.size(), 0);
     shiftedSums.assign(paddedRows, 0);
@@ -212,12 +476,18 @@ void WeightRows::prepare()
     }
 }
 
+TextLineKernels::Rows kernelRows(const WeightRows &weights)
+{
+    return {weights.weights.data(), weights.interleaved.empty() ? nullptr : weights.interleaved.data(),
+        weights.shiftedSums.empty() ? nullptr : weights.shiftedSums.data(), weights.stride, weights.paddedRows};
+}
+
 void sumRows(const WeightRows &weights, const int8_t *input, int32_t *out)
 {
     if (!weights.interleaved.empty())
-        sumRowsVnni(weights, input, out);
+        TextLineKernels::sumRowsVnni(kernelRows(weights), input, out);
     else
-        sumRowsAvx2(weights, input, out);
+        TextLineKernels::sumRowsAvx2(kernelRows(weights), input, out);
 }
 
 struct Lstm
@@ -229,101 +499,18 @@ struct Lstm
     WeightRows gates;
 };
 
-// tanh of eight values to within a few millionths (a rational fit on [-7.9, 7.9], ±1 beyond); the network's values
-// are rounded to 1/127 between layers.
-__attribute__((target("avx2,fma"))) inline __m256 tanhAvx2(__m256 x)
-{
-    const __m256 bound = _mm256_set1_ps(7.90531110763549805f);
-    x = _mm256_min_ps(_mm256_max_ps(x, _mm256_sub_ps(_mm256_setzero_ps(), bound)), bound);
-    const __m256 x2 = _mm256_mul_ps(x, x);
-    __m256 p = _mm256_fmadd_ps(x2, _mm256_set1_ps(-2.76076847742355e-16f), _mm256_set1_ps(2.00018790482477e-13f));
-    p = _mm256_fmadd_ps(p, x2, _mm256_set1_ps(-8.60467152213735e-11f));
-    p = _mm256_fmadd_ps(p, x2, _mm256_set1_ps(5.12229709037114e-08f));
-    p = _mm256_fmadd_ps(p, x2, _mm256_set1_ps(1.48572235717979e-05f));
-    p = _mm256_fmadd_ps(p, x2, _mm256_set1_ps(6.37261928875436e-04f));
-    p = _mm256_fmadd_ps(p, x2, _mm256_set1_ps(4.89352455891786e-03f));
-    p = _mm256_mul_ps(p, x);
-    __m256 q = _mm256_fmadd_ps(x2, _mm256_set1_ps(1.19825839466702e-06f), _mm256_set1_ps(1.18534705686654e-04f));
-    q = _mm256_fmadd_ps(q, x2, _mm256_set1_ps(2.26843463243900e-03f));
-    q = _mm256_fmadd_ps(q, x2, _mm256_set1_ps(4.89352518554385e-03f));
-    return _mm256_div_ps(p, q);
-}
-
-__attribute__((target("avx2,fma"))) inline __m256 logisticAvx2(__m256 x)
-{
-    const __m256 half = _mm256_set1_ps(0.5f);
-    return _mm256_fmadd_ps(half, tanhAvx2(_mm256_mul_ps(half, x)), half);
-}
-
-// Eight values as the network passes them on, into eight bytes.
-__attribute__((target("avx2,fma"))) inline void storeQuantizedAvx2(__m256 values, int8_t *out)
-{
-    const __m256 limit = _mm256_set1_ps(127.0f);
-    __m256 scaled = _mm256_mul_ps(values, limit);
-    scaled = _mm256_min_ps(_mm256_max_ps(scaled, _mm256_sub_ps(_mm256_setzero_ps(), limit)), limit);
-    const __m256 sign = _mm256_and_ps(scaled, _mm256_set1_ps(-0.0f));
-    const __m256i whole = _mm256_cvttps_epi32(_mm256_add_ps(scaled, _mm256_or_ps(sign, _mm256_set1_ps(0.5f))));
-    const __m128i shorts = _mm_packs_epi32(_mm256_castsi256_si128(whole), _mm256_extracti128_si256(whole, 1));
-    _mm_storel_epi64(reinterpret_cast<__m128i *>(out), _mm_packs_epi16(shorts, shorts));
-}
-
-__attribute__((target("avx2,fma"))) inline __m256 scaledSumsAvx2(const int32_t *sums, const float *scales, int at)
-{
-    return _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(sums + at))),
-        _mm256_loadu_ps(scales + at));
-}
-
-// From an LSTM step's gate sums to its new state and its output, eight cells at a time.
-__attribute__((target("avx2,fma"))) void lstmCellsAvx2(
-    const int32_t *sums, const float *scales, int cells, float *state, int8_t *output)
-{
-    // The state is clipped as the network was trained.
-    const __m256 clip = _mm256_set1_ps(100.0f);
-    for (int i = 0; i < cells; i += 8) {
-        const __m256 cell = tanhAvx2(scaledSumsAvx2(sums, scales, i));
-        const __m256 input = logisticAvx2(scaledSumsAvx2(sums, scales, cells + i));
-        const __m256 forget = logisticAvx2(scaledSumsAvx2(sums, scales, 2 * cells + i));
-        const __m256 outputGate = logisticAvx2(scaledSumsAvx2(sums, scales, 3 * cells + i));
-        __m256 kept = _mm256_fmadd_ps(_mm256_loadu_ps(state + i), forget, _mm256_mul_ps(cell, input));
-        kept = _mm256_min_ps(_mm256_max_ps(kept, _mm256_sub_ps(_mm256_setzero_ps(), clip)), clip);
-        _mm256_storeu_ps(state + i, kept);
-        storeQuantizedAvx2(_mm256_mul_ps(tanhAvx2(kept), outputGate), output + i);
-    }
-}
-
-// Values through tanh, then as the network passes them on; a multiple of 8 of them.
-__attribute__((target("avx2,fma"))) void tanhQuantized(const float *values, int count, int8_t *out)
-{
-    for (int i = 0; i < count; i += 8)
-        storeQuantizedAvx2(tanhAvx2(_mm256_loadu_ps(values + i)), out + i);
-}
-
 // One step of an LSTM: `source` holds the step's input and the previous output; the new output goes to `output`
 // (and into `source` for the next step) and the state moves on.
 void lstmStep(const Lstm &lstm, int8_t *source, int32_t *sums, float *state, int8_t *output)
 {
     const int n = lstm.cells;
     sumRows(lstm.gates, source, sums);
-    lstmCellsAvx2(sums, lstm.gates.scales.data(), n, state, output);
+    TextLineKernels::lstmCellsAvx2(sums, lstm.gates.scales.data(), n, state, output);
     std::memcpy(source + lstm.inputs, output, n);
 }
 
-// The sums of the units of a convolution for one window: `weights` holds a line of the units' weights for each
-// input, then one of their biases; there are a multiple of 8 units.
-__attribute__((target("avx2,fma"))) void convolutionSumsAvx2(
-    const float *weights, int inputs, int units, const int8_t *window, float *into)
-{
-    for (int o = 0; o < units; o += 8) {
-        __m256 total = _mm256_loadu_ps(weights + qsizetype(inputs) * units + o);
-        for (int i = 0; i < inputs; ++i)
-            total = _mm256_fmadd_ps(
-                _mm256_loadu_ps(weights + qsizetype(i) * units + o), _mm256_set1_ps(float(window[i])), total);
-        _mm256_storeu_ps(into + o, total);
-    }
-}
-
 // The weights of a convolution's units input by input, a line of the units' weights each, then their biases; all
-// scaled, as convolutionSumsAvx2() reads them.
+// scaled, as TextLineKernels::convolutionSumsAvx2() reads them.
 std::vector<float> convolutionWeights(const WeightRows &units)
 {
     const int outputs = units.rows;
@@ -368,19 +555,21 @@ void convolve(const int8_t *plane, int height, int width, int halfX, int halfY, 
                 int8_t *known = uniform.data() + qsizetype(level) * outputs;
                 if (!uniformKnown[level]) {
                     std::vector<float> values(outputs);
-                    convolutionSumsAvx2(weights.data(), windowInputs, outputs, window.data(), values.data());
-                    tanhQuantized(values.data(), outputs, known);
+                    TextLineKernels::convolutionSumsAvx2(
+                        weights.data(), windowInputs, outputs, window.data(), values.data());
+                    TextLineKernels::tanhQuantizedAvx2(values.data(), outputs, known);
                     uniformKnown[level] = true;
                 }
                 std::memcpy(target, known, outputs);
                 continue;
             }
-            convolutionSumsAvx2(weights.data(), windowInputs, outputs, window.data(),
+            TextLineKernels::convolutionSumsAvx2(weights.data(), windowInputs, outputs, window.data(),
                 room.data() + qsizetype(pending.size()) * outputs);
             pending.push_back(x);
         }
         for (std::size_t k = 0; k < pending.size(); ++k)
-            tanhQuantized(room.data() + k * outputs, outputs, out + (qsizetype(y) * width + pending[k]) * outputs);
+            TextLineKernels::tanhQuantizedAvx2(
+                room.data() + k * outputs, outputs, out + (qsizetype(y) * width + pending[k]) * outputs);
     }
 }
 
@@ -631,50 +820,94 @@ int TextLineNetwork::inputHeight() const
     return m_network->inputHeight;
 }
 
-std::unique_ptr<TextLineNetwork> TextLineNetwork::fromModel(const QByteArray &model)
+bool TextLineNetwork::isWholeModel(const QByteArray &model)
 {
-    // The network runs on the vector units of processors from about 2013 on; older ones leave lines to the engine.
-    if (!hasAvx2)
-        return nullptr;
-    // The file's table of contents: the number of parts, then each one's offset (-1 for a part it lacks).
-    enum Part { NetworkPart = 17, CharacterSetPart = 21, RecoderPart = 22 };
-    ModelReader contents(model.constData(), model.size());
-    qint32 partCount = 0;
-    if (!contents.read(partCount) || partCount <= RecoderPart || partCount > 1000)
-        return nullptr;
-    std::vector<qint64> offsets(partCount);
-    for (qint64 &offset : offsets) {
-        if (!contents.read(offset))
-            return nullptr;
-    }
-    // A part ends where the next present one begins.
-    const auto part = [&](int index) -> std::optional<std::pair<qint64, qint64>> {
-        const qint64 start = offsets[index];
-        if (start < 0 || start >= model.size())
-            return std::nullopt;
-        qint64 end = model.size();
-        for (int next = index + 1; next < partCount; ++next) {
-            if (offsets[next] >= 0) {
-                end = offsets[next];
-                break;
+    const auto parts = modelParts(model);
+    if (!parts || !(*parts)[NetworkPart] || !(*parts)[CharacterSetPart] || !(*parts)[RecoderPart])
+        return false;
+    ModelReader reader = partReader(model, *(*parts)[NetworkPart]);
+    const auto network = checkLayer(reader, 0);
+    QByteArray networkSpec;
+    qint32 trainingFlags = 0;
+    qint32 iterations[2] = {};
+    qint32 nullClass = -1;
+    float rates[3] = {};
+    if (!network || !reader.readString(networkSpec) || !reader.read(trainingFlags) || !reader.read(iterations[0])
+        || !reader.read(iterations[1]) || !reader.read(nullClass) || !reader.read(rates[0]) || !reader.read(rates[1])
+        || !reader.read(rates[2]))
+        return false;
+    if (network->outputs <= 0 || nullClass < 0 || nullClass >= network->outputs)
+        return false;
+
+    // The character set: a count, then at least as many lines.
+    const std::pair<qint64, qint64> characterPart = *(*parts)[CharacterSetPart];
+    const QList<QByteArray> characterLines
+        = QByteArray(model.constData() + characterPart.first, characterPart.second).split('\n');
+    bool countRead = false;
+    const int characterCount = characterLines.first().trimmed().toInt(&countRead);
+    if (!countRead || characterCount <= 0 || characterLines.size() <= characterCount)
+        return false;
+
+    // The recoder, where the network's outputs are codes of the characters: up to nine codes each, every one an
+    // output of the network.
+    constexpr qint32 recodingFlag = 64;
+    if (trainingFlags & recodingFlag) {
+        ModelReader recoder = partReader(model, *(*parts)[RecoderPart]);
+        quint32 codedCount = 0;
+        if (!recoder.read(codedCount) || codedCount == 0 || codedCount > 50'000'000)
+            return false;
+        for (quint32 character = 0; character < codedCount; ++character) {
+            qint8 normalised = 0;
+            qint32 length = 0;
+            if (!recoder.read(normalised) || !recoder.read(length) || length < 0 || length > 9)
+                return false;
+            for (qint32 k = 0; k < length; ++k) {
+                qint32 code = 0;
+                if (!recoder.read(code) || code < 0 || code >= network->outputs)
+                    return false;
             }
         }
-        if (end < start || end > model.size())
-            return std::nullopt;
-        return std::pair {start, end - start};
-    };
-    const auto networkPart = part(NetworkPart);
-    const auto characterPart = part(CharacterSetPart);
-    const auto recoderPart = part(RecoderPart);
-    if (!networkPart || !characterPart || !recoderPart)
+    }
+
+    // The dictionary's word lists, where the file has them.
+    for (const Part dawg : {PunctuationDawgPart, WordDawgPart, NumberDawgPart}) {
+        if ((*parts)[dawg] && !checkDawg(partReader(model, *(*parts)[dawg])))
+            return false;
+    }
+    return true;
+}
+
+std::unique_ptr<TextLineNetwork> TextLineNetwork::fromModel(const QByteArray &model, Refusal *refusal)
+{
+    const auto refuse = [&](Refusal why) {
+        if (refusal)
+            *refusal = why;
         return nullptr;
+    };
+    if (refusal)
+        *refusal = Refusal::None;
+    if (!isWholeModel(model))
+        return refuse(Refusal::DamagedModel);
+#if !defined(VARNISTO_LINE_NETWORK_KERNELS)
+    return refuse(Refusal::OtherProcessor);
+#endif
+    // The network runs on the vector units of x86-64 processors from about 2013 on; older ones leave lines to the
+    // engine.
+    if (TextLineKernels::available() == TextLineKernels::Level::None)
+        return refuse(Refusal::NoVectorUnits);
+    const auto parts = modelParts(model);
+    if (!isCheckedModel(model, *parts))
+        return refuse(Refusal::UnknownModel);
+    const auto networkPart = (*parts)[NetworkPart];
+    const auto characterPart = (*parts)[CharacterSetPart];
+    const auto recoderPart = (*parts)[RecoderPart];
 
     auto network = std::make_unique<Network>();
     ModelReader reader(model.constData() + networkPart->first, networkPart->second);
     std::vector<Step> steps;
     const Layer series = Layer::Series;
     if (!network->readLayer(reader, steps, &series) || network->inputHeight == 0 || steps.empty())
-        return nullptr;
+        return refuse(Refusal::UnknownModel);
     // The only shape this runs: a plane of pixels, convolved and pooled, each column summed up into one step,
     // LSTMs along the steps, a softmax output last.
     bool alongLine = false;
@@ -682,27 +915,27 @@ std::unique_ptr<TextLineNetwork> TextLineNetwork::fromModel(const QByteArray &mo
         const StepKind kind = steps[i].kind;
         // The vector code takes units and cells eight at a time.
         if (kind == StepKind::Convolve && (steps[i].units.rows == 0 || steps[i].units.rows % 8 != 0))
-            return nullptr;
+            return refuse(Refusal::UnknownModel);
         if (steps[i].lstm.cells % 8 != 0)
-            return nullptr;
+            return refuse(Refusal::UnknownModel);
         const bool last = i + 1 == steps.size();
         if (last != (kind == StepKind::Output))
-            return nullptr;
+            return refuse(Refusal::UnknownModel);
         if ((kind == StepKind::Convolve || kind == StepKind::Maxpool || kind == StepKind::ColumnSummary) && alongLine)
-            return nullptr;
+            return refuse(Refusal::UnknownModel);
         alongLine = alongLine || kind == StepKind::ColumnSummary;
         if ((kind == StepKind::Forward || kind == StepKind::Backward || kind == StepKind::Output) && !alongLine)
-            return nullptr;
+            return refuse(Refusal::UnknownModel);
     }
     QByteArray networkSpec;
     qint32 trainingFlags = 0;
     qint32 iterations[2] = {};
     if (!reader.readString(networkSpec) || !reader.read(trainingFlags) || !reader.read(iterations[0])
         || !reader.read(iterations[1]) || !reader.read(network->nullClass))
-        return nullptr;
+        return refuse(Refusal::UnknownModel);
     const int classes = steps.back().units.rows;
     if (network->nullClass < 0 || network->nullClass >= classes)
-        return nullptr;
+        return refuse(Refusal::UnknownModel);
     // Each layer's weights laid out for the vector code.
     for (Step &step : steps) {
         if (step.kind == StepKind::Convolve)
@@ -717,11 +950,11 @@ std::unique_ptr<TextLineNetwork> TextLineNetwork::fromModel(const QByteArray &mo
     // The character set: a count, then a line for each character that starts with it ("NULL" for the space).
     const QList<QByteArray> characterLines = model.mid(characterPart->first, characterPart->second).split('\n');
     if (characterLines.isEmpty())
-        return nullptr;
+        return refuse(Refusal::UnknownModel);
     bool countRead = false;
     const int characterCount = characterLines.first().trimmed().toInt(&countRead);
     if (!countRead || characterCount <= 0 || characterLines.size() <= characterCount)
-        return nullptr;
+        return refuse(Refusal::UnknownModel);
     std::vector<QString> characters;
     for (int i = 1; i <= characterCount; ++i) {
         const QByteArray text = characterLines.at(i).split(' ').first();
@@ -734,15 +967,15 @@ std::unique_ptr<TextLineNetwork> TextLineNetwork::fromModel(const QByteArray &mo
     ModelReader recoder(model.constData() + recoderPart->first, recoderPart->second);
     quint32 codedCount = 0;
     if (!recoder.read(codedCount) || codedCount != quint32(characterCount))
-        return nullptr;
+        return refuse(Refusal::UnknownModel);
     for (quint32 character = 0; character < codedCount; ++character) {
         qint8 normalised = 0;
         qint32 length = 0;
         qint32 code = 0;
         if (!recoder.read(normalised) || !recoder.read(length) || length != 1 || !recoder.read(code))
-            return nullptr;
+            return refuse(Refusal::UnknownModel);
         if (code < 0 || code >= classes)
-            return nullptr;
+            return refuse(Refusal::UnknownModel);
         if (code != network->nullClass && network->classTexts[code].isEmpty())
             network->classTexts[code] = characters[character];
     }
