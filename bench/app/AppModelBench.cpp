@@ -1,9 +1,9 @@
 // How long the history list takes to compute as the user types, at the default history size and at twenty
 // times that: the visible items for no filter, a common one-letter query, a rare query, a type token and each
 // sort option, the visible ids a list view reads, a search through a text too long to keep folded, and a capture's
-// upsert with what follows it (the trim, the start of the paste-next walk). Before timing, each case is checked against
-// the plain computation (search text compared without regard to case, a stable sort by sortsBefore); a difference fails
-// the run.
+// upsert with what follows it (the trim, the start of the paste-next walk), and one link preview for a loaded item.
+// Before timing, each case is checked against the plain computation (search text compared without regard to case, a
+// stable sort by sortsBefore); a difference fails the run.
 
 #include "AppModel.h"
 #include "CaseFoldedText.h"
@@ -346,6 +346,47 @@ void BM_UpsertNewCopyAndSourceApplications(benchmark::State &state)
     }
 }
 
+// One link preview for a loaded link, as the link-preview batch hands it over (applyItemUpdates) and as the same
+// change goes through updateItem, each followed by what the history window reads on the change: the visible ids and
+// the item it shows in the preview.
+void linkPreviews(benchmark::State &state, bool asBatch)
+{
+    AppModel model;
+    model.setItems(makeHistory(int(state.range(0))));
+    model.workOutIndexes();
+    std::vector<QUuid> links;
+    for (const ClipboardItem &item : model.items()) {
+        if (item.kind == ClipboardKind::link)
+            links.push_back(item.id);
+    }
+    const QDateTime fetchedAt = QDateTime(QDate(2025, 3, 2), QTime(9, 0), Qt::UTC);
+    size_t next = 0;
+    for (auto _ : state) {
+        const QUuid id = links.at(next % links.size());
+        ClipboardItem item = *model.item(id);
+        item.mutableExtras().linkPreviewDetails = LinkPreviewDetails {
+            *item.text, u"Page "_qs + QString::number(next++), std::nullopt, std::nullopt, std::nullopt, fetchedAt};
+        if (asBatch)
+            model.applyItemUpdates({item});
+        else
+            model.updateItem(item);
+        QList<QUuid> ids = model.visibleItemIDs();
+        benchmark::DoNotOptimize(ids);
+        benchmark::DoNotOptimize(model.item(id));
+    }
+    state.counters["items"] = double(model.items().size());
+}
+
+void BM_OneLinkPreview(benchmark::State &state)
+{
+    linkPreviews(state, true);
+}
+
+void BM_OneLinkPreviewThroughUpdateItem(benchmark::State &state)
+{
+    linkPreviews(state, false);
+}
+
 } // namespace
 
 #define HISTORY_SIZES Arg(5000)->Arg(100000)->Unit(benchmark::kMillisecond)
@@ -366,3 +407,5 @@ BENCHMARK(BM_UpsertRepeatedCopy)->Arg(5000)->Arg(100000)->Unit(benchmark::kMicro
 BENCHMARK(BM_UpsertNewCopyAndTrim)->Arg(5000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UpsertNewCopyTrimAndPasteNextStart)->Arg(5000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UpsertNewCopyAndSourceApplications)->Arg(5000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OneLinkPreview)->Arg(5000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OneLinkPreviewThroughUpdateItem)->Arg(5000)->Arg(100000)->Unit(benchmark::kMicrosecond);

@@ -6,7 +6,8 @@
 // memory it touches after a rest).
 // Then a word typed into the search field: from its last key to the narrowed list painted, less the search's
 // specified wait of half a second (the list is read lower down, below where the field's suggestions open), and the
-// field emptied again with Backspaces; likewise three words in an order that few of the stored texts hold.
+// field emptied again with Backspaces; likewise two letters that most of the stored texts hold, and three words in an
+// order that few of them hold.
 // VARNISTO_BENCH_PROGRAM runs another build's program for figures side by side.
 
 #include "ProgramFigures.h"
@@ -186,15 +187,16 @@ void downKeyToPaintedList(benchmark::State &state)
     state.counters["down_max_ms"] = maximum(downs);
     state.counters["up_ms"] = median(ups);
 
-    // The searches: a word that about six in ten of the stored texts hold, and words in an order that about one in
-    // five hundred holds.
+    // The searches: a word that about six in ten of the stored texts hold, two letters that nearly nine in ten hold
+    // (the list keeps most of the history), and words in an order that about one in five hundred holds.
     strip.setArea(
         QRect(geometry->left() + geometry->width() / 2, geometry->top() + 170, 16, qMax(geometry->height() - 200, 60)));
     const struct
     {
         const char *text;
         std::string counter;
-    } searches[] = {{"eiusmod", "search_after_wait"}, {"fox jumps over", "rare_search_after_wait"}};
+    } searches[] = {{"eiusmod", "search_after_wait"}, {"an", "common_search_after_wait"},
+        {"fox jumps over", "rare_search_after_wait"}};
     for (const auto &search : searches) {
         const std::optional<QList<double>> times = searchTimes(program, strip, search.text);
         if (!times) {

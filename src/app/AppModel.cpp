@@ -35,9 +35,11 @@ AppModel::AppModel(std::shared_ptr<const SourceApplicationLocator> locator, QObj
     : QObject(parent)
     , m_localizationRevision(QUuid::createUuid())
     , m_locator(std::move(locator))
-    , m_order(*this, m_index)
+    , m_order(m_index)
     , m_index(m_order)
-{ }
+{
+    m_order.setPreferences(m_preferences.pinFavoritesToTop, m_preferences.copySequenceModeEnabled);
+}
 
 // --- Members ---------------------------------------------------------------------------------------------------------
 
@@ -88,7 +90,7 @@ void AppModel::setSearchQuery(const QString &query)
     Q_EMIT aboutToChange();
     Q_EMIT visibleOrderWillChange();
     // The order without a search text is kept while the user types: a search narrows it, and needs no sort.
-    m_order.searchWillChange();
+    m_order.setSearchQuery(query);
     m_searchQuery = query;
     Q_EMIT searchQueryChanged(m_searchQuery);
 }
@@ -100,10 +102,9 @@ void AppModel::setPreferences(const AppPreferences &preferences)
     // sorting a long history again for them would cost the next hot key its whole time.
     const bool orderChanges = preferences.pinFavoritesToTop != m_preferences.pinFavoritesToTop
         || preferences.copySequenceModeEnabled != m_preferences.copySequenceModeEnabled;
-    if (orderChanges) {
+    if (orderChanges)
         Q_EMIT visibleOrderWillChange();
-        m_order.forget();
-    }
+    m_order.setPreferences(preferences.pinFavoritesToTop, preferences.copySequenceModeEnabled);
     m_preferences = preferences;
     Q_EMIT preferencesChanged(m_preferences);
 }
@@ -112,7 +113,7 @@ void AppModel::setHistorySortOption(HistorySortOption option)
 {
     Q_EMIT aboutToChange();
     Q_EMIT visibleOrderWillChange();
-    m_order.forget();
+    m_order.setSort(option, m_isHistorySortReversed);
     m_historySortOption = option;
     Q_EMIT historySortOptionChanged(m_historySortOption);
 }
@@ -121,7 +122,7 @@ void AppModel::setHistorySortReversed(bool reversed)
 {
     Q_EMIT aboutToChange();
     Q_EMIT visibleOrderWillChange();
-    m_order.forget();
+    m_order.setSort(m_historySortOption, reversed);
     m_isHistorySortReversed = reversed;
     Q_EMIT isHistorySortReversedChanged(m_isHistorySortReversed);
 }
@@ -130,7 +131,7 @@ void AppModel::setSelectedHistoryFilterContentTypes(const QSet<HistoryFilterCont
 {
     Q_EMIT aboutToChange();
     Q_EMIT visibleOrderWillChange();
-    m_order.forget();
+    m_order.setContentTypes(types);
     m_contentTypes = types;
     Q_EMIT selectedHistoryFilterContentTypesChanged(m_contentTypes);
 }
@@ -139,7 +140,7 @@ void AppModel::setSelectedHistoryFilterTagIDs(const QSet<qint64> &ids)
 {
     Q_EMIT aboutToChange();
     Q_EMIT visibleOrderWillChange();
-    m_order.forget();
+    m_order.setTagIDs(ids);
     m_tagIDs = ids;
     Q_EMIT selectedHistoryFilterTagIDsChanged(m_tagIDs);
 }
@@ -148,7 +149,7 @@ void AppModel::setSelectedHistoryFilterSourceApplicationIDs(const QSet<QString> 
 {
     Q_EMIT aboutToChange();
     Q_EMIT visibleOrderWillChange();
-    m_order.forget();
+    m_order.setSourceApplicationIDs(ids);
     m_sourceApplicationIDs = ids;
     Q_EMIT selectedHistoryFilterSourceApplicationIDsChanged(m_sourceApplicationIDs);
 }
@@ -553,37 +554,50 @@ void AppModel::applyItemUpdates(QList<ClipboardItem> updates)
     if (updates.isEmpty())
         return;
     m_index.holdCompactly(updates);
-    QHash<QUuid, qsizetype> pending;
+    // Of two updates of one id the later wins.
+    QHash<QUuid, qsizetype> latest;
+    latest.reserve(updates.size());
     for (qsizetype k = 0; k < updates.size(); ++k)
-        pending.insert(updates.at(k).id, k); // a later update of the same id wins
-    QSet<QUuid> applied;
-    QSet<QUuid> changed;
-    QList<ClipboardItem> walked;
-    walked.reserve(items().size());
-    for (const ClipboardItem &item : items()) {
-        const auto found = pending.constFind(item.id);
-        if (found == pending.cend()) {
-            walked.append(item);
-            continue;
+        latest.insert(updates.at(k).id, k);
+    // A loaded item is replaced where it stands (the first of its id); an update whose id is no longer loaded comes
+    // back at the front, each one, in the order of the updates.
+    std::vector<std::pair<qsizetype, qsizetype>> replaced; // the position, the update
+    std::vector<qsizetype> returning;
+    for (qsizetype k = 0; k < updates.size(); ++k) {
+        const QUuid &id = updates.at(k).id;
+        if (const std::optional<qsizetype> position = m_index.positionOf(id)) {
+            if (latest.value(id) == k)
+                replaced.emplace_back(*position, k);
+        } else {
+            returning.push_back(k);
         }
-        const ClipboardItem &update = updates.at(found.value());
-        if (!(update == item))
-            changed.insert(item.id);
-        walked.append(update);
-        applied.insert(item.id);
-        pending.erase(found);
     }
-    QList<ClipboardItem> merged;
-    merged.reserve(updates.size() + walked.size());
-    for (const ClipboardItem &update : updates) {
-        if (!applied.contains(update.id))
-            merged.append(update);
+    QSet<QUuid> changed;
+    for (const auto &[position, k] : replaced) {
+        if (!(items().at(position) == updates.at(k)))
+            changed.insert(updates.at(k).id);
     }
-    merged.append(walked);
 
     Q_EMIT aboutToChange();
     Q_EMIT visibleOrderWillChange();
-    const QList<ClipboardItem> before = m_index.replaceAll(std::move(merged));
+    // Each change in place keeps the indexes and the visible order in step at the cost of a few lookups; a batch that
+    // changes much of the list is cheaper as a new list, whose indexes and order are worked out again once.
+    constexpr qsizetype fewUpdates = 64;
+    if (updates.size() <= std::max(fewUpdates, items().size() / 64)) {
+        for (const auto &[position, k] : replaced)
+            m_index.replaceAt(position, updates.at(k));
+        for (auto k = returning.crbegin(); k != returning.crend(); ++k)
+            m_index.prepend(updates.at(*k));
+    } else {
+        QList<ClipboardItem> merged;
+        merged.reserve(qsizetype(returning.size()) + items().size());
+        for (const qsizetype k : returning)
+            merged.append(updates.at(k));
+        merged.append(items());
+        for (const auto &[position, k] : replaced)
+            merged[qsizetype(returning.size()) + position] = updates.at(k);
+        m_index.replaceAll(std::move(merged));
+    }
     Q_EMIT itemsChanged(items());
     reportChangedItems(changed);
     pruneSourceApplicationFilter();

@@ -194,7 +194,7 @@ public:
     void upsertItem(ClipboardItem item);
     // Keeps the first `limit` items; a limit of 0 or less keeps the default number.
     void trimItems(qint64 limit);
-    // Replaces items by id in one change; updates for items no longer loaded come back at the front.
+    // Replaces items by id in one change, in place; updates for items no longer loaded come back at the front.
     void applyItemUpdates(QList<ClipboardItem> updates);
 
     // A long history is read in parts: the newest part is set as the list, and the older ones are appended as they

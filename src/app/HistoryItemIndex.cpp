@@ -1,13 +1,11 @@
 #include "HistoryItemIndex.h"
 
-#include "HistoryVisibleOrder.h"
-
 #include <QCollator>
 
 #include <algorithm>
 #include <utility>
 
-HistoryItemIndex::HistoryItemIndex(HistoryVisibleOrder &order) : m_order(order) { }
+HistoryItemIndex::HistoryItemIndex(HistoryItemIndexObserver &observer) : m_observer(observer) { }
 
 // --- Changes ---------------------------------------------------------------------------------------------------------
 
@@ -27,11 +25,11 @@ void HistoryItemIndex::holdCompactly(QList<ClipboardItem> &items)
 
 QList<ClipboardItem> HistoryItemIndex::replaceAll(QList<ClipboardItem> items)
 {
-    m_order.forget();
     ++m_revision;
     QList<ClipboardItem> before = std::exchange(m_items, std::move(items));
     m_cache.listReplaced(before, m_items);
     forgetIndexes();
+    m_observer.listReplaced();
     return before;
 }
 
@@ -43,7 +41,7 @@ void HistoryItemIndex::remove(const std::vector<qsizetype> &positions)
     for (const qsizetype position : positions)
         unindexItemAt(position);
     // The order loses the removed positions, and the others move up past them.
-    m_order.positionsRemoved(positions);
+    m_observer.positionsRemoved(positions);
     if (positions.size() == 1)
         removeOne(positions.front());
     else
@@ -170,7 +168,7 @@ ClipboardItem HistoryItemIndex::replaceAt(qsizetype position, ClipboardItem item
     m_cache.itemReplaced(position, before, m_items.at(position));
     indexItemAt(position, false);
     // The index of the ids holds: the item keeps its id and its place.
-    m_order.place(position);
+    m_observer.itemReplaced(position);
     return before;
 }
 
@@ -179,11 +177,20 @@ void HistoryItemIndex::prepend(ClipboardItem item)
     ++m_revision;
     m_items.prepend(std::move(item));
     m_cache.prependOne();
-    m_order.prependedOne();
+    m_observer.prependedOne();
     if (m_positionsValid) {
-        // The index keeps up: the others move down one position together, and the new item takes the first.
+        // The index keeps up: the others move down one position together, and the new item takes the first. An id
+        // loaded already now names the new item, and the index of the content keys, which names items by their ids'
+        // entries, cannot tell the two apart.
         --m_positionBase;
-        setPosition(m_items.constFirst().id, 0);
+        const QUuid &id = m_items.constFirst().id;
+        if (quint32 *slot = positionSlot(id)) {
+            m_hasRepeatedIDs = true;
+            forgetContentKeys();
+            *slot = positionWord(0);
+        } else {
+            insertPosition(id, 0);
+        }
     }
     indexItemAt(0, true);
 }
@@ -194,7 +201,7 @@ void HistoryItemIndex::truncate(qsizetype count)
         return;
     ++m_revision;
     // The order is told while the list still holds the items that go.
-    m_order.truncated(count);
+    m_observer.truncated(count);
     for (qsizetype i = count; i < m_items.size(); ++i)
         unindexItemAt(i);
     if (m_positionsValid) {
@@ -213,8 +220,6 @@ void HistoryItemIndex::append(QList<ClipboardItem> items)
     if (items.isEmpty())
         return;
     ++m_revision;
-    // Where favourites are pinned, or another sort is chosen, older items do not all go after the others.
-    m_order.forget();
     const qsizetype first = m_items.size();
     m_items.append(std::move(items));
     m_cache.appendEntries(m_items.size() - first);
@@ -230,6 +235,7 @@ void HistoryItemIndex::append(QList<ClipboardItem> items)
         }
         indexItemAt(i, false);
     }
+    m_observer.itemsAppended(first);
 }
 
 void HistoryItemIndex::forgetIndexes()

@@ -5,6 +5,7 @@
 #include "CompactHolding.h"
 #include "FlatTable.h"
 #include "HistoryItemCache.h"
+#include "HistoryItemIndexObserver.h"
 #include "HistorySourceApplication.h"
 
 #include <QHash>
@@ -18,19 +19,17 @@
 #include <span>
 #include <vector>
 
-class HistoryVisibleOrder;
-
 // The loaded history in list order, and the one owner of what is known of where its items are: the position of each
 // id, which items share a content key, how many items each source application has, the names the items share, what
 // each item gives for searching, sorting and filtering (HistoryItemCache), and the answers of the whole-text search
 // for an item that holds only the start of its text. Every change of the list goes through one of its changes, which
-// keeps all of these in step and tells the visible order, which follows it. What is not needed yet is worked out at
-// its first read. GUI thread only.
+// keeps all of these in step and tells its observer (the visible order, which follows it). What is not needed yet is
+// worked out at its first read. GUI thread only.
 class HistoryItemIndex final
 {
 public:
-    // The order is told of every change of the list as it happens.
-    explicit HistoryItemIndex(HistoryVisibleOrder &order);
+    // The observer is told of every change of the list as it happens.
+    explicit HistoryItemIndex(HistoryItemIndexObserver &observer);
 
     const QList<ClipboardItem> &items() const { return m_items; }
     // Changes with every change of the list.
@@ -49,7 +48,8 @@ public:
     void remove(const std::vector<qsizetype> &positions);
     // The item at this position is replaced; gives the one it held before.
     ClipboardItem replaceAt(qsizetype position, ClipboardItem item);
-    // The item goes to the front of the list.
+    // The item goes to the front of the list (beside another of its id, should one be loaded: that one is no longer
+    // the first of the id).
     void prepend(ClipboardItem item);
     // The list keeps its first `count` items.
     void truncate(qsizetype count);
@@ -141,7 +141,7 @@ private:
     void forgetContentKeys() const;
     void forgetIndexes();
 
-    HistoryVisibleOrder &m_order;
+    HistoryItemIndexObserver &m_observer;
     QList<ClipboardItem> m_items;
     quint64 m_revision = 0;
     mutable HistoryItemCache m_cache;

@@ -1,6 +1,5 @@
 #include "HistoryVisibleOrder.h"
 
-#include "AppModel.h"
 #include "HistoryItemIndex.h"
 #include "TextUtilities.h"
 
@@ -20,9 +19,43 @@ void fillIdentity(HistorySortKey &key, const QUuid &id)
 
 } // namespace
 
-HistoryVisibleOrder::HistoryVisibleOrder(const AppModel &model, const HistoryItemIndex &index)
-    : m_model(model), m_index(index)
-{ }
+HistoryVisibleOrder::HistoryVisibleOrder(const HistoryItemIndex &index) : m_index(index) { }
+
+// --- What decides the order ------------------------------------------------------------------------------------------
+
+void HistoryVisibleOrder::setContentTypes(const QSet<HistoryFilterContentType> &types)
+{
+    forget();
+    m_contentTypes = types;
+}
+
+void HistoryVisibleOrder::setTagIDs(const QSet<qint64> &ids)
+{
+    forget();
+    m_tagIDs = ids;
+}
+
+void HistoryVisibleOrder::setSourceApplicationIDs(const QSet<QString> &ids)
+{
+    forget();
+    m_sourceApplicationIDs = ids;
+}
+
+void HistoryVisibleOrder::setSort(HistorySortOption option, bool reversed)
+{
+    forget();
+    m_sortOption = option;
+    m_sortReversed = reversed;
+}
+
+void HistoryVisibleOrder::setPreferences(bool pinFavoritesToTop, bool copySequenceMode)
+{
+    if (pinFavoritesToTop == m_pinFavoritesToTop && copySequenceMode == m_copySequenceMode)
+        return;
+    forget();
+    m_pinFavoritesToTop = pinFavoritesToTop;
+    m_copySequenceMode = copySequenceMode;
+}
 
 // What lets an item into the list now: the content-type, tag and source-application tokens and the search text.
 struct HistoryVisibleOrder::Visibility
@@ -37,8 +70,8 @@ struct HistoryVisibleOrder::Visibility
 HistoryVisibleOrder::Visibility HistoryVisibleOrder::visibility() const
 {
     Visibility v;
-    v.favoritesOnly = m_model.selectedHistoryFilterContentTypes().contains(HistoryFilterContentType::favorites);
-    for (const HistoryFilterContentType type : m_model.selectedHistoryFilterContentTypes()) {
+    v.favoritesOnly = m_contentTypes.contains(HistoryFilterContentType::favorites);
+    for (const HistoryFilterContentType type : m_contentTypes) {
         switch (type) {
         case HistoryFilterContentType::text:
             v.wantsText = true;
@@ -64,7 +97,7 @@ HistoryVisibleOrder::Visibility HistoryVisibleOrder::visibility() const
         }
     }
     v.filtersKinds = v.wantsText || v.wantsImages || v.wantsFiles || v.wantsLinks || v.wantsEmails || v.wantsColors;
-    v.query = CaseFoldedText::needle(TextUtilities::trimmedWhitespaceAndNewlines(m_model.searchQuery()));
+    v.query = CaseFoldedText::needle(TextUtilities::trimmedWhitespaceAndNewlines(m_searchQuery));
     return v;
 }
 
@@ -76,8 +109,7 @@ bool HistoryVisibleOrder::isVisible(const Visibility &v, qsizetype position) con
 
 bool HistoryVisibleOrder::hasTokens(const Visibility &v) const
 {
-    return v.favoritesOnly || v.filtersKinds || !m_model.selectedHistoryFilterTagIDs().isEmpty()
-        || !m_model.selectedHistoryFilterSourceApplicationIDs().isEmpty();
+    return v.favoritesOnly || v.filtersKinds || !m_tagIDs.isEmpty() || !m_sourceApplicationIDs.isEmpty();
 }
 
 std::vector<qsizetype> HistoryVisibleOrder::searched(const Visibility &v, std::vector<qsizetype> positions) const
@@ -126,13 +158,13 @@ bool HistoryVisibleOrder::passesTokens(const Visibility &v, qsizetype position) 
         if (!matches)
             return false;
     }
-    if (!m_model.selectedHistoryFilterTagIDs().isEmpty()
-        && std::none_of(item.extras().tags.cbegin(), item.extras().tags.cend(),
-            [&](qint64 tag) { return m_model.selectedHistoryFilterTagIDs().contains(tag); }))
+    if (!m_tagIDs.isEmpty() && std::none_of(item.extras().tags.cbegin(), item.extras().tags.cend(), [&](qint64 tag) {
+            return m_tagIDs.contains(tag);
+        }))
         return false;
-    if (!m_model.selectedHistoryFilterSourceApplicationIDs().isEmpty()) {
+    if (!m_sourceApplicationIDs.isEmpty()) {
         const auto &application = m_index.sourceApplication(position);
-        if (!application || !m_model.selectedHistoryFilterSourceApplicationIDs().contains(application->id))
+        if (!application || !m_sourceApplicationIDs.contains(application->id))
             return false;
     }
     return true;
@@ -151,17 +183,33 @@ std::vector<qsizetype> HistoryVisibleOrder::visiblePositions() const
     return searched(v, std::move(positions));
 }
 
-void HistoryVisibleOrder::place(qsizetype position)
+void HistoryVisibleOrder::itemReplaced(qsizetype position)
 {
     if (!m_visibleOrder)
         return;
     settlePositions();
     ++m_revision;
     FrontRoomVector<qsizetype> &order = m_visibleOrder->positions;
-    if (const auto found = std::find(order.begin(), order.end(), position); found != order.end()) {
-        const size_t index = size_t(found - order.begin());
-        m_visibleOrder->summaries.erase(index);
-        order.erase(index);
+    // Most changes (a link preview, a tag, a title) leave the item's place in the order: it is found where its sort
+    // key puts it and keeps that place. Otherwise it is looked for among all, and taken out and put in again.
+    const HistorySortKey key = sortKey(position);
+    std::optional<size_t> index = indexOf(position);
+    if (index && isVisible(visibility(), position)) {
+        const auto goesBefore = goesBeforeElementAt(position, key);
+        const bool inPlace = (*index == 0 || goesBefore(order[*index - 1]))
+            && (*index + 1 == order.size() || !goesBefore(order[*index + 1]));
+        if (inPlace) {
+            m_visibleOrder->summaries[*index] = summaryOf(key, m_visibleOrder->summaries.moment);
+            return;
+        }
+    }
+    if (!index) {
+        if (const auto found = std::find(order.begin(), order.end(), position); found != order.end())
+            index = size_t(found - order.begin());
+    }
+    if (index) {
+        m_visibleOrder->summaries.erase(*index);
+        order.erase(*index);
     }
     insertIfVisible(position);
 }
@@ -232,8 +280,7 @@ void HistoryVisibleOrder::settlePositions() const
 
 HistoryOrder HistoryVisibleOrder::currentOrder() const
 {
-    return HistoryOrder(m_model.historySortOption(), m_model.isHistorySortReversed(),
-        m_model.preferences().pinFavoritesToTop, m_model.preferences().copySequenceModeEnabled);
+    return HistoryOrder(m_sortOption, m_sortReversed, m_pinFavoritesToTop, m_copySequenceMode);
 }
 
 HistorySortKey HistoryVisibleOrder::sortKey(qsizetype position) const
@@ -256,9 +303,9 @@ HistorySummaryMoment HistoryVisibleOrder::summaryMoment() const
 {
     // The list's day sections: the last copy time in copy-sequence mode and for that sort, the first copy time for
     // that sort, none for the others.
-    if (m_model.preferences().copySequenceModeEnabled || m_model.historySortOption() == HistorySortOption::lastCopyTime)
+    if (m_copySequenceMode || m_sortOption == HistorySortOption::lastCopyTime)
         return HistorySummaryMoment::copiedAt;
-    if (m_model.historySortOption() == HistorySortOption::firstCopyTime)
+    if (m_sortOption == HistorySortOption::firstCopyTime)
         return HistorySummaryMoment::firstCopiedAt;
     return HistorySummaryMoment::none;
 }
@@ -406,7 +453,7 @@ void HistoryVisibleOrder::prepareSearch(const QString &query)
     };
     // The search narrows an order that holds every item it can find, as the search itself would.
     const SummarizedOrder *from = nullptr;
-    const bool searching = !TextUtilities::trimmedWhitespaceAndNewlines(m_model.searchQuery()).isEmpty();
+    const bool searching = !TextUtilities::trimmedWhitespaceAndNewlines(m_searchQuery).isEmpty();
     if (narrows(earlier))
         from = &earlier->order;
     else if (narrows(m_lastSearch))
@@ -416,7 +463,7 @@ void HistoryVisibleOrder::prepareSearch(const QString &query)
         from = &*m_visibleOrder;
     } else if (m_visibleOrder && m_visibleOrderUnreadWholeTexts == unread
         && folded.contains(
-            CaseFoldedText::needle(TextUtilities::trimmedWhitespaceAndNewlines(m_model.searchQuery())).toString()))
+            CaseFoldedText::needle(TextUtilities::trimmedWhitespaceAndNewlines(m_searchQuery)).toString()))
         from = &*m_visibleOrder;
     else if (m_unsearchedOrder && m_unsearchedOrderRevision == itemsRevision)
         from = &*m_unsearchedOrder;
@@ -428,21 +475,24 @@ void HistoryVisibleOrder::prepareSearch(const QString &query)
     m_preparedSearch = LastSearch {std::move(found), folded, itemsRevision, unread};
 }
 
-void HistoryVisibleOrder::searchWillChange()
+void HistoryVisibleOrder::setSearchQuery(const QString &query)
 {
+    // The order shown until now is kept: without a search text, for when the search text goes again; with one, for
+    // a search that narrows it.
     settlePositions();
     ++m_revision;
-    const QString query = TextUtilities::trimmedWhitespaceAndNewlines(m_model.searchQuery());
-    if (m_visibleOrder && query.isEmpty()) {
+    const QString previous = TextUtilities::trimmedWhitespaceAndNewlines(m_searchQuery);
+    if (m_visibleOrder && previous.isEmpty()) {
         m_unsearchedOrder = std::move(m_visibleOrder);
         m_unsearchedOrderRevision = m_index.revision();
     } else if (m_visibleOrder && m_index.unreadWholeTexts() != m_visibleOrderUnreadWholeTexts) {
         m_lastSearch.reset(); // a text it needed could not be read: the next search looks at every item
     } else if (m_visibleOrder) {
-        m_lastSearch = LastSearch {std::move(*m_visibleOrder), CaseFoldedText::needle(query).toString(),
+        m_lastSearch = LastSearch {std::move(*m_visibleOrder), CaseFoldedText::needle(previous).toString(),
             m_index.revision(), m_index.unreadWholeTexts()};
     }
     m_visibleOrder.reset();
+    m_searchQuery = query;
 }
 
 template<typename Keeps> void HistoryVisibleOrder::keepVisible(Keeps keeps)

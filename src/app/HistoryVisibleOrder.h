@@ -1,25 +1,45 @@
 #pragma once
 
 #include "ClipboardItem.h"
+#include "HistoryFilterContentType.h"
+#include "HistoryItemIndexObserver.h"
 #include "HistoryItemSummary.h"
 #include "HistoryOrder.h"
+
+#include <QSet>
+#include <QString>
 
 #include <functional>
 #include <optional>
 #include <span>
 #include <vector>
 
-class AppModel;
 class HistoryItemIndex;
 
-// The history list's order as the model publishes it: which loaded items the tokens and the search text let through
-// (their visibility), the keys they sort by, and the visible order itself, kept between reads. It follows the index
-// of the loaded items, which tells it of each change of the list as it happens, and reads the model's published
-// tokens, search text and sort and what the index knows of each item. The model owns both. GUI thread only.
-class HistoryVisibleOrder
+// The history list's order: which loaded items the tokens and the search text let through (their visibility), the
+// keys they sort by, and the visible order itself, kept between reads. It follows the index of the loaded items,
+// which tells it of each change of the list as it happens (it is the index's observer), and reads what the index
+// knows of each item; the tokens, the search text, the sort and the preferences that decide the order are handed to
+// it as they change. GUI thread only.
+class HistoryVisibleOrder final : public HistoryItemIndexObserver
 {
 public:
-    HistoryVisibleOrder(const AppModel &model, const HistoryItemIndex &index);
+    explicit HistoryVisibleOrder(const HistoryItemIndex &index);
+
+    // --- What decides the order ------------------------------------------------------------------------------------
+
+    // The content-type, tag and source-application tokens and the sort: the order is worked out again at the next
+    // read.
+    void setContentTypes(const QSet<HistoryFilterContentType> &types);
+    void setTagIDs(const QSet<qint64> &ids);
+    void setSourceApplicationIDs(const QSet<QString> &ids);
+    void setSort(HistorySortOption option, bool reversed);
+    // The preferences that the order follows: worked out again only when either changes.
+    void setPreferences(bool pinFavoritesToTop, bool copySequenceMode);
+    // The search text: the order without a search text is kept while the user types, since a search only narrows it.
+    void setSearchQuery(const QString &query);
+
+    // --- The order -------------------------------------------------------------------------------------------------
 
     // The positions in the index's list of the items the list shows, in the history order. Kept until the tokens,
     // the search text, the sort, the preferences or the whole list change; the reference is good until the next
@@ -39,23 +59,24 @@ public:
     HistoryOrder currentOrder() const;
     static HistorySortKey sortKey(const ClipboardItem &item);
 
-    // What decides the order changed: it is worked out again at the next read.
-    void forget();
-    // The search text is about to change: the order without a search text is kept while the user types, since a
-    // search only narrows it.
-    void searchWillChange();
-    // The list lost the elements at these positions (ascending): the order loses them, the others move up.
-    void positionsRemoved(const std::vector<qsizetype> &positions);
     // Works out ahead the order a search for `query` will show, while the user has typed it and the search's wait
     // has not yet handed it over, so that the order is at hand when it is; an empty query drops what was worked out.
     // Kept only while the items, the tokens and the sort stay the same.
     void prepareSearch(const QString &query);
-    // A new element went to the front of the list: the others move down one, and the new one takes its place.
-    void prependedOne();
-    // The list is cut to its first `count` elements: told while the index still holds the others.
-    void truncated(qsizetype count);
-    // The element at this position changed: it goes where it now belongs, or out when it is not visible.
-    void place(qsizetype position);
+
+    // --- Changes of the index's list -------------------------------------------------------------------------------
+
+    // A list replaced, and older items appended (where favourites are pinned, or another sort is chosen, they do not
+    // all go after the others): the order is worked out again at the next read.
+    void listReplaced() override { forget(); }
+    void itemsAppended(qsizetype) override { forget(); }
+    // The order loses the elements at these positions, and the others move up.
+    void positionsRemoved(const std::vector<qsizetype> &positions) override;
+    // The others move down one, and the new one takes its place.
+    void prependedOne() override;
+    void truncated(qsizetype count) override;
+    // The element goes where it now belongs, or out when it is not visible.
+    void itemReplaced(qsizetype position) override;
 
 private:
     struct Visibility;
@@ -89,9 +110,20 @@ private:
     void settlePositions() const;
     // Keeps the visible order's elements that pass, with their summaries.
     template<typename Keeps> void keepVisible(Keeps keeps);
+    // What decides the order changed: it is worked out again at the next read.
+    void forget();
 
-    const AppModel &m_model;
     const HistoryItemIndex &m_index;
+    // What decides the order.
+    QSet<HistoryFilterContentType> m_contentTypes;
+    QSet<qint64> m_tagIDs;
+    QSet<QString> m_sourceApplicationIDs;
+    QString m_searchQuery;
+    HistorySortOption m_sortOption = HistorySortOption::lastCopyTime;
+    bool m_sortReversed = false;
+    bool m_pinFavoritesToTop = false;
+    bool m_copySequenceMode = false;
+
     mutable std::optional<SummarizedOrder> m_visibleOrder; // until what decides it changes
     mutable quint64 m_revision = 0;
     // What the visible order's stored positions lack: the captures since it was last read or otherwise changed

@@ -155,4 +155,7 @@ private:
     SharedValue<Extras> m_extras;
 };
 
+// A long history holds one record per item: what the list reads first, and one pointer to the extras block.
+static_assert(sizeof(void *) != 8 || sizeof(ClipboardItem) == 112, "a member added outside the extras block");
+
 size_t qHash(const ClipboardItem &item, size_t seed = 0);

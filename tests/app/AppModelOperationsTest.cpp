@@ -1,6 +1,8 @@
 #include "AppModelTestSupport.h"
 #include "CompactHolding.h"
 
+#include <algorithm>
+#include <functional>
 #include <random>
 
 namespace {
@@ -281,6 +283,136 @@ TEST(ModelOperations, BatchedUpdates)
     // Updates of items no longer loaded come back at the front, in their order, repeats included.
     EXPECT_EQ(numbersOf(model.items()), (QList<int> {8, 9, 8, 3, 2, 1}));
     EXPECT_EQ(model.items().at(4).text, u"second"_qs);
+}
+
+// A batch of updates changes the loaded items where they are; the list, the items found by id and by content, and the
+// visible order are then those of a model given the updated list afresh, under each search, token and sort. A batch
+// that changes much of the list is taken in as a new list, with the same outcome.
+TEST(ModelOperations, UpdatesInPlaceEqualTheUpdatedListGivenAfresh)
+{
+    const auto loaded = [] {
+        QList<ClipboardItem> items = testItems(12);
+        for (ClipboardItem &item : items) {
+            const int n = testNumber(item.id);
+            item.copyCount = n % 4 + 1;
+            item.isFavorite = n == 6;
+            if (n == 3 || n == 8)
+                item.mutableExtras().tags = {2};
+            if (n % 3 == 0)
+                item.mutableExtras().sourceAppName = QStringLiteral("Editor");
+        }
+        return items;
+    }();
+    const auto updated = [&](int n, const std::function<void(ClipboardItem &)> &change) {
+        ClipboardItem item = testItem(n);
+        for (const ClipboardItem &each : loaded) {
+            if (each.id == item.id)
+                item = each;
+        }
+        change(item);
+        return item.refreshingSearchText({});
+    };
+    const auto linkPreview = [](ClipboardItem &item) {
+        item.mutableExtras().linkPreviewDetails = LinkPreviewDetails {
+            u"https://example.org"_qs, u"Gazette"_qs, std::nullopt, std::nullopt, std::nullopt, testTime(40)};
+    };
+    QList<ClipboardItem> many;
+    for (int n = 1; n <= 12; ++n)
+        many.append(updated(n, [](ClipboardItem &item) { item.text = item.text.value() + u" edited"_qs; }));
+    for (int n = 100; n < 160; ++n)
+        many.append(testItem(n));
+
+    const struct
+    {
+        const char *name;
+        QList<ClipboardItem> updates;
+    } batches[] = {
+        {"a link preview", {updated(5, linkPreview)}},
+        {"a tag change",
+            {updated(7, [](ClipboardItem &item) { item.mutableExtras().tags = {2}; }),
+                updated(3, [](ClipboardItem &item) { item.mutableExtras().tags.clear(); })}},
+        {"a later copy that moves the item",
+            {updated(2,
+                [](ClipboardItem &item) {
+                    item.copiedAt = testTime(30);
+                    item.copyCount = 9;
+                    item.mutableExtras().sourceAppName = QStringLiteral("Terminal");
+                })}},
+        {"a later copy that keeps the item's place",
+            {updated(5, [](ClipboardItem &item) { item.copiedAt = item.copiedAt.addSecs(30); })}},
+        {"ids not loaded", {testItem(50), updated(4, linkPreview), testItem(51), testItem(50, u"again"_qs)}},
+        {"one id twice: the later wins",
+            {updated(9, linkPreview), updated(9, [](ClipboardItem &item) { item.isFavorite = true; })}},
+        {"a batch that changes much of the list", many},
+    };
+    const struct
+    {
+        const char *name;
+        std::function<void(AppModel &)> apply;
+    } settings[] = {
+        {"no search or token", [](AppModel &) {}},
+        {"a search text", [](AppModel &model) { model.setSearchQuery(u"gazette"_qs); }},
+        {"a tag token", [](AppModel &model) { model.setSelectedHistoryFilterTagIDs({2}); }},
+        {"the number of copies, reversed",
+            [](AppModel &model) {
+                model.setHistorySortOption(HistorySortOption::numberOfCopies);
+                model.setHistorySortReversed(true);
+            }},
+    };
+
+    // What the batch gives: each loaded id replaced where it first stands by its last update, and the updates of ids
+    // not loaded in front, in their order.
+    const auto plainlyUpdated = [&](const QList<ClipboardItem> &updates) {
+        QList<ClipboardItem> returning, walked = loaded;
+        for (const ClipboardItem &update : updates) {
+            const auto found = std::find_if(
+                walked.begin(), walked.end(), [&](const ClipboardItem &item) { return item.id == update.id; });
+            if (found != walked.end())
+                *found = update;
+            else
+                returning.append(update);
+        }
+        return returning + walked;
+    };
+    const auto summaries = [](const AppModel &model) {
+        QStringList lines;
+        for (const HistoryItemSummary &summary : model.visibleItemSummaries())
+            lines.append(u"%1 %2 %3"_qs.arg(testNumber(summary.id)).arg(summary.moment).arg(summary.isFavorite));
+        return lines;
+    };
+
+    for (const auto &batch : batches) {
+        for (const auto &setting : settings) {
+            SCOPED_TRACE(std::string(batch.name) + ", " + setting.name);
+            AppModel model;
+            model.setItems(loaded);
+            setting.apply(model);
+            model.workOutIndexes(); // the indexes and the order are at hand, and follow the change
+            (void)model.sourceApplications();
+            model.applyItemUpdates(batch.updates);
+
+            AppModel fresh;
+            fresh.setItems(plainlyUpdated(batch.updates));
+            setting.apply(fresh);
+            ASSERT_EQ(model.items(), fresh.items());
+            EXPECT_EQ(numbersOf(model.visibleItemIDs()), numbersOf(fresh.visibleItemIDs()));
+            EXPECT_EQ(summaries(model), summaries(fresh));
+            for (qsizetype i = 0; i < model.items().size(); ++i) {
+                const ClipboardItem *found = model.item(model.items().at(i).id);
+                EXPECT_EQ(
+                    found - model.items().constData(), fresh.item(fresh.items().at(i).id) - fresh.items().constData())
+                    << "at " << i;
+            }
+            EXPECT_EQ(model.sourceApplications(), fresh.sourceApplications());
+            // A capture of an updated item's content replaces the same items in both.
+            ClipboardItem capture = model.items().at(model.items().size() / 2);
+            capture.id = testId(999);
+            model.upsertItem(capture);
+            fresh.upsertItem(capture);
+            EXPECT_EQ(numbersOf(model.items()), numbersOf(fresh.items()));
+            EXPECT_EQ(numbersOf(model.visibleItemIDs()), numbersOf(fresh.visibleItemIDs()));
+        }
+    }
 }
 
 TEST(ModelOperations, SourceApplicationTokensFollowTheItems)

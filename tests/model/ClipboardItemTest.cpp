@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 QDateTime at(const char *iso)
@@ -486,6 +488,98 @@ TEST(ClipboardItemMemory, TheExtrasAreOneBlockThatAnItemWithoutAnyDoesNotHold)
     EXPECT_EQ(named, item);
     EXPECT_EQ(qHash(named), qHash(item));
     EXPECT_EQ(named.toJson(), item.toJson());
+}
+
+// Every member of the extras block, one row each (a member added to the block fails the size check below until it has
+// its row): set on an item it makes the item unequal to one without it and to one where it differs, and equal items
+// hash alike; a copy shares the block until the copy changes the member, which leaves the original as it was; the
+// history holds the item compactly without changing it, and two items that hold the same names or tags (what many
+// items repeat) share one block; the JSON form brings the member back, but for the bound of a text held in part,
+// which only the history in memory knows.
+TEST(ClipboardItemMemory, EveryMemberOfTheExtrasBlock)
+{
+    using Extras = ClipboardItem::Extras;
+    static_assert(sizeof(void *) != 8 || sizeof(Extras) == 13 * sizeof(void *), "a member without a row below");
+    const LinkPreviewDetails preview {QStringLiteral("https://example.com"), QStringLiteral("Example"), std::nullopt,
+        QStringLiteral("/tmp/p.png"), std::nullopt, at("2024-05-02T00:00:00Z")};
+    const struct
+    {
+        const char *member;
+        std::function<void(Extras &)> set;
+        std::function<void(Extras &)> change;
+        bool repeated; // what many items hold alike
+        bool inJson;
+    } members[] = {
+        {"title", [](Extras &e) { e.title = QStringLiteral("Title"); }, [](Extras &e) { e.title->append(u'!'); }, false,
+            true},
+        {"qrCodeText", [](Extras &e) { e.qrCodeText = QStringLiteral("qr"); },
+            [](Extras &e) { e.qrCodeText = QString(); }, false, true},
+        {"rtfData", [](Extras &e) { e.rtfData = QByteArray("{\\rtf1 text}"); },
+            [](Extras &e) { e.rtfData->append('x'); }, false, true},
+        {"html", [](Extras &e) { e.html = QStringLiteral("<b>text</b>"); },
+            [](Extras &e) { e.html = QStringLiteral("<i>text</i>"); }, false, true},
+        {"assetPath", [](Extras &e) { e.assetPath = QStringLiteral("/tmp/a.png"); },
+            [](Extras &e) { e.assetPath = QStringLiteral("/tmp/b.png"); }, false, true},
+        {"filePaths",
+            [](Extras &e) {
+                e.filePaths = QStringList {QStringLiteral("/tmp/x"), QStringLiteral("/tmp/y")};
+            },
+            [](Extras &e) { e.filePaths.append(QStringLiteral("/tmp/z")); }, false, true},
+        {"sourceAppName", [](Extras &e) { e.sourceAppName = QStringLiteral("Notes"); },
+            [](Extras &e) { e.sourceAppName = QStringLiteral("Mail"); }, true, true},
+        {"sourceBundleIdentifier", [](Extras &e) { e.sourceBundleIdentifier = QStringLiteral("org.example.notes"); },
+            [](Extras &e) { e.sourceBundleIdentifier.reset(); }, true, true},
+        {"tags",
+            [](Extras &e) {
+                e.tags = {3, 1};
+            },
+            [](Extras &e) { e.tags.append(2); }, true, true},
+        {"linkPreviewDetails", [&](Extras &e) { e.linkPreviewDetails = preview; },
+            [](Extras &e) { e.linkPreviewDetails->title = QStringLiteral("Changed"); }, false, true},
+        {"copySequenceID", [](Extras &e) { e.copySequenceID = at("2024-05-01T12:29:00Z"); },
+            [](Extras &e) { e.copySequenceID = at("2024-05-01T12:28:00Z"); }, false, true},
+        {"copySequenceOrder", [](Extras &e) { e.copySequenceOrder = 0; }, [](Extras &e) { *e.copySequenceOrder += 1; },
+            false, true},
+        {"textBound",
+            [](Extras &e) {
+                e.textBound = ClipboardItem::TextBound {9000, QStringLiteral("key")};
+            },
+            [](Extras &e) { e.textBound->wholeLength += 1; }, false, false},
+    };
+
+    const ClipboardItem bare = textItem(QStringLiteral("text"));
+    for (const auto &row : members) {
+        SCOPED_TRACE(row.member);
+        const auto make = [&] {
+            ClipboardItem item = bare;
+            row.set(item.mutableExtras());
+            return item;
+        };
+        const ClipboardItem item = make();
+        EXPECT_NE(item, bare);
+        EXPECT_EQ(item, make());
+        EXPECT_EQ(qHash(item), qHash(make()));
+
+        ClipboardItem copy = item;
+        EXPECT_EQ(&copy.extras(), &item.extras());
+        row.change(copy.mutableExtras());
+        EXPECT_NE(&copy.extras(), &item.extras());
+        EXPECT_NE(copy, item);
+        EXPECT_EQ(item, make());
+
+        CompactHolding holding;
+        ClipboardItem held = make(), other = make();
+        holding.hold(held);
+        holding.hold(other);
+        EXPECT_EQ(held, item);
+        EXPECT_TRUE(holding.holds(held));
+        EXPECT_EQ(&held.extras() == &other.extras(), row.repeated);
+
+        const auto decoded = ClipboardItem::fromJson(item.toJson());
+        ASSERT_TRUE(decoded) << qPrintable(decoded.error());
+        EXPECT_EQ(*decoded == item, row.inJson);
+        EXPECT_EQ(*decoded == bare, !row.inJson);
+    }
 }
 
 // Where the history holds items, those whose extras are alike (the same application and tags, nothing else) share one

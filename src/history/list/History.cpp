@@ -517,19 +517,23 @@ void History::prepareRowHeights()
 
 int History::layOutRow(int row, int y, const RowLayout &layout)
 {
-    const RowHeight known = m_tableModel->rowHeights().at(row);
+    // Read in place: most rows of a long list keep their heights, and a guessed one is only measured near the screen.
+    const HistoryRowHeightList &heights = m_tableModel->rowHeights();
     // A row whose height at this width is known is not looked at further.
-    if (known.atTableWidth >= 0 && !known.inputs.isGuess)
-        return int(std::ceil(known.atTableWidth));
+    if (heights.atTableWidth(row) >= 0 && !heights.isGuess(row))
+        return int(std::ceil(heights.atTableWidth(row)));
     const HistoryTableRow::Item *itemRow = tableRows().at(row).asItem();
     const ClipboardItem *item = !itemRow ? nullptr
         : layout.itemsAreCurrent         ? m_tableModel->items().currentAt(itemRow->itemIndex)
                                          : m_tableModel->items().at(itemRow->itemIndex, itemRow->id);
     if (!item)
         return int(std::ceil(rowHeight(row)));
-    RowHeight height = known;
-    const auto isNear = [&] { return y < layout.nearBottom && y + std::ceil(height.atTableWidth) > layout.nearTop; };
-    if (height.inputs.isGuess) {
+    const auto isNear
+        = [&](float atTableWidth) { return y < layout.nearBottom && y + std::ceil(atTableWidth) > layout.nearTop; };
+    if (heights.isGuess(row) && heights.atTableWidth(row) >= 0) {
+        if (isNear(heights.atTableWidth(row)))
+            measureRow(row);
+    } else if (RowHeight height = heights.at(row); height.inputs.isGuess) {
         if (height.atTableWidth < 0) {
             // The list keeps no guess of a text row's lines: it is made again, as it was made.
             if (HistoryRowHeightList::isGuessedText(height.inputs))
@@ -537,7 +541,7 @@ int History::layOutRow(int row, int y, const RowLayout &layout)
             height.atTableWidth = float(m_rowHeightMeasure.heightAt(height.inputs, layout.width));
             m_tableModel->setRowHeight(row, height);
         }
-        if (isNear())
+        if (isNear(height.atTableWidth))
             measureRow(row);
     } else if (height.inputs.isMeasured() || layout.measuresAll || !HistoryRowHeights::isCostlyToMeasure(*item)
         || knowsTextPreviewLineMetrics(*item)) {
@@ -546,13 +550,12 @@ int History::layOutRow(int row, int y, const RowLayout &layout)
         height.inputs = m_rowHeightMeasure.guessedInputs(*item, itemRow->itemIndex, m_heightContext);
         height.atTableWidth = float(m_rowHeightMeasure.heightAt(height.inputs, layout.width));
         m_tableModel->setRowHeight(row, height);
-        if (isNear())
+        if (isNear(height.atTableWidth))
             measureRow(row);
     }
     // Measured or guessed, the row's height is the model's now.
-    const RowHeight laidOut = m_tableModel->rowHeights().at(row);
-    m_hasGuessedRows = m_hasGuessedRows || laidOut.inputs.isGuess;
-    return int(std::ceil(laidOut.atTableWidth));
+    m_hasGuessedRows = m_hasGuessedRows || heights.isGuess(row);
+    return int(std::ceil(heights.atTableWidth(row)));
 }
 
 void History::measureRows(int first, int last)
@@ -670,33 +673,31 @@ HistoryRowHeightList History::carriedRowHeights(const QList<HistoryTableRow> &ne
         }
         return std::nullopt;
     };
-    // The height of the item's old row when the row keeps it; none otherwise.
-    const auto carried = [&](const HistoryTableRow::Item &itemRow, qsizetype oldRow) -> std::optional<RowHeight> {
+    // Whether the row keeps the height its item's old row had.
+    const auto carried = [&](const HistoryTableRow::Item &itemRow, qsizetype oldRow) {
         if (oldRow >= oldHeightCount || !oldHeights.isMeasured(oldRow))
-            return std::nullopt;
+            return false;
         const HistoryTableRow::Item *old = oldRows[oldRow].asItem();
         const bool numbered = itemRow.itemIndex < quickPasteRowCount;
         const bool wasNumbered = old->itemIndex < quickPasteRowCount;
         if ((numbered || wasNumbered) && (itemRow.itemIndex != old->itemIndex))
-            return std::nullopt;
-        if (fromModel) {
-            if (!changedIDs.isEmpty() && changed.contains(itemRow.id))
-                return std::nullopt;
-        } else {
-            const ClipboardItem *before = m_tableModel->items().at(old->itemIndex, old->id);
-            const ClipboardItem *after = newItems.at(itemRow.itemIndex, itemRow.id);
-            if (!before || !after || !sameRowContent(*before, *after))
-                return std::nullopt;
-        }
-        return oldHeights.at(oldRow);
+            return false;
+        if (fromModel)
+            return changedIDs.isEmpty() || !changed.contains(itemRow.id);
+        const ClipboardItem *before = m_tableModel->items().at(old->itemIndex, old->id);
+        const ClipboardItem *after = newItems.at(itemRow.itemIndex, itemRow.id);
+        return before && after && sameRowContent(*before, *after);
     };
     // The new rows whose items were not found near their new places.
     std::vector<qsizetype> farRows;
     for (qsizetype row = 0; row < newRows.size(); ++row) {
         const HistoryTableRow::Item *itemRow = newRows.at(row).asItem();
         const std::optional<qsizetype> oldRow = itemRow ? nearbyOldRowOf(itemRow->id) : std::nullopt;
-        const std::optional<RowHeight> kept = oldRow ? carried(*itemRow, *oldRow) : std::nullopt;
-        heights.append(kept ? *kept : RowHeight());
+        const bool kept = oldRow && carried(*itemRow, *oldRow);
+        if (kept)
+            heights.appendFrom(oldHeights, *oldRow);
+        else
+            heights.append(RowHeight());
         if (!itemRow)
             continue;
         if (!oldRow) {
@@ -740,9 +741,8 @@ HistoryRowHeightList History::carriedRowHeights(const QList<HistoryTableRow> &ne
         std::optional<qsizetype> oldRow = walkedOldRowOf(itemRow.id);
         if (!oldRow)
             oldRow = rowIndexOfItem(itemRow.id);
-        const std::optional<RowHeight> kept = oldRow ? carried(itemRow, *oldRow) : std::nullopt;
-        if (kept)
-            heights.set(row, *kept);
+        if (oldRow && carried(itemRow, *oldRow))
+            heights.setFrom(row, oldHeights, *oldRow);
         else
             notCarried.push_back(int(row));
     }

@@ -63,6 +63,28 @@ quint32 HistoryRowHeightList::wordOf(const HistoryRowHeightInputs &inputs)
     return index + firstKept;
 }
 
+quint32 HistoryRowHeightList::wordFrom(const HistoryRowHeightList &other, qsizetype otherRow)
+{
+    const quint32 word = other.m_rows[size_t(otherRow)].word;
+    if ((word & fixedFlag) || word < firstKept)
+        return word;
+    return wordOf(other.m_inputs[word - firstKept]);
+}
+
+void HistoryRowHeightList::setFrom(qsizetype row, const HistoryRowHeightList &other, qsizetype otherRow)
+{
+    const quint32 word = wordFrom(other, otherRow);
+    Row &held = m_rows[size_t(row)];
+    release(held.word);
+    held.word = word;
+    held.atTableWidth = other.m_rows[size_t(otherRow)].atTableWidth;
+}
+
+void HistoryRowHeightList::appendFrom(const HistoryRowHeightList &other, qsizetype otherRow)
+{
+    m_rows.push_back(Row {other.m_rows[size_t(otherRow)].atTableWidth, wordFrom(other, otherRow)});
+}
+
 void HistoryRowHeightList::release(quint32 word)
 {
     if (!(word & fixedFlag) && word >= firstKept)

@@ -33,8 +33,20 @@ public:
     float atTableWidth(qsizetype row) const { return m_rows[size_t(row)].atTableWidth; }
     // at(row).inputs.isMeasured(), read in place.
     bool isMeasured(qsizetype row) const { return m_rows[size_t(row)].word != unmeasured; }
+    // at(row).inputs.isGuess, read in place.
+    bool isGuess(qsizetype row) const
+    {
+        const quint32 word = m_rows[size_t(row)].word;
+        if (word & fixedFlag)
+            return word & fixedGuessFlag;
+        return word == guessedText || (word >= firstKept && m_inputs[word - firstKept].isGuess);
+    }
     void set(qsizetype row, const HistoryRowHeight &height);
     void append(const HistoryRowHeight &height);
+    // The same as set(row, other.at(otherRow)) and append(other.at(otherRow)), without making the height of the
+    // words that stand for it where they need no inputs kept apart (most rows of a long list).
+    void setFrom(qsizetype row, const HistoryRowHeightList &other, qsizetype otherRow);
+    void appendFrom(const HistoryRowHeightList &other, qsizetype otherRow);
     void reserve(qsizetype count) { m_rows.reserve(size_t(count)); }
     void clear();
     // Rows put in are not measured.
@@ -67,6 +79,8 @@ private:
     static_assert(sizeof(Row) == 8);
 
     quint32 wordOf(const HistoryRowHeightInputs &inputs);
+    // The word of the other list's row in this list.
+    quint32 wordFrom(const HistoryRowHeightList &other, qsizetype otherRow);
     void release(quint32 word);
 
     std::vector<Row> m_rows;
