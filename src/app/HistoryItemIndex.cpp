@@ -387,10 +387,8 @@ void HistoryItemIndex::indexItemAt(qsizetype position, bool newest)
     const auto &application = m_cache.sourceApplication(position, item);
     if (!application)
         return;
-    QList<ApplicationVariant> &variants = m_applicationCounts[application->id];
-    const auto found = std::find_if(variants.begin(), variants.end(),
-        [&](const ApplicationVariant &variant) { return variant.application == *application; });
-    if (found == variants.end()) {
+    const auto [variants, found] = countedVariant(*application);
+    if (found < 0) {
         if (newest)
             variants.prepend({*application, 1});
         else
@@ -398,10 +396,10 @@ void HistoryItemIndex::indexItemAt(qsizetype position, bool newest)
         m_sourceApplications.reset();
         return;
     }
-    ++found->count;
-    if (newest && found != variants.begin()) {
+    ++variants[found].count;
+    if (newest && found > 0) {
         // The variant of the newest item comes first in the list's order.
-        variants.move(found - variants.begin(), 0);
+        variants.move(found, 0);
         m_sourceApplications.reset();
     }
 }
@@ -425,17 +423,24 @@ void HistoryItemIndex::unindexItemAt(qsizetype position)
     const auto &application = m_cache.sourceApplication(position, item);
     if (!application)
         return;
-    const auto variants = m_applicationCounts.find(application->id);
-    if (variants == m_applicationCounts.end())
+    const auto [variants, found] = countedVariant(*application);
+    if (found >= 0 && --variants[found].count > 0)
         return;
-    const auto found = std::find_if(variants->begin(), variants->end(),
-        [&](const ApplicationVariant &variant) { return variant.application == *application; });
-    if (found == variants->end() || --found->count > 0)
-        return;
-    variants->erase(found);
-    if (variants->isEmpty())
-        m_applicationCounts.erase(variants);
-    m_sourceApplications.reset();
+    if (found >= 0) {
+        variants.removeAt(found);
+        m_sourceApplications.reset();
+    }
+    if (variants.isEmpty())
+        m_applicationCounts.remove(application->id);
+}
+
+std::pair<QList<HistoryItemIndex::ApplicationVariant> &, qsizetype> HistoryItemIndex::countedVariant(
+    const HistorySourceApplication &application)
+{
+    QList<ApplicationVariant> &variants = m_applicationCounts[application.id];
+    const auto found = std::find_if(variants.cbegin(), variants.cend(),
+        [&](const ApplicationVariant &variant) { return variant.application == application; });
+    return {variants, found == variants.cend() ? -1 : found - variants.cbegin()};
 }
 
 // --- Search ----------------------------------------------------------------------------------------------------------

@@ -121,6 +121,10 @@ private:
     // the front) or lose it before it leaves the list; each index that is not built yet is left alone.
     void indexItemAt(qsizetype position, bool newest);
     void unindexItemAt(qsizetype position);
+    struct ApplicationVariant;
+    // The variants counted for the application's id (made empty where there are none) and the place of its own
+    // variant among them, -1 where it has none.
+    std::pair<QList<ApplicationVariant> &, qsizetype> countedVariant(const HistorySourceApplication &application);
     void removeOne(qsizetype position);
     void removeMany(const std::vector<qsizetype> &positions);
     // The index of the ids moves the items at positions [from, to) by `by`; called before the list changes.
