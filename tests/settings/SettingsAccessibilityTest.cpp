@@ -3,9 +3,8 @@
 // that line as its description; the windows and dialogs are announced as windows named by their titles. In English and
 // German.
 
-#include "CoordinatorTestSupport.h"
+#include "SettingsWindowHarness.h"
 
-#include "AccessibleWidgets.h"
 #include "AppearancePicker.h"
 #include "ApplicationChooserDialog.h"
 #include "Localization.h"
@@ -32,32 +31,7 @@
 
 namespace {
 
-class Harness
-{
-public:
-    class Factory final : public AppWindowFactory
-    {
-    public:
-        std::unique_ptr<HistoryWindow> createHistoryWindow(AppModel &, AppCoordinator &) override { return {}; }
-        std::unique_ptr<SettingsWindow> createSettingsWindow(AppModel &model, AppCoordinator &coordinator) override
-        {
-            return std::make_unique<SettingsWindowController>(model, coordinator);
-        }
-        std::unique_ptr<OnboardingWindow> createOnboardingWindow(AppModel &, AppCoordinator &) override { return {}; }
-    };
-
-    Harness() : coordinator(h.dependencies(h.store, h.supportDirectory, factory)) { AccessibleWidgets::install(); }
-
-    SettingsWindowController &open(SettingsSection section)
-    {
-        coordinator.openSettings(section);
-        return *dynamic_cast<SettingsWindowController *>(AppCoordinatorProbe(coordinator).settingsWindow());
-    }
-
-    CoordinatorHarness h;
-    Factory factory;
-    AppCoordinator coordinator;
-};
+using Harness = SettingsWindowHarness;
 
 QString describe(const QWidget *widget)
 {

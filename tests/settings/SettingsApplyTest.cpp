@@ -1,4 +1,4 @@
-#include "CoordinatorTestSupport.h"
+#include "SettingsWindowHarness.h"
 
 #include "RetentionRow.h"
 #include "SettingsBlocks.h"
@@ -12,21 +12,10 @@
 namespace {
 
 // A started coordinator whose settings window is the real one.
-class OpenSettings
+class OpenSettings : public SettingsWindowHarness
 {
 public:
-    class Factory final : public AppWindowFactory
-    {
-    public:
-        std::unique_ptr<HistoryWindow> createHistoryWindow(AppModel &, AppCoordinator &) override { return {}; }
-        std::unique_ptr<SettingsWindow> createSettingsWindow(AppModel &model, AppCoordinator &coordinator) override
-        {
-            return std::make_unique<SettingsWindowController>(model, coordinator);
-        }
-        std::unique_ptr<OnboardingWindow> createOnboardingWindow(AppModel &, AppCoordinator &) override { return {}; }
-    };
-
-    OpenSettings() : coordinator(h.dependencies(h.store, h.supportDirectory, factory))
+    OpenSettings()
     {
         h.storeOnboardedPreferences([](AppPreferences &p) { p.soundEffectsEnabled = false; });
         coordinator.start();
@@ -34,8 +23,7 @@ public:
 
     SettingsWindowController &open(SettingsSection section)
     {
-        coordinator.openSettings(section);
-        auto &window = *dynamic_cast<SettingsWindowController *>(AppCoordinatorProbe(coordinator).settingsWindow());
+        SettingsWindowController &window = SettingsWindowHarness::open(section);
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window.window()));
         return window;
     }
@@ -48,10 +36,6 @@ public:
         ADD_FAILURE() << "no switch " << qPrintable(title);
         return nullptr;
     }
-
-    CoordinatorHarness h;
-    Factory factory;
-    AppCoordinator coordinator;
 };
 
 } // namespace

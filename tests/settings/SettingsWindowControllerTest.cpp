@@ -1,4 +1,4 @@
-#include "CoordinatorTestSupport.h"
+#include "SettingsWindowHarness.h"
 
 #include "AboutSettingsView.h"
 #include "SettingsBlocks.h"
@@ -23,33 +23,7 @@
 
 namespace {
 
-// A coordinator whose windows are the real settings window.
-class SettingsHarness
-{
-public:
-    class Factory final : public AppWindowFactory
-    {
-    public:
-        std::unique_ptr<HistoryWindow> createHistoryWindow(AppModel &, AppCoordinator &) override { return {}; }
-        std::unique_ptr<SettingsWindow> createSettingsWindow(AppModel &model, AppCoordinator &coordinator) override
-        {
-            return std::make_unique<SettingsWindowController>(model, coordinator);
-        }
-        std::unique_ptr<OnboardingWindow> createOnboardingWindow(AppModel &, AppCoordinator &) override { return {}; }
-    };
-
-    SettingsHarness() : coordinator(h.dependencies(h.store, h.supportDirectory, factory)) { }
-
-    SettingsWindowController &open(SettingsSection section)
-    {
-        coordinator.openSettings(section);
-        return *dynamic_cast<SettingsWindowController *>(AppCoordinatorProbe(coordinator).settingsWindow());
-    }
-
-    CoordinatorHarness h;
-    Factory factory;
-    AppCoordinator coordinator;
-};
+using SettingsHarness = SettingsWindowHarness;
 
 AppPreferences savedFrame(double width, double height)
 {
