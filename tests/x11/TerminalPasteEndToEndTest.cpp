@@ -7,6 +7,7 @@
 #include "PreferencesStore.h"
 
 #include "DesktopQueries.h"
+#include "ForeignProgram.h"
 #include "KeyboardTestSupport.h"
 #include "RunningVarnisto.h"
 #include "Xclip.h"
@@ -53,7 +54,7 @@ void storePreferences()
 // A real gvim as Debian starts it for a user without a vimrc of their own: its system vimrc maps Shift+Insert to
 // paste the primary selection; Ctrl+V in insert mode inserts the next key as it is. No swap or viminfo file is
 // written.
-class Gvim
+class Gvim : public ForeignProgram
 {
 public:
     Gvim()
@@ -64,30 +65,11 @@ public:
                 QStringLiteral("-i"), QStringLiteral("NONE"), QStringLiteral("-geometry"), QStringLiteral("80x20")});
         if (!m_process.waitForStarted())
             return;
-        waitUntil(
-            [&] {
-                m_window = commandOutput(QStringLiteral("xdotool"),
-                    {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                        QString::number(m_process.processId())});
-                return m_window && !m_window->isEmpty();
-            },
-            10000);
-        if (m_window)
-            m_window = m_window->section(QLatin1Char('\n'), 0, 0);
-    }
-    ~Gvim()
-    {
-        m_process.kill();
-        m_process.waitForFinished();
+        findWindowOfProcess();
     }
 
     // Its window in front, in insert mode.
-    bool activateInInsertMode()
-    {
-        return m_window && !m_window->isEmpty()
-            && xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), *m_window}) == 0
-            && xdotool({QStringLiteral("key"), QStringLiteral("i")}) == 0;
-    }
+    bool activateInInsertMode() { return activate() && xdotool({QStringLiteral("key"), QStringLiteral("i")}) == 0; }
     // Its title marks a buffer that was changed with a "+".
     bool bufferChanged() const
     {
@@ -109,13 +91,11 @@ public:
 
 private:
     QTemporaryDir m_directory;
-    QProcess m_process;
-    std::optional<QString> m_window;
 };
 
 // A real Emacs editing a file that it writes out after every change of its buffer: what the file holds is what the
 // user sees in the buffer. Its Ctrl+V scrolls; Shift+Insert yanks the clipboard.
-class Emacs
+class Emacs : public ForeignProgram
 {
 public:
     Emacs()
@@ -134,30 +114,11 @@ public:
                 setup});
         if (!m_process.waitForStarted())
             return;
-        waitUntil(
-            [&] {
-                m_window = commandOutput(QStringLiteral("xdotool"),
-                    {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                        QString::number(m_process.processId())});
-                return m_window && !m_window->isEmpty();
-            },
-            10000);
-        if (m_window)
-            m_window = m_window->section(QLatin1Char('\n'), 0, 0);
-    }
-    ~Emacs()
-    {
-        m_process.kill();
-        m_process.waitForFinished();
+        findWindowOfProcess();
     }
 
     static bool isInstalled() { return !QStandardPaths::findExecutable(QStringLiteral("emacs")).isEmpty(); }
 
-    bool activate()
-    {
-        return m_window && !m_window->isEmpty()
-            && xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), *m_window}) == 0;
-    }
     QByteArray buffer() const
     {
         QFile file(m_buffer);
@@ -167,15 +128,13 @@ public:
 private:
     QTemporaryDir m_directory;
     QString m_buffer;
-    QProcess m_process;
-    std::optional<QString> m_window;
 };
 
 // A real GNOME Terminal, its server started by a session bus of its own, running a program that writes what it
 // reads to a file. Its Paste action is enabled only while it knows that the clipboard holds text: it asks the new
 // owner for the clipboard's targets whenever the owner changes, and a Ctrl+Shift+V that comes before the answer
 // pastes nothing.
-class GnomeTerminal
+class GnomeTerminal : public ForeignProgram
 {
 public:
     GnomeTerminal()
@@ -194,29 +153,13 @@ public:
                 QStringLiteral("stty raw -echo; exec cat > \"$0\""), m_arrived});
         if (!m_process.waitForStarted() || !waitUntil([&] { return QFile::exists(m_arrived); }, 20000))
             return;
-        waitUntil([&] {
-            m_window = commandOutput(QStringLiteral("xdotool"),
-                {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
-                    QStringLiteral("^Gnome-terminal$")});
-            return m_window && !m_window->isEmpty();
-        });
-        if (m_window)
-            m_window = m_window->section(QLatin1Char('\n'), 0, 0);
+        findWindow({QStringLiteral("--class"), QStringLiteral("^Gnome-terminal$")});
     }
-    ~GnomeTerminal()
-    {
-        // Its server, started by the bus, goes with the bus.
-        m_process.kill();
-        m_process.waitForFinished();
-    }
+    // Its server, started by the bus, goes with the bus, after the terminal.
+    ~GnomeTerminal() { stop(); }
 
     static bool isInstalled() { return !QStandardPaths::findExecutable(QStringLiteral("gnome-terminal")).isEmpty(); }
 
-    bool activate()
-    {
-        return m_window && !m_window->isEmpty()
-            && xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), *m_window}) == 0;
-    }
     QByteArray received() const
     {
         QFile file(m_arrived);
@@ -227,8 +170,6 @@ private:
     PrivateSessionBus m_bus;
     QTemporaryDir m_directory;
     QString m_arrived;
-    QProcess m_process;
-    std::optional<QString> m_window;
 };
 
 } // namespace

@@ -2,9 +2,7 @@
 
 // A real xterm to paste into, and xclip holding either selection, for the suites that paste into a terminal.
 
-#include "DesktopQueries.h"
-#include "KeyboardTestSupport.h"
-#include "TestSupport.h"
+#include "ForeignProgram.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -17,7 +15,7 @@
 // A real xterm, which pastes only the primary selection (Shift+Insert), running a program that writes what it reads
 // to a file: what the file holds is what the user sees arrive. In raw mode every byte typed or pasted reaches the
 // program as it is, a ^V too.
-class Xterm
+class Xterm : public ForeignProgram
 {
 public:
     Xterm()
@@ -30,26 +28,9 @@ public:
                 QStringLiteral("-c"), QStringLiteral("stty raw -echo; exec cat > \"$0\""), m_arrived});
         if (!m_process.waitForStarted() || !waitUntil([&] { return QFile::exists(m_arrived); }, 10000))
             return;
-        // The shell may run before the window manager has mapped the window.
-        waitUntil([&] {
-            m_window = commandOutput(QStringLiteral("xdotool"),
-                {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
-                    QStringLiteral("^XTerm$")});
-            return m_window && !m_window->isEmpty();
-        });
-    }
-    ~Xterm()
-    {
-        m_process.kill();
-        m_process.waitForFinished();
+        findWindow({QStringLiteral("--class"), QStringLiteral("^XTerm$")});
     }
 
-    // Started, and its window in front.
-    bool activate()
-    {
-        return m_window && !m_window->isEmpty()
-            && xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), *m_window}) == 0;
-    }
     QByteArray received() const
     {
         QFile file(m_arrived);
@@ -59,8 +40,6 @@ public:
 private:
     QTemporaryDir m_directory;
     QString m_arrived;
-    QProcess m_process;
-    std::optional<QString> m_window;
 };
 
 // An xclip that owns a selection with a text until it is killed or another client takes the selection.
