@@ -1,5 +1,6 @@
 #include "CoordinatorTestSupport.h"
 
+#include "HistoryItemCache.h"
 #include "RebootCheck.h"
 
 #include <QApplication>
@@ -369,11 +370,41 @@ TEST(CoordinatorStart, AppliesTheAppearance)
     }
 }
 
+namespace {
+
+QString reminder(int number)
+{
+    return QStringLiteral("Reminder %1: water the plants").arg(number);
+}
+
+// Two texts whose items' content keys the model's hash folds alike. On a processor whose string hash differs from the
+// one these numbers were found with, others are found by trying more numbers.
+std::pair<QString, QString> remindersThatHashAlike()
+{
+    const auto hashOf
+        = [](const QString &text) { return HistoryItemCache::contentKeyHash(testItem(0, text).contentKey()); };
+    if (hashOf(reminder(1274)) == hashOf(reminder(81219)))
+        return {reminder(1274), reminder(81219)};
+    QHash<size_t, int> seen;
+    for (int number = 0; number < 4'000'000; ++number) {
+        const size_t hash = hashOf(reminder(number));
+        if (const auto found = seen.constFind(hash); found != seen.cend())
+            return {reminder(found.value()), reminder(number)};
+        seen.insert(hash, number);
+    }
+    return {};
+}
+
+} // namespace
+
 // A long history is loaded in parts: the newest at the start, the older ones as they come. What happens while a part
 // is read holds once it is taken in: a capture of an item of that part (merged into it by the store, or put in front
-// with its content by another way) leaves one entry of it, and a deletion or a clear is not undone by it.
+// with its content by another way) leaves one entry of it, and a deletion or a clear is not undone by it. A capture of
+// another content whose key merely hashes alike leaves the item of that part in place.
 TEST(CoordinatorStart, WhatChangesWhileTheHistoryIsLoadedInPartsHoldsOnceItIsWhole)
 {
+    const auto [captured, alike] = remindersThatHashAlike();
+    ASSERT_FALSE(captured.isEmpty());
     const auto copyOfItem7 = [](CoordinatorHarness &h) {
         ClipboardItem copy = testItem(20, QStringLiteral("item 7"));
         copy.copiedAt = copy.firstCopiedAt = testTime(30);
@@ -387,6 +418,7 @@ TEST(CoordinatorStart, WhatChangesWhileTheHistoryIsLoadedInPartsHoldsOnceItIsWho
         const char *name;
         std::function<void(CoordinatorHarness &)> change;
         QList<int> expected;
+        QString textOfItem6 = QString(); // the stored text of an item of the part held back
     } cases[] = {
         {"a copy of an item being read", copyOfItem7, {7, 9, 8, 6, 5, 4, 3, 2, 1}},
         {"an item of the same content as one being read put in front",
@@ -411,14 +443,27 @@ TEST(CoordinatorStart, WhatChangesWhileTheHistoryIsLoadedInPartsHoldsOnceItIsWho
                 h.coordinator->clearHistory();
             },
             {6, 2}},
+        {"a capture whose content key hashes as that of an item being read",
+            [&](CoordinatorHarness &h) {
+                ClipboardItem copy = testItem(20, captured);
+                copy.copiedAt = copy.firstCopiedAt = testTime(30);
+                const auto stored = h.store.insertOrMerge(copy, false);
+                ASSERT_TRUE(stored);
+                EXPECT_EQ(stored->id, testId(20));
+                h.coordinator->pasteboardMonitorDidCapture(*stored, {});
+            },
+            {20, 9, 8, 7, 6, 5, 4, 3, 2, 1}, alike},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         CoordinatorHarness h;
         h.storeOnboardedPreferences();
         QList<ClipboardItem> items = testItems(9);
-        for (ClipboardItem &item : items)
+        for (ClipboardItem &item : items) {
+            if (item.id == testId(6) && !c.textOfItem6.isEmpty())
+                item = testItem(6, c.textOfItem6);
             item.isFavorite = item.id == testId(6) || item.id == testId(2);
+        }
         h.storeItems(items);
         h.probe().setHistoryPartSizes(2, 2);
         // The first of the later parts ({7, 6}) is held back, once read, until the change is made.
