@@ -3,6 +3,7 @@
 #include "AlertPresenter.h"
 #include "AppLogging.h"
 #include "AppModel.h"
+#include "Coding.h"
 #include "CopyCommands.h"
 #include "FileCommands.h"
 #include "GlobalShortcutService.h"
@@ -263,13 +264,12 @@ void AppCoordinator::loadHistory()
     m_model.setTags(*tags);
 
     const qint64 limit = m_model.preferences().historyItemLimit();
-    auto first = m_historyStore.loadRecentItemsPart(
-        std::nullopt, std::min(limit, m_firstHistoryPartSize), HistoryStore::Texts::heldForMemory);
+    auto first = readFirstHistoryPart(limit);
     if (!first) {
         m_model.setLastError(first.error().description());
         return;
     }
-    const bool whole = !first->next || first->items.size() >= limit;
+    const bool whole = first->whole;
     // The model's list alone, so that holding it compactly copies nothing.
     m_model.setItems(std::exchange(first->items, QList<ClipboardItem>()));
     m_model.workOutIndexes();
@@ -288,6 +288,74 @@ void AppCoordinator::loadHistory()
         if (m_historyReading && reading == m_historyReadings)
             readNextHistoryPart();
     });
+}
+
+HistoryStore::Result<AppCoordinator::FirstHistoryPart> AppCoordinator::readFirstHistoryPart(qint64 limit)
+{
+    using R = HistoryStore::Result<FirstHistoryPart>;
+    using Texts = HistoryStore::Texts;
+    const qint64 size = std::min(limit, m_firstHistoryPartSize);
+    const AppPreferences &preferences = m_model.preferences();
+    if (m_model.historySortOption() == HistorySortOption::lastCopyTime && !m_model.isHistorySortReversed()
+        && !preferences.copySequenceModeEnabled) {
+        // The newest items are shown first, below the favourites when those are pinned.
+        auto newest = m_historyStore.loadRecentItemsPart(std::nullopt, size, Texts::heldForMemory);
+        if (!newest)
+            return R::failure(newest.error());
+        const bool whole = !newest->next || newest->items.size() >= limit;
+        FirstHistoryPart first {std::move(newest->items), whole, std::move(newest->next)};
+        if (first.whole || !preferences.pinFavoritesToTop)
+            return first;
+        auto favorites = m_historyStore.loadRecentItemOrder(limit, HistoryStore::OrderKeys::favorites);
+        if (!favorites)
+            return R::failure(favorites.error());
+        QSet<QUuid> loaded;
+        for (const ClipboardItem &item : std::as_const(first.items))
+            loaded.insert(item.id);
+        QList<QUuid> older;
+        for (const ClipboardItem &favorite : std::as_const(*favorites)) {
+            if (!loaded.contains(favorite.id))
+                older.append(favorite.id);
+        }
+        if (older.isEmpty())
+            return first;
+        // Older than every item of the newest part, newest first: the list order holds.
+        auto items = m_historyStore.loadItems(older);
+        if (!items)
+            return R::failure(items.error());
+        first.items.append(*std::move(items));
+        return first;
+    }
+
+    // Another order: which items are shown first is worked out from what the order reads of every item.
+    const auto keys
+        = m_model.historySortOption() == HistorySortOption::lastCopyTime && !preferences.copySequenceModeEnabled
+        ? HistoryStore::OrderKeys::copyTimes
+        : HistoryStore::OrderKeys::whole;
+    auto order = m_historyStore.loadRecentItemOrder(limit, keys);
+    if (!order)
+        return R::failure(order.error());
+    if (order->size() <= size) {
+        auto all = m_historyStore.loadRecentItemsPart(std::nullopt, size, Texts::heldForMemory);
+        if (!all)
+            return R::failure(all.error());
+        const bool whole = !all->next || all->items.size() >= limit;
+        return FirstHistoryPart {std::move(all->items), whole, std::move(all->next)};
+    }
+    std::partial_sort(order->begin(), order->begin() + size, order->end(),
+        [this](const ClipboardItem &a, const ClipboardItem &b) { return m_model.sortsBefore(a, b); });
+    QList<QUuid> shownFirst;
+    shownFirst.reserve(size);
+    for (qsizetype k = 0; k < size; ++k)
+        shownFirst.append(order->at(k).id);
+    auto items = m_historyStore.loadItems(shownFirst);
+    if (!items)
+        return R::failure(items.error());
+    // In the list order that a load gives, the latest copy first; the later parts are read from the newest item on.
+    std::sort(items->begin(), items->end(), [](const ClipboardItem &a, const ClipboardItem &b) {
+        return a.copiedAt != b.copiedAt ? a.copiedAt > b.copiedAt : Coding::uuidString(a.id) > Coding::uuidString(b.id);
+    });
+    return FirstHistoryPart {*std::move(items), false, std::nullopt};
 }
 
 void AppCoordinator::readNextHistoryPart()

@@ -349,6 +349,17 @@ private:
     // Loads the tags and the newest items (at most maxHistoryItems) and selects the first item. A long history is
     // loaded in parts: the first here, the others as they come.
     void loadHistory();
+    // The first part of a long history holds the items that its list shows first (under its sort, with the favourites
+    // pinned or not), so that the items of the later parts come in below every row of it: the rows the user sees do
+    // not move while the parts come. Where the newest items are those, the later parts are read on from their end;
+    // otherwise from the newest item, leaving out what is loaded.
+    struct FirstHistoryPart
+    {
+        QList<ClipboardItem> items; // the latest copy first
+        bool whole = false; // the history holds no more that is to be loaded
+        std::optional<HistoryPartPosition> next; // where the later parts begin; none: at the newest item
+    };
+    HistoryStore::Result<FirstHistoryPart> readFirstHistoryPart(qint64 limit);
     // Reads the next part of the history on the reading thread; it is taken in on this thread.
     void readNextHistoryPart();
     void takeHistoryPart(quint64 generation, HistoryStore::Result<HistoryPart> part);

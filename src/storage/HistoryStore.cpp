@@ -53,6 +53,15 @@ HistoryStore::Result<HistoryPart> HistoryStore::loadRecentItemsPart(
     return part;
 }
 
+HistoryStore::Result<QList<ClipboardItem>> HistoryStore::loadRecentItemOrder(qint64 limit, OrderKeys keys)
+{
+    // The items whole: a store that keeps the order's members apart reads them alone.
+    auto items = loadRecentItems(limit, Texts::heldForMemory);
+    if (items && keys == OrderKeys::favorites)
+        items->removeIf([](const ClipboardItem &item) { return !item.isFavorite; });
+    return items;
+}
+
 HistoryStore::Result<QList<Tag>> HistoryStore::ensureTags(
     const QList<TagRequest> &tags, const std::function<void(qint64 done)> &written)
 {

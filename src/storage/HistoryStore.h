@@ -131,6 +131,13 @@ public:
     // read again). Rows that cannot be read back are left out, and still count towards the limit.
     virtual Result<HistoryPart> loadRecentItemsPart(
         const std::optional<HistoryPartPosition> &after, qint64 limit, Texts texts = Texts::whole);
+    // What loadRecentItemOrder reads: of the favourites alone their id, copy time and favourite mark; the same of every
+    // item; or of every item also its first copy time, copy count, size and copy sequence.
+    enum class OrderKeys { favorites, copyTimes, whole };
+    // What the history's order reads of the newest `limit` items, newest first, as loadRecentItems reads them: items
+    // that hold no more than the keys asked for. A history read in parts finds from these which items its list shows
+    // first.
+    virtual Result<QList<ClipboardItem>> loadRecentItemOrder(qint64 limit, OrderKeys keys);
     // Every tag, by name without regard to letter case.
     virtual Result<QList<Tag>> loadTags() = 0;
     // Merges a capture into the newest stored item of the same kind and content key, or stores it as new.

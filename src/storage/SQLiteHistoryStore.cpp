@@ -378,6 +378,11 @@ Result<HistoryPart> SQLiteHistoryStore::loadRecentItemsPart(
     return guarded(Access::reads, [&] { return m_items->loadRecentItemsPart(after, limit, texts); });
 }
 
+Result<QList<ClipboardItem>> SQLiteHistoryStore::loadRecentItemOrder(qint64 limit, OrderKeys keys)
+{
+    return guarded(Access::reads, [&] { return m_items->loadRecentItemOrder(limit, keys); });
+}
+
 Result<QList<Tag>> SQLiteHistoryStore::loadTags()
 {
     return guarded(Access::reads, [&] { return m_tags->loadTags(); });

@@ -83,6 +83,9 @@ public:
     // Seeks the part's start through the index of the copy times.
     Result<HistoryPart> loadRecentItemsPart(
         const std::optional<HistoryPartPosition> &after, qint64 limit, Texts texts = Texts::whole) override;
+    // The copy time and favourite mark from their columns; the rest, when asked for, from the payload, which is not
+    // decoded.
+    Result<QList<ClipboardItem>> loadRecentItemOrder(qint64 limit, OrderKeys keys) override;
     Result<QList<Tag>> loadTags() override;
     Result<ClipboardItem> insertOrMerge(const ClipboardItem &item, bool copySequenceModeEnabled) override;
     // A new text is written from its UTF-8 as it is.

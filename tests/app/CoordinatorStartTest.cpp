@@ -457,7 +457,8 @@ TEST(CoordinatorStart, WhatChangesWhileTheHistoryIsLoadedInPartsHoldsOnceItIsWho
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         CoordinatorHarness h;
-        h.storeOnboardedPreferences();
+        // Unpinned, the favourites take their places by their copy times: the newest items are those shown first.
+        h.storeOnboardedPreferences([](AppPreferences &p) { p.pinFavoritesToTop = false; });
         QList<ClipboardItem> items = testItems(9);
         for (ClipboardItem &item : items) {
             if (item.id == testId(6) && !c.textOfItem6.isEmpty())
@@ -513,4 +514,81 @@ TEST(CoordinatorStart, ASearchWhileTheHistoryIsLoadedInPartsCoversTheWhole)
     EXPECT_EQ(numbersOf(h.model.visibleItemIDs()), QList<int>({9, 5}));
     EXPECT_EQ(h.model.items().size(), 8);
     EXPECT_EQ(h.model.selectedItemID(), testId(9));
+}
+
+// A long history read in parts shows first what its list shows once it is whole, under every sort and with the
+// favourites pinned or not: the rows at the top of the list never move while the later parts come, and once whole the
+// list is what a history read at once gives.
+TEST(CoordinatorStart, TheTopRowsOfAHistoryReadInPartsStayWhileTheLaterPartsCome)
+{
+    // 20,000 items whose copy times, first copy times, copy counts and sizes each give another order, with favourites
+    // spread through them and copy sequences among them.
+    constexpr int count = 20000;
+    QList<ClipboardItem> items;
+    for (int n = 1; n <= count; ++n) {
+        ClipboardItem item = testItem(n);
+        item.firstCopiedAt = testTime((n * 7919) % count + 1);
+        item.copyCount = (n * 31) % 97 + 1;
+        item.byteSize = (n * 7) % 1000;
+        item.isFavorite = n % 997 == 0;
+        if (n % 50 < 4) {
+            item.mutableExtras().copySequenceID = testTime(n - n % 50);
+            item.mutableExtras().copySequenceOrder = n % 50;
+        }
+        items.append(item);
+    }
+    const struct
+    {
+        const char *name;
+        HistorySortOption sort;
+        bool reversed;
+        bool pinned;
+        bool sequences = false;
+    } cases[] = {
+        {"last copy, favourites pinned", HistorySortOption::lastCopyTime, false, true},
+        {"last copy reversed", HistorySortOption::lastCopyTime, true, false},
+        {"first copy, favourites pinned", HistorySortOption::firstCopyTime, false, true},
+        {"number of copies", HistorySortOption::numberOfCopies, false, false},
+        {"size reversed, favourites pinned", HistorySortOption::size, true, true},
+        {"copy sequences, favourites pinned", HistorySortOption::lastCopyTime, false, true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        CoordinatorHarness h;
+        h.storeOnboardedPreferences([&](AppPreferences &p) {
+            p.maxHistoryItems = count;
+            p.pinFavoritesToTop = c.pinned;
+            p.historySortOption = c.sort.rawValue();
+            p.isHistorySortReversed = c.reversed;
+            p.copySequenceModeEnabled = c.sequences;
+        });
+        ASSERT_TRUE(h.store.upsertItems(items));
+        h.probe().setHistoryPartSizes(2000, 4000);
+        h.coordinator->start();
+        ASSERT_TRUE(h.coordinator->isReadingHistory());
+        const QList<QUuid> top = h.model.visibleItemIDs().mid(0, 50);
+        int parts = 0;
+        QStringList moves;
+        QObject::connect(&h.model, &AppModel::itemsChanged, &h.model, [&] {
+            ++parts;
+            if (const QList<QUuid> now = h.model.visibleItemIDs().mid(0, 50); now != top)
+                moves.append(QStringLiteral("after %1 items: %2 first, not %3")
+                                 .arg(h.model.items().size())
+                                 .arg(testNumber(now.first()))
+                                 .arg(testNumber(top.first())));
+        });
+        ASSERT_TRUE(waitUntil([&] { return !h.coordinator->isReadingHistory(); }, 60000));
+        EXPECT_EQ(moves, QStringList());
+        EXPECT_GE(parts, 4);
+        EXPECT_EQ(h.model.items().size(), count);
+
+        // The same history read at once.
+        AppModel whole;
+        whole.setPreferences(h.model.preferences());
+        whole.setHistorySortOption(h.model.historySortOption());
+        whole.setHistorySortReversed(h.model.isHistorySortReversed());
+        whole.setItems(h.store.loadRecentItems(count).valueOr(QList<ClipboardItem>()));
+        EXPECT_EQ(h.model.visibleItemIDs(), whole.visibleItemIDs());
+        EXPECT_EQ(top, whole.visibleItemIDs().mid(0, 50));
+    }
 }

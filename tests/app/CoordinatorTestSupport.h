@@ -293,6 +293,10 @@ public:
             afterPartRead();
         return part;
     }
+    Result<QList<ClipboardItem>> loadRecentItemOrder(qint64 limit, OrderKeys keys) override
+    {
+        return m_store.loadRecentItemOrder(limit, keys);
+    }
     // Called on the thread that read a part, before the part is handed on.
     std::function<void()> afterPartRead;
     Result<QList<Tag>> loadTags() override
