@@ -466,7 +466,7 @@ TEST(CoordinatorStart, WhatChangesWhileTheHistoryIsLoadedInPartsHoldsOnceItIsWho
             item.isFavorite = item.id == testId(6) || item.id == testId(2);
         }
         h.storeItems(items);
-        h.probe().setHistoryPartSizes(2, 2);
+        h.useHistoryPartSizes({2, 2});
         // The first of the later parts ({7, 6}) is held back, once read, until the change is made.
         QSemaphore read;
         QSemaphore go;
@@ -501,7 +501,7 @@ TEST(CoordinatorStart, ASearchWhileTheHistoryIsLoadedInPartsCoversTheWhole)
     for (int n = 9; n >= 1; --n)
         items.append(testItem(n, n % 4 == 1 ? QStringLiteral("needle %1").arg(n) : QString()));
     h.storeItems(items);
-    h.probe().setHistoryPartSizes(2, 3);
+    h.useHistoryPartSizes({2, 3});
     h.coordinator->start();
     h.model.setSearchQuery(QStringLiteral("needle"));
     EXPECT_EQ(numbersOf(h.model.visibleItemIDs()), QList<int>({9}));
@@ -563,7 +563,7 @@ TEST(CoordinatorStart, TheTopRowsOfAHistoryReadInPartsStayWhileTheLaterPartsCome
             p.copySequenceModeEnabled = c.sequences;
         });
         ASSERT_TRUE(h.store.upsertItems(items));
-        h.probe().setHistoryPartSizes(2000, 4000);
+        h.useHistoryPartSizes({2000, 4000});
         h.coordinator->start();
         ASSERT_TRUE(h.coordinator->isReadingHistory());
         const QList<QUuid> top = h.model.visibleItemIDs().mid(0, 50);

@@ -427,6 +427,13 @@ public:
         coordinator = std::make_unique<AppCoordinator>(dependencies(faults, supportDirectory, factory));
     }
     AppCoordinatorProbe probe() { return AppCoordinatorProbe(*coordinator); }
+    // The coordinator is built again, loading a long history in parts of these sizes.
+    void useHistoryPartSizes(HistoryPartSizes sizes)
+    {
+        historyPartSizes = sizes;
+        coordinator.reset();
+        coordinator = std::make_unique<AppCoordinator>(dependencies(faults, supportDirectory, factory));
+    }
     // Reads the history again from the store, as the end of an import does (also of one that found no archive).
     bool reloadHistory()
     {
@@ -452,7 +459,7 @@ public:
         return {model, preferencesStore, historyStore, monitor, pasteService, shortcuts, updates, support, filePreviews,
             capturedPictures, linkPreviewFetcher, sounds, applications, windows, alerts, fileDialogs, boot, clock,
             scheduler, keyPoster, workspace, launcher, appearance,
-            LaunchAtLoginService(autostartDirectory, QStringLiteral("/usr/bin/varnisto"))};
+            LaunchAtLoginService(autostartDirectory, QStringLiteral("/usr/bin/varnisto")), historyPartSizes};
     }
     ~CoordinatorHarness()
     {
@@ -579,6 +586,7 @@ public:
     ScriptedFileDialogs fileDialogs;
     PaletteAppearanceApplier appearance;
     FixedSystemBoot boot;
+    HistoryPartSizes historyPartSizes; // the coordinator's, as a start uses them
     std::unique_ptr<AppCoordinator> coordinator;
 
 private:
