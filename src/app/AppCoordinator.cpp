@@ -576,10 +576,8 @@ void AppCoordinator::clearHistory()
     }
     // What a clear leaves (the favourites and tagged items, or nothing) is walked by paste-next from the top of the
     // list: the position stood on an item that went, in an order of items that are gone.
-    if (m_itemCommands->clearHistory()) {
-        m_opening->noteStoreChangedBeyondModel();
+    if (m_itemCommands->clearHistory())
         resetPasteNextItem();
-    }
 }
 
 bool AppCoordinator::confirmClearHistory()
@@ -646,13 +644,11 @@ std::optional<Tag> AppCoordinator::createTag(const QString &name, const QColor &
 void AppCoordinator::updateTag(qint64 id, const QString &name, const QColor &color)
 {
     m_tagCommands->updateTag(id, name, color);
-    m_opening->noteStoreChangedBeyondModel();
 }
 
 void AppCoordinator::deleteTag(qint64 id)
 {
     m_tagCommands->deleteTag(id);
-    m_opening->noteStoreChangedBeyondModel();
 }
 
 void AppCoordinator::toggleTag(const ClipboardItem &item, qint64 tagID)
@@ -793,7 +789,6 @@ std::optional<QString> AppCoordinator::captureNotice() const
 
 void AppCoordinator::pasteboardMonitorDidPrune(const HistoryRemoval &removal)
 {
-    m_opening->noteStoreChangedBeyondModel();
     const QSet<QUuid> removedIDs(removal.itemIDs.cbegin(), removal.itemIDs.cend());
     QList<ClipboardItem> removed;
     QList<ClipboardItem> kept;

@@ -109,10 +109,8 @@ std::optional<HistoryOpening::ClearedWhileOpening> HistoryOpening::takeClearedWh
 void HistoryOpening::clearWaitedForRan(bool cleared)
 {
     // A clear that failed (the history may not be written now) is left for the next start.
-    if (cleared) {
-        noteStoreChangedBeyondModel();
+    if (cleared)
         QFile::remove(waitingClearFilePath());
-    }
     m_clearWaits = false;
 }
 
@@ -158,7 +156,7 @@ void HistoryOpening::load()
     }
     qCInfo(lcApp) << "loading the history in parts, from" << m_model.items().size() << "items";
     m_model.beginReadingInParts();
-    m_reading = Reading {first->next, m_generation};
+    m_reading = Reading {first->next, 0};
     // The parts hold the store while they are read, and are taken in on this thread: like everything else the first
     // capture does not need, they wait until it has had its turn.
     QTimer::singleShot(laterPartsDelayMs, this, [this, reading = ++m_readings] {
@@ -242,23 +240,25 @@ void HistoryOpening::readNextPart()
         m_reader->setMaxThreadCount(1);
         m_reader->setExpiryTimeout(-1);
     }
-    m_reading->generation = m_generation;
+    m_reading->request = ++m_requests;
     HistoryStore &store = m_store;
-    m_reader->start([this, &store, from = m_reading->next, generation = m_generation, size = m_partSizes.later] {
+    m_reader->start([this, &store, from = m_reading->next, request = m_requests, size = m_partSizes.later] {
+        // Marked before it is read: a write after the mark, even one the part already shows, has it read again.
+        const HistoryWriteMark mark = store.writeMark();
         auto part = std::make_shared<HistoryStore::Result<HistoryPart>>(
             store.loadRecentItemsPart(from, size, HistoryStore::Texts::heldForMemory));
         // Not taken in when the opening has gone meanwhile.
         QMetaObject::invokeMethod(
-            this, [this, generation, part] { takePart(generation, std::move(*part)); }, Qt::QueuedConnection);
+            this, [this, request, mark, part] { takePart(request, mark, std::move(*part)); }, Qt::QueuedConnection);
     });
 }
 
-void HistoryOpening::takePart(quint64 generation, HistoryStore::Result<HistoryPart> part)
+void HistoryOpening::takePart(quint64 request, HistoryWriteMark readAt, HistoryStore::Result<HistoryPart> part)
 {
-    if (!m_reading || generation != m_reading->generation)
+    if (!m_reading || request != m_reading->request)
         return; // the reading stopped, or began again
-    if (generation != m_generation) {
-        // The store changed beyond the model while the part was read: it is read again as the store is now.
+    if (m_store.writeMark() != readAt) {
+        // The store was written while the part was read: it is read again as the store is now.
         readNextPart();
         return;
     }

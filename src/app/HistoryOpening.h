@@ -85,9 +85,6 @@ public:
     bool isReading() const { return m_reading.has_value(); }
     // A reading under way ends; the part being read is waited for and not taken in.
     void stopReading();
-    // The store changed beyond the items the model holds (a clear, a prune, a tag renamed or deleted): a part read
-    // before is read again.
-    void noteStoreChangedBeyondModel() { ++m_generation; }
     // What the store told of the history (damaged, or read-only) says that the images of items not read may still be
     // in use: none is removed in this run.
     void keepImages();
@@ -127,9 +124,11 @@ private:
         std::optional<HistoryPartPosition> next; // where the later parts begin; none: at the newest item
     };
     HistoryStore::Result<FirstPart> readFirstPart(qint64 limit);
-    // Reads the next part on the reading thread; it is taken in on this thread.
+    // Reads the next part on the reading thread; it is taken in on this thread. A part is read again when anything was
+    // written to the store between its reading and its taking in: what the model does not mirror (a clear, a prune, a
+    // tag renamed or deleted, an import) may have changed it.
     void readNextPart();
-    void takePart(quint64 generation, HistoryStore::Result<HistoryPart> part);
+    void takePart(quint64 request, HistoryWriteMark readAt, HistoryStore::Result<HistoryPart> part);
     void loadedWhole();
     void prepared();
     QString waitingClearFilePath() const;
@@ -140,15 +139,15 @@ private:
     const SupportFolder &m_supportFolder;
     const HistoryPartSizes m_partSizes;
 
-    // A history being loaded in parts: where the next part begins, and the generation of the store's contents that
-    // the part being read belongs to (a part of an older one is read again).
+    // A history being loaded in parts: where the next part begins, and which request reads it (the part of an earlier
+    // one, of a reading that stopped, is not taken in).
     struct Reading
     {
         std::optional<HistoryPartPosition> next;
-        quint64 generation = 0;
+        quint64 request = 0;
     };
     std::optional<Reading> m_reading;
-    quint64 m_generation = 0;
+    quint64 m_requests = 0; // counts the parts asked for
     quint64 m_readings = 0; // counts the loads in parts begun
     std::unique_ptr<QThreadPool> m_reader; // one thread, which reads the parts
     bool m_loaded = false; // the last load read the whole of what it asked for

@@ -400,11 +400,18 @@ std::pair<QString, QString> remindersThatHashAlike()
 // A long history is loaded in parts: the newest at the start, the older ones as they come. What happens while a part
 // is read holds once it is taken in: a capture of an item of that part (merged into it by the store, or put in front
 // with its content by another way) leaves one entry of it, and a deletion or a clear is not undone by it. A capture of
-// another content whose key merely hashes alike leaves the item of that part in place.
+// another content whose key merely hashes alike leaves the item of that part in place. What the store changes beyond
+// the model (a prune, a tag renamed or deleted) is in the part once taken in; an import reads the history afresh, and
+// a later part that cannot be read leaves what was loaded and says why.
 TEST(CoordinatorStart, WhatChangesWhileTheHistoryIsLoadedInPartsHoldsOnceItIsWhole)
 {
     const auto [captured, alike] = remindersThatHashAlike();
     ASSERT_FALSE(captured.isEmpty());
+    qint64 tag = 0; // carried by item 6, of the part held back, in the cases of the tag
+    const auto searchTextOf6 = [](CoordinatorHarness &h) {
+        const ClipboardItem *item = h.model.item(testId(6));
+        return item ? item->searchText.toString() : QString();
+    };
     const auto copyOfItem7 = [](CoordinatorHarness &h) {
         ClipboardItem copy = testItem(20, QStringLiteral("item 7"));
         copy.copiedAt = copy.firstCopiedAt = testTime(30);
@@ -419,6 +426,9 @@ TEST(CoordinatorStart, WhatChangesWhileTheHistoryIsLoadedInPartsHoldsOnceItIsWho
         std::function<void(CoordinatorHarness &)> change;
         QList<int> expected;
         QString textOfItem6 = QString(); // the stored text of an item of the part held back
+        std::function<void(CoordinatorHarness &)> check = {};
+        bool lastPartFails = false;
+        bool readerGoesOnFirst = false; // the part held back is let go before the change
     } cases[] = {
         {"a copy of an item being read", copyOfItem7, {7, 9, 8, 6, 5, 4, 3, 2, 1}},
         {"an item of the same content as one being read put in front",
@@ -453,17 +463,57 @@ TEST(CoordinatorStart, WhatChangesWhileTheHistoryIsLoadedInPartsHoldsOnceItIsWho
                 h.coordinator->pasteboardMonitorDidCapture(*stored, {});
             },
             {20, 9, 8, 7, 6, 5, 4, 3, 2, 1}, alike},
+        {"a prune of what is older than item 8",
+            [](CoordinatorHarness &h) {
+                RetentionPolicy policy;
+                policy.textRetentionDays = 1;
+                policy.now = testTime(8).addDays(1);
+                const auto removal = h.store.pruneItems(policy);
+                ASSERT_TRUE(removal);
+                h.coordinator->pasteboardMonitorDidPrune(*removal);
+            },
+            {9, 8, 6, 2}},
+        {"a tag renamed",
+            [&](CoordinatorHarness &h) { h.coordinator->updateTag(tag, QStringLiteral("Errands"), QColor(Qt::red)); },
+            {9, 8, 7, 6, 5, 4, 3, 2, 1}, QString(),
+            [&](CoordinatorHarness &h) {
+                EXPECT_TRUE(searchTextOf6(h).contains(QStringLiteral("Errands"))) << qPrintable(searchTextOf6(h));
+            }},
+        {"a tag deleted", [&](CoordinatorHarness &h) { h.coordinator->deleteTag(tag); }, {9, 8, 7, 6, 5, 4, 3, 2, 1},
+            QString(),
+            [&](CoordinatorHarness &h) {
+                ASSERT_TRUE(h.model.item(testId(6)));
+                EXPECT_TRUE(h.model.item(testId(6))->extras().tags.isEmpty());
+                EXPECT_FALSE(searchTextOf6(h).contains(QStringLiteral("Work")));
+            }},
+        {"an import, which reads the history again",
+            [](CoordinatorHarness &h) {
+                ASSERT_TRUE(h.store.upsert(testItem(10)));
+                ASSERT_TRUE(h.reloadHistory());
+            },
+            {10, 9, 8, 7, 6, 5, 4, 3, 2, 1}, QString(), {}, false, true},
+        {"a later part that cannot be read",
+            [](CoordinatorHarness &h) { h.faults.failOn(FaultInjectingStore::Operation::loadPart); }, {9, 8, 7, 6},
+            QString(), {}, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         CoordinatorHarness h;
         // Unpinned, the favourites take their places by their copy times: the newest items are those shown first.
         h.storeOnboardedPreferences([](AppPreferences &p) { p.pinFavoritesToTop = false; });
+        const auto work = h.store.ensureTag(QStringLiteral("Work"), QStringLiteral("#3B85ED"));
+        ASSERT_TRUE(work);
+        tag = work->id;
         QList<ClipboardItem> items = testItems(9);
         for (ClipboardItem &item : items) {
             if (item.id == testId(6) && !c.textOfItem6.isEmpty())
                 item = testItem(6, c.textOfItem6);
             item.isFavorite = item.id == testId(6) || item.id == testId(2);
+            // Item 6 carries the tag where a case checks what became of it.
+            if (item.id == testId(6) && c.check) {
+                item.mutableExtras().tags = {tag};
+                item = item.refreshingSearchText({work->name});
+            }
         }
         h.storeItems(items);
         h.useHistoryPartSizes({2, 2});
@@ -482,13 +532,21 @@ TEST(CoordinatorStart, WhatChangesWhileTheHistoryIsLoadedInPartsHoldsOnceItIsWho
         EXPECT_EQ(numbersOf(h.model.items()), QList<int>({9, 8}));
         EXPECT_TRUE(h.coordinator->isReadingHistory());
         const bool held = waitUntil([&] { return read.tryAcquire(); });
+        if (held && c.readerGoesOnFirst)
+            go.release();
         if (held)
             c.change(h);
-        go.release();
+        if (!c.readerGoesOnFirst)
+            go.release();
         ASSERT_TRUE(held);
         ASSERT_TRUE(waitUntil([&] { return !h.coordinator->isReadingHistory(); }));
         EXPECT_EQ(numbersOf(h.model.items()), c.expected);
-        EXPECT_FALSE(h.model.lastError());
+        if (c.check)
+            c.check(h);
+        if (c.lastPartFails)
+            EXPECT_EQ(h.model.lastError(), FaultInjectingStore::error().description());
+        else
+            EXPECT_FALSE(h.model.lastError());
     }
 }
 
