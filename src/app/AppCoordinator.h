@@ -131,10 +131,10 @@ public:
     // Whether the history is still being opened, and what the start does once it is. The history window says so
     // meanwhile, rather than that the history is empty.
     bool isPreparingHistory() const { return m_opening->isPreparing(); }
-    // A long history is loaded in parts: the newest items at once, so that the start and its first capture need not
-    // wait for the rest, and the older ones in parts read on a thread of their own, each appended to the model as it
-    // comes. Whether parts are still to come; the history window says meanwhile that the history is being opened,
-    // rather than that nothing was found.
+    // A long history is loaded in parts: the items its list shows first at once, so that the start and its first
+    // capture need not wait for the rest, and the others in parts read on a thread of their own, each appended to the
+    // model as it comes, below the rows shown. Whether parts are still to come; the history window says meanwhile that
+    // the history is being opened, rather than that nothing was found.
     bool isReadingHistory() const { return m_opening->isReading(); }
 
     // While suspended (the settings window records a shortcut) none of our hot keys is grabbed, so that every key

@@ -197,7 +197,7 @@ public:
     // Replaces items by id in one change; updates for items no longer loaded come back at the front.
     void applyItemUpdates(QList<ClipboardItem> updates);
 
-    // A long history is read in parts: the newest part is set as the list, and the older ones are appended as they
+    // A long history is read in parts: the first part is set as the list, and the others are appended as they
     // come, while the list goes on changing. From beginReadingInParts() on, the model notes which items came in at
     // the front and which left, so that a part read before such a change does not bring back an item that left, or
     // one that a capture replaced, or an item twice. endReadingInParts() forgets the notes.
