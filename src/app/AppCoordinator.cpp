@@ -6,10 +6,8 @@
 #include "CopyCommands.h"
 #include "FileCommands.h"
 #include "GlobalShortcutService.h"
-#include "HistoryCheck.h"
 #include "HistorySortOption.h"
 #include "HistoryWrites.h"
-#include "ImageAssetCleanup.h"
 #include "ItemCommands.h"
 #include "LinkPreviewRequests.h"
 #include "Localization.h"
@@ -21,9 +19,7 @@
 #include "TagCommands.h"
 #include "UpdateService.h"
 
-#include <QFile>
 #include <QLocale>
-#include <QSaveFile>
 #include <QSet>
 #include <QTimer>
 
@@ -61,6 +57,8 @@ AppCoordinator::AppCoordinator(Dependencies dependencies, QObject *parent)
     , m_pasteTarget(dependencies.keyPoster, dependencies.workspace)
     , m_alerts(dependencies.alerts)
     , m_feedback(m_model, dependencies.soundService, dependencies.alerts)
+    , m_opening(std::make_unique<HistoryOpening>(
+          m_model, m_historyStore, m_supportFolder, dependencies.scheduler, dependencies.historyPartSizes))
     , m_historyWrites(std::make_unique<HistoryWrites>(
           m_model, m_historyStore, dependencies.filePreviewCache, m_supportFolder, m_clock))
     , m_pasteCommands(std::make_unique<PasteCommands>(m_model, dependencies.pasteService, m_clipboardMonitor,
@@ -76,12 +74,15 @@ AppCoordinator::AppCoordinator(Dependencies dependencies, QObject *parent)
           dependencies.fileDialogs, m_supportFolder.path(), [this] { loadHistory(); }))
     , m_fileCommands(std::make_unique<FileCommands>(m_model, dependencies.fileDialogs, dependencies.launcher,
           dependencies.defaultApplications, dependencies.alerts))
-    , m_historyCheck(std::make_unique<HistoryCheck>(m_historyStore, dependencies.scheduler, [this] {
+{
+    connect(m_opening.get(), &HistoryOpening::opened, this, &AppCoordinator::historyPrepared);
+    connect(m_opening.get(), &HistoryOpening::whole, this, &AppCoordinator::historyLoadedWhole);
+    connect(m_opening.get(), &HistoryOpening::readingEnded, this, &AppCoordinator::historyReadWhole);
+    connect(m_opening.get(), &HistoryOpening::salvaged, this, [this] {
         // Damage that the check found was salvaged: the history shown is the salvaged one, and the user is told.
         loadHistory();
         reportHistoryStoreNotice();
-    }))
-{
+    });
     // The model holds very long texts only in part: a search and everything that hands a text on read the whole
     // from the store.
     m_model.setWholeTextSearch([this](const QUuid &id, const CaseFoldedText &query) {
@@ -100,9 +101,9 @@ AppCoordinator::~AppCoordinator()
     // An archive operation still running finishes first: it works on the store, which outlives us. So does a
     // preparation of the history.
     m_archive.reset();
-    stopPreparingHistory();
-    stopReadingHistory();
-    m_historyCheck->stop();
+    m_opening->stopPreparing();
+    m_opening->stopReading();
+    m_opening->stopChecking();
 }
 
 namespace { } // namespace
@@ -125,7 +126,7 @@ void AppCoordinator::start()
     }
 
     traceStartup("preferences");
-    if (m_historyStore.isPrepared() || prepareHistory())
+    if (m_opening->open(m_model.preferences().keepFavoritesOnClearHistory))
         takeUpHistory();
     registerGlobalShortcuts();
     m_clipboardMonitor.setDelegate(this);
@@ -153,56 +154,14 @@ void AppCoordinator::start()
     qCInfo(lcApp).noquote() << "started with" << m_model.items().size() << "items in" << m_supportFolder.path();
 }
 
-bool AppCoordinator::prepareHistory()
-{
-    HistoryStore &store = m_historyStore;
-    // A clear that waits (left by the last run's quit, or given meanwhile) runs here, as soon as the history is open
-    // and before anything else can be stored in it: copies made while it was opened wait for the opening, and are
-    // kept.
-    const bool recordedClear = QFile::exists(waitingClearFilePath());
-    m_waitingClearKeepsFavorites = m_model.preferences().keepFavoritesOnClearHistory;
-    m_historyPreparation.reset(QThread::create([this, &store, recordedClear] {
-        store.prepare();
-        if (m_preparationStopped.load() || !(recordedClear || m_clearWaitsForHistory.load()))
-            return;
-        const bool keep = m_waitingClearKeepsFavorites.load();
-        m_clearedWhileOpening = ClearedWhileOpening {store.clearHistory(keep), keep};
-    }));
-    m_historyPreparation->setObjectName(QStringLiteral("HistoryPreparation"));
-    connect(
-        m_historyPreparation.get(), &QThread::finished, this, &AppCoordinator::historyPrepared, Qt::QueuedConnection);
-    m_historyPreparation->start();
-    if (m_historyPreparation->wait(QDeadlineTimer(historyPreparationWaitMs))) {
-        m_historyPreparation.reset();
-        return true;
-    }
-    qCInfo(lcApp) << "opening the history takes longer; the program goes on meanwhile";
-    m_historyTakenUpLateSince = QDateTime::currentDateTime();
-    return false;
-}
-
 void AppCoordinator::historyPrepared()
 {
-    if (!m_historyPreparation)
-        return; // waited for, or stopped
-    m_historyPreparation->wait(); // it has finished its work, and is about to end
-    m_historyPreparation.reset();
     takeUpHistory();
     Q_EMIT historyNoticeChanged();
     // A long history is open once its last part is loaded.
     if (!isReadingHistory())
         qCInfo(lcApp).noquote() << "the history is open with" << m_model.items().size() << "items";
     Q_EMIT historyOpened();
-}
-
-void AppCoordinator::stopPreparingHistory()
-{
-    if (!m_historyPreparation)
-        return;
-    m_preparationStopped = true;
-    m_historyStore.stopPreparing();
-    m_historyPreparation->wait();
-    m_historyPreparation.reset();
 }
 
 void AppCoordinator::takeUpHistory()
@@ -215,9 +174,7 @@ void AppCoordinator::takeUpHistory()
     traceStartup("history checked");
     // What needs every item (the images still in use) and the check of the whole file wait for the history's last
     // part.
-    m_checkWhenLoaded = true;
-    if (!isReadingHistory())
-        historyLoadedWhole();
+    m_opening->checkOnceWhole();
 }
 
 bool AppCoordinator::migrateShortcutDefaults(AppPreferences &preferences)
@@ -251,122 +208,12 @@ void AppCoordinator::applyLanguage()
 
 void AppCoordinator::loadHistory()
 {
-    // A load (again, after an import or a salvage) starts from the newest item.
-    stopReadingHistory();
-    m_historyLoaded = false;
-    m_imagesStay = false;
-    const auto tags = m_historyStore.loadTags();
-    if (!tags) {
-        m_model.setLastError(tags.error().description());
-        return;
-    }
-    m_model.setTags(*tags);
-
-    const qint64 limit = m_model.preferences().historyItemLimit();
-    auto first = m_historyStore.loadRecentItemsPart(
-        std::nullopt, std::min(limit, m_firstHistoryPartSize), HistoryStore::Texts::heldForMemory);
-    if (!first) {
-        m_model.setLastError(first.error().description());
-        return;
-    }
-    const bool whole = !first->next || first->items.size() >= limit;
-    // The model's list alone, so that holding it compactly copies nothing.
-    m_model.setItems(std::exchange(first->items, QList<ClipboardItem>()));
-    m_model.workOutIndexes();
-    PasteCommands::selectSingleItem(
-        m_model, m_model.items().isEmpty() ? std::nullopt : std::optional<QUuid>(m_model.items().first().id));
-    if (whole) {
-        historyLoadedWhole();
-        return;
-    }
-    qCInfo(lcApp) << "loading the history in parts, from" << m_model.items().size() << "items";
-    m_model.beginReadingInParts();
-    m_historyReading = HistoryReading {first->next, m_historyGeneration};
-    // The parts hold the store while they are read, and are taken in on this thread: like everything else the first
-    // capture does not need, they wait until it has had its turn.
-    QTimer::singleShot(laterStartDelayMs, this, [this, reading = ++m_historyReadings] {
-        if (m_historyReading && reading == m_historyReadings)
-            readNextHistoryPart();
-    });
-}
-
-void AppCoordinator::readNextHistoryPart()
-{
-    if (!m_historyReader) {
-        m_historyReader = std::make_unique<QThreadPool>();
-        m_historyReader->setMaxThreadCount(1);
-        m_historyReader->setExpiryTimeout(-1);
-    }
-    m_historyReading->generation = m_historyGeneration;
-    HistoryStore &store = m_historyStore;
-    m_historyReader->start([this, &store, from = m_historyReading->next, generation = m_historyGeneration,
-                               size = m_historyPartSize] {
-        auto part = std::make_shared<HistoryStore::Result<HistoryPart>>(
-            store.loadRecentItemsPart(from, size, HistoryStore::Texts::heldForMemory));
-        // Not taken in when the coordinator has gone meanwhile.
-        QMetaObject::invokeMethod(
-            this, [this, generation, part] { takeHistoryPart(generation, std::move(*part)); }, Qt::QueuedConnection);
-    });
-}
-
-void AppCoordinator::takeHistoryPart(quint64 generation, HistoryStore::Result<HistoryPart> part)
-{
-    if (!m_historyReading || generation != m_historyReading->generation)
-        return; // the reading stopped, or began again
-    if (generation != m_historyGeneration) {
-        // The store changed beyond the model while the part was read: it is read again as the store is now.
-        readNextHistoryPart();
-        return;
-    }
-    if (!part) {
-        // What was loaded stays; what needs every item is not done.
-        qCWarning(lcApp).noquote() << "the rest of the history could not be loaded:" << part.error().description();
-        m_model.setLastError(part.error().description());
-        stopReadingHistory();
-        Q_EMIT historyReadWhole();
-        return;
-    }
-    m_historyReading->next = part->next;
-    const bool more = part->next.has_value();
-    // The next part is read while this one is taken in, unless this one fills the history.
-    const qint64 limit = m_model.preferences().historyItemLimit();
-    if (more && m_model.items().size() + part->items.size() < limit)
-        readNextHistoryPart();
-    const bool full = m_model.appendOlderItems(std::move(part->items), limit);
-    if (more && !full)
-        return;
-    stopReadingHistory();
-    qCInfo(lcApp).noquote() << "the history is open with" << m_model.items().size() << "items";
-    historyLoadedWhole();
-    Q_EMIT historyReadWhole();
-    // What reading the parts freed goes back to the system.
-    releaseAllFreedMemory();
+    m_opening->load();
 }
 
 void AppCoordinator::historyLoadedWhole()
 {
     m_itemCommands->removeUnusedFilePreviews();
-    m_historyLoaded = true;
-    if (std::exchange(m_checkWhenLoaded, false)) {
-        removeUnreferencedImages();
-        m_historyCheck->begin();
-    }
-}
-
-void AppCoordinator::stopReadingHistory()
-{
-    if (!m_historyReading)
-        return;
-    m_historyReading.reset();
-    m_model.endReadingInParts();
-    // The part being read is waited for: it reads the store, which outlives us, and is short.
-    if (m_historyReader)
-        m_historyReader->waitForDone();
-}
-
-void AppCoordinator::historyChangedBeyondModel()
-{
-    ++m_historyGeneration;
 }
 
 void AppCoordinator::reportHistoryStoreNotice()
@@ -376,26 +223,14 @@ void AppCoordinator::reportHistoryStoreNotice()
         return;
     m_model.setLastError(notice->message);
     qCWarning(lcApp).noquote() << notice->message;
-    // Image files of items that could not be read back from a damaged file, or that may not be changed, stay.
-    m_historyLoaded = false;
-    m_imagesStay = true;
+    m_opening->keepImages();
     tellUser(notice->message, QString());
-}
-
-QString AppCoordinator::waitingClearFilePath() const
-{
-    return m_supportFolder.path() + QStringLiteral("/ClearHistoryWhenOpened");
-}
-
-bool AppCoordinator::isClearWaitingForHistory() const
-{
-    return m_clearWaitsForHistory || QFile::exists(waitingClearFilePath());
 }
 
 void AppCoordinator::clearWhatWaitedForTheHistory()
 {
     bool cleared = false;
-    if (std::optional<ClearedWhileOpening> done = std::exchange(m_clearedWhileOpening, std::nullopt)) {
+    if (auto done = m_opening->takeClearedWhileOpening()) {
         qCInfo(lcApp) << "the history was cleared as soon as it was open, as asked while it was being opened";
         if (done->removal) {
             m_itemCommands->removeFilesOfClearedHistory(*done->removal, done->keptFavorites);
@@ -403,31 +238,15 @@ void AppCoordinator::clearWhatWaitedForTheHistory()
         } else {
             m_model.setLastError(done->removal.error().description());
         }
-    } else if (isClearWaitingForHistory()) {
+    } else if (m_opening->isClearWaiting()) {
         // Given just as the opening ended, or the history opened within the moment the start waits for it.
         qCInfo(lcApp) << "clearing the history, as asked while it was being opened";
         cleared = m_itemCommands->clearHistory();
     } else {
         return;
     }
-    // A clear that failed (the history may not be written now) is left for the next start.
-    if (cleared) {
-        historyChangedBeyondModel();
-        QFile::remove(waitingClearFilePath());
-    }
-    m_clearWaitsForHistory = false;
+    m_opening->clearWaitedForRan(cleared);
     Q_EMIT historyNoticeChanged();
-}
-
-void AppCoordinator::removeUnreferencedImages()
-{
-    // Only a history that loaded whole tells which images are still in use.
-    if (!m_historyLoaded || m_imagesStay)
-        return;
-    const QStringList removed = ImageAssetCleanup::removeUnreferencedImages(
-        m_supportFolder, m_model.items(), m_historyStore, m_historyTakenUpLateSince);
-    if (!removed.isEmpty())
-        qCInfo(lcApp) << "removed image files without an item:" << removed;
 }
 
 void AppCoordinator::clearHistoryIfRebooted()
@@ -521,25 +340,19 @@ void AppCoordinator::prepareForTermination()
     // bringing it there takes long): a clear asked for is left to the next start, which clears it as soon as it has
     // opened it, before anything else is stored.
     const bool wasOpening = isPreparingHistory();
-    stopPreparingHistory();
+    m_opening->stopPreparing();
     // The older parts of a history still being loaded are not waited for, beyond the one being read.
-    stopReadingHistory();
-    m_historyCheck->stop();
+    m_opening->stopReading();
+    m_opening->stopChecking();
     // The preparation may have opened the history and made the clear that waited for it just now.
-    if (m_clearedWhileOpening)
+    if (m_opening->hasClearedWhileOpening())
         clearWhatWaitedForTheHistory();
     if (m_historyWindow)
         m_historyWindow->saveWindowFrame();
     applyPreferences();
     if (wasOpening) {
-        if (m_clearWaitsForHistory || m_model.preferences().clearHistoryOnQuit) {
-            QSaveFile record(waitingClearFilePath());
-            if (!record.open(QIODevice::WriteOnly) || record.write("1\n") < 0 || !record.commit())
-                qCWarning(lcApp) << "could not leave the clear of the history to the next start:"
-                                 << record.errorString();
-            else
-                qCInfo(lcApp) << "the history is cleared when the next start has opened it";
-        }
+        if (m_opening->isClearWaiting() || m_model.preferences().clearHistoryOnQuit)
+            m_opening->leaveClearToNextStart();
     } else if (m_model.preferences().clearHistoryOnQuit) {
         clearHistory();
     }
@@ -753,8 +566,7 @@ void AppCoordinator::clearHistory()
     if (isPreparingHistory()) {
         // Nothing of it is in the model yet, and the store takes no command until it is open: the clear waits.
         qCInfo(lcApp) << "the history is cleared once it is open";
-        m_waitingClearKeepsFavorites = m_model.preferences().keepFavoritesOnClearHistory;
-        m_clearWaitsForHistory = true;
+        m_opening->clearOnceOpen(m_model.preferences().keepFavoritesOnClearHistory);
         m_clearNoticeDismissed = false;
         Q_EMIT historyNoticeChanged();
         // Given from the tray menu, with no history window to say it.
@@ -764,10 +576,8 @@ void AppCoordinator::clearHistory()
     }
     // What a clear leaves (the favourites and tagged items, or nothing) is walked by paste-next from the top of the
     // list: the position stood on an item that went, in an order of items that are gone.
-    if (m_itemCommands->clearHistory()) {
-        historyChangedBeyondModel();
+    if (m_itemCommands->clearHistory())
         resetPasteNextItem();
-    }
 }
 
 bool AppCoordinator::confirmClearHistory()
@@ -834,13 +644,11 @@ std::optional<Tag> AppCoordinator::createTag(const QString &name, const QColor &
 void AppCoordinator::updateTag(qint64 id, const QString &name, const QColor &color)
 {
     m_tagCommands->updateTag(id, name, color);
-    historyChangedBeyondModel();
 }
 
 void AppCoordinator::deleteTag(qint64 id)
 {
     m_tagCommands->deleteTag(id);
-    historyChangedBeyondModel();
 }
 
 void AppCoordinator::toggleTag(const ClipboardItem &item, qint64 tagID)
@@ -916,7 +724,7 @@ void AppCoordinator::tellUser(const QString &message, const QString &details)
 std::optional<QString> AppCoordinator::historyNotice() const
 {
     QStringList lines;
-    if (isClearWaitingForHistory() && isPreparingHistory() && !m_clearNoticeDismissed)
+    if (m_opening->isClearWaiting() && isPreparingHistory() && !m_clearNoticeDismissed)
         lines.append(clearWaitsForHistoryNotice());
     lines.append(m_notices);
     if (lines.isEmpty())
@@ -947,7 +755,7 @@ void AppCoordinator::pasteboardMonitorDidCapture(const ClipboardItem &item, cons
         m_model.upsertItem(item);
         m_model.trimItems(m_model.preferences().maxHistoryItems);
     }
-    m_historyCheck->noteActivity();
+    m_opening->noteActivity();
     playSound(SoundEffect::copy);
     if (m_model.refusedCopyLimit()) {
         m_model.setRefusedCopyLimit(std::nullopt);
@@ -981,7 +789,6 @@ std::optional<QString> AppCoordinator::captureNotice() const
 
 void AppCoordinator::pasteboardMonitorDidPrune(const HistoryRemoval &removal)
 {
-    historyChangedBeyondModel();
     const QSet<QUuid> removedIDs(removal.itemIDs.cbegin(), removal.itemIDs.cend());
     QList<ClipboardItem> removed;
     QList<ClipboardItem> kept;

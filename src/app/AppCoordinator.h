@@ -6,6 +6,7 @@
 #include "ClipboardTextTransform.h"
 #include "CommandFeedback.h"
 #include "HistoryArchiveCommands.h"
+#include "HistoryOpening.h"
 #include "HistoryStore.h"
 #include "LaunchAtLoginService.h"
 #include "PasteSeparator.h"
@@ -23,12 +24,9 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QThread>
-#include <QThreadPool>
 #include <QUrl>
 #include <QUuid>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -103,6 +101,7 @@ public:
         DesktopLauncher &launcher; // opening files and links in other applications
         AppearanceApplier &appearance;
         LaunchAtLoginService launchAtLogin;
+        HistoryPartSizes historyPartSizes = {}; // a long history is loaded in parts of these sizes
     };
 
     using ArchiveProgress = HistoryArchiveCommands::ArchiveProgress;
@@ -128,18 +127,15 @@ public:
     // A history that the store has still to open (bring up to date, or salvage) is opened on a thread of its own;
     // the start waits this long for it, and otherwise goes on without it (the monitor runs, copies wait to be
     // stored) and takes the history up once it is open.
-    static constexpr int historyPreparationWaitMs = 250;
+    static constexpr int historyPreparationWaitMs = HistoryOpening::preparationWaitMs;
     // Whether the history is still being opened, and what the start does once it is. The history window says so
     // meanwhile, rather than that the history is empty.
-    bool isPreparingHistory() const { return m_historyPreparation != nullptr; }
-    // A long history is loaded in parts: the newest items at once, so that the start and its first capture need not
-    // wait for the rest, and the older ones in parts read on a thread of their own, each appended to the model as it
-    // comes. Whether parts are still to come; the history window says meanwhile that the history is being opened,
-    // rather than that nothing was found.
-    bool isReadingHistory() const { return m_historyReading.has_value(); }
-    // How many of the newest items the load reads at once, and how many each later part holds.
-    static constexpr qint64 firstHistoryPartSize = 2000;
-    static constexpr qint64 historyPartSize = 5000;
+    bool isPreparingHistory() const { return m_opening->isPreparing(); }
+    // A long history is loaded in parts: the items its list shows first at once, so that the start and its first
+    // capture need not wait for the rest, and the others in parts read on a thread of their own, each appended to the
+    // model as it comes, below the rows shown. Whether parts are still to come; the history window says meanwhile that
+    // the history is being opened, rather than that nothing was found.
+    bool isReadingHistory() const { return m_opening->isReading(); }
 
     // While suspended (the settings window records a shortcut) none of our hot keys is grabbed, so that every key
     // reaches the recorder; registering waits until the suspension ends.
@@ -346,28 +342,16 @@ private:
     // Turns the older defaults "delete" (delete item) and "f" (toggle favourite) into "cmd+delete" and "cmd+s";
     // answers whether one of them changed.
     static bool migrateShortcutDefaults(AppPreferences &preferences);
-    // Loads the tags and the newest items (at most maxHistoryItems) and selects the first item. A long history is
-    // loaded in parts: the first here, the others as they come.
+    // Loads the tags and the items the list shows first (at most maxHistoryItems) and selects the newest. A long
+    // history is loaded in parts: the first here, the others as they come.
     void loadHistory();
-    // Reads the next part of the history on the reading thread; it is taken in on this thread.
-    void readNextHistoryPart();
-    void takeHistoryPart(quint64 generation, HistoryStore::Result<HistoryPart> part);
-    // The whole history is loaded: what needs every item to be known is done.
-    void historyLoadedWhole();
-    // A reading in parts under way ends; the part being read is not taken in.
-    void stopReadingHistory();
-    // The store changed beyond the items the model holds (a clear, a prune, a tag renamed or deleted): a part read
-    // before is read again.
-    void historyChangedBeyondModel();
-    // Opens the history on a thread of its own; true when it was open within historyPreparationWaitMs.
-    bool prepareHistory();
     // The history is open: it is loaded and checked (its notices, unused images, the reboot check); the check of
     // the whole file follows once the program is idle.
     void takeUpHistory();
-    // The preparation thread ended after the start went on.
+    // The opening ended after the start went on: the history is taken up.
     void historyPrepared();
-    // A preparation still under way is stopped, and waited for.
-    void stopPreparingHistory();
+    // The whole history is loaded: what needs every item to be known is done.
+    void historyLoadedWhole();
     // Records the current boot, and clears the history when the system restarted since the last start and
     // clearHistoryOnReboot is on.
     void clearHistoryIfRebooted();
@@ -388,16 +372,11 @@ private:
     void ensureHistoryWindow();
     // Remembers the window the user works in as the paste target, unless our history window has the focus.
     void rememberPasteTarget();
-    void removeUnreferencedImages();
     // What the history store has to tell about the history as a whole (damaged and recovered, or read-only): the
     // last error, a log line, and a notice once start-up is over.
     void reportHistoryStoreNotice();
-    // Whether a clear waits for the history to be opened, in this run or from the last one.
-    bool isClearWaitingForHistory() const;
     // The clear that waited for the history (given while it was opened, or left by the last run's quit) runs.
     void clearWhatWaitedForTheHistory();
-    // The file whose presence says that the next start is to clear the history as soon as it is open.
-    QString waitingClearFilePath() const;
 
     AppModel &m_model;
     PreferencesStore &m_preferencesStore;
@@ -410,37 +389,6 @@ private:
     std::unique_ptr<HistoryWindow> m_historyWindow;
     std::unique_ptr<SettingsWindow> m_settingsWindow;
     std::unique_ptr<OnboardingWindow> m_onboardingWindow;
-    bool m_historyLoaded = false; // the last loadHistory read the whole of what it asked for
-    bool m_imagesStay = false; // the store's notice says that images of unread items may still be in use
-    bool m_checkWhenLoaded = false; // the history was taken up: its images and the whole file are checked once loaded
-    // A history being loaded in parts: where the next part begins, and the generation of the store's contents that
-    // the part being read belongs to (a part of an older one is read again).
-    struct HistoryReading
-    {
-        std::optional<HistoryPartPosition> next;
-        quint64 generation = 0;
-    };
-    std::optional<HistoryReading> m_historyReading;
-    quint64 m_historyGeneration = 0;
-    quint64 m_historyReadings = 0; // counts the loads in parts begun
-    std::unique_ptr<QThreadPool> m_historyReader; // one thread, which reads the parts
-    qint64 m_firstHistoryPartSize = firstHistoryPartSize; // the tests make parts small
-    qint64 m_historyPartSize = historyPartSize;
-    std::unique_ptr<QThread> m_historyPreparation; // while the store opens the history
-    std::optional<QDateTime> m_historyTakenUpLateSince; // the start went on without the history, from then on
-    // A clear was given while the history was being opened; whether it keeps favourites and tagged items. Read by
-    // the preparation thread once the history is open.
-    std::atomic<bool> m_clearWaitsForHistory = false;
-    std::atomic<bool> m_waitingClearKeepsFavorites = true;
-    std::atomic<bool> m_preparationStopped = false; // the quit stopped the preparation: nothing more is done
-    // What the preparation thread cleared as soon as the history was open, before anything else could be stored in
-    // it (copies made meanwhile wait for the opening, and are kept); taken up on the window thread.
-    struct ClearedWhileOpening
-    {
-        Expected<HistoryRemoval, HistoryStoreError> removal;
-        bool keptFavorites = true;
-    };
-    std::optional<ClearedWhileOpening> m_clearedWhileOpening;
     bool m_clearNoticeDismissed = false; // the user has read that it waits
     QStringList m_notices; // told by tellUser, until dismissed
     bool m_globalShortcutsSuspended = false;
@@ -459,6 +407,8 @@ private:
     AlertPresenter &m_alerts;
     CommandFeedback m_feedback;
 
+    // The opening of the history and its loads, in parts when it is long, with the check of the whole file.
+    std::unique_ptr<HistoryOpening> m_opening;
     // The command groups, built last: they use the members above.
     std::unique_ptr<HistoryWrites> m_historyWrites;
     std::unique_ptr<PasteCommands> m_pasteCommands;
@@ -468,6 +418,4 @@ private:
     std::unique_ptr<LinkPreviewRequests> m_linkPreviews;
     std::unique_ptr<HistoryArchiveCommands> m_archive;
     std::unique_ptr<FileCommands> m_fileCommands;
-    // Once the history is open and the program idle, the whole of it is read for damage.
-    std::unique_ptr<HistoryCheck> m_historyCheck;
 };

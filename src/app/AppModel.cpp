@@ -633,7 +633,21 @@ size_t AppModel::readingKeyOf(const ClipboardItem &item)
 void AppModel::noteCameInWhileReading(const ClipboardItem &item)
 {
     if (m_readingInParts)
-        m_readingInParts->keysThatCameIn.insert(readingKeyOf(item));
+        m_readingInParts->keysThatCameIn.insert(readingKeyOf(item), {item.kind, item.contentKey()});
+}
+
+bool AppModel::cameInWhileReading(const ClipboardItem &item) const
+{
+    if (!m_readingInParts || m_readingInParts->keysThatCameIn.isEmpty())
+        return false;
+    const auto [from, to] = m_readingInParts->keysThatCameIn.equal_range(readingKeyOf(item));
+    if (from == to)
+        return false;
+    // Two keys may hash alike: only the same key counts.
+    const QString key = item.contentKey();
+    return std::any_of(from, to, [&](const std::pair<ClipboardKind, QString> &noted) {
+        return noted.first == item.kind && noted.second == key;
+    });
 }
 
 void AppModel::noteLeavingWhileReading(const std::vector<qsizetype> &positions)
@@ -648,12 +662,12 @@ bool AppModel::appendOlderItems(QList<ClipboardItem> older, qint64 limit)
 {
     if (limit <= 0)
         limit = AppPreferences::defaultMaxHistoryItems;
-    const ReadingInParts noted = m_readingInParts.value_or(ReadingInParts());
+    const QSet<QUuid> left = m_readingInParts ? m_readingInParts->idsThatLeft : QSet<QUuid>();
     QSet<QUuid> appended;
     older.removeIf([&](const ClipboardItem &item) {
-        if (m_index.positionOf(item.id) || noted.idsThatLeft.contains(item.id) || appended.contains(item.id))
+        if (m_index.positionOf(item.id) || left.contains(item.id) || appended.contains(item.id))
             return true;
-        if (!noted.keysThatCameIn.isEmpty() && noted.keysThatCameIn.contains(readingKeyOf(item)))
+        if (cameInWhileReading(item))
             return true;
         appended.insert(item.id);
         return false;

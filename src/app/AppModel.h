@@ -197,7 +197,7 @@ public:
     // Replaces items by id in one change, in place; updates for items no longer loaded come back at the front.
     void applyItemUpdates(QList<ClipboardItem> updates);
 
-    // A long history is read in parts: the newest part is set as the list, and the older ones are appended as they
+    // A long history is read in parts: the first part is set as the list, and the others are appended as they
     // come, while the list goes on changing. From beginReadingInParts() on, the model notes which items came in at
     // the front and which left, so that a part read before such a change does not bring back an item that left, or
     // one that a capture replaced, or an item twice. endReadingInParts() forgets the notes.
@@ -257,8 +257,11 @@ private:
     // While a reading in parts goes on: the item comes in at the front, the items at these positions leave.
     void noteCameInWhileReading(const ClipboardItem &item);
     void noteLeavingWhileReading(const std::vector<qsizetype> &positions);
-    // The kind and content key of an item, as noteCameInWhileReading notes it.
+    // The hash of an item's kind and content key, under which noteCameInWhileReading notes it.
     static size_t readingKeyOf(const ClipboardItem &item);
+    // Whether an item of this kind and content key came in at the front while the reading goes on: a hash that
+    // matches is confirmed with the key itself.
+    bool cameInWhileReading(const ClipboardItem &item) const;
 
     QList<Tag> m_tags;
     std::optional<QUuid> m_selectedItemID;
@@ -276,11 +279,12 @@ private:
     std::optional<qint64> m_refusedCopyLimit;
     QUuid m_localizationRevision;
 
-    // What changed at the front of the list and what left it, while a reading in parts goes on.
+    // What changed at the front of the list and what left it, while a reading in parts goes on. The items that came
+    // in are noted by the hash of their kind and content key, with that kind and key.
     struct ReadingInParts
     {
         QSet<QUuid> idsThatLeft;
-        QSet<size_t> keysThatCameIn;
+        QMultiHash<size_t, std::pair<ClipboardKind, QString>> keysThatCameIn;
     };
     std::optional<ReadingInParts> m_readingInParts;
 

@@ -1,6 +1,7 @@
 #include "HistoryStore.h"
 
 #include "AppPreferences.h"
+#include "Coding.h"
 #include "SharedText.h"
 
 int RetentionPolicy::retentionDays(ClipboardKind kind) const
@@ -41,16 +42,53 @@ HistoryStore::Result<ClipboardItem> HistoryStore::insertOrMergeText(
 HistoryStore::Result<HistoryPart> HistoryStore::loadRecentItemsPart(
     const std::optional<HistoryPartPosition> &after, qint64 limit, Texts texts)
 {
-    // Counted from the newest item: a store that cannot seek reads what came before once more.
-    const qint64 skipped = after ? after->rowsRead : 0;
-    auto items = loadRecentItems(skipped + limit, texts);
-    if (!items)
-        return Result<HistoryPart>::failure(items.error());
-    HistoryPart part;
-    part.items = items->mid(std::min(skipped, qint64(items->size())));
-    if (items->size() >= skipped + limit)
-        part.next = HistoryPartPosition {0, QString(), skipped + limit};
-    return part;
+    if (limit <= 0)
+        limit = defaultRecentItemLimit;
+    // The position of an item as the part's end keeps it: its copy time in seconds, and its id.
+    const auto positionOf = [](const ClipboardItem &item) {
+        return HistoryPartPosition {double(item.copiedAt.toMSecsSinceEpoch()) / 1000.0, Coding::uuidString(item.id), 0};
+    };
+    const auto olderThanAfter = [&](const ClipboardItem &item) {
+        if (!after)
+            return true;
+        const HistoryPartPosition position = positionOf(item);
+        return position.copiedAt < after->copiedAt || (position.copiedAt == after->copiedAt && position.id < after->id);
+    };
+    // The rows read before are a guess at where the part begins: rows may have gone or come meanwhile, so the newest
+    // items are read, as many again each time, until the part is found whole or the history ends.
+    qint64 reading = (after ? after->rowsRead : 0) + limit;
+    for (;;) {
+        auto items = loadRecentItems(reading, texts);
+        if (!items)
+            return Result<HistoryPart>::failure(items.error());
+        HistoryPart part;
+        qsizetype rows = 0; // the rows up to the part's end
+        for (const ClipboardItem &item : std::as_const(*items)) {
+            if (part.items.size() == limit)
+                break;
+            ++rows;
+            if (olderThanAfter(item))
+                part.items.append(item);
+        }
+        const bool ended = items->size() < reading;
+        if (part.items.size() == limit || ended) {
+            if (part.items.size() == limit) {
+                part.next = positionOf(part.items.last());
+                part.next->rowsRead = rows;
+            }
+            return part;
+        }
+        reading *= 2;
+    }
+}
+
+HistoryStore::Result<QList<ClipboardItem>> HistoryStore::loadRecentItemOrder(qint64 limit, OrderKeys keys)
+{
+    // The items whole: a store that keeps the order's members apart reads them alone.
+    auto items = loadRecentItems(limit, Texts::heldForMemory);
+    if (items && keys == OrderKeys::favorites)
+        items->removeIf([](const ClipboardItem &item) { return !item.isFavorite; });
+    return items;
 }
 
 HistoryStore::Result<QList<Tag>> HistoryStore::ensureTags(

@@ -99,6 +99,16 @@ struct HistoryPartPosition
     bool operator==(const HistoryPartPosition &) const = default;
 };
 
+// Where the stored contents stand: it changes with every write, this store's own and (for a store on a file that others
+// may write) any other. Two equal marks say that nothing was written between them.
+struct HistoryWriteMark
+{
+    quint64 ownWrites = 0; // the writes this store made
+    qint64 otherWrites = 0; // what the file says of the writes of others (SQLite's data_version)
+
+    bool operator==(const HistoryWriteMark &) const = default;
+};
+
 // One part of the history read in parts: its items, newest first, and where the next part begins; none once the
 // history has been read to its end.
 struct HistoryPart
@@ -128,9 +138,18 @@ public:
     // The newest `limit` items after `after` (from the newest of all without it), in the order loadRecentItems reads:
     // a long history read in parts, whose first part is at hand at once. Reading on from where a part ended finds the
     // rows that were older than its end then, as they are now (a row written meanwhile with a later copy time is not
-    // read again). Rows that cannot be read back are left out, and still count towards the limit.
+    // read again). Rows that cannot be read back are left out, and still count towards the limit. This one reads the
+    // newest items again up to the part, by their copy times and ids as loadRecentItems gives them; a store that can
+    // seek to the part's start does so.
     virtual Result<HistoryPart> loadRecentItemsPart(
         const std::optional<HistoryPartPosition> &after, qint64 limit, Texts texts = Texts::whole);
+    // What loadRecentItemOrder reads: of the favourites alone their id, copy time and favourite mark; the same of every
+    // item; or of every item also its first copy time, copy count, size and copy sequence.
+    enum class OrderKeys { favorites, copyTimes, whole };
+    // What the history's order reads of the newest `limit` items, newest first, as loadRecentItems reads them: items
+    // that hold no more than the keys asked for. A history read in parts finds from these which items its list shows
+    // first.
+    virtual Result<QList<ClipboardItem>> loadRecentItemOrder(qint64 limit, OrderKeys keys);
     // Every tag, by name without regard to letter case.
     virtual Result<QList<Tag>> loadTags() = 0;
     // Merges a capture into the newest stored item of the same kind and content key, or stores it as new.
@@ -176,6 +195,11 @@ public:
     // How many stored items carry each tag, by tag id; tags on no item are left out. This reads every item; a store
     // that can count without decoding them does so.
     virtual Result<QHash<qint64, qint64>> tagItemCounts();
+
+    // Where the stored contents stand now: what is read after this call reflects every write made before it, and a
+    // mark taken later differs from it when anything was written in between, by any command of the program or by
+    // another program. What reads the history in parts compares the marks to know whether a part is still as stored.
+    virtual HistoryWriteMark writeMark() = 0;
 
     // What the user is to be told about the history since the last call, if anything. A store that has nothing of
     // the kind to say answers nothing.

@@ -236,6 +236,60 @@ Result<HistoryPart> SQLiteHistoryItemRows::loadRecentItemsPart(
     return part;
 }
 
+Result<QList<ClipboardItem>> SQLiteHistoryItemRows::loadRecentItemOrder(qint64 limit, HistoryStore::OrderKeys keys)
+{
+    using R = Result<QList<ClipboardItem>>;
+    Locker locker(&m_connection.lock());
+    if (auto opened = m_connection.open(); !opened)
+        return R::failure(opened.error());
+    if (limit <= 0)
+        limit = HistoryStore::defaultRecentItemLimit;
+    // The copy time and the favourite mark have columns of their own; the rest is read from the payload only when
+    // asked for (one parse of it a row, which the database keeps for the row's other members).
+    const bool whole = keys == HistoryStore::OrderKeys::whole;
+    auto statement = m_connection.prepare(whole
+            ? "SELECT id, copiedAt, favorite, json_extract(CAST(payload AS TEXT), '$.firstCopiedAt'), "
+              "json_extract(CAST(payload AS TEXT), '$.copyCount'), json_extract(CAST(payload AS TEXT), '$.byteSize'), "
+              "json_extract(CAST(payload AS TEXT), '$.copySequenceID'), "
+              "json_extract(CAST(payload AS TEXT), '$.copySequenceOrder') "
+              "FROM clips ORDER BY copiedAt DESC, id DESC LIMIT ?;"
+            : keys == HistoryStore::OrderKeys::favorites
+            ? "SELECT id, copiedAt, favorite FROM (SELECT id, copiedAt, favorite FROM clips "
+              "ORDER BY copiedAt DESC, id DESC LIMIT ?) WHERE favorite <> 0;"
+            : "SELECT id, copiedAt, favorite FROM clips ORDER BY copiedAt DESC, id DESC LIMIT ?;");
+    if (!statement)
+        return R::failure(statement.error());
+    statement->bindInt64(1, limit);
+    QList<ClipboardItem> items;
+    auto read = statement->forEachRow([&] {
+        // The ids are the table's key: no row repeats one.
+        const auto id = Coding::uuidFromString(statement->text(0).value_or(QString()));
+        if (!id)
+            return;
+        ClipboardItem item;
+        item.id = *id;
+        item.copiedAt = QDateTime::fromMSecsSinceEpoch(qRound64(statement->real(1) * 1000.0), Qt::UTC);
+        item.isFavorite = statement->int64(2) != 0;
+        item.firstCopiedAt = item.copiedAt;
+        if (whole) {
+            if (auto first = Coding::dateFromIso8601(statement->text(3).value_or(QString())))
+                item.firstCopiedAt = *first;
+            item.copyCount = statement->int64(4);
+            item.byteSize = statement->int64(5);
+            if (!statement->isNull(6)) {
+                if (auto sequence = Coding::dateFromIso8601(statement->text(6).value_or(QString())))
+                    item.mutableExtras().copySequenceID = *sequence;
+            }
+            if (!statement->isNull(7))
+                item.mutableExtras().copySequenceOrder = statement->int64(7);
+        }
+        items.append(std::move(item));
+    });
+    if (!read)
+        return R::failure(read.error());
+    return items;
+}
+
 Result<QList<QUuid>> SQLiteHistoryItemRows::loadItemIDs()
 {
     using R = Result<QList<QUuid>>;

@@ -29,6 +29,7 @@ public:
     Result<QList<ClipboardItem>> loadRecentItems(qint64 limit, HistoryStore::Texts texts);
     Result<HistoryPart> loadRecentItemsPart(
         const std::optional<HistoryPartPosition> &after, qint64 limit, HistoryStore::Texts texts);
+    Result<QList<ClipboardItem>> loadRecentItemOrder(qint64 limit, HistoryStore::OrderKeys keys);
     Result<QList<QUuid>> loadItemIDs();
     Result<QList<ClipboardItem>> loadItems(const QList<QUuid> &ids);
     Result<ClipboardItem> insertOrMerge(const ClipboardItem &item, bool copySequenceModeEnabled);

@@ -186,8 +186,10 @@ HistoryStore::WholeCheck SQLiteHistoryStore::checkWholeHistory()
     ++m_operationDepth;
     const bool salvaged = recoverDamagedDatabase([this] { return checkMustStop(); });
     --m_operationDepth;
-    if (salvaged)
+    if (salvaged) {
+        ++m_ownWrites;
         return WholeCheck::salvaged;
+    }
     if (!triedBefore && checkMustStop()) {
         // Stopped on the way, nothing changed: the salvage is tried again with the next check.
         m_recoveryTried = false;

@@ -341,11 +341,31 @@ auto SQLiteHistoryStore::guarded(Access access, Operation operation) -> decltype
     --m_operationDepth;
     if (outermost && !result && needsSalvage(result.error())
         && recoverDamagedDatabase([this] { return preparationStopped(); })) {
+        ++m_ownWrites; // the history is the salvaged one now
         ++m_operationDepth;
         result = operation();
         --m_operationDepth;
     }
+    // Counted whether or not it succeeded: a failed write may have been kept in part.
+    if (access == Access::writes)
+        ++m_ownWrites;
     return result;
+}
+
+HistoryWriteMark SQLiteHistoryStore::writeMark()
+{
+    if (!isPrepared())
+        return {m_ownWrites.load(), 0};
+    const GiveWay giveWay(*this);
+    Locker locker(&m_lock);
+    HistoryWriteMark mark {m_ownWrites.load(), 0};
+    if (!handle())
+        return mark;
+    if (auto statement = prepare("PRAGMA data_version;")) {
+        if (auto row = statement->next(); row && *row)
+            mark.otherWrites = statement->int64(0);
+    }
+    return mark;
 }
 
 std::optional<HistoryStoreNotice> SQLiteHistoryStore::takeNotice()
@@ -376,6 +396,11 @@ Result<HistoryPart> SQLiteHistoryStore::loadRecentItemsPart(
     const std::optional<HistoryPartPosition> &after, qint64 limit, Texts texts)
 {
     return guarded(Access::reads, [&] { return m_items->loadRecentItemsPart(after, limit, texts); });
+}
+
+Result<QList<ClipboardItem>> SQLiteHistoryStore::loadRecentItemOrder(qint64 limit, OrderKeys keys)
+{
+    return guarded(Access::reads, [&] { return m_items->loadRecentItemOrder(limit, keys); });
 }
 
 Result<QList<Tag>> SQLiteHistoryStore::loadTags()

@@ -83,6 +83,9 @@ public:
     // Seeks the part's start through the index of the copy times.
     Result<HistoryPart> loadRecentItemsPart(
         const std::optional<HistoryPartPosition> &after, qint64 limit, Texts texts = Texts::whole) override;
+    // The copy time and favourite mark from their columns; the rest, when asked for, from the payload, which is not
+    // decoded.
+    Result<QList<ClipboardItem>> loadRecentItemOrder(qint64 limit, OrderKeys keys) override;
     Result<QList<Tag>> loadTags() override;
     Result<ClipboardItem> insertOrMerge(const ClipboardItem &item, bool copySequenceModeEnabled) override;
     // A new text is written from its UTF-8 as it is.
@@ -105,6 +108,8 @@ public:
     // Counted by the database from the stored payloads, none of them decoded here.
     Result<QHash<qint64, qint64>> tagItemCounts() override;
     Result<QList<ClipboardItem>> loadItems(const QList<QUuid> &ids) override;
+    // Its own writes counted as they are made, and the others' from the file's data_version.
+    HistoryWriteMark writeMark() override;
     std::optional<HistoryStoreNotice> takeNotice() override;
     bool isPrepared() const override;
     void prepare() override;
@@ -209,6 +214,7 @@ private:
     bool m_toldReadOnly = false;
     bool m_recoveryTried = false;
     int m_operationDepth = 0; // public operations running, the outermost first
+    std::atomic<quint64> m_ownWrites {0}; // the writes made, salvages included
     std::optional<HistoryStoreNotice> m_notice;
     // The parts, each on this connection.
     const std::unique_ptr<SQLiteHistoryItemRows> m_items;

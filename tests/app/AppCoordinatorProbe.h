@@ -2,6 +2,7 @@
 
 #include "AppCoordinator.h"
 #include "HistoryCheck.h"
+#include "HistoryOpening.h"
 #include "LinkPreviewRequests.h"
 #include "PasteCommands.h"
 
@@ -10,8 +11,7 @@
 #include <optional>
 
 // What the tests look into that the windows never see: the windows the coordinator made, where paste-next stands,
-// the running link-preview fetches, the check of the whole history. It changes nothing of the coordinator but the
-// size of the parts a history is loaded in.
+// the running link-preview fetches, the check of the whole history. It changes nothing of the coordinator.
 class AppCoordinatorProbe
 {
 public:
@@ -22,15 +22,9 @@ public:
 
     const std::optional<QUuid> &pasteNextItemID() const { return m_coordinator.m_pasteCommands->m_pasteNextItemID; }
 
-    // A history of a few items is loaded in parts of this size.
-    void setHistoryPartSizes(qint64 first, qint64 later)
-    {
-        m_coordinator.m_firstHistoryPartSize = first;
-        m_coordinator.m_historyPartSize = later;
-    }
     int runningLinkPreviewFetchCount() const { return m_coordinator.m_linkPreviews->runningFetchCount(); }
     // The check of the whole history, which waits for an idle spell.
-    const HistoryCheck &historyCheck() const { return *m_coordinator.m_historyCheck; }
+    const HistoryCheck &historyCheck() const { return *m_coordinator.m_opening->m_check; }
 
 private:
     AppCoordinator &m_coordinator;

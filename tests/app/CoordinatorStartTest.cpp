@@ -1,5 +1,6 @@
 #include "CoordinatorTestSupport.h"
 
+#include "HistoryItemCache.h"
 #include "RebootCheck.h"
 
 #include <QApplication>
@@ -369,11 +370,48 @@ TEST(CoordinatorStart, AppliesTheAppearance)
     }
 }
 
+namespace {
+
+QString reminder(int number)
+{
+    return QStringLiteral("Reminder %1: water the plants").arg(number);
+}
+
+// Two texts whose items' content keys the model's hash folds alike. On a processor whose string hash differs from the
+// one these numbers were found with, others are found by trying more numbers.
+std::pair<QString, QString> remindersThatHashAlike()
+{
+    const auto hashOf
+        = [](const QString &text) { return HistoryItemCache::contentKeyHash(testItem(0, text).contentKey()); };
+    if (hashOf(reminder(1274)) == hashOf(reminder(81219)))
+        return {reminder(1274), reminder(81219)};
+    QHash<size_t, int> seen;
+    for (int number = 0; number < 4'000'000; ++number) {
+        const size_t hash = hashOf(reminder(number));
+        if (const auto found = seen.constFind(hash); found != seen.cend())
+            return {reminder(found.value()), reminder(number)};
+        seen.insert(hash, number);
+    }
+    return {};
+}
+
+} // namespace
+
 // A long history is loaded in parts: the newest at the start, the older ones as they come. What happens while a part
 // is read holds once it is taken in: a capture of an item of that part (merged into it by the store, or put in front
-// with its content by another way) leaves one entry of it, and a deletion or a clear is not undone by it.
+// with its content by another way) leaves one entry of it, and a deletion or a clear is not undone by it. A capture of
+// another content whose key merely hashes alike leaves the item of that part in place. What the store changes beyond
+// the model (a prune, a tag renamed or deleted) is in the part once taken in; an import reads the history afresh, and
+// a later part that cannot be read leaves what was loaded and says why.
 TEST(CoordinatorStart, WhatChangesWhileTheHistoryIsLoadedInPartsHoldsOnceItIsWhole)
 {
+    const auto [captured, alike] = remindersThatHashAlike();
+    ASSERT_FALSE(captured.isEmpty());
+    qint64 tag = 0; // carried by item 6, of the part held back, in the cases of the tag
+    const auto searchTextOf6 = [](CoordinatorHarness &h) {
+        const ClipboardItem *item = h.model.item(testId(6));
+        return item ? item->searchText.toString() : QString();
+    };
     const auto copyOfItem7 = [](CoordinatorHarness &h) {
         ClipboardItem copy = testItem(20, QStringLiteral("item 7"));
         copy.copiedAt = copy.firstCopiedAt = testTime(30);
@@ -387,6 +425,10 @@ TEST(CoordinatorStart, WhatChangesWhileTheHistoryIsLoadedInPartsHoldsOnceItIsWho
         const char *name;
         std::function<void(CoordinatorHarness &)> change;
         QList<int> expected;
+        QString textOfItem6 = QString(); // the stored text of an item of the part held back
+        std::function<void(CoordinatorHarness &)> check = {};
+        bool lastPartFails = false;
+        bool readerGoesOnFirst = false; // the part held back is let go before the change
     } cases[] = {
         {"a copy of an item being read", copyOfItem7, {7, 9, 8, 6, 5, 4, 3, 2, 1}},
         {"an item of the same content as one being read put in front",
@@ -411,16 +453,70 @@ TEST(CoordinatorStart, WhatChangesWhileTheHistoryIsLoadedInPartsHoldsOnceItIsWho
                 h.coordinator->clearHistory();
             },
             {6, 2}},
+        {"a capture whose content key hashes as that of an item being read",
+            [&](CoordinatorHarness &h) {
+                ClipboardItem copy = testItem(20, captured);
+                copy.copiedAt = copy.firstCopiedAt = testTime(30);
+                const auto stored = h.store.insertOrMerge(copy, false);
+                ASSERT_TRUE(stored);
+                EXPECT_EQ(stored->id, testId(20));
+                h.coordinator->pasteboardMonitorDidCapture(*stored, {});
+            },
+            {20, 9, 8, 7, 6, 5, 4, 3, 2, 1}, alike},
+        {"a prune of what is older than item 8",
+            [](CoordinatorHarness &h) {
+                RetentionPolicy policy;
+                policy.textRetentionDays = 1;
+                policy.now = testTime(8).addDays(1);
+                const auto removal = h.store.pruneItems(policy);
+                ASSERT_TRUE(removal);
+                h.coordinator->pasteboardMonitorDidPrune(*removal);
+            },
+            {9, 8, 6, 2}},
+        {"a tag renamed",
+            [&](CoordinatorHarness &h) { h.coordinator->updateTag(tag, QStringLiteral("Errands"), QColor(Qt::red)); },
+            {9, 8, 7, 6, 5, 4, 3, 2, 1}, QString(),
+            [&](CoordinatorHarness &h) {
+                EXPECT_TRUE(searchTextOf6(h).contains(QStringLiteral("Errands"))) << qPrintable(searchTextOf6(h));
+            }},
+        {"a tag deleted", [&](CoordinatorHarness &h) { h.coordinator->deleteTag(tag); }, {9, 8, 7, 6, 5, 4, 3, 2, 1},
+            QString(),
+            [&](CoordinatorHarness &h) {
+                ASSERT_TRUE(h.model.item(testId(6)));
+                EXPECT_TRUE(h.model.item(testId(6))->extras().tags.isEmpty());
+                EXPECT_FALSE(searchTextOf6(h).contains(QStringLiteral("Work")));
+            }},
+        {"an import, which reads the history again",
+            [](CoordinatorHarness &h) {
+                ASSERT_TRUE(h.store.upsert(testItem(10)));
+                ASSERT_TRUE(h.reloadHistory());
+            },
+            {10, 9, 8, 7, 6, 5, 4, 3, 2, 1}, QString(), {}, false, true},
+        {"a later part that cannot be read",
+            [](CoordinatorHarness &h) { h.faults.failOn(FaultInjectingStore::Operation::loadPart); }, {9, 8, 7, 6},
+            QString(), {}, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         CoordinatorHarness h;
-        h.storeOnboardedPreferences();
+        // Unpinned, the favourites take their places by their copy times: the newest items are those shown first.
+        h.storeOnboardedPreferences([](AppPreferences &p) { p.pinFavoritesToTop = false; });
+        const auto work = h.store.ensureTag(QStringLiteral("Work"), QStringLiteral("#3B85ED"));
+        ASSERT_TRUE(work);
+        tag = work->id;
         QList<ClipboardItem> items = testItems(9);
-        for (ClipboardItem &item : items)
+        for (ClipboardItem &item : items) {
+            if (item.id == testId(6) && !c.textOfItem6.isEmpty())
+                item = testItem(6, c.textOfItem6);
             item.isFavorite = item.id == testId(6) || item.id == testId(2);
+            // Item 6 carries the tag where a case checks what became of it.
+            if (item.id == testId(6) && c.check) {
+                item.mutableExtras().tags = {tag};
+                item = item.refreshingSearchText({work->name});
+            }
+        }
         h.storeItems(items);
-        h.probe().setHistoryPartSizes(2, 2);
+        h.useHistoryPartSizes({2, 2});
         // The first of the later parts ({7, 6}) is held back, once read, until the change is made.
         QSemaphore read;
         QSemaphore go;
@@ -436,13 +532,21 @@ TEST(CoordinatorStart, WhatChangesWhileTheHistoryIsLoadedInPartsHoldsOnceItIsWho
         EXPECT_EQ(numbersOf(h.model.items()), QList<int>({9, 8}));
         EXPECT_TRUE(h.coordinator->isReadingHistory());
         const bool held = waitUntil([&] { return read.tryAcquire(); });
+        if (held && c.readerGoesOnFirst)
+            go.release();
         if (held)
             c.change(h);
-        go.release();
+        if (!c.readerGoesOnFirst)
+            go.release();
         ASSERT_TRUE(held);
         ASSERT_TRUE(waitUntil([&] { return !h.coordinator->isReadingHistory(); }));
         EXPECT_EQ(numbersOf(h.model.items()), c.expected);
-        EXPECT_FALSE(h.model.lastError());
+        if (c.check)
+            c.check(h);
+        if (c.lastPartFails)
+            EXPECT_EQ(h.model.lastError(), FaultInjectingStore::error().description());
+        else
+            EXPECT_FALSE(h.model.lastError());
     }
 }
 
@@ -455,7 +559,7 @@ TEST(CoordinatorStart, ASearchWhileTheHistoryIsLoadedInPartsCoversTheWhole)
     for (int n = 9; n >= 1; --n)
         items.append(testItem(n, n % 4 == 1 ? QStringLiteral("needle %1").arg(n) : QString()));
     h.storeItems(items);
-    h.probe().setHistoryPartSizes(2, 3);
+    h.useHistoryPartSizes({2, 3});
     h.coordinator->start();
     h.model.setSearchQuery(QStringLiteral("needle"));
     EXPECT_EQ(numbersOf(h.model.visibleItemIDs()), QList<int>({9}));
@@ -468,4 +572,81 @@ TEST(CoordinatorStart, ASearchWhileTheHistoryIsLoadedInPartsCoversTheWhole)
     EXPECT_EQ(numbersOf(h.model.visibleItemIDs()), QList<int>({9, 5}));
     EXPECT_EQ(h.model.items().size(), 8);
     EXPECT_EQ(h.model.selectedItemID(), testId(9));
+}
+
+// A long history read in parts shows first what its list shows once it is whole, under every sort and with the
+// favourites pinned or not: the rows at the top of the list never move while the later parts come, and once whole the
+// list is what a history read at once gives.
+TEST(CoordinatorStart, TheTopRowsOfAHistoryReadInPartsStayWhileTheLaterPartsCome)
+{
+    // 20,000 items whose copy times, first copy times, copy counts and sizes each give another order, with favourites
+    // spread through them and copy sequences among them.
+    constexpr int count = 20000;
+    QList<ClipboardItem> items;
+    for (int n = 1; n <= count; ++n) {
+        ClipboardItem item = testItem(n);
+        item.firstCopiedAt = testTime((n * 7919) % count + 1);
+        item.copyCount = (n * 31) % 97 + 1;
+        item.byteSize = (n * 7) % 1000;
+        item.isFavorite = n % 997 == 0;
+        if (n % 50 < 4) {
+            item.mutableExtras().copySequenceID = testTime(n - n % 50);
+            item.mutableExtras().copySequenceOrder = n % 50;
+        }
+        items.append(item);
+    }
+    const struct
+    {
+        const char *name;
+        HistorySortOption sort;
+        bool reversed;
+        bool pinned;
+        bool sequences = false;
+    } cases[] = {
+        {"last copy, favourites pinned", HistorySortOption::lastCopyTime, false, true},
+        {"last copy reversed", HistorySortOption::lastCopyTime, true, false},
+        {"first copy, favourites pinned", HistorySortOption::firstCopyTime, false, true},
+        {"number of copies", HistorySortOption::numberOfCopies, false, false},
+        {"size reversed, favourites pinned", HistorySortOption::size, true, true},
+        {"copy sequences, favourites pinned", HistorySortOption::lastCopyTime, false, true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        CoordinatorHarness h;
+        h.storeOnboardedPreferences([&](AppPreferences &p) {
+            p.maxHistoryItems = count;
+            p.pinFavoritesToTop = c.pinned;
+            p.historySortOption = c.sort.rawValue();
+            p.isHistorySortReversed = c.reversed;
+            p.copySequenceModeEnabled = c.sequences;
+        });
+        ASSERT_TRUE(h.store.upsertItems(items));
+        h.useHistoryPartSizes({2000, 4000});
+        h.coordinator->start();
+        ASSERT_TRUE(h.coordinator->isReadingHistory());
+        const QList<QUuid> top = h.model.visibleItemIDs().mid(0, 50);
+        int parts = 0;
+        QStringList moves;
+        QObject::connect(&h.model, &AppModel::itemsChanged, &h.model, [&] {
+            ++parts;
+            if (const QList<QUuid> now = h.model.visibleItemIDs().mid(0, 50); now != top)
+                moves.append(QStringLiteral("after %1 items: %2 first, not %3")
+                                 .arg(h.model.items().size())
+                                 .arg(testNumber(now.first()))
+                                 .arg(testNumber(top.first())));
+        });
+        ASSERT_TRUE(waitUntil([&] { return !h.coordinator->isReadingHistory(); }, 60000));
+        EXPECT_EQ(moves, QStringList());
+        EXPECT_GE(parts, 4);
+        EXPECT_EQ(h.model.items().size(), count);
+
+        // The same history read at once.
+        AppModel whole;
+        whole.setPreferences(h.model.preferences());
+        whole.setHistorySortOption(h.model.historySortOption());
+        whole.setHistorySortReversed(h.model.isHistorySortReversed());
+        whole.setItems(h.store.loadRecentItems(count).valueOr(QList<ClipboardItem>()));
+        EXPECT_EQ(h.model.visibleItemIDs(), whole.visibleItemIDs());
+        EXPECT_EQ(top, whole.visibleItemIDs().mid(0, 50));
+    }
 }

@@ -38,6 +38,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QMutex>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -265,7 +266,17 @@ public:
 class FaultInjectingStore final : public HistoryStore
 {
 public:
-    enum class Operation { upsert, deleteItem, touchItem, loadItems, clearHistory, ensureTag, updateTag, deleteTag };
+    enum class Operation {
+        upsert,
+        deleteItem,
+        touchItem,
+        loadItems,
+        loadPart,
+        clearHistory,
+        ensureTag,
+        updateTag,
+        deleteTag
+    };
 
     explicit FaultInjectingStore(HistoryStore &store) : m_store(store) { }
 
@@ -288,10 +299,15 @@ public:
     Result<HistoryPart> loadRecentItemsPart(
         const std::optional<HistoryPartPosition> &after, qint64 limit, Texts texts = Texts::whole) override
     {
-        auto part = m_store.loadRecentItemsPart(after, limit, texts);
+        auto part = fails(Operation::loadPart, std::nullopt) ? Result<HistoryPart>::failure(error())
+                                                             : m_store.loadRecentItemsPart(after, limit, texts);
         if (afterPartRead)
             afterPartRead();
         return part;
+    }
+    Result<QList<ClipboardItem>> loadRecentItemOrder(qint64 limit, OrderKeys keys) override
+    {
+        return m_store.loadRecentItemOrder(limit, keys);
     }
     // Called on the thread that read a part, before the part is handed on.
     std::function<void()> afterPartRead;
@@ -304,6 +320,7 @@ public:
     // Called on the thread that reads the tags (the window's, or an archive operation's worker), before it reads them.
     std::function<void()> beforeTagsRead;
     std::optional<HistoryStoreNotice> takeNotice() override { return m_store.takeNotice(); }
+    HistoryWriteMark writeMark() override { return m_store.writeMark(); }
     Result<ClipboardItem> insertOrMerge(const ClipboardItem &item, bool sequence) override
     {
         return m_store.insertOrMerge(item, sequence);
@@ -376,6 +393,8 @@ private:
     };
     bool fails(Operation operation, const std::optional<QUuid> &id)
     {
+        // Parts are read on a thread of their own.
+        const QMutexLocker locker(&m_faultLock);
         const int call = m_counts.value(operation);
         m_counts.insert(operation, call + 1);
         for (const Fault &fault : std::as_const(m_faults)) {
@@ -388,6 +407,7 @@ private:
     HistoryStore &m_store;
     QList<Fault> m_faults;
     QHash<Operation, int> m_counts;
+    QMutex m_faultLock;
 };
 
 class PlainIconProvider final : public IconProvider
@@ -423,6 +443,13 @@ public:
         coordinator = std::make_unique<AppCoordinator>(dependencies(faults, supportDirectory, factory));
     }
     AppCoordinatorProbe probe() { return AppCoordinatorProbe(*coordinator); }
+    // The coordinator is built again, loading a long history in parts of these sizes.
+    void useHistoryPartSizes(HistoryPartSizes sizes)
+    {
+        historyPartSizes = sizes;
+        coordinator.reset();
+        coordinator = std::make_unique<AppCoordinator>(dependencies(faults, supportDirectory, factory));
+    }
     // Reads the history again from the store, as the end of an import does (also of one that found no archive).
     bool reloadHistory()
     {
@@ -448,7 +475,7 @@ public:
         return {model, preferencesStore, historyStore, monitor, pasteService, shortcuts, updates, support, filePreviews,
             capturedPictures, linkPreviewFetcher, sounds, applications, windows, alerts, fileDialogs, boot, clock,
             scheduler, keyPoster, workspace, launcher, appearance,
-            LaunchAtLoginService(autostartDirectory, QStringLiteral("/usr/bin/varnisto"))};
+            LaunchAtLoginService(autostartDirectory, QStringLiteral("/usr/bin/varnisto")), historyPartSizes};
     }
     ~CoordinatorHarness()
     {
@@ -575,6 +602,7 @@ public:
     ScriptedFileDialogs fileDialogs;
     PaletteAppearanceApplier appearance;
     FixedSystemBoot boot;
+    HistoryPartSizes historyPartSizes; // the coordinator's, as a start uses them
     std::unique_ptr<AppCoordinator> coordinator;
 
 private:

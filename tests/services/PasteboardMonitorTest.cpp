@@ -105,6 +105,7 @@ public:
     {
         return m_store.loadRecentItems(limit, texts);
     }
+    HistoryWriteMark writeMark() override { return m_store.writeMark(); }
     Result<QList<Tag>> loadTags() override { return m_store.loadTags(); }
     Result<ClipboardItem> insertOrMerge(const ClipboardItem &item, bool copySequenceModeEnabled) override
     {

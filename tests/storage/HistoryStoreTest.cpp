@@ -395,6 +395,130 @@ TEST_F(HistoryStoreTest, AHistoryReadInPartsComesAsItComesReadAtOnce)
     EXPECT_EQ(idsOf(read), idsOf(loadAll(store)));
 }
 
+namespace {
+
+// A store that reads its parts as a store that cannot seek does (HistoryStore's own loadRecentItemsPart), and
+// otherwise is the SQLite store it is given.
+class CountingPartsStore final : public HistoryStore
+{
+public:
+    explicit CountingPartsStore(HistoryStore &store) : m_store(store) { }
+    Result<QList<ClipboardItem>> loadRecentItems(qint64 limit, Texts texts) override
+    {
+        return m_store.loadRecentItems(limit, texts);
+    }
+    Result<QList<Tag>> loadTags() override { return m_store.loadTags(); }
+    Result<ClipboardItem> insertOrMerge(const ClipboardItem &item, bool sequence) override
+    {
+        return m_store.insertOrMerge(item, sequence);
+    }
+    Result<void> upsert(const ClipboardItem &item) override { return m_store.upsert(item); }
+    Result<void> upsertItems(const QList<ClipboardItem> &items) override { return m_store.upsertItems(items); }
+    Result<std::optional<ClipboardItem>> touchItem(
+        const QUuid &id, const std::optional<QDateTime> &copiedAt, bool incrementCopyCount) override
+    {
+        return m_store.touchItem(id, copiedAt, incrementCopyCount);
+    }
+    Result<void> deleteItem(const QUuid &id) override { return m_store.deleteItem(id); }
+    Result<HistoryRemoval> clearHistory(bool keepFavorites) override { return m_store.clearHistory(keepFavorites); }
+    Result<HistoryRemoval> pruneItems(const RetentionPolicy &policy) override { return m_store.pruneItems(policy); }
+    Result<Tag> ensureTag(const QString &name, const QString &color) override { return m_store.ensureTag(name, color); }
+    Result<Tag> updateTag(const Tag &tag) override { return m_store.updateTag(tag); }
+    Result<void> deleteTag(qint64 id) override { return m_store.deleteTag(id); }
+    Result<QList<QUuid>> loadItemIDs() override { return m_store.loadItemIDs(); }
+    Result<QList<ClipboardItem>> loadItems(const QList<QUuid> &ids) override { return m_store.loadItems(ids); }
+    HistoryWriteMark writeMark() override { return m_store.writeMark(); }
+
+private:
+    HistoryStore &m_store;
+};
+
+} // namespace
+
+// Reading on from where a part ended finds the rows that were older than its end then, as they are now: a row written
+// meanwhile with a later copy time is not read (nor is a row of the part read again), a row deleted meanwhile is gone,
+// and one copied again meanwhile has left the older rows. So for a store that seeks and for one that reads the newest
+// items again.
+TEST_F(HistoryStoreTest, ReadingOnFromAPartsEndFindsTheRowsOlderThanItThen)
+{
+    for (const bool seeks : {true, false}) {
+        SCOPED_TRACE(seeks ? "seeking" : "reading the newest again");
+        QDir(m_directory.path()).removeRecursively();
+        QDir().mkpath(m_directory.path());
+        SQLiteHistoryStore sqlite(m_directory.path());
+        CountingPartsStore counting(sqlite);
+        HistoryStore &store = seeks ? static_cast<HistoryStore &>(sqlite) : counting;
+        QList<ClipboardItem> items;
+        for (int i = 0; i < 8; ++i)
+            items.append(makeTextItem(QStringLiteral("item %1").arg(i), testNow().addSecs(i)));
+        ASSERT_TRUE(store.upsertItems(items).hasValue());
+
+        const auto first = store.loadRecentItemsPart(std::nullopt, 3);
+        ASSERT_TRUE(first.hasValue());
+        EXPECT_EQ(idsOf(first->items), idsOf({items.at(7), items.at(6), items.at(5)}));
+        ASSERT_TRUE(first->next);
+        // Meanwhile: a new copy, an older item deleted, another copied again.
+        ASSERT_TRUE(store.upsert(makeTextItem(QStringLiteral("new"), testNow().addSecs(60))).hasValue());
+        ASSERT_TRUE(store.deleteItem(items.at(3).id).hasValue());
+        ASSERT_TRUE(store.touchItem(items.at(2).id, testNow().addSecs(61), true).hasValue());
+
+        QList<ClipboardItem> rest;
+        std::optional<HistoryPartPosition> from = first->next;
+        for (int parts = 0; from && parts < 10; ++parts) {
+            const auto part = store.loadRecentItemsPart(from, 2);
+            ASSERT_TRUE(part.hasValue());
+            rest.append(part->items);
+            from = part->next;
+        }
+        EXPECT_EQ(idsOf(rest), idsOf({items.at(4), items.at(1), items.at(0)}));
+    }
+}
+
+// The write mark changes with every write of the store, and with a write of another connection to its file; reads
+// leave it as it was.
+TEST_F(HistoryStoreTest, TheWriteMarkChangesWithEveryWriteOfTheStoreOrOfAnother)
+{
+    SQLiteHistoryStore store(m_directory.path());
+    const ClipboardItem item = makeTextItem(QStringLiteral("kept"));
+    ASSERT_TRUE(store.upsert(item).hasValue());
+    const auto tag = store.ensureTag(QStringLiteral("Work"), QStringLiteral("#3B85ED"));
+    ASSERT_TRUE(tag.hasValue());
+    const struct
+    {
+        const char *name;
+        std::function<void()> step;
+        bool writes;
+    } cases[] = {
+        {"a read", [&] { EXPECT_TRUE(store.loadRecentItems(10).hasValue()); }, false},
+        {"a part read", [&] { EXPECT_TRUE(store.loadRecentItemsPart(std::nullopt, 1).hasValue()); }, false},
+        {"a capture", [&] { EXPECT_TRUE(store.insertOrMerge(makeTextItem(QStringLiteral("new")), false)); }, true},
+        {"a prune",
+            [&] {
+                EXPECT_TRUE(store.pruneItems(RetentionPolicy {0, 0, 0, 0, 0, 0, testNow()}));
+            },
+            true},
+        {"a tag renamed",
+            [&] {
+                EXPECT_TRUE(store.updateTag(Tag {tag->id, QStringLiteral("Home"), tag->color}));
+            },
+            true},
+        {"a tag deleted", [&] { EXPECT_TRUE(store.deleteTag(tag->id).hasValue()); }, true},
+        {"a clear", [&] { EXPECT_TRUE(store.clearHistory(true)); }, true},
+        {"another connection's write",
+            [&] {
+                RawDatabase(databasePath())
+                    .exec(QStringLiteral("INSERT INTO tags (name, color) VALUES ('Other', '#000000');"));
+            },
+            true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const HistoryWriteMark before = store.writeMark();
+        c.step();
+        EXPECT_EQ(store.writeMark() != before, c.writes);
+    }
+}
+
 TEST_F(HistoryStoreTest, DamagedRowIsSkippedKeptByPruningAndNeverBlocksTheSameContent)
 {
     SQLiteHistoryStore store(m_directory.path());

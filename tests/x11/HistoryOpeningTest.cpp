@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -420,5 +421,74 @@ TEST(HistoryOpening, TheNoticeOfADamagedHistoryTakesNoKeysAndStaysAboveTheHistor
         varnisto.terminate();
         ASSERT_TRUE(varnisto.waitForFinished());
         EXPECT_TRUE(varnisto.exitedWith(0));
+    }
+}
+
+// A history of 20,000 items with favourites spread through it is read in parts, and the window pins the favourites
+// above the rest: the rows at the top of the history window, photographed while the later parts come, stay where they
+// are until the history is whole.
+TEST(HistoryOpening, TheTopRowsStayWhileTheLaterPartsOfALongHistoryCome)
+{
+    constexpr int count = 20000;
+    QDir(supportDirectory()).removeRecursively();
+    QDir().mkpath(supportDirectory());
+    {
+        QList<ClipboardItem> items = textItems(count);
+        for (int k = 500; k < count; k += 997)
+            items[k].isFavorite = true;
+        SQLiteHistoryStore store(supportDirectory());
+        ASSERT_TRUE(store.upsertItems(items).hasValue());
+    }
+    QByteArray history;
+    {
+        QFile file(historyPath());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        history = file.readAll();
+    }
+    for (const AppAppearance appearance : {AppAppearance::light, AppAppearance::dark}) {
+        const QString look = appearance == AppAppearance::dark ? QStringLiteral("dark") : QStringLiteral("light");
+        SCOPED_TRACE(qPrintable(look));
+        restoreHistory(history);
+        savePreferences([&](AppPreferences &preferences) {
+            preferences.maxHistoryItems = count;
+            preferences.appearance = appearance;
+        });
+
+        RunningVarnisto varnisto;
+        ASSERT_TRUE(varnisto.waitForStarted());
+        ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("loading the history in parts")));
+        ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("started with ")));
+        const std::optional<QString> window = showHistoryByHotKey(varnisto);
+        ASSERT_TRUE(window);
+        const std::optional<QRect> frame = windowGeometry(*window);
+        ASSERT_TRUE(frame);
+        // The rows, without the scroll bar (which shortens as the list grows).
+        const QRect rows(frame->x(), frame->y() + frame->height() / 6, frame->width() - 40, frame->height() * 2 / 3);
+        QList<QImage> whileReading;
+        while (!varnisto.log().contains(QStringLiteral("the history is open with"))) {
+            const QImage picture = screenPicture(rows);
+            if (!varnisto.log().contains(QStringLiteral("the history is open with")))
+                whileReading.append(picture);
+            QTest::qWait(20);
+        }
+        ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("the history is open with 20000 items")));
+        std::cout << whileReading.size() << " pictures of the rows were taken while the parts came" << std::endl;
+        const QImage whole = stillScreenArea(rows);
+        ASSERT_FALSE(whole.isNull());
+        const QString pictures = QStringLiteral(VARNISTO_SCREENSHOT_DIRECTORY) + QLatin1Char('/');
+        QDir().mkpath(pictures);
+        if (!whileReading.isEmpty())
+            whileReading.first().save(
+                pictures + QStringLiteral("history-rows-while-read-in-parts-en-%1.png").arg(look));
+        whole.save(pictures + QStringLiteral("history-rows-read-whole-en-%1.png").arg(look));
+        for (qsizetype k = 0; k < whileReading.size(); ++k) {
+            // A picture taken while the window was still being drawn for the first time shows no rows yet.
+            if (whileReading.at(k).pixel(0, 0) == whileReading.at(k).pixel(rows.width() / 2, rows.height() / 2))
+                continue;
+            EXPECT_TRUE(whileReading.at(k) == whole) << "picture " << k << " of " << whileReading.size();
+        }
+        saveWindowPicture(*window, QStringLiteral("history-read-in-parts-en-%1.png").arg(look));
+        varnisto.terminate();
+        ASSERT_TRUE(varnisto.waitForFinished());
     }
 }

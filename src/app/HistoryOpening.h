@@ -1,0 +1,168 @@
+#pragma once
+
+#include "Expected.h"
+#include "HistoryStore.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QThread>
+#include <QThreadPool>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+
+class AppModel;
+class HistoryCheck;
+class Scheduler;
+class SupportFolder;
+
+// How many of the items a long history's list shows first are read at once, and how many each later part holds.
+struct HistoryPartSizes
+{
+    qint64 first = 2000;
+    qint64 later = 5000;
+};
+
+// The opening of the history at start-up, and every load of it after: a history that the store has still to bring into
+// its current form (or salvage) is opened on a thread of its own, and a clear asked for meanwhile waits for it; a long
+// history is loaded in parts, the items its list shows first at once and the others in parts read on a thread of their
+// own, each appended to the model as it comes; once the history is whole, the images no item refers to are removed and
+// the check of the whole file begins after an idle spell. It owns the threads and the state of all that, asks the model
+// to append, and reports what happened through its signals. Main thread only.
+class HistoryOpening final : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The start waits this long for a history that the store has still to open, and otherwise goes on without it.
+    static constexpr int preparationWaitMs = 250;
+    // The later parts are read from this long after a load, once the first capture has had its turn.
+    static constexpr int laterPartsDelayMs = 400;
+
+    HistoryOpening(AppModel &model, HistoryStore &store, const SupportFolder &supportFolder, Scheduler &scheduler,
+        HistoryPartSizes partSizes, QObject *parent = nullptr);
+    // Stops whatever is under way (the preparation, the reading, the check), and waits for its threads.
+    ~HistoryOpening() override;
+    Q_DISABLE_COPY_MOVE(HistoryOpening)
+
+    // --- The opening -------------------------------------------------------------------------------------------------
+
+    // Opens the history on a thread of its own; true when it is open within preparationWaitMs (at once for a store
+    // that is open). Otherwise opened() follows once it is. A clear left by the last run's quit keeps the favourites
+    // and tagged items when `keepFavorites`.
+    bool open(bool keepFavorites);
+    bool isPreparing() const { return m_preparation != nullptr; }
+    // A preparation under way is stopped, and waited for.
+    void stopPreparing();
+    // Since when the start went on without the history; none when it was open in time.
+    const std::optional<QDateTime> &takenUpLateSince() const { return m_takenUpLateSince; }
+
+    // A clear given while the history is being opened waits for it: the preparation clears the history as soon as it
+    // is open, before anything else can be stored in it. A clear left by the last run's quit is taken as well.
+    void clearOnceOpen(bool keepFavorites);
+    bool isClearWaiting() const;
+    // What the preparation cleared as soon as the history was open.
+    struct ClearedWhileOpening
+    {
+        Expected<HistoryRemoval, HistoryStoreError> removal;
+        bool keptFavorites = true;
+    };
+    bool hasClearedWhileOpening() const { return m_clearedWhileOpening.has_value(); }
+    std::optional<ClearedWhileOpening> takeClearedWhileOpening();
+    // The clear that waited ran; when it `cleared`, it is not left to the next start any more.
+    void clearWaitedForRan(bool cleared);
+    // The quit leaves the clear to the next start, which clears the history as soon as it is open.
+    void leaveClearToNextStart();
+
+    // --- The load ----------------------------------------------------------------------------------------------------
+
+    // Loads the tags and the items the list shows first (at most the preferences' limit) and selects the newest; the
+    // others follow in parts when there are more. A load again (after an import or a salvage) starts afresh.
+    void load();
+    // Whether later parts are still to come.
+    bool isReading() const { return m_reading.has_value(); }
+    // A reading under way ends; the part being read is waited for and not taken in.
+    void stopReading();
+    // What the store told of the history (damaged, or read-only) says that the images of items not read may still be
+    // in use: none is removed in this run.
+    void keepImages();
+    // The history was taken up: once it is loaded whole, the images no item refers to are removed and the check of the
+    // whole file begins.
+    void checkOnceWhole();
+
+    // Something was copied: the check of the whole file waits for another idle spell.
+    void noteActivity();
+    // The check of the whole file ends (its thread is waited for), and none follows.
+    void stopChecking();
+
+Q_SIGNALS:
+    // A history that took long to open is open now: it is to be taken up.
+    void opened();
+    // A later part was appended to the model.
+    void partTakenIn();
+    // The history is loaded whole: what needs every item to be known may be done.
+    void whole();
+    // A reading in parts ended: its last part is in, or a part could not be read.
+    void readingEnded();
+    // The check of the whole file salvaged a damaged history: it is to be loaded again, and the user told.
+    void salvaged();
+
+private:
+    // What the tests look into: the check of the whole file.
+    friend class AppCoordinatorProbe;
+
+    // The first part: the items that the list shows first (under its sort, with the favourites pinned or not), so
+    // that the items of the later parts come in below every row of it and the rows the user sees do not move while
+    // the parts come. Where the newest items are those, the later parts are read on from their end; otherwise from the
+    // newest item, leaving out what is loaded.
+    struct FirstPart
+    {
+        QList<ClipboardItem> items; // the latest copy first
+        bool whole = false; // the history holds no more that is to be loaded
+        std::optional<HistoryPartPosition> next; // where the later parts begin; none: at the newest item
+    };
+    HistoryStore::Result<FirstPart> readFirstPart(qint64 limit);
+    // Reads the next part on the reading thread; it is taken in on this thread. A part is read again when anything was
+    // written to the store between its reading and its taking in: what the model does not mirror (a clear, a prune, a
+    // tag renamed or deleted, an import) may have changed it.
+    void readNextPart();
+    void takePart(quint64 request, HistoryWriteMark readAt, HistoryStore::Result<HistoryPart> part);
+    void loadedWhole();
+    void prepared();
+    QString waitingClearFilePath() const;
+    void removeUnreferencedImages();
+
+    AppModel &m_model;
+    HistoryStore &m_store;
+    const SupportFolder &m_supportFolder;
+    const HistoryPartSizes m_partSizes;
+
+    // A history being loaded in parts: where the next part begins, and which request reads it (the part of an earlier
+    // one, of a reading that stopped, is not taken in).
+    struct Reading
+    {
+        std::optional<HistoryPartPosition> next;
+        quint64 request = 0;
+    };
+    std::optional<Reading> m_reading;
+    quint64 m_requests = 0; // counts the parts asked for
+    quint64 m_readings = 0; // counts the loads in parts begun
+    std::unique_ptr<QThreadPool> m_reader; // one thread, which reads the parts
+    bool m_loaded = false; // the last load read the whole of what it asked for
+    bool m_imagesStay = false; // the store's notice says that images of unread items may still be in use
+    bool m_checkWhenLoaded = false; // the history was taken up: its images and the whole file are checked once loaded
+
+    std::unique_ptr<QThread> m_preparation; // while the store opens the history
+    std::optional<QDateTime> m_takenUpLateSince;
+    // A clear was given while the history was being opened; whether it keeps favourites and tagged items. Read by the
+    // preparation thread once the history is open.
+    std::atomic<bool> m_clearWaits = false;
+    std::atomic<bool> m_waitingClearKeepsFavorites = true;
+    std::atomic<bool> m_preparationStopped = false; // the quit stopped the preparation: nothing more is done
+    std::optional<ClearedWhileOpening> m_clearedWhileOpening; // written by the preparation thread before it ends
+
+    // Once the history is open and the program idle, the whole of it is read for damage.
+    std::unique_ptr<HistoryCheck> m_check;
+};
