@@ -203,7 +203,6 @@ public:
     // one that a capture replaced, or an item twice. endReadingInParts() forgets the notes.
     void beginReadingInParts();
     void endReadingInParts();
-    bool isReadingInParts() const { return m_readingInParts.has_value(); }
     // Appends the items of an older part, after leaving out every item whose id is loaded or left the list since the
     // reading began, and every item of the kind and content key of one that came in at the front since then; no more
     // than the list's `limit` (0 or less: the default number). Published as one change of the items. Answers whether

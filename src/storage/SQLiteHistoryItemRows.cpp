@@ -3,15 +3,23 @@
 #include "SQLiteHistoryItemRows.h"
 
 #include "CompactHolding.h"
-#include "SQLiteHistoryParts.h"
+#include "SQLiteHistoryInternals.h"
 #include "SQLiteHistorySchema.h"
 #include "SQLiteHistoryStatement.h"
 #include "SQLiteHistoryTags.h"
 
 #include <QVarLengthArray>
 
+#include "Coding.h"
+#include "SQLiteHistoryRows.h"
+
+#include <QMutexLocker>
+#include <QSet>
+#include <algorithm>
+#include <utility>
+
 using namespace SQLiteHistoryRows;
-using namespace SQLiteHistoryParts;
+using namespace SQLiteHistoryInternals;
 
 Result<void> SQLiteHistoryItemRows::writeItems(const QList<ClipboardItem> &items)
 {

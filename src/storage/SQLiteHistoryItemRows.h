@@ -12,7 +12,7 @@
 
 class SQLiteHistoryConnection;
 class SQLiteHistoryStatement;
-namespace SQLiteHistoryParts {
+namespace SQLiteHistoryInternals {
 struct StoredKey;
 }
 
@@ -59,14 +59,14 @@ private:
     Result<std::optional<ClipboardItem>> findLatestItem(ClipboardKind kind, const QString &contentKey);
     // `contentKey` gives the key as text, asked for only while a history in an older form may hold it so.
     Result<std::optional<ClipboardItem>> findLatestItem(
-        ClipboardKind kind, const SQLiteHistoryParts::StoredKey &key, const std::function<QString()> &contentKey);
+        ClipboardKind kind, const SQLiteHistoryInternals::StoredKey &key, const std::function<QString()> &contentKey);
     // The capture merged into the stored item of the same content, and written.
     Result<ClipboardItem> mergeInto(const ClipboardItem &old, const ClipboardItem &item, bool copySequenceModeEnabled);
     Result<SQLiteHistoryStatement> prepareRowWrite();
     // Writes one item whose stored key the caller has already.
-    Result<void> writeItem(const ClipboardItem &item, const SQLiteHistoryParts::StoredKey &key);
+    Result<void> writeItem(const ClipboardItem &item, const SQLiteHistoryInternals::StoredKey &key);
     Result<void> writeRow(
-        SQLiteHistoryStatement &statement, const ClipboardItem &item, const SQLiteHistoryParts::StoredKey &key);
+        SQLiteHistoryStatement &statement, const ClipboardItem &item, const SQLiteHistoryInternals::StoredKey &key);
     // Binds every column of a row write but the search text (6) and the key (7).
     static Result<void> bindRow(
         SQLiteHistoryStatement &statement, const ClipboardItem &item, const QByteArray &payload);

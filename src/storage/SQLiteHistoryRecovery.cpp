@@ -3,13 +3,26 @@
 
 #include "SQLiteHistoryStore.h"
 
-#include "SQLiteHistoryParts.h"
+#include "SQLiteHistoryInternals.h"
 #include "SQLiteHistoryStatement.h"
 
 #include <QScopeGuard>
 
+#include "Localization.h"
+#include "SQLiteHistoryRows.h"
+#include "SQLiteHistorySalvage.h"
+#include "StorageLogging.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QThread>
+#include <QUrl>
+#include <utility>
+
 using namespace SQLiteHistoryRows;
-using namespace SQLiteHistoryParts;
+using namespace SQLiteHistoryInternals;
 
 Result<void> SQLiteHistoryStore::openReadOnly()
 {

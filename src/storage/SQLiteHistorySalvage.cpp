@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <limits>
 
+#include <utility>
+
 using namespace SQLiteHistoryRows;
 
 namespace {

@@ -2,13 +2,24 @@
 
 #include "SQLiteHistorySchema.h"
 
+#include "SQLiteHistoryInternals.h"
 #include "SQLiteHistoryItemRows.h"
-#include "SQLiteHistoryParts.h"
 #include "SQLiteHistoryStatement.h"
 #include "SQLiteHistoryTags.h"
 
+#include "LegacyClipboardItem.h"
+#include "Localization.h"
+#include "SQLiteHistoryRows.h"
+#include "StorageLogging.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <sys/statvfs.h>
+#include <utility>
+
 using namespace SQLiteHistoryRows;
-using namespace SQLiteHistoryParts;
+using namespace SQLiteHistoryInternals;
 
 Result<void> SQLiteHistorySchema::setUp()
 {

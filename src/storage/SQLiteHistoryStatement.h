@@ -1,6 +1,37 @@
 #pragma once
 
-#include "SQLiteHistoryParts.h"
+#include "HeldText.h"
+#include "HistoryStore.h"
+#include "SQLiteHistoryConnection.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <sqlite3.h>
+
+#include <utility>
+
+template<typename T> using Result = HistoryStore::Result<T>;
+
+namespace SQLiteHistoryInternals {
+
+// The content key as the row keeps it: a short key as its text, a longer one as the SHA-256 digest of the kind and
+// the key, bound as a blob. SQLite never takes a blob for equal to a text, so the two forms cannot meet.
+struct StoredKey
+{
+    QByteArray bytes;
+    bool isDigest = false;
+};
+
+// An operation that was interrupted, or not begun because the store was interrupted.
+inline HistoryStoreError interruptedFailure()
+{
+    return HistoryStoreError(
+        HistoryStoreError::stepFailed, QString::fromUtf8(sqlite3_errstr(SQLITE_INTERRUPT)), SQLITE_INTERRUPT);
+}
+
+} // namespace SQLiteHistoryInternals
 
 // One prepared statement, finalized when it goes out of scope, whatever path the operation takes. Made by the
 // store's connection, which can interrupt it; or on a database handle of its own (the salvage's, the check of the
@@ -54,7 +85,7 @@ public:
         }
         return bindText(index, *text);
     }
-    Result<void> bindKey(int index, const SQLiteHistoryParts::StoredKey &key)
+    Result<void> bindKey(int index, const SQLiteHistoryInternals::StoredKey &key)
     {
         const int rc = key.isDigest
             ? sqlite3_bind_blob(m_statement, index, key.bytes.constData(), int(key.bytes.size()), SQLITE_TRANSIENT)
@@ -88,7 +119,7 @@ public:
     Result<bool> next()
     {
         if (m_connection && m_connection->isInterrupted())
-            return Result<bool>::failure(SQLiteHistoryParts::interruptedFailure());
+            return Result<bool>::failure(SQLiteHistoryInternals::interruptedFailure());
         const int rc = sqlite3_step(m_statement);
         if (rc == SQLITE_ROW)
             return true;
@@ -112,7 +143,7 @@ public:
     Result<void> run()
     {
         if (m_connection && m_connection->isInterrupted())
-            return Result<void>::failure(SQLiteHistoryParts::interruptedFailure());
+            return Result<void>::failure(SQLiteHistoryInternals::interruptedFailure());
         if (sqlite3_step(m_statement) != SQLITE_DONE)
             return Result<void>::failure(failure(HistoryStoreError::stepFailed));
         return {};

@@ -1,13 +1,29 @@
 #include "SQLiteHistoryStore.h"
 
+#include "SQLiteHistoryInternals.h"
 #include "SQLiteHistoryItemRows.h"
-#include "SQLiteHistoryParts.h"
 #include "SQLiteHistorySchema.h"
 #include "SQLiteHistoryStatement.h"
 #include "SQLiteHistoryTags.h"
 
+#include "SQLiteHistoryRows.h"
+#include "SQLiteHistorySalvage.h"
+#include "StorageLogging.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutexLocker>
+#include <QSet>
+#include <QThread>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+#include <utility>
+
 using namespace SQLiteHistoryRows;
-using namespace SQLiteHistoryParts;
+using namespace SQLiteHistoryInternals;
 
 HistoryStoreError SQLiteHistoryStore::sqliteFailure(HistoryStoreError::Value value) const
 {
@@ -271,7 +287,7 @@ Result<SQLiteHistoryStatement> SQLiteHistoryStore::prepare(const char *sql)
     // A preparation that was asked to stop runs no further statement of its own (its transaction is rolled back
     // through exec()); a long one that runs already is interrupted by SQLite.
     if (preparationStopped() || m_interrupted.load())
-        return Result<SQLiteHistoryStatement>::failure(SQLiteHistoryParts::interruptedFailure());
+        return Result<SQLiteHistoryStatement>::failure(SQLiteHistoryInternals::interruptedFailure());
     sqlite3_stmt *statement = nullptr;
     if (sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr) != SQLITE_OK) {
         sqlite3_finalize(statement);

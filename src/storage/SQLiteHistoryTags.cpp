@@ -2,12 +2,17 @@
 
 #include "SQLiteHistoryTags.h"
 
+#include "SQLiteHistoryInternals.h"
 #include "SQLiteHistoryItemRows.h"
-#include "SQLiteHistoryParts.h"
 #include "SQLiteHistoryStatement.h"
 
+#include "SQLiteHistoryRows.h"
+
+#include <QHash>
+#include <QMutexLocker>
+
 using namespace SQLiteHistoryRows;
-using namespace SQLiteHistoryParts;
+using namespace SQLiteHistoryInternals;
 
 Result<QHash<qint64, QString>> SQLiteHistoryTags::namesByID(SQLiteHistoryConnection &connection)
 {

@@ -1,47 +1,22 @@
 #pragma once
 
-// What the store and its parts share: the result type and the small helpers of its rows (its prepared statements
-// are SQLiteHistoryStatement's). Included by their files only.
+// What the store's files share besides their prepared statements (SQLiteHistoryStatement): the small helpers of
+// its rows. Included by those files only.
 
-#include "SQLiteHistoryConnection.h"
+#include "SQLiteHistoryStatement.h"
 #include "SQLiteHistoryStore.h"
 
-#include "Coding.h"
-#include "LegacyClipboardItem.h"
-#include "Localization.h"
-#include "SQLiteHistoryRows.h"
-#include "SQLiteHistorySalvage.h"
-#include "SharedText.h"
-#include "StorageLogging.h"
+#include "ClipboardItem.h"
+#include "HistoryStoreError.h"
 
 #include <QCryptographicHash>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QHash>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonParseError>
-#include <QMutexLocker>
-#include <QSet>
 #include <QStringEncoder>
-#include <QThread>
-#include <QUrl>
+#include <QStringList>
 
 #include <sqlite3.h>
 
-#include <fcntl.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
-#include <limits>
-#include <utility>
-
-template<typename T> using Result = HistoryStore::Result<T>;
-
-namespace SQLiteHistoryParts {
+namespace SQLiteHistoryInternals {
 
 using Locker = QMutexLocker<QRecursiveMutex>;
 
@@ -55,14 +30,6 @@ inline double secondsSince1970(const QDateTime &date)
 inline constexpr const char *ownClipsColumns[]
     = {"id", "kind", "copiedAt", "favorite", "sourceApp", "searchText", "payload"};
 inline constexpr const char *ownTagsColumns[] = {"id", "name", "color"};
-
-// The content key as the row keeps it: a short key as its text, a longer one as the SHA-256 digest of the kind and
-// the key, bound as a blob. SQLite never takes a blob for equal to a text, so the two forms cannot meet.
-struct StoredKey
-{
-    QByteArray bytes;
-    bool isDigest = false;
-};
 
 inline void startKeyDigest(QCryptographicHash &hash, ClipboardKind kind)
 {
@@ -129,11 +96,4 @@ inline QStringList tagNamesOf(const QList<qint64> &ids, const QHash<qint64, QStr
     return result;
 }
 
-// An operation that was interrupted, or not begun because the store was interrupted.
-inline HistoryStoreError interruptedFailure()
-{
-    return HistoryStoreError(
-        HistoryStoreError::stepFailed, QString::fromUtf8(sqlite3_errstr(SQLITE_INTERRUPT)), SQLITE_INTERRUPT);
-}
-
-} // namespace SQLiteHistoryParts
+} // namespace SQLiteHistoryInternals
