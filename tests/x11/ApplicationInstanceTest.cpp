@@ -8,6 +8,7 @@
 
 #include "DesktopQueries.h"
 #include "KeyboardTestSupport.h"
+#include "ProgramFiles.h"
 #include "RunningVarnisto.h"
 #include "ScreenPictures.h"
 #include "Xclip.h"
@@ -22,11 +23,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-QString supportDirectory()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Varnisto2");
-}
 
 // A fresh start for each test: no history, no lock, and the given preferences (or no settings file at all).
 void resetFolders(const std::optional<AppPreferences> &preferences)

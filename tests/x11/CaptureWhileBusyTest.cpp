@@ -5,6 +5,7 @@
 #include "SQLiteHistoryStore.h"
 
 #include "PacedClipboardOwner.h"
+#include "ProgramFiles.h"
 #include "RunningVarnisto.h"
 #include "Xclip.h"
 
@@ -23,11 +24,6 @@
 #include <iostream>
 
 namespace {
-
-QString supportDirectory()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Varnisto2");
-}
 
 QStringList storedTexts()
 {
@@ -62,13 +58,7 @@ protected:
     void SetUp() override
     {
         QDir(supportDirectory()).removeRecursively();
-        AppPreferences preferences;
-        preferences.hasCompletedOnboarding = true;
-        preferences.soundEffectsEnabled = false;
-        const QString settingsFile = QSettings(
-            QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Varnisto"), QStringLiteral("Varnisto"))
-                                         .fileName();
-        PreferencesStore(settingsFile).save(preferences);
+        storeStartingPreferences();
     }
 };
 
@@ -212,26 +202,6 @@ const char *nameOf(LongOpening how)
     return how == LongOpening::salvage ? "salvage" : "migration";
 }
 
-QString historyPath()
-{
-    return QDir(supportDirectory()).filePath(QStringLiteral("History.sqlite"));
-}
-
-// Runs the statement on the history file and answers the first column of its first row.
-qint64 valueOf(const char *sql)
-{
-    qint64 value = -1;
-    sqlite3 *db = nullptr;
-    sqlite3_open(QFile::encodeName(historyPath()).constData(), &db);
-    sqlite3_stmt *statement = nullptr;
-    sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
-    if (sqlite3_step(statement) == SQLITE_ROW)
-        value = sqlite3_column_int64(statement, 0);
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
-    return value;
-}
-
 // A history of many items that takes a few seconds to open, the way said. Answers the file's bytes.
 QByteArray makeHistoryThatTakesLongToOpen(LongOpening how, int items)
 {
@@ -255,11 +225,11 @@ QByteArray makeHistoryThatTakesLongToOpen(LongOpening how, int items)
     QFile file(historyPath());
     if (how == LongOpening::migration) {
         // Every row is rewritten by the migration from the older form; a row in the current form comes out the same.
-        EXPECT_EQ(valueOf("PRAGMA user_version = 1;"), -1);
-        EXPECT_EQ(valueOf("PRAGMA user_version;"), 1);
+        EXPECT_EQ(historyValue("PRAGMA user_version = 1;"), -1);
+        EXPECT_EQ(historyValue("PRAGMA user_version;"), 1);
     } else {
-        const qint64 pageSize = valueOf("PRAGMA page_size;");
-        const qint64 root = valueOf("SELECT rootpage FROM sqlite_schema WHERE name = 'clips';");
+        const qint64 pageSize = historyValue("PRAGMA page_size;");
+        const qint64 root = historyValue("SELECT rootpage FROM sqlite_schema WHERE name = 'clips';");
         EXPECT_GT(root, 1);
         EXPECT_TRUE(file.open(QIODevice::ReadWrite));
         QByteArray noise(pageSize, Qt::Uninitialized);
@@ -347,7 +317,7 @@ TEST_P(LongOpeningTest, CopiesMadeWhileTheHistoryIsOpenedAreKept)
     EXPECT_EQ(texts.indexOf(QStringLiteral("and another copy made meanwhile")), 0) << "in the order they were made";
     EXPECT_EQ(texts.indexOf(QStringLiteral("copied while the history was opened")), 1);
     EXPECT_EQ(storedCount(), items + 2);
-    EXPECT_EQ(valueOf("PRAGMA user_version;"), SQLiteHistoryStore::schemaVersion);
+    EXPECT_EQ(historyValue("PRAGMA user_version;"), SQLiteHistoryStore::schemaVersion);
     varnisto.terminate();
     EXPECT_TRUE(varnisto.waitForFinished());
     EXPECT_TRUE(leftOvers().isEmpty()) << qPrintable(leftOvers().join(QLatin1Char(' ')));
@@ -396,7 +366,7 @@ TEST_P(LongOpeningTest, AQuitAtAnyMomentOfTheOpeningEndsAtOnceAndLeavesAHistoryT
             ASSERT_TRUE(file.open(QIODevice::ReadOnly));
             EXPECT_TRUE(file.readAll() == original) << "the damaged file stays as it was, for the next start";
         }
-        const qint64 version = valueOf("PRAGMA user_version;");
+        const qint64 version = historyValue("PRAGMA user_version;");
         EXPECT_TRUE(version == 1 || version == SQLiteHistoryStore::schemaVersion) << version;
 
         {
@@ -406,7 +376,7 @@ TEST_P(LongOpeningTest, AQuitAtAnyMomentOfTheOpeningEndsAtOnceAndLeavesAHistoryT
             ASSERT_TRUE(next.waitForFinished());
         }
         EXPECT_TRUE(leftOvers().isEmpty()) << qPrintable(leftOvers().join(QLatin1Char(' ')));
-        EXPECT_EQ(valueOf("PRAGMA user_version;"), SQLiteHistoryStore::schemaVersion);
+        EXPECT_EQ(historyValue("PRAGMA user_version;"), SQLiteHistoryStore::schemaVersion);
         // The copy waited for the opening; a migration that was stopped leaves the older form, which takes it. (A
         // salvage that was stopped leaves nothing to take it: the damaged file is not written to.)
         const bool kept = storedTexts().contains(QStringLiteral("copied before the quit"));

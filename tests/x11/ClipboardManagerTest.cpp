@@ -5,6 +5,7 @@
 #include "PreferencesStore.h"
 #include "SQLiteHistoryStore.h"
 
+#include "ProgramFiles.h"
 #include "RunningVarnisto.h"
 #include "Xclip.h"
 
@@ -28,11 +29,6 @@
 #include <optional>
 
 namespace {
-
-QString supportDirectory()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Varnisto2");
-}
 
 QList<ClipboardItem> storedItems()
 {
@@ -180,13 +176,7 @@ protected:
     void SetUp() override
     {
         QDir(supportDirectory()).removeRecursively();
-        AppPreferences preferences;
-        preferences.hasCompletedOnboarding = true;
-        preferences.soundEffectsEnabled = false;
-        const QString settingsFile = QSettings(
-            QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Varnisto"), QStringLiteral("Varnisto"))
-                                         .fileName();
-        PreferencesStore(settingsFile).save(preferences);
+        storeStartingPreferences();
         ASSERT_TRUE(m_files.isValid());
     }
 

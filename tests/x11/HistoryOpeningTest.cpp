@@ -8,6 +8,7 @@
 
 #include "DesktopQueries.h"
 #include "KeyboardTestSupport.h"
+#include "ProgramFiles.h"
 #include "RunningVarnisto.h"
 #include "ScreenPictures.h"
 
@@ -33,47 +34,13 @@ namespace {
 // opening under way there while the test presses its keys.
 constexpr int olderFormItems = 40000;
 
-QString supportDirectory()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Varnisto2");
-}
-
-QString historyPath()
-{
-    return QDir(supportDirectory()).filePath(QStringLiteral("History.sqlite"));
-}
-
-QString settingsFile()
-{
-    return QSettings(
-        QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Varnisto"), QStringLiteral("Varnisto"))
-        .fileName();
-}
-
 void savePreferences(const std::function<void(AppPreferences &)> &change = {})
 {
-    AppPreferences preferences;
-    preferences.hasCompletedOnboarding = true;
-    preferences.soundEffectsEnabled = false;
-    preferences.showMainWindowAtStartup = false;
-    if (change)
-        change(preferences);
-    PreferencesStore(settingsFile()).save(preferences);
-}
-
-// Runs the statement on the history file and answers the first column of its first row.
-qint64 valueOf(const char *sql)
-{
-    qint64 value = -1;
-    sqlite3 *db = nullptr;
-    sqlite3_open(QFile::encodeName(historyPath()).constData(), &db);
-    sqlite3_stmt *statement = nullptr;
-    sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
-    if (sqlite3_step(statement) == SQLITE_ROW)
-        value = sqlite3_column_int64(statement, 0);
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
-    return value;
+    storeStartingPreferences([&](AppPreferences &preferences) {
+        preferences.showMainWindowAtStartup = false;
+        if (change)
+            change(preferences);
+    });
 }
 
 QList<ClipboardItem> textItems(int count, int repeats = 24)
@@ -103,8 +70,8 @@ const QByteArray &olderFormHistory()
             SQLiteHistoryStore store(supportDirectory());
             EXPECT_TRUE(store.upsertItems(textItems(olderFormItems)).hasValue());
         }
-        EXPECT_EQ(valueOf("PRAGMA user_version = 1;"), -1);
-        EXPECT_EQ(valueOf("PRAGMA user_version;"), 1);
+        EXPECT_EQ(historyValue("PRAGMA user_version = 1;"), -1);
+        EXPECT_EQ(historyValue("PRAGMA user_version;"), 1);
         QFile file(historyPath());
         EXPECT_TRUE(file.open(QIODevice::ReadOnly));
         return file.readAll();
@@ -234,8 +201,8 @@ TEST(HistoryOpening, ANoticeThatComesWhileTheHistoryWindowIsOpenLeavesItTheKeys)
 {
     restoreHistory(olderFormHistory());
     {
-        const qint64 pageSize = valueOf("PRAGMA page_size;");
-        const qint64 root = valueOf("SELECT rootpage FROM sqlite_schema WHERE name = 'clips';");
+        const qint64 pageSize = historyValue("PRAGMA page_size;");
+        const qint64 root = historyValue("SELECT rootpage FROM sqlite_schema WHERE name = 'clips';");
         ASSERT_GT(root, 1);
         QFile file(historyPath());
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
@@ -346,7 +313,7 @@ TEST(HistoryOpening, AQuitThatClearsWhileTheHistoryIsOpenedEndsAtOnceAndTheNextS
         ASSERT_TRUE(next.waitForFinished());
     }
     EXPECT_EQ(storedCount(), 0);
-    EXPECT_EQ(valueOf("PRAGMA user_version;"), SQLiteHistoryStore::schemaVersion);
+    EXPECT_EQ(historyValue("PRAGMA user_version;"), SQLiteHistoryStore::schemaVersion);
     // Told once: the start after keeps what is copied from then on.
     EXPECT_FALSE(QFileInfo::exists(supportDirectory() + QStringLiteral("/ClearHistoryWhenOpened")));
 }

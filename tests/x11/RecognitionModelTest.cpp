@@ -9,6 +9,7 @@
 #include "UserSettingsFile.h"
 
 #include "EnglishModelFiles.h"
+#include "ProgramFiles.h"
 #include "RunningVarnisto.h"
 #include "Xclip.h"
 
@@ -24,11 +25,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString supportDirectory()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Varnisto2");
-}
 
 // Two lines of dark text on white, as a PNG.
 QByteArray textPicture()
