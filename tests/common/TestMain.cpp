@@ -3,9 +3,33 @@
 #endif
 
 #include <QApplication>
+#include <QDir>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
+
+namespace {
+
+// Each test starts the program as a new user does, whatever the tests before it left: no history and no settings.
+// Only in the private folders of scripts/with-temp-home, never in a user's own.
+class FreshProgramFolders final : public ::testing::EmptyTestEventListener
+{
+    void OnTestStart(const ::testing::TestInfo &) override
+    {
+        const QString home = qEnvironmentVariable("VARNISTO_TEST_HOME");
+        if (home.isEmpty())
+            return;
+        const auto empty = [&](const char *variable, const QString &folder) {
+            const QString base = qEnvironmentVariable(variable);
+            if (!base.isEmpty() && QDir::cleanPath(base).startsWith(QDir::cleanPath(home) + QLatin1Char('/')))
+                QDir(base + QLatin1Char('/') + folder).removeRecursively();
+        };
+        empty("XDG_DATA_HOME", QStringLiteral("Varnisto2"));
+        empty("XDG_CONFIG_HOME", QStringLiteral("Varnisto"));
+    }
+};
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -18,5 +42,6 @@ int main(int argc, char **argv)
     installAccessibleInterfaces();
 #endif
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FreshProgramFolders);
     return RUN_ALL_TESTS();
 }

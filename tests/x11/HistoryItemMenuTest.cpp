@@ -219,7 +219,9 @@ TEST(HistoryItemMenu, DarkPictures)
     storePreferences(AppAppearance::dark);
     Desktop desktop;
     RunningVarnisto varnisto;
-    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("started with")));
+    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("started with 0 items")));
+    XclipCopy copy(QByteArrayLiteral("menu words"));
+    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("captured text item")));
     ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QStringLiteral("200"), QStringLiteral("150")}), 0);
     const auto window = desktop.openHistory(varnisto);
     ASSERT_TRUE(window);

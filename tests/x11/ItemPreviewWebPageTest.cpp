@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 const bool webEnginePrepared = (prepareWebPagePreviews(), true);
@@ -97,6 +99,9 @@ ClipboardItem linkItem(const QUrl &url)
     return made;
 }
 
+// Whether a test of this run has shown a web page already.
+bool webPageShown = false;
+
 bool loaded(const PreviewWebPageView &view)
 {
     return !view.loadingIndicator()->isVisible() && view.messageField()->isHidden();
@@ -113,8 +118,11 @@ TEST(ItemPreviewWebPage, LoadsAPageAndOpensOnlyWebAddressesInTheBrowser)
     environment.openExternally = [&](const QUrl &url) { opened.append(url); };
     const ClipboardItem link = linkItem(server.url(QStringLiteral("/")));
 
-    EXPECT_FALSE(PreviewWebPageView::webEngineStarted());
-    EXPECT_FALSE(WebPageEngine::isLoaded());
+    // Neither the module nor the engine is loaded before the first web page the process shows.
+    if (!std::exchange(webPageShown, true)) {
+        EXPECT_FALSE(PreviewWebPageView::webEngineStarted());
+        EXPECT_FALSE(WebPageEngine::isLoaded());
+    }
     PreviewWebPageView view(server.url(QStringLiteral("/")), link, environment);
     view.resize(800, 500);
     view.show();
@@ -155,6 +163,7 @@ TEST(ItemPreviewWebPage, LoadsAPageAndOpensOnlyWebAddressesInTheBrowser)
 TEST(ItemPreviewWebPage, AnUnreachablePortShowsOurText)
 {
     const QUrl unreachable(QStringLiteral("http://127.0.0.1:%1/").arg(closedPort()));
+    webPageShown = true;
     PreviewWebPageView view(unreachable, linkItem(unreachable), PreviewEnvironment {});
     view.resize(600, 400);
     view.show();
@@ -178,6 +187,7 @@ TEST(ItemPreviewWebPage, PicturesOfALinkPageInLightAndDark)
     environment.openExternally = [](const QUrl &) {};
     for (const AppAppearance mode : {AppAppearance::light, AppAppearance::dark}) {
         appearance.apply(mode);
+        webPageShown = true;
         ItemPreviewDialogPresenter presenter({}, {}, environment);
         presenter.present(linkItem(server.url(QStringLiteral("/"))), &history);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(presenter.dialog()));
