@@ -353,11 +353,8 @@ QAccessibleInterface *onboardingAccessible(const QString &className, QObject *ob
 
 void OnboardingView::installAccessibility()
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(&onboardingAccessible);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    // Qt adds a factory once, however often it is installed.
+    QAccessible::installFactory(&onboardingAccessible);
 }
 
 // --- Progress ------------------------------------------------------------------------------------------------------

@@ -106,11 +106,8 @@ QAccessibleInterface *sliderFactory(const QString &className, QObject *object)
 
 void RetentionSlider::installAccessibility()
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(sliderFactory);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    // Qt adds a factory once, however often it is installed.
+    QAccessible::installFactory(sliderFactory);
 }
 
 RetentionSlider::RetentionSlider(QWidget *parent) : QWidget(parent)

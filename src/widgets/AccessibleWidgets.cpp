@@ -167,8 +167,6 @@ QAccessibleInterface *accessibleWidget(const QString &className, QObject *object
 
 void AccessibleWidgets::install()
 {
-    static bool installed = false;
-    if (std::exchange(installed, true))
-        return;
+    // Qt adds a factory once, however often it is installed.
     QAccessible::installFactory(accessibleWidget);
 }

@@ -219,11 +219,8 @@ QAccessibleInterface *paletteFactory(const QString &className, QObject *object)
 
 void CommandPaletteAccessibility::install()
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(paletteFactory);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    // Qt adds a factory once, however often it is installed.
+    QAccessible::installFactory(paletteFactory);
 }
 
 int CommandPaletteAccessibility::childIndexOfRow(const CommandPaletteListView &view, int row)

@@ -273,11 +273,8 @@ void announceHighlight(SearchSuggestionsPanel &panel, int row)
 
 void SearchSuggestionsPopup::installAccessibility()
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(panelFactory);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    // Qt adds a factory once, however often it is installed.
+    QAccessible::installFactory(panelFactory);
 }
 
 SearchSuggestionsPopup::SearchSuggestionsPopup(QObject *parent) : QObject(parent) { }

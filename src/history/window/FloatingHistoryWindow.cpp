@@ -62,11 +62,8 @@ QAccessibleInterface *panelAccessible(const QString &className, QObject *object)
 
 void HistoryContentWindow::installAccessibility()
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(panelAccessible);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    // Qt adds a factory once, however often it is installed.
+    QAccessible::installFactory(panelAccessible);
 }
 
 HistoryContentWindow::HistoryContentWindow(QWidget *parent) : QWidget(parent)
