@@ -2,6 +2,7 @@
 
 // A window of another program that handles the clipboard as GNOME Terminal does, for the suites that paste into it.
 
+#include "KeyboardTestSupport.h"
 #include "TestSupport.h"
 
 #include <QByteArray>
@@ -86,23 +87,7 @@ private:
         return result;
     }
 
-    xcb_keycode_t keycode(xcb_keysym_t keysym)
-    {
-        const xcb_setup_t *setup = xcb_get_setup(m_connection);
-        const int count = setup->max_keycode - setup->min_keycode + 1;
-        auto *mapping = xcb_get_keyboard_mapping_reply(
-            m_connection, xcb_get_keyboard_mapping(m_connection, setup->min_keycode, count), nullptr);
-        xcb_keycode_t result = 0;
-        if (mapping) {
-            const xcb_keysym_t *keysyms = xcb_get_keyboard_mapping_keysyms(mapping);
-            for (int key = 0; key < count && !result; ++key) {
-                if (keysyms[key * mapping->keysyms_per_keycode] == keysym)
-                    result = xcb_keycode_t(setup->min_keycode + key);
-            }
-            std::free(mapping);
-        }
-        return result;
-    }
+    xcb_keycode_t keycode(xcb_keysym_t keysym) { return keycodeOf(m_connection, keysym); }
 
     QByteArray takeProperty()
     {

@@ -85,6 +85,25 @@ inline bool bringToFront(QWidget &widget)
 }
 
 // Another X client on the same display, as another program would be.
+// The first key code that types the key symbol (without Shift) on the connection's display.
+inline xcb_keycode_t keycodeOf(xcb_connection_t *connection, xcb_keysym_t keysym)
+{
+    const xcb_setup_t *setup = xcb_get_setup(connection);
+    const int count = setup->max_keycode - setup->min_keycode + 1;
+    auto *mapping = xcb_get_keyboard_mapping_reply(
+        connection, xcb_get_keyboard_mapping(connection, setup->min_keycode, count), nullptr);
+    xcb_keycode_t result = 0;
+    if (mapping) {
+        const xcb_keysym_t *keysyms = xcb_get_keyboard_mapping_keysyms(mapping);
+        for (int key = 0; key < count && !result; ++key) {
+            if (keysyms[key * mapping->keysyms_per_keycode] == keysym)
+                result = xcb_keycode_t(setup->min_keycode + key);
+        }
+        std::free(mapping);
+    }
+    return result;
+}
+
 class ForeignClient
 {
 public:
@@ -104,23 +123,7 @@ public:
     xcb_connection_t *connection() const { return m_connection; }
 
     // The first key code that types the key symbol (without Shift).
-    xcb_keycode_t keycode(xcb_keysym_t keysym) const
-    {
-        const xcb_setup_t *setup = xcb_get_setup(m_connection);
-        const int count = setup->max_keycode - setup->min_keycode + 1;
-        auto *mapping = xcb_get_keyboard_mapping_reply(
-            m_connection, xcb_get_keyboard_mapping(m_connection, setup->min_keycode, count), nullptr);
-        xcb_keycode_t result = 0;
-        if (mapping) {
-            const xcb_keysym_t *keysyms = xcb_get_keyboard_mapping_keysyms(mapping);
-            for (int key = 0; key < count && !result; ++key) {
-                if (keysyms[key * mapping->keysyms_per_keycode] == keysym)
-                    result = xcb_keycode_t(setup->min_keycode + key);
-            }
-            std::free(mapping);
-        }
-        return result;
-    }
+    xcb_keycode_t keycode(xcb_keysym_t keysym) const { return keycodeOf(m_connection, keysym); }
 
     // Grabs a key on the root window; answers the X error code, 0 on success.
     int grabKey(xcb_keysym_t keysym, quint16 modifiers)
