@@ -226,23 +226,17 @@ void pasteIntoAnApplicationThatAsks(benchmark::State &state, ClipboardWatchingWi
     state.counters["lost_pastes"] = target.ignoredPasteKeys();
 }
 
+void tenPastes(benchmark::internal::Benchmark *run)
+{
+    run->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+}
+
 } // namespace
 
 BENCHMARK(pasteIntoTheWindowThatWasActive)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(pasteIntoAnotherApplication)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
-BENCHMARK_CAPTURE(pasteIntoAnApplicationThatAsks, atOnce, ClipboardWatchingWindow::Asking::atOnce)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(10);
-BENCHMARK_CAPTURE(pasteIntoAnApplicationThatAsks, late, ClipboardWatchingWindow::Asking::late)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(10);
+BENCHMARK_CAPTURE(pasteIntoAnApplicationThatAsks, atOnce, ClipboardWatchingWindow::Asking::atOnce)->Apply(tenPastes);
+BENCHMARK_CAPTURE(pasteIntoAnApplicationThatAsks, late, ClipboardWatchingWindow::Asking::late)->Apply(tenPastes);
 BENCHMARK_CAPTURE(pasteIntoAnApplicationThatAsks, onlyFirst, ClipboardWatchingWindow::Asking::onlyFirst)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(10);
-BENCHMARK_CAPTURE(pasteIntoAnApplicationThatAsks, never, ClipboardWatchingWindow::Asking::never)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(10);
+    ->Apply(tenPastes);
+BENCHMARK_CAPTURE(pasteIntoAnApplicationThatAsks, never, ClipboardWatchingWindow::Asking::never)->Apply(tenPastes);
