@@ -93,8 +93,6 @@ public:
     int ignoredPasteKeys() const { return m_ignoredPasteKeys; }
     // Paste is enabled: it knows that the clipboard holds text.
     bool canPaste() const { return m_canPaste; }
-    // Questions it asked about the clipboard's targets, to learn whether it can paste or at a paste.
-    int targetsQuestions() const { return m_targetsQuestions; }
 
 private:
     xcb_atom_t atom(const char *name)
