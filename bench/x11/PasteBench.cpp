@@ -1,62 +1,30 @@
 // From the paste request to the text in the target window: our window has the focus, the paste gives it back to the
 // text field the user was in, posts Ctrl+V, and the field reads the clipboard. And from the paste request to the
 // Ctrl+V in the window of another application that does not ask about the clipboard when it changes hands, which a
-// paste waits for: the first paste waits for the question, the later ones know better.
+// paste waits for: the first paste waits for the question, the later ones know better. And from the paste request
+// to the text pasted by another application that asks the clipboard's new owner for its targets at once, late, only
+// the first time or never, first and later.
 
 #include "PasteService.h"
 #include "x11/X11KeyPoster.h"
 
+#include "ClipboardWatchingWindow.h"
+#include "KeyboardTestSupport.h"
 #include "TestSupport.h"
 
-#include <QClipboard>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QLineEdit>
-#include <QMimeData>
 #include <QProcess>
 #include <QTimer>
 #include <QWindow>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
 namespace {
-
-// The CLIPBOARD selection through QClipboard, as far as pasting text needs it.
-class ClipboardPasteboard final : public Pasteboard
-{
-public:
-    qint64 changeCount() const override { return 0; }
-    QStringList types() const override { return {}; }
-    std::optional<QByteArray> data(const QString &) const override { return std::nullopt; }
-    Expected<void, QString> write(const PasteboardContent &content) override
-    {
-        auto *mime = new QMimeData;
-        for (const auto &[type, bytes] : content.representations()) {
-            if (type == PasteboardType::plainText())
-                mime->setText(QString::fromUtf8(bytes));
-            else
-                mime->setData(type, bytes);
-        }
-        QGuiApplication::clipboard()->setMimeData(mime);
-        return {};
-    }
-};
-
-bool bringToFront(QWidget &widget)
-{
-    // Activated on the user's behalf, as a task bar does: the window manager may refuse a program's own request
-    // when another window had the user's input last. A window it has not taken on yet ignores the request: ask
-    // again until the focus is there.
-    widget.show();
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        QProcess::execute(
-            QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QString::number(widget.winId())});
-        if (waitUntil([&] { return QGuiApplication::focusWindow() == widget.windowHandle(); }, 500))
-            return true;
-    }
-    return false;
-}
 
 void pasteIntoTheWindowThatWasActive(benchmark::State &state)
 {
@@ -64,7 +32,7 @@ void pasteIntoTheWindowThatWasActive(benchmark::State &state)
     receiver.setGeometry(100, 100, 400, 40);
     QWidget ourWindow;
     ourWindow.setGeometry(600, 100, 300, 300);
-    ClipboardPasteboard pasteboard;
+    QClipboardTestPasteboard pasteboard;
     X11KeyPoster poster;
     EventLoopScheduler scheduler;
     PasteService service(pasteboard, poster, scheduler);
@@ -133,7 +101,7 @@ void pasteIntoAnotherApplication(benchmark::State &state)
 {
     QWidget ourWindow;
     ourWindow.setGeometry(600, 100, 300, 300);
-    ClipboardPasteboard pasteboard;
+    QClipboardTestPasteboard pasteboard;
     X11KeyPoster poster;
     EventLoopScheduler scheduler;
     PasteService service(pasteboard, poster, scheduler);
@@ -203,7 +171,72 @@ void pasteIntoAnotherApplication(benchmark::State &state)
     xev.waitForFinished();
 }
 
+// The counters: the first paste, the later ones (mean and slowest), and the pastes that the application took no notice
+// of because the key came before it had asked.
+void pasteIntoAnApplicationThatAsks(benchmark::State &state, ClipboardWatchingWindow::Asking asking)
+{
+    QClipboardTestPasteboard pasteboard;
+    X11KeyPoster poster;
+    EventLoopScheduler scheduler;
+    PasteService service(pasteboard, poster, scheduler);
+    if (!poster.isTrusted()) {
+        state.SkipWithError("the display has no XTEST");
+        return;
+    }
+    ClipboardWatchingWindow target(asking);
+    if (!activate(QByteArray::number(target.window()))) {
+        state.SkipWithError("the application's window did not become active");
+        return;
+    }
+
+    int round = 0;
+    double firstMs = 0;
+    double laterTotalMs = 0;
+    double laterSlowestMs = 0;
+    for (auto _ : state) {
+        ClipboardItem item;
+        item.kind = ClipboardKind::text;
+        item.text = QStringLiteral("Pasted text %1 ").arg(++round);
+        const QByteArray expected = target.pasted() + item.text->toUtf8();
+        const int ignoredBefore = target.ignoredPasteKeys();
+        QElapsedTimer clock;
+        clock.start();
+        if (!service.paste(item, PasteVariant::standard)) {
+            state.SkipWithError("the paste failed");
+            return;
+        }
+        if (!waitUntil([&] { return target.pasted() == expected || target.ignoredPasteKeys() > ignoredBefore; })) {
+            state.SkipWithError(("the keys did not arrive in round " + std::to_string(round)).c_str());
+            return;
+        }
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        state.SetIterationTime(ms / 1000);
+        if (round == 1) {
+            firstMs = ms;
+        } else {
+            laterTotalMs += ms;
+            laterSlowestMs = std::max(laterSlowestMs, ms);
+        }
+        // One that asks late does so after a key that came too early: the next paste comes once it has.
+        waitUntil([&] { return target.canPaste(); });
+    }
+    state.counters["first_paste_ms"] = firstMs;
+    state.counters["later_paste_ms"] = round > 1 ? laterTotalMs / (round - 1) : 0;
+    state.counters["slowest_later_paste_ms"] = laterSlowestMs;
+    state.counters["lost_pastes"] = target.ignoredPasteKeys();
+}
+
+void tenPastes(benchmark::internal::Benchmark *run)
+{
+    run->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+}
+
 } // namespace
 
 BENCHMARK(pasteIntoTheWindowThatWasActive)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(pasteIntoAnotherApplication)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK_CAPTURE(pasteIntoAnApplicationThatAsks, atOnce, ClipboardWatchingWindow::Asking::atOnce)->Apply(tenPastes);
+BENCHMARK_CAPTURE(pasteIntoAnApplicationThatAsks, late, ClipboardWatchingWindow::Asking::late)->Apply(tenPastes);
+BENCHMARK_CAPTURE(pasteIntoAnApplicationThatAsks, onlyFirst, ClipboardWatchingWindow::Asking::onlyFirst)
+    ->Apply(tenPastes);
+BENCHMARK_CAPTURE(pasteIntoAnApplicationThatAsks, never, ClipboardWatchingWindow::Asking::never)->Apply(tenPastes);

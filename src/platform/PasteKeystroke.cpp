@@ -53,13 +53,12 @@ const QSet<QString> &clipboardTerminals()
 }
 
 // Windows whose Shift+Insert pastes the clipboard and whose Ctrl+V does something else: Emacs, where Ctrl+V scrolls
-// (scroll-up-command) and Shift+Insert is yank, which reads the clipboard.
-const QSet<QString> &shiftInsertWindows()
+// (scroll-up-command) and Shift+Insert is yank, which reads the clipboard. Its builds name their windows after the
+// program they run as: emacs, emacs-gtk, emacs-lucid, emacs-nox, emacs-29.1.
+bool isShiftInsertWindow(const QString &name)
 {
-    static const QSet<QString> names {
-        QStringLiteral("emacs"),
-    };
-    return names;
+    static const QString emacs = QStringLiteral("emacs");
+    return name == emacs || (name.startsWith(emacs) && name.at(emacs.size()) == QLatin1Char('-'));
 }
 
 } // namespace
@@ -70,7 +69,7 @@ PasteKeystroke pasteKeystrokeForWindowClass(const QString &instanceName, const Q
     for (const QString &name : names) {
         if (primarySelectionWindows().contains(name))
             return PasteKeystroke::shiftInsertFromPrimarySelection;
-        if (shiftInsertWindows().contains(name))
+        if (isShiftInsertWindow(name))
             return PasteKeystroke::shiftInsert;
     }
     for (const QString &name : names) {

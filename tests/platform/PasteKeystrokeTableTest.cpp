@@ -23,6 +23,12 @@ TEST(PasteKeystrokeTable, TheWindowClassChoosesThePasteKeys)
         // Emacs scrolls on Ctrl+V; its Shift+Insert yanks the clipboard (the GTK, Lucid and no-toolkit builds alike).
         {"emacs", "Emacs", PasteKeystroke::shiftInsert},
         {"emacs-gtk", "Emacs", PasteKeystroke::shiftInsert}, // emacs --name emacs-gtk
+        // Each build of Emacs is also known by the program it runs as, Debian's emacs-gtk for one.
+        {"emacs-gtk", "Emacs-gtk", PasteKeystroke::shiftInsert},
+        {"emacs-lucid", "Emacs-lucid", PasteKeystroke::shiftInsert},
+        {"emacs-nox", "Emacs-nox", PasteKeystroke::shiftInsert},
+        {"emacs-29.1", "Emacs-29.1", PasteKeystroke::shiftInsert},
+        {"custom-name", "Emacs-gtk", PasteKeystroke::shiftInsert}, // emacs-gtk --name custom-name
         // Terminals with a clipboard paste key.
         {"gnome-terminal-server", "Gnome-terminal", PasteKeystroke::controlShiftV},
         {"konsole", "konsole", PasteKeystroke::controlShiftV},
@@ -36,6 +42,7 @@ TEST(PasteKeystrokeTable, TheWindowClassChoosesThePasteKeys)
         {"gedit", "Gedit", PasteKeystroke::controlV},
         {"Navigator", "firefox-esr", PasteKeystroke::controlV},
         {"xtermcontrol-gui", "Xtermcontrol-gui", PasteKeystroke::controlV},
+        {"emacspeak-server", "Emacspeak-server", PasteKeystroke::controlV}, // only begins like Emacs
         {"", "", PasteKeystroke::controlV},
     };
     for (const Case &testCase : cases) {

@@ -185,22 +185,48 @@ TEST_F(PasteKeystrokeTest, ATerminalWithAClipboardPasteKeyGetsCtrlShiftVPastOurO
 
 // An application that enables its Paste only once the clipboard's new owner has told it the targets (GNOME Terminal
 // does) gets the paste key after our answer, each time. Here the paste comes while that window has the focus, as
-// from the paste-next hot key, so no window of ours has to go first and the key could go at once.
-TEST_F(PasteKeystrokeTest, AnApplicationThatAsksTheNewOwnerForTheTargetsFirstGetsEveryPaste)
+// from the paste-next hot key, so no window of ours has to go first and the key could go at once. Applications that
+// ask late, that asked once and then stop, or that never ask before a paste get every paste as well; only the very
+// first paste into one that asks late may come before it asks.
+TEST_F(PasteKeystrokeTest, EveryPasteArrivesWhetherAndWhenTheApplicationAsksTheNewOwnerForTheTargets)
 {
-    ClipboardWatchingWindow terminal;
-    ASSERT_EQ(
-        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(terminal.window())}), 0);
-    X11KeyPoster poster;
-    PasteService service(pasteboard, poster, scheduler);
+    using Asking = ClipboardWatchingWindow::Asking;
+    struct Case
+    {
+        const char *name;
+        Asking asking;
+    };
+    const Case cases[] = {
+        {"asks at once", Asking::atOnce},
+        {"asks late", Asking::late},
+        {"asks only about the first clipboard", Asking::onlyFirst},
+        {"never asks before a paste", Asking::never},
+    };
+    for (const Case &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        ClipboardWatchingWindow target(testCase.asking);
+        ASSERT_EQ(
+            xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(target.window())}), 0);
+        X11KeyPoster poster;
+        PasteService service(pasteboard, poster, scheduler);
 
-    QByteArray expected;
-    for (const char *text : {"first ", "second ", "third"}) {
-        ASSERT_TRUE(service.paste(textItem(QString::fromUtf8(text)), PasteVariant::standard));
-        expected += text;
-        EXPECT_TRUE(waitUntil([&] { return terminal.pasted() == expected; }, 3000)) << terminal.pasted().toStdString();
+        const QByteArray texts[] = {"first ", "second ", "third ", "fourth"};
+        QByteArray expected;
+        for (const QByteArray &text : texts) {
+            ASSERT_TRUE(service.paste(textItem(QString::fromUtf8(text)), PasteVariant::standard));
+            if (testCase.asking == Asking::late && text == texts[0]) {
+                // The first paste key may come before the question, and be lost; none after it.
+                ASSERT_TRUE(waitUntil([&] { return target.pasted() == text || target.ignoredPasteKeys() == 1; }));
+                ASSERT_TRUE(waitUntil([&] { return target.canPaste(); })); // it has asked
+                if (target.ignoredPasteKeys() == 1)
+                    continue;
+            }
+            expected += text;
+            EXPECT_TRUE(waitUntil([&] { return target.pasted() == expected; })) << target.pasted().toStdString();
+        }
+        EXPECT_TRUE(expected.endsWith("second third fourth")) << expected.toStdString();
+        EXPECT_EQ(target.ignoredPasteKeys(), expected.startsWith(texts[0]) ? 0 : 1);
     }
-    EXPECT_EQ(terminal.ignoredPasteKeys(), 0);
 }
 
 // Another application held the primary selection before: xterm still gets the item.

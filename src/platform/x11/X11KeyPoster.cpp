@@ -17,6 +17,7 @@
 
 #include <xcb/xtest.h>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -24,10 +25,15 @@ namespace {
 // How often a waiting press looks at the focus and the keyboard.
 constexpr int pollIntervalMs = 2;
 // How long after the clipboard was written a paste waits for the target's application to ask about it. One that
-// watches the clipboard asks within milliseconds of the change; one that does not is kept waiting this long once.
+// watches the clipboard asks within milliseconds of the change; one that has never asked is kept waiting this long
+// once.
 constexpr qint64 clipboardQuestionWaitMs = 150;
-// The same for an application that has asked before: it is only slow to ask this time.
-constexpr qint64 clipboardWatcherWaitMs = 1000;
+// An application that has asked before is given twice the longest it took to ask, at least the time above and at
+// most this long: when that passes without a question, it has stopped asking.
+constexpr qint64 clipboardAskerWaitMs = 1000;
+// A paste asks for the clipboard's targets and then reads the content in this time; a question for the targets that
+// no read follows is one about the clipboard's change.
+constexpr qint64 pasteReadMs = 500;
 
 std::optional<quint32> windowProperty(xcb_connection_t *connection, quint32 window, quint32 atom)
 {
@@ -42,12 +48,24 @@ std::optional<quint32> windowProperty(xcb_connection_t *connection, quint32 wind
 } // namespace
 
 // Counts the questions (SelectionRequest events) about the CLIPBOARD that reach Qt's connection, by the client
-// that asked. It sees each one just before Qt answers it, on the same pass of the event loop.
+// that asked, and notes when they came. It sees each one just before Qt answers it, on the same pass of the event
+// loop.
 class X11ClipboardQuestions final : public QAbstractNativeEventFilter
 {
 public:
-    X11ClipboardQuestions(quint32 clipboardAtom, quint32 resourceIdMask)
-        : m_clipboardAtom(clipboardAtom), m_resourceIdMask(resourceIdMask)
+    struct Question
+    {
+        quint64 count = 0; // its place among the questions from every client, from 1; 0 for none
+        qint64 at = 0; // ms on the clock
+    };
+
+    X11ClipboardQuestions(const QElapsedTimer &clock, quint32 clipboardAtom, quint32 targetsAtom, quint32 timestampAtom,
+        quint32 resourceIdMask)
+        : m_clock(clock)
+        , m_clipboardAtom(clipboardAtom)
+        , m_targetsAtom(targetsAtom)
+        , m_timestampAtom(timestampAtom)
+        , m_resourceIdMask(resourceIdMask)
     {
         QCoreApplication::instance()->installNativeEventFilter(this);
     }
@@ -61,8 +79,15 @@ public:
 
     // Questions so far, from every client.
     quint64 count() const { return m_count; }
-    // The count after the latest question of the client whose window this is; 0 when it has asked none.
-    quint64 latestFrom(quint32 window) const { return m_latestByClient.value(window & ~m_resourceIdMask); }
+    // The latest question of the client whose window this is.
+    Question latestFrom(quint32 window) const { return m_clients.value(window & ~m_resourceIdMask).latest; }
+    // The latest question for the targets of the client whose window this is that no read of the content followed
+    // at once.
+    Question unreadTargetsQuestionFrom(quint32 window) const
+    {
+        const Client client = m_clients.value(window & ~m_resourceIdMask);
+        return client.targets.count && !client.targetsRead ? client.targets : client.unreadTargets;
+    }
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
     {
@@ -72,16 +97,41 @@ public:
         if ((event->response_type & 0x7f) != XCB_SELECTION_REQUEST)
             return false;
         const auto *request = reinterpret_cast<const xcb_selection_request_event_t *>(event);
-        if (request->selection == m_clipboardAtom)
-            m_latestByClient.insert(request->requestor & ~m_resourceIdMask, ++m_count);
+        if (request->selection != m_clipboardAtom)
+            return false;
+        Client &client = m_clients[request->requestor & ~m_resourceIdMask];
+        const Question question {++m_count, m_clock.elapsed()};
+        if (request->target == m_targetsAtom) {
+            if (client.targets.count && !client.targetsRead)
+                client.unreadTargets = client.targets;
+            client.targets = question;
+            client.targetsRead = false;
+        } else if (request->target != m_timestampAtom && client.targets.count
+            && question.at - client.targets.at <= pasteReadMs) {
+            client.targetsRead = true;
+        }
+        client.latest = question;
         return false; // Qt answers it
     }
 
 private:
+    struct Client
+    {
+        Question latest;
+        // Its latest question for the targets, whether a read of the content followed it, and the latest one that
+        // none followed before that.
+        Question targets;
+        bool targetsRead = false;
+        Question unreadTargets;
+    };
+
+    const QElapsedTimer &m_clock;
     quint32 m_clipboardAtom;
+    quint32 m_targetsAtom;
+    quint32 m_timestampAtom;
     quint32 m_resourceIdMask;
     quint64 m_count = 0;
-    QHash<quint32, quint64> m_latestByClient;
+    QHash<quint32, Client> m_clients;
 };
 
 X11KeyPoster::X11KeyPoster(X11HotKeyBackend *ownGrabs, std::chrono::milliseconds waitLimit, QObject *parent)
@@ -102,14 +152,16 @@ X11KeyPoster::X11KeyPoster(X11HotKeyBackend *ownGrabs, std::chrono::milliseconds
     m_resourceIdMask = setup->resource_id_mask;
     const xcb_query_extension_reply_t *xtest = xcb_get_extension_data(m_connection, &xcb_test_id);
     m_hasXTest = xtest && xtest->present;
-    const auto atoms
-        = xcbInternAtoms(m_connection, {"_NET_ACTIVE_WINDOW", "_NET_SUPPORTING_WM_CHECK", "WM_STATE", "CLIPBOARD"});
+    const auto atoms = xcbInternAtoms(m_connection,
+        {"_NET_ACTIVE_WINDOW", "_NET_SUPPORTING_WM_CHECK", "WM_STATE", "CLIPBOARD", "TARGETS", "TIMESTAMP"});
     m_activeWindowAtom = atoms[0];
     m_supportingWmCheckAtom = atoms[1];
     m_wmStateAtom = atoms[2];
     m_clipboardAtom = atoms[3];
-    if (m_clipboardAtom != XCB_NONE)
-        m_clipboardQuestions = std::make_unique<X11ClipboardQuestions>(m_clipboardAtom, m_resourceIdMask);
+    if (m_clipboardAtom != XCB_NONE) {
+        m_clipboardQuestions
+            = std::make_unique<X11ClipboardQuestions>(m_clock, m_clipboardAtom, atoms[4], atoms[5], m_resourceIdMask);
+    }
 }
 
 X11KeyPoster::~X11KeyPoster() = default;
@@ -360,22 +412,39 @@ bool X11KeyPoster::clipboardAnswered(const Pending &press, qint64 now)
     // Our own windows read the clipboard without asking the X server.
     if (!m_pasteWindow || (m_pasteWindow & ~m_resourceIdMask) == m_resourceIdBase)
         return true;
+    ClipboardAsking &application = m_clipboardAsking[m_pasteApplication];
+    const auto learnThatItAsks = [&application](qint64 questionTime) {
+        application.asks = true;
+        application.slowestQuestionMs = std::max(application.slowestQuestionMs, questionTime);
+        application.unansweredKey.reset();
+    };
+    // An application that asked for the targets after an earlier paste key and then read nothing asked too late for
+    // that key, which it ignored: it asks, only slowly. A question later than any wait would not have been waited for.
+    if (application.unansweredKey) {
+        const auto late = m_clipboardQuestions->unreadTargetsQuestionFrom(m_pasteWindow);
+        const qint64 lateBy = late.at - application.unansweredKey->requestedAt;
+        if (late.count > application.unansweredKey->questionsBefore && lateBy <= clipboardAskerWaitMs)
+            learnThatItAsks(lateBy);
+    }
     // Qt answered the question on the pass of the event loop that brought it, before this one: the answer goes to
     // the X server ahead of the keys.
-    if (m_clipboardQuestions->latestFrom(m_pasteWindow) > *press.clipboardQuestionsBefore) {
-        m_watchesClipboard.insert(m_pasteApplication, true);
+    const auto latest = m_clipboardQuestions->latestFrom(m_pasteWindow);
+    if (latest.count > *press.clipboardQuestionsBefore) {
+        learnThatItAsks(latest.at - press.requestedAt);
         return true;
     }
-    // An application that did not ask in time before is not kept waiting again; one that asked before is given
-    // longer, as it will ask.
-    const auto known = m_watchesClipboard.constFind(m_pasteApplication);
-    if (known != m_watchesClipboard.constEnd() && !*known)
-        return true;
-    const bool watches = known != m_watchesClipboard.constEnd();
-    if (now - press.requestedAt < (watches ? clipboardWatcherWaitMs : clipboardQuestionWaitMs))
+    // An application that has asked is given time to ask again; one that never has waits once.
+    qint64 waitMs = 0;
+    if (application.asks)
+        waitMs = std::clamp(2 * application.slowestQuestionMs, clipboardQuestionWaitMs, clipboardAskerWaitMs);
+    else if (!application.hasWaited)
+        waitMs = clipboardQuestionWaitMs;
+    if (now - press.requestedAt < waitMs)
         return false;
-    if (!watches)
-        m_watchesClipboard.insert(m_pasteApplication, false);
+    // It did not ask in time: it is not kept waiting next time unless it turns out to have asked after all.
+    application.asks = false;
+    application.hasWaited = true;
+    application.unansweredKey = UnansweredKey {m_clipboardQuestions->count(), press.requestedAt};
     return true;
 }
 

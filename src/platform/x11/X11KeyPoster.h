@@ -35,8 +35,10 @@ struct xcb_connection_t;
 // A paste of the clipboard also waits, briefly, until the target's application has asked us about the clipboard we
 // have just taken over and has its answer. Applications that enable their Paste command only while they know the
 // clipboard holds something they can paste (GNOME Terminal, for one) ask the new owner for its targets as soon as
-// they hear of it; a paste key that reaches them before our answer does pastes nothing. An application that lets the
-// first wait pass without asking is not kept waiting again.
+// they hear of it; a paste key that reaches them before our answer does pastes nothing. An application that has
+// never asked is kept waiting once, briefly; one that has asked is given about twice the time it took, and is not
+// kept waiting again when that passes without a question, until it asks again: before a paste key, or for the
+// targets after one without reading the content, which is how a key that came too early shows.
 class X11KeyPoster final : public KeyPoster
 {
     Q_OBJECT
@@ -90,7 +92,8 @@ private:
     xcb_connection_t *m_connection = nullptr;
     // The primary selection claimed behind Qt's back stays in force when Qt hears late that another client had it.
     X11StaleSelectionClearFilter m_staleClearFilter;
-    std::unique_ptr<X11ClipboardQuestions> m_clipboardQuestions;
+    QElapsedTimer m_clock;
+    std::unique_ptr<X11ClipboardQuestions> m_clipboardQuestions; // notes the time of each question on m_clock
     quint32 m_resourceIdBase = 0;
     quint32 m_resourceIdMask = 0;
     quint32 m_root = 0;
@@ -103,7 +106,6 @@ private:
     std::unique_ptr<X11KeyboardMap> m_keyboard;
     std::chrono::milliseconds m_waitLimit;
 
-    QElapsedTimer m_clock;
     QTimer m_timer;
     QList<Pending> m_queue;
     State m_state = State::idle;
@@ -114,9 +116,24 @@ private:
     // window class.
     quint32 m_pasteWindow = 0;
     QString m_pasteApplication;
-    // Whether an application asked about the clipboard between our write and the paste key (true), or let the wait
-    // pass without asking (false).
-    QHash<QString, bool> m_watchesClipboard;
+    // What a paste into an application has learnt of its questions about a new clipboard of ours.
+    struct UnansweredKey
+    {
+        quint64 questionsBefore = 0; // the count of questions from every client when the key went
+        qint64 requestedAt = 0; // when the paste was asked for, just after the clipboard was written
+    };
+    struct ClipboardAsking
+    {
+        // It asked the last time, or after the last paste key without reading the content.
+        bool asks = false;
+        // It has been kept waiting for a question once.
+        bool hasWaited = false;
+        // The longest it has taken to ask after the clipboard was written.
+        qint64 slowestQuestionMs = 0;
+        // The latest paste key that went to it before it had asked.
+        std::optional<UnansweredKey> unansweredKey;
+    };
+    QHash<QString, ClipboardAsking> m_clipboardAsking;
     qint64 m_batchStartedAt = 0;
     qint64 m_lastPostedAt = 0;
     qint64 m_lastRequestedAt = 0;

@@ -21,10 +21,23 @@
 // clipboard's owner, asks each new owner for the clipboard's targets, and enables Paste when the answer lists
 // UTF8_STRING. Until then a paste key (Ctrl+V, with or without Shift) does nothing; afterwards it pastes the
 // clipboard's UTF8_STRING. Its events are handled while the event loop runs.
+//
+// How it asks can be chosen, for the other kinds of applications a paste meets: one that asks late, one that asked
+// once and then leaves Paste enabled, and one that never asks before a paste (most applications), whose paste key
+// asks the owner for the targets and then reads the text, as Qt's clipboard does.
 class ClipboardWatchingWindow
 {
 public:
-    ClipboardWatchingWindow() : m_connection(xcb_connect(nullptr, nullptr))
+    enum class Asking {
+        atOnce, // as soon as it hears of the new owner (GNOME Terminal)
+        late, // lateQuestionMs after it hears of the new owner (GNOME Terminal on a busy machine)
+        onlyFirst, // the first owner it hears of; Paste stays enabled after that
+        never, // Paste is always enabled
+    };
+    static constexpr int lateQuestionMs = 300;
+
+    explicit ClipboardWatchingWindow(Asking asking = Asking::atOnce)
+        : m_asking(asking), m_canPaste(asking == Asking::never), m_connection(xcb_connect(nullptr, nullptr))
     {
         const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
         m_root = screen->root;
@@ -59,11 +72,15 @@ public:
         m_sweep = std::make_unique<QTimer>();
         QObject::connect(m_sweep.get(), &QTimer::timeout, m_sweep.get(), [this] { handleEvents(); });
         m_sweep->start(5);
+        m_lateQuestion = std::make_unique<QTimer>();
+        m_lateQuestion->setSingleShot(true);
+        QObject::connect(m_lateQuestion.get(), &QTimer::timeout, m_lateQuestion.get(), [this] { askForTargets(); });
     }
     ~ClipboardWatchingWindow()
     {
         m_notifier.reset();
         m_sweep.reset();
+        m_lateQuestion.reset();
         xcb_disconnect(m_connection);
     }
     ClipboardWatchingWindow(const ClipboardWatchingWindow &) = delete;
@@ -110,17 +127,29 @@ private:
         }
     }
 
+    void askForTargets(xcb_timestamp_t time = XCB_CURRENT_TIME)
+    {
+        ++m_targetsQuestions;
+        xcb_convert_selection(m_connection, m_window, m_clipboard, m_targets, m_property, time);
+        xcb_flush(m_connection);
+    }
+
     void handle(const xcb_generic_event_t *event)
     {
         const quint8 type = event->response_type & 0x7f;
         if (m_xfixesEvent && type == m_xfixesEvent + XCB_XFIXES_SELECTION_NOTIFY) {
             // A new owner: Paste waits for its targets.
             const auto *notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t *>(event);
+            if (m_asking == Asking::never || (m_asking == Asking::onlyFirst && m_targetsQuestions > 0))
+                return;
             m_canPaste = false;
-            if (notify->owner != XCB_NONE) {
-                xcb_convert_selection(m_connection, m_window, m_clipboard, m_targets, m_property, notify->timestamp);
-                xcb_flush(m_connection);
-            }
+            m_lateQuestion->stop();
+            if (notify->owner == XCB_NONE)
+                return;
+            if (m_asking == Asking::late)
+                m_lateQuestion->start(lateQuestionMs);
+            else
+                askForTargets(notify->timestamp);
         } else if (type == XCB_SELECTION_NOTIFY) {
             const auto *notify = reinterpret_cast<const xcb_selection_notify_event_t *>(event);
             if (notify->property == XCB_NONE)
@@ -128,8 +157,16 @@ private:
             const QByteArray value = takeProperty();
             if (notify->target == m_targets) {
                 const auto *atoms = reinterpret_cast<const xcb_atom_t *>(value.constData());
+                bool hasText = false;
                 for (qsizetype i = 0; i < value.size() / qsizetype(sizeof(xcb_atom_t)); ++i)
-                    m_canPaste = m_canPaste || atoms[i] == m_utf8;
+                    hasText = hasText || atoms[i] == m_utf8;
+                if (m_pasteWaitsForTargets) {
+                    m_pasteWaitsForTargets = false;
+                    if (hasText)
+                        readText(notify->time);
+                } else {
+                    m_canPaste = m_canPaste || hasText;
+                }
             } else if (notify->target == m_utf8) {
                 m_pasted += value;
             }
@@ -141,11 +178,23 @@ private:
                 ++m_ignoredPasteKeys;
                 return;
             }
-            xcb_convert_selection(m_connection, m_window, m_clipboard, m_utf8, m_property, press->time);
-            xcb_flush(m_connection);
+            if (m_asking == Asking::never) {
+                m_pasteWaitsForTargets = true;
+                askForTargets(press->time);
+            } else {
+                readText(press->time);
+            }
         }
     }
 
+    void readText(xcb_timestamp_t time)
+    {
+        xcb_convert_selection(m_connection, m_window, m_clipboard, m_utf8, m_property, time);
+        xcb_flush(m_connection);
+    }
+
+    Asking m_asking;
+    bool m_canPaste = false;
     xcb_connection_t *m_connection = nullptr;
     xcb_window_t m_root = 0;
     xcb_window_t m_window = 0;
@@ -155,9 +204,11 @@ private:
     xcb_atom_t m_property = 0;
     xcb_keycode_t m_keycodeV = 0;
     quint8 m_xfixesEvent = 0;
-    bool m_canPaste = false;
     int m_ignoredPasteKeys = 0;
+    int m_targetsQuestions = 0;
+    bool m_pasteWaitsForTargets = false;
     QByteArray m_pasted;
     std::unique_ptr<QSocketNotifier> m_notifier;
     std::unique_ptr<QTimer> m_sweep;
+    std::unique_ptr<QTimer> m_lateQuestion;
 };
