@@ -7,10 +7,12 @@
 #include <QPainter>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QTemporaryFile>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -61,8 +63,9 @@ QByteArray screenshotPng()
 }
 
 // Time from the change (the pasteboard hearing of the new owner) to its finished snapshot, while a 1 ms timer on
-// the GUI thread measures the longest pause of the event loop.
-void measureSnapshot(benchmark::State &state, const QByteArray &data, const QString &target, const QString &type)
+// the GUI thread measures the longest pause of the event loop. `startOwner` starts a program that copies the data.
+void measureSnapshot(benchmark::State &state, const QByteArray &data, const QString &type,
+    const std::function<std::unique_ptr<QProcess>()> &startOwner)
 {
     X11Pasteboard pasteboard;
     if (!pasteboard.isAvailable()) {
@@ -97,7 +100,7 @@ void measureSnapshot(benchmark::State &state, const QByteArray &data, const QStr
         });
         ticker.start(1);
         QTimer::singleShot(30'000, &loop, &QEventLoop::quit);
-        auto next = startXclip(data, target);
+        auto next = startOwner();
         loop.exec();
         const qint64 doneNs = sinceStart.nsecsElapsed();
         if (pasteboard.data(type).value_or(QByteArray()) != data) {
@@ -106,35 +109,68 @@ void measureSnapshot(benchmark::State &state, const QByteArray &data, const QStr
         }
         state.SetIterationTime(double(doneNs - changeSeenNs) / 1e9);
         fromStart += double(doneNs) / 1e9;
-        owner = std::move(next); // the previous xclip lost the clipboard and ends by itself
+        // The previous owner lost the clipboard (xclip ends by itself then).
+        if (owner) {
+            owner->kill();
+            owner->waitForFinished();
+        }
+        owner = std::move(next);
     }
     if (owner) {
         owner->kill();
         owner->waitForFinished();
     }
     state.counters["bytes"] = double(data.size());
-    // Including xclip's start and its reading of the data.
+    // Including the owner's start (and xclip's reading of the data).
     state.counters["from_xclip_start_ms"] = fromStart * 1000 / double(state.iterations());
     // The longest the GUI thread went without running its 1 ms timer during a read.
     state.counters["gui_longest_pause_ms"] = double(longestPauseNs) / 1e6;
 }
 
+void measureXclipSnapshot(benchmark::State &state, const QByteArray &data, const QString &target, const QString &type)
+{
+    measureSnapshot(state, data, type, [&] { return startXclip(data, target); });
+}
+
 void BM_SnapshotText1KB(benchmark::State &state)
 {
-    measureSnapshot(state, text(1024), QString(), PasteboardType::plainText());
+    measureXclipSnapshot(state, text(1024), QString(), PasteboardType::plainText());
 }
 BENCHMARK(BM_SnapshotText1KB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 
 void BM_SnapshotText10MB(benchmark::State &state)
 {
-    measureSnapshot(state, text(10 * 1024 * 1024), QString(), PasteboardType::plainText());
+    measureXclipSnapshot(state, text(10 * 1024 * 1024), QString(), PasteboardType::plainText());
 }
 BENCHMARK(BM_SnapshotText10MB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_SnapshotPng1920x1080(benchmark::State &state)
 {
-    measureSnapshot(state, screenshotPng(), QStringLiteral("image/png"), PasteboardType::png());
+    measureXclipSnapshot(state, screenshotPng(), QStringLiteral("image/png"), PasteboardType::png());
 }
 BENCHMARK(BM_SnapshotPng1920x1080)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// A broken or hostile program whose list of targets holds 262,144 (1 MiB of atoms that no client made) after its
+// text: the time until the text is read.
+void BM_SnapshotHugeTargetList(benchmark::State &state)
+{
+    const QByteArray data = "a text behind a list of 262,144 targets";
+    QTemporaryFile file;
+    if (!file.open() || file.write(data) != data.size() || !file.flush()) {
+        state.SkipWithError("cannot write the offered text");
+        return;
+    }
+    measureSnapshot(state, data, PasteboardType::plainText(), [&] {
+        auto process = std::make_unique<QProcess>();
+        process->setStandardOutputFile(QProcess::nullDevice());
+        process->start(QStringLiteral(CLIPBOARD_SAVING_OWNER),
+            {QStringLiteral("--offer"), QStringLiteral("UTF8_STRING=") + file.fileName(),
+                QStringLiteral("--junk-targets"), QStringLiteral("262144"), QStringLiteral("--serve-ms"),
+                QStringLiteral("600000")});
+        process->waitForStarted();
+        return process;
+    });
+}
+BENCHMARK(BM_SnapshotHugeTargetList)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -107,3 +107,95 @@ TEST(X11ClipboardTargets, KeepsEveryContentTargetOfASaveAndItsTextOnce)
         {QStringLiteral("image/bmp"), "BM"}, {QStringLiteral("text/plain;charset=utf-8"), "caf\xc3\xa9"}};
     EXPECT_EQ(X11ClipboardTargets::contentToKeep(latin1).representations(), kept);
 }
+
+// A list of targets as a client gives it, however long or repeated, becomes its distinct targets in their order, no
+// more than the cap, and the concealment marks wherever they stand.
+TEST(X11ClipboardTargets, TakesTheDistinctTargetsOfAListUpToTheCap)
+{
+    const auto sequence = [](quint32 first, qsizetype count) {
+        QList<quint32> values;
+        for (qsizetype i = 0; i < count; ++i)
+            values.append(first + quint32(i));
+        return values;
+    };
+    // 100,000 values of which most repeat the few an owner offers, with None between them.
+    QList<quint32> repeated;
+    for (int i = 0; i < 100'000; ++i)
+        repeated.append(i % 10 == 9 ? 0 : quint32(500 + i % 7));
+    // 100,000 distinct values with a mark near their end.
+    QList<quint32> distinctWithMark = sequence(1000, 100'000);
+    distinctWithMark[99'000] = 77;
+    // More distinct values than the cap before the first repeat of a taken one.
+    QList<quint32> longThenRepeat = sequence(1000, 300);
+    longThenRepeat += sequence(1000, 300);
+
+    const struct
+    {
+        const char *what;
+        QList<quint32> values;
+        QList<quint32> alwaysTaken;
+        qsizetype cap;
+        QList<quint32> taken;
+        bool cut;
+    } cases[] = {
+        {"a few, one repeated, None left out", {5, 0, 6, 5, 7}, {}, 256, {5, 6, 7}, false},
+        {"exactly the cap", sequence(1, 4), {}, 4, sequence(1, 4), false},
+        {"one more than the cap", sequence(1, 5), {}, 4, sequence(1, 4), true},
+        {"100,000, most repeated", repeated, {}, 256, sequence(500, 7), false},
+        {"100,000 distinct", sequence(1, 100'000), {}, 256, sequence(1, 256), true},
+        {"100,000 distinct, a mark past the cap", distinctWithMark, {77, 78}, 256, sequence(1000, 256) + QList {77u},
+            true},
+        {"a mark within the cap counts against nothing", {77, 1, 2, 3}, {77}, 2, {77, 1, 2}, true},
+        {"repeats past the cap", longThenRepeat, {}, 256, sequence(1000, 256), true},
+        {"nothing", {}, {77}, 256, {}, false},
+    };
+    for (const auto &row : cases) {
+        const auto distinct
+            = X11ClipboardTargets::distinctTargets(row.values.constData(), row.values.size(), row.alwaysTaken, row.cap);
+        EXPECT_EQ(distinct.targets, row.taken) << row.what;
+        EXPECT_EQ(distinct.cut, row.cut) << row.what;
+    }
+
+    // A stop asked for ends the look for a mark that is not there.
+    int asked = 0;
+    const QList<quint32> many = sequence(1, 1'000'000);
+    const auto stopped = X11ClipboardTargets::distinctTargets(
+        many.constData(), many.size(), {2'000'000}, 256, [&] { return ++asked == 1; });
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(stopped.targets, sequence(1, 256));
+}
+
+// However often a save names its targets, each is kept once, in the place it was first named.
+TEST(X11ClipboardTargets, KeepsEachTargetOfALongRepeatedSaveOnce)
+{
+    const QStringList offered = names({"TARGETS", "UTF8_STRING", "text/plain", "text/html", "image/png", "image/BMP",
+        "application/x-own-format", "STRING"});
+    const QStringList keptOfOffered = names({"UTF8_STRING", "text/html", "image/png", "application/x-own-format"});
+    // 100,000 names: the offered ones over and over, and then as many again with 10,000 names of their own among them.
+    QStringList allRepeats;
+    while (allRepeats.size() < 100'000)
+        allRepeats += offered;
+    QStringList mostRepeats;
+    QStringList ownNames;
+    for (int i = 0; mostRepeats.size() < 100'000; ++i) {
+        if (i % 10 == 0) {
+            ownNames.append(QStringLiteral("application/x-extra-%1").arg(i / 10));
+            mostRepeats.append(ownNames.last());
+        } else {
+            mostRepeats += offered.at(i % offered.size());
+        }
+    }
+    const struct
+    {
+        const char *what;
+        QStringList named;
+        QStringList kept;
+    } cases[] = {
+        {"100,000 names, all repeats", allRepeats, keptOfOffered},
+        {"100,000 names, most repeats", mostRepeats,
+            // The first names come in this order: extra-0, then the offered ones from the second on.
+            QStringList {ownNames.first()} + keptOfOffered + ownNames.mid(1)},
+    };
+    for (const auto &row : cases)
+        EXPECT_EQ(X11ClipboardTargets::targetsToKeep(row.named), row.kept) << row.what;
+}

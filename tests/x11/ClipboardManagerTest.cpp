@@ -2,6 +2,7 @@
 // copied (a SAVE_TARGETS conversion of CLIPBOARD_MANAGER), and the copy is captured and stays pasteable after the
 // program is gone. Where another program is the manager, Varnisto leaves the selection to it.
 
+#include "Pasteboard.h"
 #include "PreferencesStore.h"
 #include "SQLiteHistoryStore.h"
 
@@ -146,8 +147,20 @@ public:
         if (!waitUntil([&] { return m_process.state() == QProcess::NotRunning; }, 20000))
             return "still running";
         m_output += m_process.readAllStandardOutput();
+        m_errors += m_process.readAllStandardError();
         const QList<QByteArray> lines = m_output.trimmed().split('\n');
-        return QByteArray(lines.last() + m_process.readAllStandardError()).toStdString();
+        return QByteArray(lines.last() + m_errors).toStdString();
+    }
+    // How many requests for the clipboard it answered after it asked the manager, once it has ended; -1 when it did
+    // not say.
+    int servedAfterAsking()
+    {
+        outcome();
+        for (const QByteArray &line : m_output.split('\n')) {
+            if (line.startsWith("served ") && line.endsWith(" after asking"))
+                return line.split(' ').at(1).toInt();
+        }
+        return -1;
     }
     // Waits until it owns what it was to own.
     bool waitForOwnership()
@@ -168,7 +181,18 @@ public:
 private:
     QProcess m_process;
     QByteArray m_output;
+    QByteArray m_errors;
 };
+
+// The program has started with an empty history and some program is the clipboard manager.
+::testing::AssertionResult startedAsManager(RunningVarnisto &varnisto, Display &display)
+{
+    if (!varnisto.waitForStarted() || !varnisto.waitForLog(QStringLiteral("started with 0 items")))
+        return ::testing::AssertionFailure() << "the program did not start";
+    if (!waitUntil([&] { return display.managerOwner() != 0; }, 10000))
+        return ::testing::AssertionFailure() << "nobody is the clipboard manager";
+    return ::testing::AssertionSuccess();
+}
 
 class ClipboardManagerTest : public ::testing::Test
 {
@@ -190,6 +214,19 @@ protected:
         return target + QLatin1Char('=') + path;
     }
 
+    // A program that names twelve targets to keep, each answered half a second late, and waits this long for the
+    // answer.
+    QStringList slowOwnerArguments(int waitMs)
+    {
+        QStringList arguments = {QStringLiteral("--answer-delay-ms"), QStringLiteral("500"), QStringLiteral("--save"),
+            QStringLiteral("named"), QStringLiteral("--wait-ms"), QString::number(waitMs)};
+        for (int i = 0; i < 12; ++i) {
+            arguments << QStringLiteral("--offer")
+                      << offer(QStringLiteral("application/x-part-%1").arg(i), "part " + QByteArray::number(i));
+        }
+        return arguments;
+    }
+
     QTemporaryDir m_files;
     int m_fileCount = 0;
 };
@@ -203,9 +240,7 @@ TEST_F(ClipboardManagerTest, APictureCopiedJustBeforeItsProgramQuitsIsKeptAndPas
 {
     Display display;
     RunningVarnisto varnisto;
-    ASSERT_TRUE(varnisto.waitForStarted());
-    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("started with 0 items")));
-    ASSERT_TRUE(waitUntil([&] { return display.managerOwner() != 0; }, 10000)) << "nobody is the clipboard manager";
+    ASSERT_TRUE(startedAsManager(varnisto, display));
     EXPECT_EQ(display.managerAnnouncement(), display.managerOwner());
 
     struct Case
@@ -238,25 +273,40 @@ TEST_F(ClipboardManagerTest, APictureCopiedJustBeforeItsProgramQuitsIsKeptAndPas
 }
 
 // A secret that a password manager copied before it quit is neither stored nor left on the clipboard, also when its
-// request leaves the password hint out of the targets to keep; the request is answered (not kept), so the program does
-// not wait.
+// request leaves the password hint out of the targets to keep, and when it answered nothing until it asked (the
+// history could not read the copy); the request is answered (not kept), so the program does not wait. A secret the
+// history has read is refused without a look at the program's content.
 TEST_F(ClipboardManagerTest, AConcealedCopyIsNeitherStoredNorKept)
 {
     Display display;
     RunningVarnisto varnisto;
-    ASSERT_TRUE(varnisto.waitForStarted());
-    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("started with 0 items")));
-    ASSERT_TRUE(waitUntil([&] { return display.managerOwner() != 0; }, 10000));
+    ASSERT_TRUE(startedAsManager(varnisto, display));
 
-    for (const bool hintNamed : {true, false}) {
-        SCOPED_TRACE(hintNamed ? "the hint named" : "the hint not named");
+    const struct
+    {
+        const char *what;
+        bool hintNamed;
+        QString pauseMs;
+        bool readFirst; // serves the history's read before it asks
+    } cases[] = {
+        {"the hint named", true, "50", false},
+        {"the hint not named", false, "50", false},
+        {"slow, naming only its text", false, "1500", false},
+        {"read by the history before it asks", false, "50", true},
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.what);
         QStringList arguments = {QStringLiteral("--offer"), offer(QStringLiteral("UTF8_STRING"), "correct horse"),
             QStringLiteral("--offer"), offer(QStringLiteral("x-kde-passwordManagerHint"), "secret"),
-            QStringLiteral("--save"), QStringLiteral("named")};
-        if (!hintNamed)
+            QStringLiteral("--pause-ms"), row.pauseMs, QStringLiteral("--save"), QStringLiteral("named")};
+        if (!row.hintNamed)
             arguments << QStringLiteral("--unnamed") << QStringLiteral("x-kde-passwordManagerHint");
+        if (row.readFirst)
+            arguments << QStringLiteral("--ask-after") << QStringLiteral("UTF8_STRING");
         SavingOwner secret(arguments);
         EXPECT_EQ(secret.outcome(), "refused");
+        if (row.readFirst)
+            EXPECT_EQ(secret.servedAfterAsking(), 0);
         EXPECT_EQ(xclipPaste(), std::nullopt);
     }
 
@@ -273,12 +323,97 @@ TEST_F(ClipboardManagerTest, AConcealedCopyIsNeitherStoredNorKept)
     EXPECT_TRUE(varnisto.waitForFinished());
 }
 
+// Only the clipboard's owner may ask to keep it: a request of another program leaves the clipboard with its owner.
+TEST_F(ClipboardManagerTest, ARequestToKeepTheClipboardOfAnotherProgramIsRefused)
+{
+    Display display;
+    RunningVarnisto varnisto;
+    ASSERT_TRUE(startedAsManager(varnisto, display));
+    XclipCopy copy(QByteArray("still the owner's"));
+    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("captured text item"), 1, 15000));
+
+    for (const QString &save : {QStringLiteral("all"), QStringLiteral("named")}) {
+        SCOPED_TRACE(save.toStdString());
+        SavingOwner other({QStringLiteral("--ask-only"), QStringLiteral("--save"), save});
+        EXPECT_EQ(other.outcome(), "refused");
+        EXPECT_EQ(xclipPaste(), QByteArray("still the owner's"));
+        const auto targets = xclipPaste(QStringLiteral("TARGETS"));
+        ASSERT_TRUE(targets.has_value());
+        EXPECT_FALSE(targets->contains(PasteboardType::varnistoMarker().toUtf8())) << "Varnisto took the clipboard";
+    }
+    varnisto.terminate();
+    EXPECT_TRUE(varnisto.waitForFinished());
+}
+
+// A program that answers each request slowly and names many targets gets its answer within the wait of a quitting Qt
+// program (5 s), with what could be read by then kept.
+TEST_F(ClipboardManagerTest, ARequestToKeepTheClipboardIsAnsweredInTime)
+{
+    Display display;
+    RunningVarnisto varnisto;
+    ASSERT_TRUE(startedAsManager(varnisto, display));
+
+    SavingOwner slow(slowOwnerArguments(5000));
+    EXPECT_EQ(slow.outcome(), "saved");
+    EXPECT_EQ(xclipPaste(QStringLiteral("application/x-part-0")), QByteArray("part 0"));
+    const auto kept = xclipPaste(QStringLiteral("TARGETS"));
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_FALSE(kept->contains("application/x-part-11")) << "more was read than there was time for";
+    varnisto.terminate();
+    EXPECT_TRUE(varnisto.waitForFinished());
+}
+
+// A program that asks while Varnisto quits is answered on Varnisto's way out, and does not wait on.
+TEST_F(ClipboardManagerTest, ARequestToKeepTheClipboardIsAnsweredWhenVarnistoQuits)
+{
+    Display display;
+    RunningVarnisto varnisto;
+    ASSERT_TRUE(startedAsManager(varnisto, display));
+
+    SavingOwner quitting(slowOwnerArguments(20000)
+        << QStringLiteral("--offer") << offer(QStringLiteral("UTF8_STRING"), "copied as Varnisto quits"));
+    // The copy is read before the request is carried out, which takes seconds.
+    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("captured text item"), 1, 15000));
+    varnisto.terminate();
+    EXPECT_TRUE(varnisto.waitForFinished());
+    EXPECT_EQ(quitting.outcome(), "refused");
+}
+
+// A program that lists a quarter of a million targets, in its copy or in its request to keep it, is read at once: the
+// next copy is captured as usual.
+TEST_F(ClipboardManagerTest, AProgramWithAHugeListOfTargetsIsReadAtOnce)
+{
+    Display display;
+    RunningVarnisto varnisto;
+    ASSERT_TRUE(startedAsManager(varnisto, display));
+
+    SavingOwner huge({QStringLiteral("--offer"), offer(QStringLiteral("UTF8_STRING"), "behind a huge list"),
+        QStringLiteral("--junk-targets"), QStringLiteral("262144"), QStringLiteral("--save"), QStringLiteral("named"),
+        QStringLiteral("--wait-ms"), QStringLiteral("5000")});
+    EXPECT_EQ(huge.outcome(), "saved");
+    EXPECT_EQ(xclipPaste(), QByteArray("behind a huge list"));
+    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("captured text item"), 1));
+
+    XclipCopy next(QByteArray("the next copy"));
+    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("captured text item"), 2));
+    const QList<ClipboardItem> items = storedItems();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items.first().text.value_or(QString()), QStringLiteral("the next copy"));
+    EXPECT_EQ(varnisto.log().count(QStringLiteral("more targets than any program offers")), 2)
+        << "one line for each list";
+    varnisto.terminate();
+    EXPECT_TRUE(varnisto.waitForFinished());
+}
+
 // Another program is the clipboard manager when Varnisto starts: Varnisto leaves it the selection and still captures
-// copies. When that program goes, Varnisto takes over.
+// copies. When the owner of a copy goes, the other manager hands the content over, not Varnisto. When that program
+// goes, Varnisto takes over.
 TEST_F(ClipboardManagerTest, AnotherManagerKeepsTheSelectionUntilItGoes)
 {
     Display display;
-    SavingOwner otherManager({QStringLiteral("--hold-manager")});
+    SavingOwner otherManager(
+        {QStringLiteral("--hold-manager"), QStringLiteral("--restore-after-ms"), QStringLiteral("300"),
+            QStringLiteral("--offer"), offer(QStringLiteral("UTF8_STRING"), "handed over by the other manager")});
     ASSERT_TRUE(otherManager.waitForOwnership());
     const quint32 other = display.managerOwner();
     ASSERT_NE(other, 0u);
@@ -290,6 +425,10 @@ TEST_F(ClipboardManagerTest, AnotherManagerKeepsTheSelectionUntilItGoes)
     {
         XclipCopy copy(QByteArray("copied while another program is the manager"));
         ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("captured text item"), 1, 15000));
+        copy.kill();
+        ASSERT_TRUE(waitUntil([] { return xclipPaste() == QByteArray("handed over by the other manager"); }, 10000))
+            << "Varnisto offered the content again itself";
+        ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("captured text item"), 2, 15000));
     }
     EXPECT_EQ(display.managerOwner(), other);
     EXPECT_EQ(display.managerAnnouncement(0), std::nullopt);

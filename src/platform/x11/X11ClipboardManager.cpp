@@ -56,11 +56,10 @@ void X11ClipboardManager::takeWhenFree()
     xcb_connection_t *c = asConnection(m_connection);
     // No other client is heard between the look at the owner and the claim: a manager that starts meanwhile is not
     // pushed out.
-    xcb_grab_server(c);
+    XcbServerGrab grab(c);
     const auto owner = xcbReply(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, m_managerAtom), nullptr));
     if (!owner || owner->owner != XCB_NONE) {
-        xcb_ungrab_server(c);
-        xcb_flush(c);
+        grab.release();
         if (owner && owner->owner != m_window)
             qCInfo(lcPlatform) << "another program is the clipboard manager; Varnisto leaves it to that program";
         return;
@@ -79,9 +78,8 @@ void X11ClipboardManager::takeWhenFree()
         time = reinterpret_cast<const xcb_property_notify_event_t *>(changed.get())->time;
     xcb_set_selection_owner(c, m_window, m_managerAtom, time);
     const auto claimed = xcbReply(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, m_managerAtom), nullptr));
-    xcb_ungrab_server(c);
+    grab.release();
     if (!claimed || claimed->owner != m_window) {
-        xcb_flush(c);
         qCWarning(lcPlatform) << "could not become the clipboard manager";
         return;
     }
@@ -164,23 +162,19 @@ std::optional<X11SaveRequest> X11ClipboardManager::handle(const void *event)
     return std::nullopt;
 }
 
-QList<quint32> X11ClipboardManager::namedTargets(const X11SaveRequest &request) const
+X11ClipboardTargets::DistinctTargets X11ClipboardManager::namedTargets(
+    const X11SaveRequest &request, const QList<quint32> &alwaysTaken) const
 {
-    QList<quint32> targets;
     if (request.property == XCB_NONE)
-        return targets;
+        return {};
     xcb_connection_t *c = asConnection(m_connection);
     const auto reply = xcbReply(xcb_get_property_reply(
         c, xcb_get_property(c, false, request.requestor, request.property, XCB_ATOM_ATOM, 0, 64 * 1024), nullptr));
     if (!reply || reply->type != XCB_ATOM_ATOM || reply->format != 32)
-        return targets;
+        return {};
     const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply.get()));
     const int count = xcb_get_property_value_length(reply.get()) / int(sizeof(xcb_atom_t));
-    for (int i = 0; i < count; ++i) {
-        if (atoms[i] != XCB_NONE && !targets.contains(atoms[i]))
-            targets.append(atoms[i]);
-    }
-    return targets;
+    return X11ClipboardTargets::distinctTargets(atoms, count, alwaysTaken);
 }
 
 void X11ClipboardManager::answer(const X11SaveRequest &request, bool kept) const
@@ -197,4 +191,13 @@ void X11ClipboardManager::answer(const X11SaveRequest &request, bool kept) const
     xcb_connection_t *c = asConnection(m_connection);
     xcb_send_event(c, false, request.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&notify));
     xcb_flush(c);
+}
+
+void X11ClipboardManager::refuse(const void *event) const
+{
+    if (!isManagerEvent(event)
+        || (static_cast<const xcb_generic_event_t *>(event)->response_type & 0x7f) != XCB_SELECTION_REQUEST)
+        return;
+    const auto *request = static_cast<const xcb_selection_request_event_t *>(event);
+    answer({request->requestor, request->selection, request->target, request->property, request->time}, false);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "X11ClipboardTargets.h"
+
 #include <QList>
 #include <QtGlobal>
 
@@ -15,6 +17,8 @@ struct X11SaveRequest
     quint32 target = 0;
     quint32 property = 0; // names the targets to keep as a list of atoms; none: those the owner lists
     quint32 time = 0;
+
+    bool operator==(const X11SaveRequest &) const = default;
 };
 
 // The desktop's clipboard manager (freedesktop Clipboard Manager Specification, ICCCM manager selections), on the
@@ -38,7 +42,8 @@ public:
     X11ClipboardManager &operator=(const X11ClipboardManager &) = delete;
 
     bool isValid() const { return m_window != 0; }
-    bool ownsSelection() const { return m_owned; }
+    // The window through which it owns the manager selection.
+    quint32 window() const { return m_window; }
 
     // Takes the manager selection when no other program owns it.
     void takeWhenFree();
@@ -48,10 +53,15 @@ public:
     // Deals with an event for which isManagerEvent() holds; a SAVE_TARGETS request comes back to be carried out.
     std::optional<X11SaveRequest> handle(const void *event);
 
-    // The targets the request names, in its order (none: it names none, and the owner's list is to be read).
-    QList<quint32> namedTargets(const X11SaveRequest &request) const;
+    // The targets the request names, in its order and each once, no more than a real program names, but each of
+    // `alwaysTaken` it names (none: it names none, and the owner's list is to be read).
+    X11ClipboardTargets::DistinctTargets namedTargets(
+        const X11SaveRequest &request, const QList<quint32> &alwaysTaken) const;
     // Tells the requestor whether its content was kept. May be called from any thread.
     void answer(const X11SaveRequest &request, bool kept) const;
+    // Refuses the request, when the event is one made to the manager (isManagerEvent()): for a request left unhandled
+    // as the reader stops.
+    void refuse(const void *event) const;
 
 private:
     void *m_connection = nullptr; // the reader's xcb_connection_t

@@ -8,6 +8,9 @@
 
 #include <QDeadlineTimer>
 #include <QHash>
+#include <QMutex>
+#include <QScopeGuard>
+#include <QSet>
 #include <QThread>
 
 #include <xcb/xfixes.h>
@@ -26,18 +29,6 @@ namespace {
 
 using Event = XcbEvent;
 
-// The atoms of a TARGETS answer.
-QList<xcb_atom_t> atomList(const QByteArray &data)
-{
-    QList<xcb_atom_t> atoms;
-    const auto *values = reinterpret_cast<const xcb_atom_t *>(data.constData());
-    for (qsizetype i = 0; i < data.size() / qsizetype(sizeof(xcb_atom_t)); ++i) {
-        if (values[i] != XCB_NONE && !atoms.contains(values[i]))
-            atoms.append(values[i]);
-    }
-    return atoms;
-}
-
 enum class Wait { event, timedOut, stopped, broken };
 
 // How one request for a target ended.
@@ -54,6 +45,17 @@ enum class Fetch {
 // A content given at once is read in slices of this many bytes, and one given in parts part by part; the reader can
 // wait between them.
 constexpr uint32_t sliceBytes = 1024 * 1024;
+
+// The names of atoms looked up are kept, up to this many: clients may invent atoms without end.
+constexpr qsizetype maximumKnownAtomNames = 1024;
+
+// An event kept to be handled after the read under way, with the deadline of the answer to a request it makes to keep
+// the clipboard, counted from its arrival.
+struct PendingEvent
+{
+    XcbEvent event;
+    QDeadlineTimer saveDeadline;
+};
 
 } // namespace
 
@@ -75,6 +77,7 @@ struct X11ClipboardReader::Private
     xcb_atom_t incr = XCB_NONE;
     xcb_atom_t utf8String = XCB_NONE;
     xcb_atom_t property = XCB_NONE; // where owners put their answers
+    QList<xcb_atom_t> concealmentAtoms; // X11ClipboardTargets::concealmentTargets()
     xcb_window_t initialOwner = XCB_NONE;
     xcb_window_t currentOwner = XCB_NONE; // of the latest change handled
     std::unique_ptr<X11ClipboardManager> manager;
@@ -84,10 +87,19 @@ struct X11ClipboardReader::Private
 
     // Selection changes and requests to the manager that arrived while a read was going on, handled after it in
     // their order.
-    std::deque<Event> pending;
+    std::deque<PendingEvent> pending;
     QHash<xcb_atom_t, QString> atomNames;
     quint64 serial = 0;
+    quint64 concealedSerial = 0; // the latest change whose content was read and is concealed
     qint64 refusedSize = 0; // of the last target refused as too large
+    xcb_atom_t answerType = XCB_NONE; // of the last answer read
+    uint8_t answerFormat = 0;
+    // Every fetch ends by this (the deadline of the request to keep the clipboard being carried out).
+    QDeadlineTimer fetchBound = QDeadlineTimer(QDeadlineTimer::Forever);
+
+    // Requests to keep the clipboard handed over and not yet answered.
+    QMutex outstandingMutex;
+    QList<X11SaveRequest> outstanding;
 
     bool open(const QByteArray &displayName);
     void close();
@@ -97,8 +109,15 @@ struct X11ClipboardReader::Private
     bool isManagerEvent(const xcb_generic_event_t *event) const;
     // Whether a newer change waits, which ends the read under way.
     bool changePending() const;
-    void handleEvent(const xcb_generic_event_t *event);
-    void carryOutSave(const X11SaveRequest &request);
+    void keepForLater(Event event);
+    bool stopRequested() const;
+    void handleEvent(const xcb_generic_event_t *event, QDeadlineTimer saveDeadline);
+    void carryOutSave(const X11SaveRequest &request, QDeadlineTimer deadline);
+    void refuseSave(const X11SaveRequest &request, const char *why);
+    // The distinct targets of the TARGETS answer just read (one of atoms, in 32 bits); nothing when it is not one.
+    std::optional<X11ClipboardTargets::DistinctTargets> listedTargets(const QByteArray &data);
+    bool listsConcealment(const QList<xcb_atom_t> &atoms) const;
+    QDeadlineTimer bounded(qint64 ms) const;
     Wait waitForEvent(QDeadlineTimer deadline, Event &event);
     void handleSelectionChange(const xcb_xfixes_selection_notify_event_t &notify, bool initial);
     void readContent(quint64 changeSerial);
@@ -139,6 +158,12 @@ X11ClipboardReader::~X11ClipboardReader()
         [[maybe_unused]] const auto written = ::write(d->stopFd, &one, sizeof one);
         d->thread->wait();
     }
+    if (d->manager) {
+        const QMutexLocker locker(&d->outstandingMutex);
+        for (const X11SaveRequest &request : std::as_const(d->outstanding))
+            d->manager->answer(request, false);
+        d->outstanding.clear();
+    }
     d->close();
 }
 
@@ -149,8 +174,16 @@ bool X11ClipboardReader::isRunning() const
 
 void X11ClipboardReader::answerSaveRequest(const X11SaveRequest &request, bool kept)
 {
-    if (d->manager)
+    if (!d->manager)
+        return;
+    const QMutexLocker locker(&d->outstandingMutex);
+    if (d->outstanding.removeOne(request))
         d->manager->answer(request, kept);
+}
+
+quint32 X11ClipboardReader::managerWindow() const
+{
+    return d->manager ? d->manager->window() : 0;
 }
 
 bool X11ClipboardReader::Private::open(const QByteArray &displayName)
@@ -176,8 +209,10 @@ bool X11ClipboardReader::Private::open(const QByteArray &displayName)
     if (root == XCB_NONE)
         return false;
 
-    const auto atoms
-        = xcbInternAtoms(connection, {"CLIPBOARD", "TARGETS", "INCR", "UTF8_STRING", "VARNISTO_CLIPBOARD"});
+    const QByteArray concealed = X11ClipboardTargets::concealmentTargets().at(0).toUtf8();
+    const QByteArray hint = X11ClipboardTargets::concealmentTargets().at(1).toUtf8();
+    const auto atoms = xcbInternAtoms(connection,
+        {"CLIPBOARD", "TARGETS", "INCR", "UTF8_STRING", "VARNISTO_CLIPBOARD", concealed.constData(), hint.constData()});
     if (std::find(atoms.cbegin(), atoms.cend(), xcb_atom_t(XCB_NONE)) != atoms.cend())
         return false;
     clipboard = atoms[0];
@@ -185,6 +220,7 @@ bool X11ClipboardReader::Private::open(const QByteArray &displayName)
     incr = atoms[2];
     utf8String = atoms[3];
     property = atoms[4];
+    concealmentAtoms = {atoms[5], atoms[6]};
 
     window = xcb_generate_id(connection);
     const uint32_t values[] = {1};
@@ -216,7 +252,7 @@ bool X11ClipboardReader::Private::open(const QByteArray &displayName)
                         return nullptr;
                     if (accepts(event.get()))
                         return event.release();
-                    pending.push_back(std::move(event));
+                    keepForLater(std::move(event));
                 }
             });
         if (!manager->isValid())
@@ -237,6 +273,14 @@ xcb_window_t X11ClipboardReader::Private::createRequestor()
 
 void X11ClipboardReader::Private::close()
 {
+    // Requests to keep the clipboard that came during the last read, or since, are refused on the way out.
+    if (manager) {
+        for (const PendingEvent &kept : pending)
+            manager->refuse(kept.event.get());
+        while (const Event event {xcb_poll_for_event(connection)})
+            manager->refuse(event.get());
+        xcb_flush(connection);
+    }
     pending.clear();
     manager.reset();
     if (connection)
@@ -261,8 +305,10 @@ void X11ClipboardReader::Private::run()
     }
     for (;;) {
         Event event;
+        QDeadlineTimer saveDeadline;
         if (!pending.empty()) {
-            event = std::move(pending.front());
+            event = std::move(pending.front().event);
+            saveDeadline = pending.front().saveDeadline;
             pending.pop_front();
         } else {
             const Wait result = waitForEvent(QDeadlineTimer(QDeadlineTimer::Forever), event);
@@ -270,18 +316,30 @@ void X11ClipboardReader::Private::run()
                 qCWarning(lcPlatform) << "the X connection of the clipboard reader failed; no more changes are read";
             if (result != Wait::event)
                 return;
+            saveDeadline = QDeadlineTimer(limits.saveTimeoutMs);
         }
-        handleEvent(event.get());
+        handleEvent(event.get(), saveDeadline);
     }
 }
 
-void X11ClipboardReader::Private::handleEvent(const xcb_generic_event_t *event)
+void X11ClipboardReader::Private::keepForLater(Event event)
+{
+    pending.push_back({std::move(event), QDeadlineTimer(limits.saveTimeoutMs)});
+}
+
+bool X11ClipboardReader::Private::stopRequested() const
+{
+    pollfd stop = {stopFd, POLLIN, 0};
+    return poll(&stop, 1, 0) > 0 && stop.revents;
+}
+
+void X11ClipboardReader::Private::handleEvent(const xcb_generic_event_t *event, QDeadlineTimer saveDeadline)
 {
     if (isSelectionChange(event)) {
         handleSelectionChange(*reinterpret_cast<const xcb_xfixes_selection_notify_event_t *>(event), false);
     } else if (isManagerEvent(event)) {
         if (auto request = manager->handle(event))
-            carryOutSave(*request);
+            carryOutSave(*request, saveDeadline);
     }
 }
 
@@ -292,8 +350,8 @@ bool X11ClipboardReader::Private::isManagerEvent(const xcb_generic_event_t *even
 
 bool X11ClipboardReader::Private::changePending() const
 {
-    return std::any_of(
-        pending.cbegin(), pending.cend(), [this](const Event &event) { return isSelectionChange(event.get()); });
+    return std::any_of(pending.cbegin(), pending.cend(),
+        [this](const PendingEvent &kept) { return isSelectionChange(kept.event.get()); });
 }
 
 bool X11ClipboardReader::Private::isSelectionChange(const xcb_generic_event_t *event) const
@@ -307,8 +365,7 @@ Wait X11ClipboardReader::Private::waitForEvent(QDeadlineTimer deadline, Event &e
 {
     for (;;) {
         // A request to stop comes before events that keep arriving (the parts of a fast transfer).
-        pollfd stop = {stopFd, POLLIN, 0};
-        if (poll(&stop, 1, 0) > 0 && stop.revents)
+        if (stopRequested())
             return Wait::stopped;
         // Events already read from the socket come first; poll() only sees what is still in it.
         if (xcb_generic_event_t *next = xcb_poll_for_event(connection)) {
@@ -345,7 +402,7 @@ void X11ClipboardReader::Private::handleSelectionChange(const xcb_xfixes_selecti
                                                                                         : OwnerEvent::ownerLeft;
     } else {
         change.event = OwnerEvent::newOwner;
-        change.ownedByApplication = (notify.owner & ~applicationMask) == applicationBase;
+        change.ownedByApplication = xcbSameClient(notify.owner, applicationBase, applicationMask);
     }
     handlers.ownerChanged(change);
     if (change.event == OwnerEvent::newOwner && !change.ownedByApplication)
@@ -356,14 +413,24 @@ void X11ClipboardReader::Private::readContent(quint64 changeSerial)
 {
     QByteArray data;
     QHash<QString, xcb_atom_t> offered;
-    switch (fetch(targets, data)) {
-    case Fetch::ok: {
-        const QList<xcb_atom_t> atoms = atomList(data);
-        const QStringList names = namesOfAtoms(atoms);
-        for (qsizetype i = 0; i < atoms.size(); ++i)
-            offered.insert(names.at(i), atoms.at(i));
-        break;
-    }
+    const Fetch listed = fetch(targets, data);
+    const auto distinct = listed == Fetch::ok ? listedTargets(data) : std::nullopt;
+    if (stopRequested())
+        return;
+    switch (listed) {
+    case Fetch::ok:
+        if (distinct) {
+            if (distinct->cut) {
+                qCInfo(lcPlatform) << "the clipboard's owner lists more targets than any program offers; the first"
+                                   << X11ClipboardTargets::maximumTargets << "are read";
+            }
+            const QStringList names = namesOfAtoms(distinct->targets);
+            for (qsizetype i = 0; i < names.size(); ++i)
+                offered.insert(names.at(i), distinct->targets.at(i));
+            break;
+        }
+        qCInfo(lcPlatform) << "the clipboard's owner answered its list of targets with something else";
+        [[fallthrough]];
     case Fetch::refused:
         // An owner that does not list its targets: ask for text directly.
         offered.insert(QStringLiteral("UTF8_STRING"), utf8String);
@@ -397,10 +464,13 @@ void X11ClipboardReader::Private::readContent(quint64 changeSerial)
             return;
         }
     }
-    handlers.contentRead(changeSerial, X11ClipboardTargets::contentFromTargets(fetched), oversized);
+    const PasteboardContent content = X11ClipboardTargets::contentFromTargets(fetched);
+    if (content.hasType(PasteboardType::concealed()))
+        concealedSerial = changeSerial;
+    handlers.contentRead(changeSerial, content, oversized);
 }
 
-void X11ClipboardReader::Private::carryOutSave(const X11SaveRequest &request)
+void X11ClipboardReader::Private::carryOutSave(const X11SaveRequest &request, QDeadlineTimer deadline)
 {
     // The program that asks is the clipboard's owner, and waits for the answer before it exits: its content is read
     // again in all the targets it wants kept (the content read for the history has only those the history takes).
@@ -412,22 +482,52 @@ void X11ClipboardReader::Private::carryOutSave(const X11SaveRequest &request)
         manager->answer(request, false);
         return;
     }
-    if ((ownerNow & ~applicationMask) == applicationBase) {
+    if (!xcbSameClient(request.requestor, ownerNow, applicationMask)) {
+        refuseSave(request, "a program that does not own the clipboard");
+        return;
+    }
+    if (xcbSameClient(ownerNow, applicationBase, applicationMask)) {
         manager->answer(request, true); // the program's own content, which it keeps serving
         return;
     }
-    QList<xcb_atom_t> atoms;
-    for (const quint32 named : manager->namedTargets(request))
-        atoms.append(named);
+    // A concealed copy is refused at once: its program waits for the answer at its exit.
+    if (serial == concealedSerial) {
+        refuseSave(request, "concealed content");
+        return;
+    }
+    const X11ClipboardTargets::DistinctTargets named = manager->namedTargets(request, concealmentAtoms);
+    if (listsConcealment(named.targets)) {
+        refuseSave(request, "concealed content");
+        return;
+    }
+
+    fetchBound = deadline;
+    const auto unbound = qScopeGuard([this] { fetchBound = QDeadlineTimer(QDeadlineTimer::Forever); });
+    // The owner's own list tells whether the copy is concealed, whatever the request names; an owner that gives none
+    // (or none in time) may still be kept, but its content is not taken for a new copy.
     QByteArray data;
-    if (atoms.isEmpty()) {
-        const Fetch listed = fetch(targets, data);
-        if (listed != Fetch::ok) {
-            if (listed != Fetch::stopped && listed != Fetch::broken)
-                manager->answer(request, false);
-            return;
-        }
-        atoms = atomList(data);
+    const Fetch listed = fetch(targets, data);
+    std::optional<X11ClipboardTargets::DistinctTargets> offered;
+    if (listed == Fetch::ok)
+        offered = listedTargets(data);
+    else if (listed == Fetch::superseded || listed == Fetch::stopped)
+        manager->answer(request, false);
+    if (listed == Fetch::superseded || listed == Fetch::stopped || listed == Fetch::broken)
+        return;
+    if (offered && listsConcealment(offered->targets)) {
+        refuseSave(request, "concealed content");
+        return;
+    }
+
+    QList<xcb_atom_t> atoms = named.targets;
+    bool cut = named.cut;
+    if (atoms.isEmpty() && offered) {
+        atoms = offered->targets;
+        cut = offered->cut;
+    }
+    if (cut) {
+        qCInfo(lcPlatform) << "a program asked to keep more targets than any program offers; the first"
+                           << X11ClipboardTargets::maximumTargets << "are read";
     }
     const QStringList names = namesOfAtoms(atoms);
     QHash<QString, xcb_atom_t> atomOfName;
@@ -438,32 +538,74 @@ void X11ClipboardReader::Private::carryOutSave(const X11SaveRequest &request)
     saved.request = request;
     saved.serial = serial;
     saved.owner = ownerNow;
+    saved.listChecked = offered.has_value();
     // Together the targets take no more than one target may: what does not fit is left out.
     qint64 total = 0;
-    for (const QString &target : X11ClipboardTargets::targetsToKeep(names)) {
+    QStringList tooLarge;
+    const QStringList wanted = X11ClipboardTargets::targetsToKeep(names);
+    qsizetype next = 0;
+    for (; next < wanted.size() && !deadline.hasExpired(); ++next) {
+        const QString &target = wanted.at(next);
         const Fetch result = fetch(atomOfName.value(target), data);
         if (result == Fetch::ok) {
             if (total + data.size() > limits.maximumBytes) {
-                qCInfo(lcPlatform).noquote() << "left out the clipboard's" << target
-                                             << "from what is kept: all its targets are larger than the limit";
+                tooLarge.append(target);
                 continue;
             }
             total += data.size();
             saved.targets.append({target, data});
         } else if (result == Fetch::timedOut) {
             break; // an owner that stopped answering will not answer the next request either
-        } else if (result == Fetch::superseded) {
-            manager->answer(request, false); // a newer copy replaced it
+        } else if (result == Fetch::superseded || result == Fetch::stopped) {
+            manager->answer(request, false); // a newer copy replaced it, or the program quits
             return;
-        } else if (result == Fetch::stopped || result == Fetch::broken) {
+        } else if (result == Fetch::broken) {
             return;
         }
+    }
+    if (!tooLarge.isEmpty()) {
+        qCInfo(lcPlatform).noquote() << "left out" << tooLarge.size() << "of the clipboard's targets from what is kept,"
+                                     << "together larger than the limit:" << tooLarge.join(QStringLiteral(", "));
+    }
+    if (next < wanted.size() && deadline.hasExpired()) {
+        qCInfo(lcPlatform).noquote() << "the time to keep the clipboard ran out;" << wanted.size() - next
+                                     << "of its targets are left out";
     }
     if (saved.targets.isEmpty()) {
         manager->answer(request, false);
         return;
     }
+    {
+        const QMutexLocker locker(&outstandingMutex);
+        outstanding.append(request);
+    }
     handlers.saveRequested(saved);
+}
+
+void X11ClipboardReader::Private::refuseSave(const X11SaveRequest &request, const char *why)
+{
+    qCInfo(lcPlatform) << "refused to keep the clipboard for" << why;
+    manager->answer(request, false);
+}
+
+std::optional<X11ClipboardTargets::DistinctTargets> X11ClipboardReader::Private::listedTargets(const QByteArray &data)
+{
+    if ((answerType != XCB_ATOM_ATOM && answerType != targets) || answerFormat != 32)
+        return std::nullopt;
+    return X11ClipboardTargets::distinctTargets(reinterpret_cast<const quint32 *>(data.constData()),
+        data.size() / qsizetype(sizeof(quint32)), concealmentAtoms, X11ClipboardTargets::maximumTargets,
+        [this] { return stopRequested(); });
+}
+
+bool X11ClipboardReader::Private::listsConcealment(const QList<xcb_atom_t> &atoms) const
+{
+    return std::any_of(
+        concealmentAtoms.cbegin(), concealmentAtoms.cend(), [&](xcb_atom_t mark) { return atoms.contains(mark); });
+}
+
+QDeadlineTimer X11ClipboardReader::Private::bounded(qint64 ms) const
+{
+    return std::min(QDeadlineTimer(ms), fetchBound);
 }
 
 Fetch X11ClipboardReader::Private::fetch(xcb_atom_t target, QByteArray &data)
@@ -475,7 +617,7 @@ Fetch X11ClipboardReader::Private::fetch(xcb_atom_t target, QByteArray &data)
     xcb_convert_selection(connection, requestor, clipboard, target, property, XCB_CURRENT_TIME);
     xcb_flush(connection);
 
-    const QDeadlineTimer answer(limits.answerTimeoutMs);
+    const QDeadlineTimer answer = bounded(limits.answerTimeoutMs);
     for (;;) {
         Event event;
         const Wait result = waitForEvent(answer, event);
@@ -486,12 +628,12 @@ Fetch X11ClipboardReader::Private::fetch(xcb_atom_t target, QByteArray &data)
         if (result != Wait::event)
             return result == Wait::stopped ? Fetch::stopped : Fetch::broken;
         if (isSelectionChange(event.get())) {
-            pending.push_back(std::move(event));
+            keepForLater(std::move(event));
             renewProperty();
             return Fetch::superseded;
         }
         if (isManagerEvent(event.get())) {
-            pending.push_back(std::move(event));
+            keepForLater(std::move(event));
             continue;
         }
         if ((event->response_type & 0x7f) != XCB_SELECTION_NOTIFY)
@@ -525,6 +667,8 @@ Fetch X11ClipboardReader::Private::readProperty(QByteArray &data)
         return Fetch::broken;
     if (reply->type == XCB_NONE)
         return Fetch::refused;
+    answerType = reply->type;
+    answerFormat = reply->format;
     int length = xcb_get_property_value_length(reply.get());
     if (reply->type == incr) {
         quint32 sizeHint = 0;
@@ -574,7 +718,7 @@ Fetch X11ClipboardReader::Private::readIncrementally(quint32 sizeHint, QByteArra
     data.reserve(qMax<qint64>(sizeHint, limits.maximumBytes));
     QDeadlineTimer whole(limits.transferTimeoutMs);
     for (;;) {
-        const Fetch waited = waitForPart(QDeadlineTimer(qMin<qint64>(limits.answerTimeoutMs, whole.remainingTime())));
+        const Fetch waited = waitForPart(std::min(bounded(limits.answerTimeoutMs), whole));
         if (waited == Fetch::timedOut || waited == Fetch::superseded || waited == Fetch::stopped)
             abandonTransfer();
         if (waited != Fetch::ok)
@@ -600,6 +744,10 @@ Fetch X11ClipboardReader::Private::readIncrementally(quint32 sizeHint, QByteArra
             data.clear();
             data.squeeze();
             return endRefusedTransfer();
+        }
+        if (data.isEmpty()) {
+            answerType = reply->type;
+            answerFormat = reply->format;
         }
         data.append(static_cast<const char *>(xcb_get_property_value(reply.get())), length);
     }
@@ -636,11 +784,11 @@ Fetch X11ClipboardReader::Private::waitForPart(QDeadlineTimer deadline)
         if (result != Wait::event)
             return result == Wait::stopped ? Fetch::stopped : Fetch::broken;
         if (isSelectionChange(event.get())) {
-            pending.push_back(std::move(event));
+            keepForLater(std::move(event));
             return Fetch::superseded;
         }
         if (isManagerEvent(event.get())) {
-            pending.push_back(std::move(event));
+            keepForLater(std::move(event));
             continue;
         }
         if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
@@ -658,7 +806,7 @@ Fetch X11ClipboardReader::Private::endRefusedTransfer()
     // crossing this connection, and leaves the owner free for the next program that pastes.
     const QDeadlineTimer whole(limits.transferTimeoutMs);
     for (;;) {
-        const Fetch waited = waitForPart(QDeadlineTimer(qMin<qint64>(limits.answerTimeoutMs, whole.remainingTime())));
+        const Fetch waited = waitForPart(std::min(bounded(limits.answerTimeoutMs), whole));
         if (waited == Fetch::timedOut || waited == Fetch::superseded || waited == Fetch::stopped)
             abandonTransfer();
         if (waited == Fetch::timedOut)
@@ -692,10 +840,16 @@ void X11ClipboardReader::Private::abandonTransfer()
 
 QStringList X11ClipboardReader::Private::namesOfAtoms(const QList<xcb_atom_t> &atoms)
 {
+    // A name never changes while the server runs, so the names known can go at any time.
+    if (atomNames.size() + atoms.size() > maximumKnownAtomNames)
+        atomNames.clear();
     QList<xcb_atom_t> unknown;
+    QSet<xcb_atom_t> asked;
     for (const xcb_atom_t atom : atoms) {
-        if (!atomNames.contains(atom) && !unknown.contains(atom))
+        if (!atomNames.contains(atom) && !asked.contains(atom)) {
+            asked.insert(atom);
             unknown.append(atom);
+        }
     }
     QList<xcb_get_atom_name_cookie_t> cookies;
     for (const xcb_atom_t atom : std::as_const(unknown))

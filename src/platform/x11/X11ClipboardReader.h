@@ -32,6 +32,11 @@ class BackgroundWorkHold;
 // With a handler for requests to keep the clipboard, the reader is also the desktop's clipboard manager while no other
 // program is (X11ClipboardManager): a program that quits asks it to keep what it copied, and the reader reads the
 // clipboard in the targets the request names, hands them over (saveRequested) and waits for answerSaveRequest().
+// Only the clipboard's owner may ask; a copy whose targets mark it concealed is refused without its content being
+// read; the whole request is answered within one deadline.
+//
+// A list of targets that a client gives is read in time linear in its length and taken up to a cap that no real
+// program reaches (X11ClipboardTargets::maximumTargets).
 class X11ClipboardReader final
 {
 public:
@@ -40,6 +45,9 @@ public:
         int answerTimeoutMs = 1000; // the owner must answer a request, and send each part of a long one, within this
         int transferTimeoutMs = 5000; // one target's data must be complete within this
         qint64 maximumBytes = 64 * 1024 * 1024; // a larger target is skipped
+        // A request to keep the clipboard is answered within this from its arrival, with what was read by then: a
+        // program that quits waits some 5 s for the answer.
+        int saveTimeoutMs = 4000;
 
         // How long the content of a change may take to arrive when one target is slow: the list of targets and
         // the answer to the request for the data each within the answer limit, then the data within the
@@ -69,6 +77,9 @@ public:
         quint64 serial = 0; // the change whose content it is
         quint32 owner = 0; // the window that owned the clipboard
         QList<std::pair<QString, QByteArray>> targets; // as read, under the owner's names
+        // The owner's list of targets was read for the request and holds no concealment mark: only then may the
+        // content be taken for a copy whose reading failed.
+        bool listChecked = false;
     };
 
     // Called on the reader's thread, in the order the X server reported the changes.
@@ -92,8 +103,12 @@ public:
     // False when the display could not be opened or lacks XFixes.
     bool isRunning() const;
 
-    // Tells the program that asked to keep the clipboard whether it was kept. Any thread may call it.
+    // Tells the program that asked to keep the clipboard whether it was kept. Any thread may call it. A request
+    // handed over and not answered when the reader goes is refused then, so that its program does not wait on.
     void answerSaveRequest(const X11SaveRequest &request, bool kept);
+
+    // The window through which the reader owns the clipboard manager selection when it does; 0 without a manager.
+    quint32 managerWindow() const;
 
 private:
     struct Private;

@@ -9,7 +9,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
-#include <QScopeGuard>
 
 #include <X11/Xlib.h>
 
@@ -115,11 +114,13 @@ X11Pasteboard::X11Pasteboard(
     const xcb_setup_t *setup = xcb_get_setup(connection);
     m_applicationBase = setup->resource_id_base;
     m_applicationMask = setup->resource_id_mask;
-    const auto [clipboard, netWmName] = xcbInternAtoms(connection, {"CLIPBOARD", "_NET_WM_NAME"});
-    if (clipboard == XCB_NONE || netWmName == XCB_NONE)
+    const auto [clipboard, netWmName, managerSelection]
+        = xcbInternAtoms(connection, {"CLIPBOARD", "_NET_WM_NAME", "CLIPBOARD_MANAGER"});
+    if (clipboard == XCB_NONE || netWmName == XCB_NONE || managerSelection == XCB_NONE)
         return;
     m_clipboardAtom = clipboard;
     m_netWmNameAtom = netWmName;
+    m_managerAtom = managerSelection;
     m_root = xcbScreenRoot(connection, x11->display() ? DefaultScreen(x11->display()) : 0);
 
     const QByteArray displayName = x11->display() ? QByteArray(DisplayString(x11->display())) : qgetenv("DISPLAY");
@@ -201,19 +202,19 @@ Expected<void, QString> X11Pasteboard::setClipboard(const PasteboardContent &con
     return {};
 }
 
-quint32 X11Pasteboard::selectionOwner() const
+quint32 X11Pasteboard::selectionOwner(quint32 selection) const
 {
     // A question to the X server, not to the owner: answered at once.
     auto *connection = static_cast<xcb_connection_t *>(m_applicationConnection);
-    const auto reply = xcbReply(
-        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, m_clipboardAtom), nullptr));
+    const auto reply
+        = xcbReply(xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr));
     return reply ? reply->owner : XCB_NONE;
 }
 
 bool X11Pasteboard::applicationOwnsClipboard()
 {
-    const quint32 owner = selectionOwner();
-    if (owner == XCB_NONE || (owner & ~m_applicationMask) != m_applicationBase)
+    const quint32 owner = selectionOwner(m_clipboardAtom);
+    if (owner == XCB_NONE || !xcbSameClient(owner, m_applicationBase, m_applicationMask))
         return false;
     m_qtOwnerWindow = owner;
     return true;
@@ -234,7 +235,7 @@ bool X11Pasteboard::claimForQt(quint32 claimTime)
         const xcb_window_t *children = xcb_query_tree_children(tree.get());
         QList<std::pair<xcb_window_t, xcb_get_property_cookie_t>> candidates;
         for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
-            if ((children[i] & ~m_applicationMask) != m_applicationBase)
+            if (!xcbSameClient(children[i], m_applicationBase, m_applicationMask))
                 continue;
             for (const xcb_atom_t property : {xcb_atom_t(m_netWmNameAtom), xcb_atom_t(XCB_ATOM_WM_NAME)}) {
                 candidates.append({children[i],
@@ -355,12 +356,7 @@ void X11Pasteboard::adoptApplicationClipboard(bool countsAsChange)
     // over stays ours until this returns.
     const QMimeData *mimeData = nullptr;
     {
-        auto *connection = static_cast<xcb_connection_t *>(m_applicationConnection);
-        xcb_grab_server(connection);
-        const auto ungrab = qScopeGuard([connection] {
-            xcb_ungrab_server(connection);
-            xcb_flush(connection);
-        });
+        const XcbServerGrab grab(static_cast<xcb_connection_t *>(m_applicationConnection));
         if (clipboard->ownsClipboard() && applicationOwnsClipboard())
             mimeData = clipboard->mimeData(QClipboard::Clipboard);
     }
@@ -403,14 +399,16 @@ void X11Pasteboard::offerAgain(quint32 ownerLeftAt)
     // left) could be taken over and lost. No other client is heard from the look until the claim is made.
     PasteboardContent offer = m_content;
     offer.setData(PasteboardType::varnistoMarker(), QByteArrayLiteral("1"));
-    auto *connection = static_cast<xcb_connection_t *>(m_applicationConnection);
-    xcb_grab_server(connection);
-    const auto ungrab = qScopeGuard([connection] {
-        xcb_ungrab_server(connection);
-        xcb_flush(connection);
-    });
-    if (selectionOwner() != XCB_NONE)
+    const XcbServerGrab grab(static_cast<xcb_connection_t *>(m_applicationConnection));
+    if (selectionOwner(m_clipboardAtom) != XCB_NONE)
         return;
+    // Another program that is the desktop's clipboard manager hands the content over itself: an offer of ours would
+    // race its own.
+    const quint32 manager = selectionOwner(m_managerAtom);
+    if (manager != XCB_NONE && manager != m_reader->managerWindow()) {
+        qCDebug(lcPlatform) << "left the content of the clipboard's owner that left to the clipboard manager";
+        return;
+    }
     if (auto offered = setClipboard(offer, ownerLeftAt); !offered)
         qCWarning(lcPlatform).noquote() << "the clipboard content could not be kept:" << offered.error();
     else
@@ -432,21 +430,17 @@ bool X11Pasteboard::takeOverSaved(const X11ClipboardReader::SavedClipboard &save
     if (asRead.hasType(PasteboardType::concealed())
         || (sameChange && m_contentReady && m_content.hasType(PasteboardType::concealed())))
         return false;
-    // An owner that answers nothing until it asks to keep its content gives it to the history here.
-    if (sameChange && m_contentReady && m_content.isEmpty() && !asRead.isEmpty())
+    // An owner that answers nothing until it asks to keep its content gives it to the history here, once its list of
+    // targets has shown that it is not concealed.
+    if (sameChange && m_contentReady && m_content.isEmpty() && !asRead.isEmpty() && saved.listChecked)
         finishContent(asRead);
 
     PasteboardContent offer = X11ClipboardTargets::contentToKeep(saved.targets);
     offer.setData(PasteboardType::varnistoMarker(), QByteArrayLiteral("1"));
     // A copy made since the request stays; no other client is heard from the look at the owner until the claim.
-    auto *connection = static_cast<xcb_connection_t *>(m_applicationConnection);
-    xcb_grab_server(connection);
-    const auto ungrab = qScopeGuard([connection] {
-        xcb_ungrab_server(connection);
-        xcb_flush(connection);
-    });
-    const quint32 owner = selectionOwner();
-    if (owner != XCB_NONE && (owner & ~m_applicationMask) == m_applicationBase)
+    const XcbServerGrab grab(static_cast<xcb_connection_t *>(m_applicationConnection));
+    const quint32 owner = selectionOwner(m_clipboardAtom);
+    if (owner != XCB_NONE && xcbSameClient(owner, m_applicationBase, m_applicationMask))
         return true;
     if (owner != XCB_NONE && owner != saved.owner)
         return false;

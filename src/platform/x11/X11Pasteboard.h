@@ -26,7 +26,7 @@ class BackgroundWorkHold;
 //
 // When the owner of the clipboard exits, the selection would go empty: the last content read is offered again,
 // with the program's marker and without a rise of the change count. Content marked concealed is not offered
-// again.
+// again, and nothing is while another program is the desktop's clipboard manager (it offers the content again itself).
 //
 // As the desktop's clipboard manager (while no other program is), the pasteboard keeps what a program that quits asks
 // it to keep: the reader reads the clipboard in the targets the program names, the pasteboard takes the clipboard
@@ -81,7 +81,7 @@ private:
     // `claimTime`: the time the claim is made for; a change the X server saw after it keeps the clipboard. 0 is
     // the server's present time.
     Expected<void, QString> setClipboard(const PasteboardContent &content, quint32 claimTime = 0);
-    quint32 selectionOwner() const;
+    quint32 selectionOwner(quint32 selection) const;
     bool applicationOwnsClipboard();
     bool claimForQt(quint32 claimTime);
     void finishContent(
@@ -95,6 +95,7 @@ private:
     quint32 m_applicationBase = 0;
     quint32 m_applicationMask = 0;
     quint32 m_clipboardAtom = 0;
+    quint32 m_managerAtom = 0; // CLIPBOARD_MANAGER
     quint32 m_netWmNameAtom = 0;
     quint32 m_root = 0;
     quint32 m_qtOwnerWindow = 0; // the window through which QClipboard owns selections

@@ -53,6 +53,36 @@ std::array<xcb_atom_t, N> xcbInternAtoms(
     return atoms;
 }
 
+// No other client is heard while this lives: what is looked at and what is done on that look come as one. Released
+// (and sent) when it goes, or earlier with release().
+class XcbServerGrab
+{
+public:
+    explicit XcbServerGrab(xcb_connection_t *connection) : m_connection(connection) { xcb_grab_server(connection); }
+    ~XcbServerGrab() { release(); }
+    XcbServerGrab(const XcbServerGrab &) = delete;
+    XcbServerGrab &operator=(const XcbServerGrab &) = delete;
+
+    void release()
+    {
+        if (!m_connection)
+            return;
+        xcb_ungrab_server(m_connection);
+        xcb_flush(m_connection);
+        m_connection = nullptr;
+    }
+
+private:
+    xcb_connection_t *m_connection;
+};
+
+// Whether two resources (windows, pixmaps) were made by the same client: the server gives every client a base, and
+// the client's ids differ from it only in the bits of the mask, which is the same for every client of a server.
+inline bool xcbSameClient(uint32_t resource, uint32_t other, uint32_t resourceIdMask)
+{
+    return (resource & ~resourceIdMask) == (other & ~resourceIdMask);
+}
+
 // The value of a property as it came, whatever its format; empty without a reply.
 inline QByteArray xcbPropertyBytes(const xcb_get_property_reply_t *reply)
 {

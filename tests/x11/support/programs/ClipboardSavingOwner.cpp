@@ -4,26 +4,39 @@
 // of 256 KiB, as GTK sends them. Like GTK it serves nothing between the copy and its request to the manager, and
 // with no manager it exits at once.
 //
-//   ClipboardSavingOwner [--offer TARGET=FILE]... [--unnamed TARGET] [--pause-ms N] [--save named|all | --serve-ms N]
-//   ClipboardSavingOwner --hold-manager
+//   ClipboardSavingOwner [--offer TARGET=FILE]... [--unnamed TARGET] [--junk-targets N] [--answer-delay-ms N]
+//                        [--ask-after TARGET] [--pause-ms N] [--wait-ms N] [--save named|all | --serve-ms N]
+//   ClipboardSavingOwner --ask-only [--wait-ms N]
+//   ClipboardSavingOwner --hold-manager [--offer TARGET=FILE]... [--restore-after-ms N]
 //
 // --offer: a target and the file that holds its data.
+// --junk-targets: its list of targets, and the targets its request names, end in this many more that no client ever
+//   made (a broken or hostile program).
+// --answer-delay-ms: each request for an offered target is answered this late (a slow program).
+// --ask-after: serves requests until this target has been asked for, then goes on as below.
 // --pause-ms: how long it holds the clipboard without serving before it asks the manager (a program busy quitting).
+// --wait-ms: how long it waits for the manager's answer (10 s; a Qt program waits 5 s).
 // --save named: the request's property names the offered targets (but the --unnamed one); --save all: no property
 //   (Qt's way): the manager takes the targets the owner lists.
 // --serve-ms: asks no manager; serves requests this long, then exits.
-// --hold-manager: owns the CLIPBOARD_MANAGER selection, refuses every request and runs until it is killed.
+// --ask-only: asks the manager to keep the clipboard without owning it.
+// --hold-manager: owns the CLIPBOARD_MANAGER selection, refuses every request to it and runs until it is killed.
+//   With --restore-after-ms it hands the clipboard over as a manager does: this long after an owner of the clipboard
+//   went away with it, it takes the clipboard, when nobody has by then, and serves its own offered targets.
 //
-// It prints "owner WINDOW" once it owns what it was asked to own, and at the end one of "saved", "refused",
-// "no manager", "no answer" or "served".
+// It prints "owner WINDOW" once it owns what it was asked to own; having asked the manager, "served N after asking"
+// with the number of requests for the clipboard it answered while it waited; and at the end one of "saved",
+// "refused", "no manager", "no answer" or "served".
 
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <poll.h>
@@ -72,8 +85,16 @@ struct Transfer
 
 std::vector<Offer> offers;
 std::vector<Transfer> transfers;
+std::vector<xcb_atom_t> junk;
+long answerDelayMs = 0;
+xcb_atom_t askAfter = XCB_NONE;
+bool askedFor = false; // the --ask-after target was asked for
+long servedRequests = 0; // for the clipboard
 xcb_atom_t clipboardAtom, managerAtom, targetsAtom, timestampAtom, multipleAtom, saveTargetsAtom, incrAtom;
 xcb_timestamp_t ownedSince = 0;
+uint8_t xfixesFirstEvent = 0;
+long restoreAfterMs = -1;
+Clock::time_point restoreAt = Clock::time_point::max();
 
 void notify(const xcb_selection_request_event_t &request, xcb_atom_t property)
 {
@@ -94,10 +115,13 @@ void serveRequest(const xcb_selection_request_event_t &request, bool refuseAll)
         notify(request, XCB_NONE);
         return;
     }
+    ++servedRequests;
+    askedFor = askedFor || request.target == askAfter;
     if (request.target == targetsAtom) {
         std::vector<xcb_atom_t> list = {targetsAtom, timestampAtom, multipleAtom, saveTargetsAtom};
         for (const Offer &offer : offers)
             list.push_back(offer.target);
+        list.insert(list.end(), junk.cbegin(), junk.cend());
         xcb_change_property(connection, XCB_PROP_MODE_REPLACE, request.requestor, property, XCB_ATOM_ATOM, 32,
             uint32_t(list.size()), list.data());
         notify(request, property);
@@ -112,6 +136,7 @@ void serveRequest(const xcb_selection_request_event_t &request, bool refuseAll)
     for (const Offer &offer : offers) {
         if (offer.target != request.target)
             continue;
+        std::this_thread::sleep_for(std::chrono::milliseconds(answerDelayMs));
         if (offer.data.size() <= partBytes) {
             xcb_change_property(connection, XCB_PROP_MODE_REPLACE, request.requestor, property, offer.target, 8,
                 uint32_t(offer.data.size()), offer.data.data());
@@ -137,9 +162,18 @@ void sendNextPart(Transfer &transfer)
     transfer.done = length == 0;
 }
 
+xcb_window_t selectionOwner(xcb_atom_t selection);
+
 // Handles one event; a SelectionNotify for this window is handed back.
 void handle(const xcb_generic_event_t *event, bool refuseAll, std::vector<xcb_selection_notify_event_t> &answers)
 {
+    if (xfixesFirstEvent && (event->response_type & 0x7f) == xfixesFirstEvent + XCB_XFIXES_SELECTION_NOTIFY) {
+        const auto *change = reinterpret_cast<const xcb_xfixes_selection_notify_event_t *>(event);
+        if (change->selection == clipboardAtom && change->owner == XCB_NONE
+            && change->subtype != XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER)
+            restoreAt = Clock::now() + std::chrono::milliseconds(restoreAfterMs);
+        return;
+    }
     switch (event->response_type & 0x7f) {
     case XCB_SELECTION_REQUEST:
         serveRequest(*reinterpret_cast<const xcb_selection_request_event_t *>(event), refuseAll);
@@ -166,8 +200,9 @@ void handle(const xcb_generic_event_t *event, bool refuseAll, std::vector<xcb_se
     xcb_flush(connection);
 }
 
-// Serves requests until the deadline or until a SelectionNotify arrives; that one is returned.
-bool serveUntil(Clock::time_point deadline, bool refuseAll, xcb_selection_notify_event_t *answer = nullptr)
+// Serves requests until the deadline, until `done` holds, or until a SelectionNotify arrives; that one is returned.
+bool serveUntil(Clock::time_point deadline, bool refuseAll, xcb_selection_notify_event_t *answer = nullptr,
+    const std::function<bool()> &done = {})
 {
     std::vector<xcb_selection_notify_event_t> answers;
     for (;;) {
@@ -177,14 +212,25 @@ bool serveUntil(Clock::time_point deadline, bool refuseAll, xcb_selection_notify
                 *answer = answers.front();
                 return true;
             }
+            if (done && done())
+                return true;
         }
         if (xcb_connection_has_error(connection))
             return false;
+        if (Clock::now() >= restoreAt) {
+            // The clipboard's owner went away: the manager hands the content over, unless another program has
+            // copied since.
+            restoreAt = Clock::time_point::max();
+            if (selectionOwner(clipboardAtom) == XCB_NONE) {
+                xcb_set_selection_owner(connection, window, clipboardAtom, XCB_CURRENT_TIME);
+                xcb_flush(connection);
+            }
+        }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0)
             return false;
         pollfd descriptor = {xcb_get_file_descriptor(connection), POLLIN, 0};
-        poll(&descriptor, 1, int(std::min<long long>(left, 100)));
+        poll(&descriptor, 1, int(std::min<long long>(left, 20)));
     }
 }
 
@@ -226,7 +272,11 @@ int main(int argc, char **argv)
     std::string unnamed;
     long pauseMs = 50;
     long serveMs = -1;
+    long waitMs = 10'000;
+    long junkTargets = 0;
+    std::string askAfterName;
     bool holdManager = false;
+    bool askOnly = false;
     std::vector<std::pair<std::string, std::string>> offered;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
@@ -249,8 +299,20 @@ int main(int argc, char **argv)
             save = argv[++i];
         } else if (argument == "--serve-ms" && hasValue) {
             serveMs = std::atol(argv[++i]);
+        } else if (argument == "--wait-ms" && hasValue) {
+            waitMs = std::atol(argv[++i]);
+        } else if (argument == "--junk-targets" && hasValue) {
+            junkTargets = std::atol(argv[++i]);
+        } else if (argument == "--answer-delay-ms" && hasValue) {
+            answerDelayMs = std::atol(argv[++i]);
+        } else if (argument == "--ask-after" && hasValue) {
+            askAfterName = argv[++i];
         } else if (argument == "--hold-manager") {
             holdManager = true;
+        } else if (argument == "--restore-after-ms" && hasValue) {
+            restoreAfterMs = std::atol(argv[++i]);
+        } else if (argument == "--ask-only") {
+            askOnly = true;
         } else {
             return fail("unknown argument");
         }
@@ -276,17 +338,35 @@ int main(int argc, char **argv)
     incrAtom = atom("INCR");
     for (const auto &[target, data] : offered)
         offers.push_back({atom(target), data});
+    if (!askAfterName.empty())
+        askAfter = atom(askAfterName);
+    // Atoms are below 2^29; these are far above any that a server makes.
+    for (long i = 0; i < junkTargets; ++i)
+        junk.push_back(xcb_atom_t(0x10000000 + i));
+    if (restoreAfterMs >= 0) {
+        const xcb_query_extension_reply_t *xfixes = xcb_get_extension_data(connection, &xcb_xfixes_id);
+        if (!xfixes || !xfixes->present)
+            return fail("the display lacks XFixes");
+        xfixesFirstEvent = xfixes->first_event;
+        Owned<xcb_xfixes_query_version_reply_t> version(
+            xcb_xfixes_query_version_reply(connection, xcb_xfixes_query_version(connection, 5, 0), nullptr));
+        xcb_xfixes_select_selection_input(connection, window, clipboardAtom,
+            XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY
+                | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+    }
 
-    const xcb_atom_t selection = holdManager ? managerAtom : clipboardAtom;
     ownedSince = serverTime();
-    xcb_set_selection_owner(connection, window, selection, ownedSince);
-    if (selectionOwner(selection) != window)
-        return fail("could not take the selection");
-    std::printf("owner %u\n", window);
-    std::fflush(stdout);
+    if (!askOnly) {
+        const xcb_atom_t selection = holdManager ? managerAtom : clipboardAtom;
+        xcb_set_selection_owner(connection, window, selection, ownedSince);
+        if (selectionOwner(selection) != window)
+            return fail("could not take the selection");
+        std::printf("owner %u\n", window);
+        std::fflush(stdout);
+    }
 
     if (holdManager) {
-        serveUntil(Clock::time_point::max(), true);
+        serveUntil(Clock::time_point::max(), false);
         return 0;
     }
     if (serveMs >= 0) {
@@ -295,6 +375,8 @@ int main(int argc, char **argv)
         return 0;
     }
 
+    if (askAfter != XCB_NONE)
+        serveUntil(Clock::time_point::max(), false, nullptr, [] { return askedFor; });
     // Busy with other things, as a program that quits: nothing is served meanwhile.
     std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
     if (selectionOwner(managerAtom) == XCB_NONE) {
@@ -309,13 +391,17 @@ int main(int argc, char **argv)
             if (unnamed.empty() || offer.target != atom(unnamed))
                 named.push_back(offer.target);
         }
+        named.insert(named.end(), junk.cbegin(), junk.cend());
         xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, property, XCB_ATOM_ATOM, 32,
             uint32_t(named.size()), named.data());
     }
     xcb_convert_selection(connection, window, managerAtom, saveTargetsAtom, property, ownedSince);
     xcb_flush(connection);
     xcb_selection_notify_event_t answer = {};
-    if (!serveUntil(Clock::now() + std::chrono::seconds(10), false, &answer))
+    servedRequests = 0;
+    const bool answered = serveUntil(Clock::now() + std::chrono::milliseconds(waitMs), false, &answer);
+    std::printf("served %ld after asking\n", servedRequests);
+    if (!answered)
         std::printf("no answer\n");
     else
         std::printf(answer.property == XCB_NONE ? "refused\n" : "saved\n");
