@@ -323,6 +323,11 @@ void X11Pasteboard::finishContent(const PasteboardContent &content, const std::o
     Q_EMIT contentReady(m_changeCount);
 }
 
+// GCC 12 takes the move of the nested optional below for a read of uninitialised members (its bug 80635).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 std::optional<PasteboardChange> X11Pasteboard::takeKeptChange(qint64 changeCount)
 {
     while (!m_kept.empty() && m_kept.front().changeCount <= changeCount) {
@@ -336,6 +341,9 @@ std::optional<PasteboardChange> X11Pasteboard::takeKeptChange(qint64 changeCount
     m_kept.pop_front();
     return kept;
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 void X11Pasteboard::holdInstead(const QByteArray &original, const QByteArray &same)
 {
