@@ -1,10 +1,10 @@
 // Every window of the real program at twice the scale (QT_SCALE_FACTOR=2) on a screen of 1600 x 1000 pixels, which
 // the program sees as 800 x 500, and on one of 1366 x 768, a small laptop's, which it sees as 683 x 384 (the suite runs
-// on each; VARNISTO_X11_SCREEN sets the display's size): the welcome, the settings, the application chooser, the
-// history window, the preview, the new tag dialog and the item menu's Transform submenu each open whole on the
-// screen's free area, title bar included; the submenu of 74 entries scrolls rather than running off the screen in
-// columns. Pictures in light and dark, in English, German and Japanese, go to the screenshot folder, named after the
-// screen.
+// on each; VARNISTO_X11_SCREEN sets the display's size): the welcome, the settings, the application chooser, the file
+// dialog of Export, the history window, the preview, the new tag dialog and the item menu's Transform submenu each
+// open whole on the screen's free area, title bar included; the submenu of 74 entries scrolls rather than running off
+// the screen in columns. Pictures in light and dark, in English, German and Japanese, go to the screenshot folder,
+// named after the screen.
 
 #include "Localization.h"
 #include "PreferencesStore.h"
@@ -171,9 +171,23 @@ void checkTheFirstStart(const Look &look)
     expectOnTheScreen(*settings, QStringLiteral("settings"));
     saveScreenshot(framedGeometry(*settings), pictureName(u"settings"_qs, look.name));
 
-    // The Privacy pane from the sidebar, and its add button past the two switches and the list.
-    for (int n = 0; n < 6; ++n)
+    // The Import pane from the sidebar, and the file dialog of its Export button: Qt's own, in the interface language.
+    for (int n = 0; n < 7; ++n)
         ASSERT_TRUE(key(QStringLiteral("Down")));
+    ASSERT_TRUE(waitForWindow(localized(QStringLiteral("Import"))));
+    ASSERT_TRUE(key(QStringLiteral("Tab")));
+    ASSERT_TRUE(key(QStringLiteral("space")));
+    const QString exportTitle = localized(QStringLiteral("Export History and Tags"));
+    const auto exportDialog = waitForWindow(exportTitle);
+    ASSERT_TRUE(exportDialog);
+    expectOnTheScreen(*exportDialog, QStringLiteral("export dialog"));
+    saveScreenshot(framedGeometry(*exportDialog), pictureName(u"export-dialog"_qs, look.name));
+    ASSERT_TRUE(key(QStringLiteral("Escape")));
+    ASSERT_TRUE(waitUntil([&] { return !visibleWindowNamed(exportTitle); }));
+
+    // Back in the sidebar, the Privacy pane above, and its add button past the two switches and the list.
+    ASSERT_TRUE(key(QStringLiteral("shift+Tab")));
+    ASSERT_TRUE(key(QStringLiteral("Up")));
     ASSERT_TRUE(waitForWindow(localized(QStringLiteral("Privacy"))));
     for (int n = 0; n < 4; ++n)
         ASSERT_TRUE(key(QStringLiteral("Tab")));
