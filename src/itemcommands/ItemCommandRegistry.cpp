@@ -198,9 +198,10 @@ struct Builder
             parent.submenu.append(std::move(entry));
         }
     }
-    void tagsMenu(const QString &title, const ClipboardItem &item)
+    void tagsMenu(const ClipboardItem &item)
     {
-        Entry &parent = add(ID::tags, localized(title), itemCommandSymbol(ID::tags), nullptr, {item.id});
+        Entry &parent
+            = add(ID::tags, localized(QStringLiteral("Tags")), itemCommandSymbol(ID::tags), nullptr, {item.id});
         parent.kind = Entry::Kind::submenu;
         for (const Tag &tag : context.tags) {
             Entry entry;
@@ -251,9 +252,9 @@ QList<Entry> makeItemMenu(const ClipboardItem &item, const ItemCommandContext &c
         b.copy(ID::copyPath, localized(QStringLiteral("Copy Path to Clipboard")),
             &AppPreferences::copySelectedSecondaryShortcut, item);
     };
-    const auto tags = [&](const QString &title) {
+    const auto tags = [&] {
         b.separator();
-        b.tagsMenu(title, item);
+        b.tagsMenu(item);
         b.separator();
     };
     // Link, email and colour items share the middle of their lists.
@@ -295,7 +296,7 @@ QList<Entry> makeItemMenu(const ClipboardItem &item, const ItemCommandContext &c
         if (context.canSplit)
             b.split(item);
         b.preview(item);
-        tags(QStringLiteral("Tags"));
+        tags();
         b.deleteItem(item);
         break;
     }
@@ -313,7 +314,7 @@ QList<Entry> makeItemMenu(const ClipboardItem &item, const ItemCommandContext &c
         b.separator();
         textLikeMiddle();
         b.preview(item);
-        tags(QStringLiteral("Tags..."));
+        tags();
         b.deleteItem(item);
         break;
     case Variant::email:
@@ -328,7 +329,7 @@ QList<Entry> makeItemMenu(const ClipboardItem &item, const ItemCommandContext &c
         b.separator();
         textLikeMiddle();
         b.preview(item);
-        tags(QStringLiteral("Tags..."));
+        tags();
         b.deleteItem(item);
         break;
     }
@@ -343,7 +344,7 @@ QList<Entry> makeItemMenu(const ClipboardItem &item, const ItemCommandContext &c
         b.favorite(item);
         b.rename(item);
         b.preview(item);
-        tags(QStringLiteral("Tags..."));
+        tags();
         b.openInDefaultApplication(item);
         b.openWith(item);
         b.separator();
@@ -357,7 +358,7 @@ QList<Entry> makeItemMenu(const ClipboardItem &item, const ItemCommandContext &c
         b.favorite(item);
         b.rename(item);
         b.preview(item);
-        tags(QStringLiteral("Tags..."));
+        tags();
         b.deleteItem(item);
         break;
     case Variant::multipleFiles: {
@@ -370,7 +371,7 @@ QList<Entry> makeItemMenu(const ClipboardItem &item, const ItemCommandContext &c
         b.favorite(item);
         b.rename(item);
         b.preview(item);
-        tags(QStringLiteral("Tags..."));
+        tags();
         b.deleteItem(item);
         break;
     }
@@ -388,7 +389,7 @@ QList<Entry> makeItemMenu(const ClipboardItem &item, const ItemCommandContext &c
         b.favorite(item);
         b.rename(item);
         b.preview(item);
-        tags(QStringLiteral("Tags..."));
+        tags();
         b.showInFileManager(item);
         b.openInDefaultApplication(item);
         b.openWith(item);
@@ -635,7 +636,7 @@ QList<Entry> ItemCommandRegistry::selectionMenu(const QList<ClipboardItem> &item
         Entry parent;
         parent.kind = Entry::Kind::submenu;
         parent.id = ID::tags;
-        parent.title = localized(QStringLiteral("Tags..."));
+        parent.title = localized(QStringLiteral("Tags"));
         parent.symbol = itemCommandSymbol(ID::tags);
         parent.request = {ID::tags, ids};
         for (const Tag &tag : context.tags) {

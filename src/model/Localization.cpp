@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QReadWriteLock>
 
 #include <optional>
@@ -191,11 +192,13 @@ LocalizationBundle localizationBundle(const QString &code, const StringCatalog &
 
 QString localized(const QString &english, const QVariantList &arguments)
 {
-    const LocalizationBundle bundle = localizationBundle(currentInterfaceLanguage());
+    const QString language = currentInterfaceLanguage();
+    const LocalizationBundle bundle = localizationBundle(language);
     const QString result = bundle.string(english, arguments);
     if (arguments.isEmpty())
         return result;
-    return formatLocalized(result, arguments);
+    const QLocale locale(language);
+    return formatLocalized(result, arguments, &locale);
 }
 
 QString localizedStringForKey(const QString &key)
@@ -207,7 +210,7 @@ QString localizedStringForKey(const QString &key)
     return localizationBundle(QStringLiteral("en")).string(key);
 }
 
-QString formatLocalized(const QString &format, const QVariantList &arguments)
+QString formatLocalized(const QString &format, const QVariantList &arguments, const QLocale *locale)
 {
     QString result;
     result.reserve(format.size() + 16 * arguments.size());
@@ -264,10 +267,10 @@ QString formatLocalized(const QString &format, const QVariantList &arguments)
             break;
         case 'd':
         case 'i':
-            result.append(QString::number(argument.toLongLong()));
+            result.append(locale ? locale->toString(argument.toLongLong()) : QString::number(argument.toLongLong()));
             break;
         case 'u':
-            result.append(QString::number(argument.toULongLong()));
+            result.append(locale ? locale->toString(argument.toULongLong()) : QString::number(argument.toULongLong()));
             break;
         case 'f':
             result.append(QString::number(argument.toDouble(), 'f', precision < 0 ? 6 : precision));

@@ -8,6 +8,8 @@
 
 #include <memory>
 
+class QLocale;
+
 // Every user-visible text is written in English in the code; that text is the key of the string catalogue,
 // which holds its translations for the eight interface languages. The catalogue is the JSON files in
 // resources/strings/, each an object whose members map an English text to its translations:
@@ -75,11 +77,13 @@ private:
 LocalizationBundle localizationBundle(const QString &code, const StringCatalog &catalog = StringCatalog::application());
 
 // The general lookup: the English text answered in the current interface language (English when the
-// table lacks it), then, when there are arguments, used as a format ("%@", "%d", "%1$@", ...).
+// table lacks it), then, when there are arguments, used as a format ("%@", "%d", "%1$@", ...) whose integers are
+// written with the digit grouping of the interface language ("20,000", "20.000").
 QString localized(const QString &english, const QVariantList &arguments = {});
 // The lookup by a plain key with an explicit English fallback.
 QString localizedStringForKey(const QString &key);
 
 // printf-style formatting as the catalogue's texts use it: "%@" and "%s" (any value as text), "%d", "%i",
-// "%ld", "%lld", "%u", "%lu", "%llu" (integers), "%f" and "%.Nf", "%%"; positions "%1$@" and so on.
-QString formatLocalized(const QString &format, const QVariantList &arguments);
+// "%ld", "%lld", "%u", "%lu", "%llu" (integers), "%f" and "%.Nf", "%%"; positions "%1$@" and so on. Integers are
+// written plainly, or with the grouping of the locale when one is given.
+QString formatLocalized(const QString &format, const QVariantList &arguments, const QLocale *locale = nullptr);

@@ -23,6 +23,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QTextLayout>
 #include <QVBoxLayout>
@@ -33,6 +36,13 @@ namespace {
 
 // The width of a step's content: the window less 72 points on either side.
 constexpr int contentWidth = 700 - 2 * 72;
+// The room beside a step's content where the window is narrower than its content with those 72 points.
+constexpr int sideMargin = 16;
+// The least the view needs: the footer's buttons and capsules, with a part of the step above them.
+constexpr QSize minimumViewSize {420, 240};
+// Lower than this (the window is 490 high) the steps draw their pictures smaller and closer to the text, so that
+// the keys and labels under the text stay in view as long as they can.
+constexpr int compactBelowHeight = 440;
 constexpr qreal capsuleHeight = 8;
 constexpr qreal capsuleSpacing = 8;
 constexpr qreal currentCapsuleWidth = 28;
@@ -488,15 +498,35 @@ OnboardingView::OnboardingView(
     , m_canPostKeys(m_canPostKeysQuery && m_canPostKeysQuery())
 {
     setObjectName(QStringLiteral("onboardingView"));
-    setMinimumSize(700, 400);
+    // On a screen too small for the whole window (a small one, or one at twice the scale) the step scrolls; the
+    // footer with its buttons stays in view down to this.
+    setMinimumSize(minimumViewSize);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addSpacing(34);
-    m_contentLayout = new QVBoxLayout;
-    m_contentLayout->setContentsMargins(72, 0, 72, 0);
-    layout->addLayout(m_contentLayout, 1);
+    m_stepArea = new QScrollArea(this);
+    m_stepArea->setObjectName(QStringLiteral("onboardingStepArea"));
+    m_stepArea->setFrameShape(QFrame::NoFrame);
+    m_stepArea->setFocusPolicy(Qt::NoFocus);
+    m_stepArea->setWidgetResizable(true);
+    m_stepArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_stepArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_stepArea->viewport()->setAutoFillBackground(false);
+    auto *steps = new QWidget;
+    steps->setAutoFillBackground(false);
+    // The step's content is centred in the window's width, at most as wide as the window less 72 points a side.
+    m_contentLayout = new QVBoxLayout(steps);
+    m_contentLayout->setContentsMargins(sideMargin, 0, sideMargin, 0);
+    m_stepArea->setWidget(steps);
+    layout->addWidget(m_stepArea, 1);
+    // A control of the step that the keyboard reaches is scrolled into view (the tab order comes to the step from the
+    // footer, past the scroll area).
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now && m_stepArea->widget()->isAncestorOf(now))
+            m_stepArea->ensureWidgetVisible(now);
+    });
 
     auto *footer = new QWidget(this);
     footer->setFixedHeight(64);
@@ -619,6 +649,13 @@ void OnboardingView::mousePressEvent(QMouseEvent *event)
     QWidget::mousePressEvent(event);
 }
 
+void OnboardingView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if ((height() < compactBelowHeight) != m_compact)
+        scheduleRebuild();
+}
+
 void OnboardingView::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
@@ -651,6 +688,7 @@ void OnboardingView::scheduleRebuild()
 void OnboardingView::rebuild()
 {
     m_rebuildPending = false;
+    m_compact = height() < compactBelowHeight;
     // Focus inside the step that goes moves to the primary button, not to whatever follows in the window.
     const bool focusInStep = m_stepContent && m_stepContent->isAncestorOf(QApplication::focusWidget());
     if (m_stepContent) {
@@ -692,9 +730,12 @@ void OnboardingView::rebuild()
         break;
     }
     content->setObjectName(QStringLiteral("onboardingStepContent"));
+    content->setMaximumWidth(contentWidth);
     m_stepContent = content;
-    m_contentLayout->addWidget(content);
+    m_contentLayout->addWidget(content, 0, Qt::AlignHCenter);
     content->show();
+    // A new step starts at its top where it scrolls.
+    m_stepArea->verticalScrollBar()->setValue(0);
     updateFooter();
     orderFocus();
     if (focusInStep)
@@ -721,9 +762,10 @@ QWidget *OnboardingView::buildIntro()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     column->addStretch();
-    const QPixmap icon = applicationIconPixmap(96, devicePixelRatioF());
+    const int iconSize = m_compact ? 56 : 96;
+    const QPixmap icon = applicationIconPixmap(iconSize, devicePixelRatioF());
     if (!icon.isNull())
-        column->addWidget(pixmapLabel(icon, 96, page), 0, Qt::AlignHCenter);
+        column->addWidget(pixmapLabel(icon, iconSize, page), 0, Qt::AlignHCenter);
 
     auto *heading
         = textLabel(OnboardingSteps::heading(OnboardingStep::intro), pixelFont(font(), 42, QFont::Bold), page);
@@ -757,14 +799,15 @@ QWidget *OnboardingView::buildStepLayout(OnboardingStep step, const QString &sym
     auto *page = new QWidget;
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(24);
+    column->setSpacing(m_compact ? 12 : 24);
     column->addStretch();
 
     const qreal ratio = devicePixelRatioF();
+    const int symbolSize = m_compact ? 40 : 76;
     const QPixmap picture = step == OnboardingStep::finish
-        ? checkMarkPixmap(76, greenColor(palette()), ratio)
-        : Symbols::tintedPixmap(symbol, 76, secondaryColor(palette()), ratio);
-    auto *symbolLabel = pixmapLabel(picture, 76, page);
+        ? checkMarkPixmap(symbolSize, greenColor(palette()), ratio)
+        : Symbols::tintedPixmap(symbol, symbolSize, secondaryColor(palette()), ratio);
+    auto *symbolLabel = pixmapLabel(picture, symbolSize, page);
     symbolLabel->setObjectName(QStringLiteral("onboardingSymbol"));
     column->addWidget(symbolLabel, 0, Qt::AlignHCenter);
 

@@ -11,6 +11,7 @@
 class AppCoordinator;
 class AppModel;
 class QPushButton;
+class QScrollArea;
 class QShortcut;
 class QVBoxLayout;
 class QVariantAnimation;
@@ -109,6 +110,7 @@ protected:
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
@@ -133,7 +135,10 @@ private:
     QString m_selectedLanguage;
     bool m_canPostKeys = false;
     bool m_rebuildPending = false;
+    // The step is drawn for a window lower than its full height: smaller pictures, closer to the text.
+    bool m_compact = false;
 
+    QScrollArea *m_stepArea = nullptr;
     QVBoxLayout *m_contentLayout = nullptr;
     QPointer<QWidget> m_stepContent;
     QPushButton *m_back = nullptr;

@@ -33,7 +33,7 @@ OnboardingWindowController::OnboardingWindowController(AppModel &model, AppCoord
     m_window->setAutoFillBackground(true);
     m_view = new OnboardingView(model, coordinator, std::move(canPostKeys), m_window.get());
     m_window->setCentralWidget(m_view);
-    // The view asks for at least 700 points across, more than the 600 of the window's first rectangle.
+    // The user does not resize it; a screen too small for it makes it smaller (centerOnMouseScreen).
     m_window->setFixedSize(windowSize);
     // The program's menu, with its keyboard shortcuts, sits in the empty strip above the step: without a tray it
     // is where the program can be quit.
@@ -64,8 +64,9 @@ void OnboardingWindowController::centerOnMouseScreen()
 {
     const QRect visible = WindowFrame::screenUnderMouse();
     const QMargins frame = ScreenFit::frameMargins(*m_window);
-    // On a screen too low for the whole window with its title bar (a small one, or one at twice the scale) the
-    // window is made lower, down to what the steps need: the title bar stays on the screen.
+    // On a screen too small for the whole window with its title bar (a small one, or one at twice the scale) the
+    // window is made smaller to fit the free area, down to what its footer needs: the title bar and the buttons stay
+    // on the screen, and the step scrolls.
     const QSize size = ScreenFit::fittedSize(windowSize, visible, frame, m_view->minimumSize());
     m_window->setFixedSize(size);
     m_window->setGeometry(ScreenFit::centredGeometry(size, visible, frame));

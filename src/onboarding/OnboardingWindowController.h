@@ -12,8 +12,9 @@ class QMainWindow;
 class QMenu;
 class QWidget;
 
-// The window that walks a first start through the onboarding steps: 700 by 490, closable but neither resizable nor
-// minimisable, moved by dragging its background, placed in the middle of the screen under the mouse. Closing it by
+// The window that walks a first start through the onboarding steps: 700 by 490 (smaller on a screen that has not the
+// room, fitted to its free area with the step scrolling), closable but neither resizable nor minimisable, moved by
+// dragging its background, placed in the middle of the screen under the mouse. Closing it by
 // hand tells the coordinator, and onboarding stays incomplete; the last step's button completes it.
 class OnboardingWindowController final : public QObject, public OnboardingWindow
 {

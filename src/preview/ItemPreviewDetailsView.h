@@ -70,7 +70,7 @@ public:
     static QList<FieldLine> breakLines(const QList<int> &widths, double available);
     // An integer with the digit grouping of the interface language.
     static QString formattedNumber(qint64 number);
-    // A byte count as the file managers write it, decimal units: "Zero KB", "12 bytes", "4 KB", "1.2 MB".
+    // A byte count as the file managers write it, decimal units: "0 bytes", "12 bytes", "4 KB", "1.2 MB".
     static QString formattedByteCount(qint64 bytes);
     // A date and time in the short style of the interface language.
     static QString formattedDate(const QDateTime &date);

@@ -80,10 +80,12 @@ void ArchiveProgressSheet::refresh()
     m_status->setText(progress->status());
     m_check->setVisible(progress->result && progress->result->succeeded);
     m_close->setVisible(progress->result.has_value());
-    // The width is fixed, so a result that wraps to more lines than the progress text needs a taller sheet.
-    if (QLayout *column = layout())
+    // The width is fixed and the result wraps: the sheet is as high as its lines are at that width (a word-wrapped
+    // label's height depends on its width, which adjusting the size alone does not ask).
+    if (QLayout *column = layout()) {
         column->activate();
-    adjustSize();
+        setFixedHeight(column->totalHeightForWidth(width()));
+    }
 }
 
 void ArchiveProgressSheet::reject()

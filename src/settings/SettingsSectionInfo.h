@@ -7,10 +7,9 @@
 
 // What the sidebar shows of a section.
 namespace SettingsSectionInfo {
-// The section's title in the interface language: "General", ..., "Import" for import and export, "About".
+// The section's title in the interface language: "General", ..., "Import" for import and export, "About"; the
+// sidebar's row, the header above the pane and the window's title alike.
 QString title(SettingsSection section);
-// The title in the header above the pane: the sidebar's, except "Sound Effects" for the sounds.
-QString headerTitle(SettingsSection section);
 // The section's symbol ("gearshape", "clock.arrow.circlepath", ...).
 QString systemImage(SettingsSection section);
 // The symbol's symbolic icon, in the text colour of light or dark like the other windows' symbols.

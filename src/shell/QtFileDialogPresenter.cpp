@@ -1,9 +1,11 @@
 #include "QtFileDialogPresenter.h"
 
+#include "ScreenFit.h"
 #include "WindowActivation.h"
 
 #include <QDir>
 #include <QFileDialog>
+#include <QScreen>
 #include <QWindow>
 
 namespace {
@@ -20,6 +22,19 @@ void configureSave(QFileDialog &dialog, const FileDialogPresenter::SaveRequest &
     dialog.setDefaultSuffix(request.defaultSuffix);
 }
 
+// Qt's dialog at its own size where the screen has the room for it, else made smaller to fit the screen's free area
+// with its frame (a small screen, or one at twice the scale), as the program's own windows are.
+void fitToScreen(QFileDialog &dialog, const QWindow *over = nullptr)
+{
+    const QSize wanted = dialog.sizeHint();
+    QRect area = ScreenFit::availableArea(dialog);
+    if (over && over->screen())
+        area = over->screen()->availableGeometry();
+    const QSize fitted = ScreenFit::fittedSize(wanted, area, ScreenFit::frameMargins(dialog));
+    if (fitted != wanted)
+        dialog.resize(fitted);
+}
+
 std::optional<QString> selectedPath(const QFileDialog &dialog)
 {
     const QStringList files = dialog.selectedFiles();
@@ -34,6 +49,7 @@ std::optional<QString> QtFileDialogPresenter::chooseSaveLocation(const SaveReque
 {
     QFileDialog dialog;
     configureSave(dialog, request);
+    fitToScreen(dialog);
     WindowActivation::bringToFront(dialog);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
@@ -47,6 +63,7 @@ std::optional<QString> QtFileDialogPresenter::chooseFolder(const QString &title)
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setDirectory(QDir::homePath());
+    fitToScreen(dialog);
     WindowActivation::bringToFront(dialog);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
@@ -66,6 +83,7 @@ void QtFileDialogPresenter::chooseSaveLocation(QWindow *window, const SaveReques
     } else {
         dialog->setWindowModality(Qt::ApplicationModal);
     }
+    fitToScreen(*dialog, window);
     QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, completion = std::move(completion)](int result) {
         completion(result == QDialog::Accepted ? selectedPath(*dialog) : std::nullopt);
     });

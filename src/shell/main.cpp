@@ -7,6 +7,7 @@
 #include "MemoryTuning.h"
 #include "MessageBoxAlertPresenter.h"
 #include "PreferencesStore.h"
+#include "QtTranslations.h"
 #include "SingleInstance.h"
 #include "Symbols.h"
 #include "TerminationSignals.h"
@@ -55,9 +56,12 @@ int main(int argc, char **argv)
     QGuiApplication::setDesktopFileName(QStringLiteral("varnisto"));
     // Every window, dialogs included, carries the program's icon rather than the window manager's generic one.
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/varnisto.svg")));
-    // Keys that Qt writes itself (menus, key sequence fields) follow the interface language like ours do.
+    // Keys that Qt writes itself (menus, key sequence fields) follow the interface language like ours do, and so do
+    // Qt's own menus and dialogs (a text field's edit menu, the file dialogs), from the system's translations of Qt.
     KeyNameTranslator keyNames;
     QCoreApplication::installTranslator(&keyNames);
+    QtTranslations qtTexts;
+    QCoreApplication::installTranslator(&qtTexts);
 
     const UserSettingsFile settingsFile;
     if (settingsFile.isStandIn())

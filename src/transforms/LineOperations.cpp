@@ -21,12 +21,29 @@ namespace LineOperations {
 
 namespace {
 
+// The text's lines rewritten, reordered or filtered by `change` (lines to lines), joined with the separator. A line
+// break at the very end ends the last line rather than starting an empty one: it stays at the end of the result, and
+// no empty line is numbered, quoted, indented or sorted to the top for it.
+template<typename Change>
+QString changedLines(const QString &text, Change change, QLatin1String separator = QLatin1String("\n"))
+{
+    QString normalized = TextUtilities::normalizedLineEndings(text);
+    const bool endsWithBreak = normalized.endsWith(QLatin1Char('\n'));
+    if (endsWithBreak)
+        normalized.chop(1);
+    QString result = change(normalized.split(QLatin1Char('\n'))).join(separator);
+    if (endsWithBreak)
+        result.append(QLatin1Char('\n'));
+    return result;
+}
+
 template<typename Map> QString mappedLines(const QString &text, Map map)
 {
-    QStringList lines = splitLines(text);
-    for (QString &line : lines)
-        line = map(line);
-    return lines.join(QLatin1Char('\n'));
+    return changedLines(text, [&map](QStringList lines) {
+        for (QString &line : lines)
+            line = map(line);
+        return lines;
+    });
 }
 
 // The pieces of the text between separator characters, trimmed of white space and newlines, without the empty ones.
@@ -59,17 +76,11 @@ bool isNewlineUnit(char16_t c)
 
 QString addLineNumbers(const QString &text)
 {
-    const QStringList lines = splitLines(text);
-    QString result;
-    result.reserve(text.size() + lines.size() * 8);
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (i > 0)
-            result.append(QLatin1Char('\n'));
-        result.append(QString::number(i + 1));
-        result.append(QLatin1String(". "));
-        result.append(lines.at(i));
-    }
-    return result;
+    return changedLines(text, [](QStringList lines) {
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            lines[i].prepend(QString::number(i + 1) + QLatin1String(". "));
+        return lines;
+    });
 }
 
 QString addBullets(const QString &text)
@@ -105,7 +116,8 @@ QString unindentLines(const QString &text)
 
 QString doubleSpaceLines(const QString &text)
 {
-    return splitLines(text).join(QLatin1String("\n\n"));
+    return changedLines(
+        text, [](QStringList lines) { return lines; }, QLatin1String("\n\n"));
 }
 
 namespace {
@@ -176,61 +188,65 @@ QString removeLineBreaks(const QString &text)
 
 QString reverseLines(const QString &text)
 {
-    QStringList lines = splitLines(text);
-    std::reverse(lines.begin(), lines.end());
-    return lines.join(QLatin1Char('\n'));
+    return changedLines(text, [](QStringList lines) {
+        std::reverse(lines.begin(), lines.end());
+        return lines;
+    });
 }
 
 QString shuffleLines(const QString &text)
 {
-    QStringList lines = splitLines(text);
-    // Fisher–Yates with unbiased bounded draws from the securely seeded generator.
-    QRandomGenerator *random = QRandomGenerator::global();
-    for (qsizetype i = lines.size() - 1; i > 0; --i) {
-        const qsizetype j = qsizetype(random->bounded(qint64(i) + 1));
-        if (j != i)
-            lines.swapItemsAt(i, j);
-    }
-    return lines.join(QLatin1Char('\n'));
+    return changedLines(text, [](QStringList lines) {
+        // Fisher–Yates with unbiased bounded draws from the securely seeded generator.
+        QRandomGenerator *random = QRandomGenerator::global();
+        for (qsizetype i = lines.size() - 1; i > 0; --i) {
+            const qsizetype j = qsizetype(random->bounded(qint64(i) + 1));
+            if (j != i)
+                lines.swapItemsAt(i, j);
+        }
+        return lines;
+    });
 }
 
 QString removeDuplicateLines(const QString &text)
 {
-    const QStringList lines = splitLines(text);
-    QSet<QString> seen;
-    seen.reserve(lines.size());
-    QStringList kept;
-    for (const QString &line : lines) {
-        if (!seen.contains(line)) {
-            seen.insert(line);
-            kept.append(line);
+    return changedLines(text, [](const QStringList &lines) {
+        QSet<QString> seen;
+        seen.reserve(lines.size());
+        QStringList kept;
+        for (const QString &line : lines) {
+            if (!seen.contains(line)) {
+                seen.insert(line);
+                kept.append(line);
+            }
         }
-    }
-    return kept.join(QLatin1Char('\n'));
+        return kept;
+    });
 }
 
 QString removeEmptyLines(const QString &text)
 {
-    QStringList kept;
-    bool previousBlank = false;
-    for (const QString &line : splitLines(text)) {
-        if (!TextUtilities::isBlank(line)) {
-            kept.append(line);
-            previousBlank = false;
-        } else if (!previousBlank) {
-            kept.append(QString());
-            previousBlank = true;
+    return changedLines(text, [](const QStringList &lines) {
+        QStringList kept;
+        bool previousBlank = false;
+        for (const QString &line : lines) {
+            if (!TextUtilities::isBlank(line)) {
+                kept.append(line);
+                previousBlank = false;
+            } else if (!previousBlank) {
+                kept.append(QString());
+                previousBlank = true;
+            }
         }
-    }
-    return kept.join(QLatin1Char('\n'));
+        return kept;
+    });
 }
 
 namespace {
 
 // The lines in the order of their collation keys; the sort is stable, so equal lines keep their order.
-QString sortedByCollation(const QString &text, bool numeric, bool descending)
+QStringList sortedByCollation(const QStringList &lines, bool numeric, bool descending)
 {
-    QStringList lines = splitLines(text);
     QCollator collator = localeCollator();
     if (numeric) {
         // Digits by value, case as the last resort (so "a" and "A" still have an order), as file browsers sort.
@@ -253,7 +269,7 @@ QString sortedByCollation(const QString &text, bool numeric, bool descending)
     sorted.reserve(lines.size());
     for (const qsizetype index : order)
         sorted.append(lines.at(index));
-    return sorted.join(QLatin1Char('\n'));
+    return sorted;
 }
 
 // Plain comparison by Unicode code point (UTF-16 order differs for characters above the surrogates).
@@ -274,9 +290,8 @@ int compareCodePoints(QStringView a, QStringView b)
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-QString sortedByLength(const QString &text, bool descending)
+QStringList sortedByLength(const QStringList &lines, bool descending)
 {
-    const QStringList lines = splitLines(text);
     // Grapheme clusters never span a line feed, so one walk over the joined lines counts every line.
     const QString joined = lines.join(QLatin1Char('\n'));
     std::vector<qsizetype> lengths;
@@ -307,39 +322,39 @@ QString sortedByLength(const QString &text, bool descending)
     sorted.reserve(lines.size());
     for (const qsizetype index : order)
         sorted.append(lines.at(index));
-    return sorted.join(QLatin1Char('\n'));
+    return sorted;
 }
 
 } // namespace
 
 QString sortLines(const QString &text)
 {
-    return sortedByCollation(text, false, false);
+    return changedLines(text, [](const QStringList &lines) { return sortedByCollation(lines, false, false); });
 }
 
 QString sortLinesDescending(const QString &text)
 {
-    return sortedByCollation(text, false, true);
+    return changedLines(text, [](const QStringList &lines) { return sortedByCollation(lines, false, true); });
 }
 
 QString naturalSortLines(const QString &text)
 {
-    return sortedByCollation(text, true, false);
+    return changedLines(text, [](const QStringList &lines) { return sortedByCollation(lines, true, false); });
 }
 
 QString naturalSortLinesDescending(const QString &text)
 {
-    return sortedByCollation(text, true, true);
+    return changedLines(text, [](const QStringList &lines) { return sortedByCollation(lines, true, true); });
 }
 
 QString sortLinesByLength(const QString &text)
 {
-    return sortedByLength(text, false);
+    return changedLines(text, [](const QStringList &lines) { return sortedByLength(lines, false); });
 }
 
 QString sortLinesByLengthDescending(const QString &text)
 {
-    return sortedByLength(text, true);
+    return changedLines(text, [](const QStringList &lines) { return sortedByLength(lines, true); });
 }
 
 } // namespace LineOperations

@@ -21,14 +21,28 @@ QString trimSurroundingWhitespaces(const QString &text)
     return trimmed(text, isWhitespaceOrNewline);
 }
 
+namespace {
+
+// The text without the trailing UTF-16 units for which the predicate holds (every character of the white-space and
+// newline sets lies in the Basic Multilingual Plane).
+QString trailingTrimmed(const QString &text, bool (*shouldTrim)(char32_t))
+{
+    qsizetype end = text.size();
+    while (end > 0 && shouldTrim(text[end - 1].unicode()))
+        --end;
+    return text.left(end);
+}
+
+} // namespace
+
 QString trimTrailingNewlines(const QString &text)
 {
-    return trimmed(text, isNewline);
+    return trailingTrimmed(text, isNewline);
 }
 
 QString trimTrailingSpaces(const QString &text)
 {
-    return trimmed(text, isWhitespace);
+    return trailingTrimmed(text, isWhitespace);
 }
 
 namespace {

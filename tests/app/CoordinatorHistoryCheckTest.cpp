@@ -1,5 +1,7 @@
 #include "CoordinatorTestSupport.h"
 
+#include <QLocale>
+
 #include <sqlite3.h>
 
 // A history of 20,000 items with a leaf in the middle of its copy-time index overwritten: the start reads the newest
@@ -82,7 +84,8 @@ TEST(CoordinatorHistoryCheck, DamageThatTheStartDidNotReadIsSalvagedOnceIdleShow
     ASSERT_TRUE(h.model.lastError());
     EXPECT_TRUE(h.model.lastError()->startsWith(QStringLiteral("The history file ")))
         << qPrintable(*h.model.lastError());
-    EXPECT_TRUE(h.model.lastError()->contains(QStringLiteral(" %1 items ").arg(itemCount)))
+    EXPECT_TRUE(
+        h.model.lastError()->contains(QStringLiteral(" %1 items ").arg(QLocale(QLocale::English).toString(itemCount))))
         << qPrintable(*h.model.lastError());
     EXPECT_TRUE(filesBeside(support).contains(
         QFileInfo(h.model.lastError()->section(QStringLiteral(" kept it as "), 1).section(QLatin1Char(' '), 0, 0))

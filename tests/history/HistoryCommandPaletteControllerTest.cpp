@@ -201,7 +201,7 @@ TEST(HistoryCommandPaletteController, TheMenuOfSeveralRowsIsMadeFromTheirCommand
         (QStringList {QStringLiteral("Paste 2 Items to Active App"),
             QStringLiteral("Paste 2 Items to Active App with Separator..."),
             QStringLiteral("Copy 2 Items to Clipboard"), QStringLiteral("Merge 2 Items"), QStringLiteral("-"),
-            QStringLiteral("Tags... >"), QStringLiteral("-"), QStringLiteral("Add 2 Items to Favorites"),
+            QStringLiteral("Tags >"), QStringLiteral("-"), QStringLiteral("Add 2 Items to Favorites"),
             QStringLiteral("-"), QStringLiteral("Delete 2 Items")}));
     QMenu *tags = menu->actions().at(5)->menu();
     ASSERT_EQ(tags->actions().size(), 1);

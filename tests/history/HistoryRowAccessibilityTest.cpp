@@ -8,6 +8,7 @@
 #include <QAccessible>
 #include <QCoreApplication>
 #include <QImage>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -207,7 +208,7 @@ TEST(HistoryRowAccessibility, ARowOfManyFilesNamesTheFirstAndCountsTheRest)
         const QString &name = rows.last().name;
         const QString prefix
             = (QString::fromLatin1(c.language) == u"de"_qs ? u"Dateien, %1 Elemente: "_qs : u"Files, %1 items: "_qs)
-                  .arg(c.files);
+                  .arg(QLocale(QString::fromLatin1(c.language)).toString(c.files));
         EXPECT_TRUE(
             name.startsWith(prefix + names.mid(0, 10).join(u", "_qs) + (c.counted.isEmpty() ? u", "_qs : c.counted)))
             << name.left(600).toStdString();

@@ -73,7 +73,7 @@ TEST(HistoryRowParts, TellsControlAndFunctionKeyCharacters)
 TEST(HistoryRowParts, FormatsByteCountsLikeFileManagers)
 {
     const std::vector<std::pair<qint64, const char *>> cases {
-        {0, "Zero KB"},
+        {0, "0 bytes"},
         {1, "1 byte"},
         {532, "532 bytes"},
         {999, "999 bytes"},

@@ -171,7 +171,6 @@ struct MenuHarness
 };
 
 const QString tags = QStringLiteral("[Tags]");
-const QString tagsMore = QStringLiteral("[Tags...]");
 
 } // namespace
 
@@ -203,14 +202,14 @@ TEST(HistoryItemContextMenu, ListsTheEntriesOfEachKindInOrderWithTheirKeys)
     const QStringList fileHead = {QStringLiteral("paste Enter"), QStringLiteral("pasteFilePath Shift+Enter"),
         QStringLiteral("copy Ctrl+C"), QStringLiteral("copyFilePath Ctrl+Shift+C"), QStringLiteral("-")};
     const QStringList fileTail = {QStringLiteral("favorite Ctrl+S"), QStringLiteral("rename Ctrl+R"),
-        QStringLiteral("preview Space"), QStringLiteral("-"), tagsMore, QStringLiteral("-"),
+        QStringLiteral("preview Space"), QStringLiteral("-"), tags, QStringLiteral("-"),
         QStringLiteral("showInFileManager Ctrl+O"), QStringLiteral("openInAssociatedApplication"),
         QStringLiteral("openWith"), QStringLiteral("-"), QStringLiteral("deleteItem Ctrl+Backspace")};
     const QStringList linkMiddle
         = QStringList {QStringLiteral("paste Enter"), QStringLiteral("copy Ctrl+C"), QStringLiteral("-"),
               QStringLiteral("openInBrowser Ctrl+B"), QStringLiteral("updateLink")}
         + textTail
-        + QStringList {QStringLiteral("preview Space"), QStringLiteral("-"), tagsMore, QStringLiteral("-"),
+        + QStringList {QStringLiteral("preview Space"), QStringLiteral("-"), tags, QStringLiteral("-"),
             QStringLiteral("deleteItem Ctrl+Backspace")};
 
     const struct
@@ -236,26 +235,26 @@ TEST(HistoryItemContextMenu, ListsTheEntriesOfEachKindInOrderWithTheirKeys)
         {12, linkMiddle},
         {4,
             QStringList {QStringLiteral("paste Enter"), QStringLiteral("copy Ctrl+C")} + textTail
-                + QStringList {QStringLiteral("preview Space"), QStringLiteral("-"), tagsMore, QStringLiteral("-"),
+                + QStringList {QStringLiteral("preview Space"), QStringLiteral("-"), tags, QStringLiteral("-"),
                     QStringLiteral("deleteItem Ctrl+Backspace")}},
         {6,
             {QStringLiteral("paste Enter"), QStringLiteral("copy Ctrl+C"), QStringLiteral("-"),
                 QStringLiteral("copyTextFromImage"), QStringLiteral("copyTextFromQRCode"),
                 QStringLiteral("saveImageAsFile"), QStringLiteral("favorite Ctrl+S"), QStringLiteral("rename Ctrl+R"),
-                QStringLiteral("preview Space"), QStringLiteral("-"), tagsMore, QStringLiteral("-"),
+                QStringLiteral("preview Space"), QStringLiteral("-"), tags, QStringLiteral("-"),
                 QStringLiteral("openInAssociatedApplication"), QStringLiteral("openWith"), QStringLiteral("-"),
                 QStringLiteral("deleteItem Ctrl+Backspace")}},
         // The one file is gone, although it named an image: only its path can be pasted and copied.
         {7,
             {QStringLiteral("pasteFilePath Shift+Enter"), QStringLiteral("copyFilePath Ctrl+Shift+C"),
                 QStringLiteral("-"), QStringLiteral("favorite Ctrl+S"), QStringLiteral("rename Ctrl+R"),
-                QStringLiteral("preview Space"), QStringLiteral("-"), tagsMore, QStringLiteral("-"),
+                QStringLiteral("preview Space"), QStringLiteral("-"), tags, QStringLiteral("-"),
                 QStringLiteral("deleteItem Ctrl+Backspace")}},
         // Several files: their paths are not looked at.
         {8,
             {QStringLiteral("paste Enter"), QStringLiteral("copy Ctrl+C"), QStringLiteral("-"),
                 QStringLiteral("favorite Ctrl+S"), QStringLiteral("rename Ctrl+R"), QStringLiteral("preview Space"),
-                QStringLiteral("-"), tagsMore, QStringLiteral("-"), QStringLiteral("deleteItem Ctrl+Backspace")}},
+                QStringLiteral("-"), tags, QStringLiteral("-"), QStringLiteral("deleteItem Ctrl+Backspace")}},
         {9, fileHead + fileTail},
         {10, fileHead + fileTail},
         {11, fileHead + fileTail},

@@ -278,6 +278,29 @@ TEST(StringCatalogue, GermanTextsSayDu)
     EXPECT_TRUE(formalTexts.isEmpty()) << "formal address:\n" << qPrintable(formalTexts.join(QLatin1Char('\n')));
 }
 
+// The German texts write an ellipsis one way, as most of them do: a space and three full stops ("Exportieren ..."),
+// never the ellipsis character or dots straight after the word beside them.
+TEST(StringCatalogue, GermanTextsWriteTheEllipsisOneWay)
+{
+    const StringCatalog &catalog = StringCatalog::application();
+    const auto bundle = catalog.bundle(QStringLiteral("de"));
+    ASSERT_TRUE(bundle.has_value());
+    static const QRegularExpression otherway(QStringLiteral("\u2026|\\S\\.\\.\\."));
+    QStringList otherTexts;
+    for (const QString &key : catalog.keys()) {
+        const auto *entry = bundle->entry(key);
+        if (!entry)
+            continue;
+        QStringList texts = entry->pluralForms.values();
+        texts.append(entry->text);
+        for (const QString &text : std::as_const(texts)) {
+            if (otherway.match(text).hasMatch())
+                otherTexts.append(text);
+        }
+    }
+    EXPECT_TRUE(otherTexts.isEmpty()) << "another ellipsis:\n" << qPrintable(otherTexts.join(QLatin1Char('\n')));
+}
+
 // Every entry is a text that some source file of the program writes; an entry nothing uses is dead weight that
 // nobody keeps translated.
 TEST(StringCatalogue, EveryEntryIsUsedByTheProgram)

@@ -92,6 +92,29 @@ TEST(Localization, FormattingFollowsTheLookup)
         EXPECT_EQ(formatLocalized(QString::fromUtf8(c.format), c.arguments), QString::fromUtf8(c.expected)) << c.format;
 }
 
+// The texts' integers are written as the interface language writes numbers, and the plural form still follows the
+// number: "20,000 items" in English, "20.000 Elemente" in German, "1 item" for one.
+TEST(Localization, IntegersAreGroupedAsTheInterfaceLanguageWritesThem)
+{
+    const struct
+    {
+        const char *language;
+        const char *progress;
+        const char *many;
+        const char *one;
+    } cases[] = {
+        {"en", "(1,200/20,000)", "20,000 items", "1 item"},
+        {"de", "(1.200/20.000)", "20.000 Elemente", "1 Element"},
+        {"ja", "(1,200/20,000)", "20,000 項目", "1 項目"},
+    };
+    for (const auto &c : cases) {
+        const LanguageGuard language(QString::fromLatin1(c.language));
+        EXPECT_EQ(localized(QStringLiteral("(%d/%d)"), {1200, 20000}), QString::fromUtf8(c.progress)) << c.language;
+        EXPECT_EQ(localized(QStringLiteral("%d items"), {qint64(20000)}), QString::fromUtf8(c.many)) << c.language;
+        EXPECT_EQ(localized(QStringLiteral("%d items"), {1}), QString::fromUtf8(c.one)) << c.language;
+    }
+}
+
 TEST(Localization, PluralFormsFollowTheCount)
 {
     const StringCatalog catalog = catalogWith(R"({"%d items": {"en": {"one": "%d item", "other": "%d items"},

@@ -18,6 +18,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextLayout>
 
@@ -529,12 +531,74 @@ TEST(OnboardingWindow, EveryStepFitsInEveryLanguage)
                                   << TextFit::shownText(*widget).toStdString() << "\": " << problem->toStdString();
             }
             EXPECT_GE(texts, 3);
+            // At its full size the window shows the whole step: nothing scrolls.
+            const QScrollArea &area = *window.findChild<QScrollArea *>(QStringLiteral("onboardingStepArea"));
+            EXPECT_EQ(area.verticalScrollBar()->maximum(), 0);
+            EXPECT_EQ(area.horizontalScrollBar()->maximum(), 0);
             // The footer's titles keep clear of the focus ring drawn over the buttons' edges.
             for (const char *name : {"onboardingBack", "onboardingPrimary"}) {
                 const QPushButton &button = start.button(name);
                 if (button.isVisibleTo(&window))
                     EXPECT_GE(button.width() - QFontMetrics(button.font()).horizontalAdvance(button.text()), 2 * 10)
                         << name;
+            }
+            if (step != OnboardingStep::finish)
+                view.advance();
+        }
+    }
+}
+
+// On a screen too small for the whole window (1366 x 768 at twice the scale leaves 683 x 384, less the title bar) the
+// window is made smaller, down to what its footer needs: Back, the primary button and the capsules stay in it, the
+// step's pictures get smaller, the step scrolls up and down to every part of it and never sideways, and a control
+// that Tab reaches inside the step scrolls into view.
+TEST(OnboardingWindow, OnASmallScreenTheStepScrollsAndTheButtonsStay)
+{
+    FirstStart start;
+    OnboardingView &view = start.window()->view();
+    QWidget &window = start.window()->window();
+    EXPECT_LE(view.minimumSizeHint().width(), 675);
+    EXPECT_LE(view.minimumSize().height(), 300);
+    window.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &window; }));
+    const QScrollArea &area = *window.findChild<QScrollArea *>(QStringLiteral("onboardingStepArea"));
+    for (const auto &[language, height] : {std::pair {"en", 350}, std::pair {"de", 350}, std::pair {"ja", 350},
+             std::pair {"en", 260}, std::pair {"de", 260}}) {
+        window.setFixedSize(675, height);
+        view.languageChanged(QString::fromLatin1(language));
+        QCoreApplication::processEvents();
+        while (view.currentStep() != OnboardingStep::intro)
+            view.goBack();
+        for (const OnboardingStep step : OnboardingSteps::all()) {
+            SCOPED_TRACE(std::string(language) + " " + std::to_string(height) + "/"
+                + OnboardingSteps::heading(step).toStdString());
+            QCoreApplication::processEvents();
+            for (const char *name : {"onboardingBack", "onboardingPrimary"}) {
+                const QPushButton &button = start.button(name);
+                if (button.isVisibleTo(&window))
+                    EXPECT_TRUE(window.rect().contains(QRect(button.mapTo(&window, QPoint()), button.size()))) << name;
+            }
+            const auto progress = start.shown<OnboardingProgress>(QString());
+            ASSERT_EQ(progress.size(), 1);
+            EXPECT_TRUE(
+                window.rect().contains(QRect(progress.first()->mapTo(&window, QPoint()), progress.first()->size())));
+            // Every part of the step can be scrolled to; nothing is cut at the sides.
+            EXPECT_EQ(area.horizontalScrollBar()->maximum(), 0);
+            const auto contents = start.shown<QWidget>(QStringLiteral("onboardingStepContent"));
+            ASSERT_EQ(contents.size(), 1);
+            EXPECT_GE(contents.first()->height(), contents.first()->minimumSizeHint().height());
+            EXPECT_EQ(area.verticalScrollBar()->value(), 0) << "a new step starts at its top";
+            if (const auto symbols = start.shown<QLabel>(QStringLiteral("onboardingSymbol")); !symbols.isEmpty())
+                EXPECT_LT(symbols.first()->height(), 76);
+            if (step == OnboardingStep::intro && height < 300) {
+                // The intro is taller than the room: its language picker, reached with Tab, comes into view.
+                EXPECT_GT(area.verticalScrollBar()->maximum(), 0);
+                start.press(Qt::Key_Tab);
+                ASSERT_EQ(start.focusName(), QStringLiteral("onboardingLanguage"));
+                const QWidget &picker = *QApplication::focusWidget();
+                EXPECT_TRUE(
+                    area.viewport()->rect().contains(QRect(picker.mapTo(area.viewport(), QPoint()), picker.size())));
+                start.press(Qt::Key_Tab);
             }
             if (step != OnboardingStep::finish)
                 view.advance();

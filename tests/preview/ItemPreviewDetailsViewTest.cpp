@@ -92,7 +92,7 @@ TEST(ItemPreviewDetails, NumbersDatesAndSizesFollowTheInterfaceLanguage)
         qint64 bytes;
         const char *english;
     } sizes[] = {
-        {0, "Zero KB"},
+        {0, "0 bytes"},
         {1, "1 byte"},
         {999, "999 bytes"},
         {1000, "1 KB"},

@@ -118,6 +118,7 @@ TEST(ShortcutText, OurTextAndQtsNativeTextAgreeInEveryLanguage)
         {"it", u"shift+escape", u"Maiusc+Esc"},
         {"zh-Hans", u"cmd+return", u"Ctrl+回车"},
         {"ja", u"cmd+up", u"Ctrl+上"},
+        {"ja", u"cmd+delete", u"Ctrl+Backspace"},
         {"pt-BR", u"option+left", u"Alt+Esquerda"},
         {"en-GB", u"cmd+tab", u"Ctrl+Tab"},
     };

@@ -1,8 +1,10 @@
 #include "CoordinatorTestSupport.h"
 
 #include "ImportExportSettingsView.h"
+#include "Localization.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -106,4 +108,53 @@ TEST(ImportExportSettingsView, APaneOpenedAgainShowsTheRunningOperation)
     ASSERT_TRUE(waitUntil([&] { return tracker.progress() && tracker.progress()->result; }));
     EXPECT_TRUE(tracker.progress()->result->succeeded);
     EXPECT_EQ(second->sheet()->titleLabel().text(), QStringLiteral("History Exported"));
+}
+
+// The import's notice of a history larger than the list wraps over several lines: the sheet takes the height of every
+// line, in English and in German, and its numbers are grouped as the interface language writes them.
+TEST(ImportExportSettingsView, TheNoticeShowsWholeWithItsNumbersGrouped)
+{
+    CoordinatorHarness h;
+    h.storeOnboardedPreferences();
+    h.coordinator->start();
+    const struct
+    {
+        const char *language;
+        const char16_t *numbers;
+    } cases[] = {{"en", u"5,000 of the 20,000"}, {"de", u"5.000 der 20.000"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.language);
+        setCurrentInterfaceLanguage(QString::fromLatin1(c.language));
+        // The notice as the import writes it for 20,000 items.
+        const QString notice
+            = localized(u"Imported %@ and %@."_qs, {localized(u"%d items"_qs, {20000}), localized(u"%d tags"_qs, {3})})
+            + u' '
+            + localized(
+                u"The list shows the newest %d of the %d items in the history; the rest are kept but not listed."_qs,
+                {5000, 20000});
+        EXPECT_TRUE(notice.contains(QString::fromUtf16(c.numbers))) << notice.toStdString();
+
+        QWidget window;
+        window.resize(700, 500);
+        ArchiveOperationTracker tracker(h.model, *h.coordinator);
+        auto *pane = new ImportExportSettingsView(h.model, *h.coordinator, &tracker, &window);
+        window.show();
+        tracker.updateProgress(ArchiveOperationKind::importArchive, 100, 20000);
+        ASSERT_NE(pane->sheet(), nullptr);
+        ArchiveProgressSheet &sheet = *pane->sheet();
+        ASSERT_TRUE(waitUntil([&] { return sheet.isVisible(); }));
+        EXPECT_EQ(sheet.statusLabel().text(),
+            QString::fromUtf16(c.language == std::string_view("en") ? u"(100/20,000)" : u"(100/20.000)"));
+        tracker.finish(ArchiveOperationKind::importArchive, {true, notice}, 20000);
+        const QLabel &status = sheet.statusLabel();
+        EXPECT_EQ(status.text(), notice);
+        // On a display the window manager has its say on the size first.
+        EXPECT_TRUE(waitUntil([&] {
+            return sheet.height() >= sheet.layout()->totalHeightForWidth(sheet.width())
+                && status.height() >= status.heightForWidth(status.width());
+        })) << sheet.height()
+            << " " << status.height();
+        EXPECT_TRUE(sheet.rect().contains(status.geometry()));
+    }
+    setCurrentInterfaceLanguage(u"en"_qs);
 }

@@ -88,7 +88,7 @@ TEST(SettingsAccessibility, TabReachesEveryControlWhichShowsItsFocusAndTellsItsN
             view.sidebar().setCurrentRow(int(section));
             QCoreApplication::processEvents();
             EXPECT_EQ(QAccessible::queryAccessibleInterface(&window)->text(QAccessible::Name),
-                SettingsSectionInfo::headerTitle(section));
+                SettingsSectionInfo::title(section));
             QWidget *pane = view.scrollArea() ? view.scrollArea()->widget() : view.pane();
             ASSERT_TRUE(pane);
             if (section == SettingsSection::tags) { // rows made again while the pane is shown

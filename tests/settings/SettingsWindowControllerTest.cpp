@@ -83,7 +83,6 @@ TEST(SettingsSections, TitlesInSidebarOrder)
         QStringList({QStringLiteral("General"), QStringLiteral("History"), QStringLiteral("Sounds"),
             QStringLiteral("Tags"), QStringLiteral("Storage"), QStringLiteral("Shortcuts"), QStringLiteral("Privacy"),
             QStringLiteral("Import"), QStringLiteral("About")}));
-    EXPECT_EQ(SettingsSectionInfo::headerTitle(SettingsSection::sounds), QStringLiteral("Sound Effects"));
     setCurrentInterfaceLanguage(QStringLiteral("de"));
     EXPECT_EQ(SettingsSectionInfo::title(SettingsSection::general), QStringLiteral("Allgemein"));
     setCurrentInterfaceLanguage(QStringLiteral("en"));
@@ -212,7 +211,9 @@ TEST(SettingsView, SectionsSwitchPanesAndTheSoundsHeaderHasTheSwitch)
 
     view.sidebar().setCurrentRow(int(SettingsSection::sounds));
     EXPECT_EQ(s.coordinator.settingsSection(), SettingsSection::sounds);
-    EXPECT_EQ(view.headerTitle().text(), QStringLiteral("Sound Effects"));
+    // The header names the pane as the sidebar does.
+    EXPECT_EQ(view.headerTitle().text(), QStringLiteral("Sounds"));
+    EXPECT_EQ(view.headerTitle().text(), view.sidebar().currentItem()->text());
     EXPECT_TRUE(view.soundSwitch().isVisibleTo(&view));
     QSignalSpy changes(&s.h.model, &AppModel::preferencesChanged);
     view.soundSwitch().click();

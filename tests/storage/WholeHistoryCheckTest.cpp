@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -151,7 +152,8 @@ TEST(WholeHistoryCheckTest, DamageWhereTheStartDoesNotReadIsFoundSalvagedAndTold
         const auto notice = store.takeNotice();
         ASSERT_TRUE(notice.has_value());
         EXPECT_EQ(notice->kind, HistoryStoreNotice::Kind::recoveredFromDamage);
-        EXPECT_TRUE(notice->message.contains(QStringLiteral(" %1 items ").arg(itemCount + 1 - lost)))
+        EXPECT_TRUE(notice->message.contains(
+            QStringLiteral(" %1 items ").arg(QLocale(QLocale::English).toString(itemCount + 1 - lost))))
             << qPrintable(notice->message);
         EXPECT_FALSE(store.takeNotice().has_value()) << "told once";
         EXPECT_FALSE(filesIn(folder, QStringLiteral("History.sqlite.damaged-*")).isEmpty());

@@ -198,7 +198,7 @@ void takePictures(AppAppearance appearance)
     const auto settings = openSettings(varnisto);
     ASSERT_TRUE(settings);
     const std::pair<const char *, const char *> sections[] = {{"General", "general"}, {"History", "history"},
-        {"Sound Effects", "sounds"}, {"Tags", "tags"}, {"Storage", "storage"}, {"Shortcuts", "shortcuts"},
+        {"Sounds", "sounds"}, {"Tags", "tags"}, {"Storage", "storage"}, {"Shortcuts", "shortcuts"},
         {"Privacy", "privacy"}, {"Import", "import-export"}, {"About", "about"}};
     PanePicture previous;
     for (const auto &[title, name] : sections) {
@@ -299,7 +299,7 @@ TEST(SettingsWindow, ARecordedGlobalShortcutWorksAtOnceAndTheOldOneNoLonger)
     ASSERT_TRUE(settings);
 
     // Down moves through the sections: History, Sounds, Tags, Storage, Shortcuts.
-    const QStringList sections = {QStringLiteral("History"), QStringLiteral("Sound Effects"), QStringLiteral("Tags"),
+    const QStringList sections = {QStringLiteral("History"), QStringLiteral("Sounds"), QStringLiteral("Tags"),
         QStringLiteral("Storage"), QStringLiteral("Shortcuts")};
     for (const QString &section : sections) {
         ASSERT_TRUE(key(QStringLiteral("Down")));

@@ -1,8 +1,10 @@
 // Every window of the real program at twice the scale (QT_SCALE_FACTOR=2) on a screen of 1600 x 1000 pixels, which
-// the program sees as 800 x 500: the welcome, the settings, the application chooser, the history window, the
-// preview, the new tag dialog and the item menu's Transform submenu each open whole on the screen's free area, title
-// bar included; the submenu of 74 entries scrolls rather than running off the screen in columns. Pictures in light
-// and dark, in English, German and Japanese, go to the screenshot folder.
+// the program sees as 800 x 500, and on one of 1366 x 768, a small laptop's, which it sees as 683 x 384 (the suite runs
+// on each; VARNISTO_X11_SCREEN sets the display's size): the welcome, the settings, the application chooser, the file
+// dialog of Export, the history window, the preview, the new tag dialog and the item menu's Transform submenu each
+// open whole on the screen's free area, title bar included; the submenu of 74 entries scrolls rather than running off
+// the screen in columns. Pictures in light and dark, in English, German and Japanese, go to the screenshot folder,
+// named after the screen.
 
 #include "Localization.h"
 #include "PreferencesStore.h"
@@ -15,8 +17,10 @@
 #include "Xclip.h"
 
 #include <QDir>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -86,12 +90,24 @@ QRect framedGeometry(const QString &window)
     return own.adjusted(-extents.at(0), -extents.at(2), extents.at(1), extents.at(3));
 }
 
-// The window, framed, lies in the free area of the 1600 x 1000 screen, once the window manager has framed it.
+// The display's whole screen, in its pixels (this program runs at the normal scale).
+QRect screen()
+{
+    return QGuiApplication::primaryScreen()->geometry();
+}
+
+// A picture's name for this screen: "scale2-1366x768-welcome-de.png".
+QString pictureName(const QString &what, const QString &look)
+{
+    return QStringLiteral("scale2-%1x%2-%3-%4.png").arg(screen().width()).arg(screen().height()).arg(what, look);
+}
+
+// The window, framed, lies in the free area of the screen, once the window manager has framed it.
 void expectOnTheScreen(const QString &window, const QString &name)
 {
     SCOPED_TRACE(name.toStdString());
     const QRect area = workArea();
-    ASSERT_EQ(area.size(), QSize(1600, 1000));
+    ASSERT_EQ(area.size(), screen().size());
     QRect frame;
     EXPECT_TRUE(waitUntil(
         [&] {
@@ -106,10 +122,9 @@ void expectOnTheScreen(const QString &window, const QString &name)
 QStringList windowsPastTheScreen(qint64 processId)
 {
     QStringList past;
-    const QRect screen(0, 0, 1600, 1000);
     for (const QString &window : visibleWindowsOf(processId)) {
         const QRect geometry = ownGeometry(window);
-        if (!geometry.isEmpty() && !screen.contains(geometry))
+        if (!geometry.isEmpty() && !screen().contains(geometry))
             past.append(QStringLiteral("%1,%2 %3x%4")
                             .arg(geometry.x())
                             .arg(geometry.y())
@@ -144,7 +159,7 @@ void checkTheFirstStart(const Look &look)
     const auto welcome = waitForWindow(QStringLiteral("Varnisto"));
     ASSERT_TRUE(welcome);
     expectOnTheScreen(*welcome, QStringLiteral("welcome"));
-    saveScreenshot(framedGeometry(*welcome), QStringLiteral("scale2-welcome-%1.png").arg(look.name));
+    saveScreenshot(framedGeometry(*welcome), pictureName(u"welcome"_qs, look.name));
     if (activeWindow() != welcome)
         xdotool({QStringLiteral("windowactivate"), *welcome});
     ASSERT_TRUE(waitUntil([&] { return activeWindow() == welcome; }));
@@ -154,11 +169,25 @@ void checkTheFirstStart(const Look &look)
     ASSERT_TRUE(settings);
     ASSERT_TRUE(waitUntil([&] { return activeWindow() == settings; }));
     expectOnTheScreen(*settings, QStringLiteral("settings"));
-    saveScreenshot(framedGeometry(*settings), QStringLiteral("scale2-settings-%1.png").arg(look.name));
+    saveScreenshot(framedGeometry(*settings), pictureName(u"settings"_qs, look.name));
 
-    // The Privacy pane from the sidebar, and its add button past the two switches and the list.
-    for (int n = 0; n < 6; ++n)
+    // The Import pane from the sidebar, and the file dialog of its Export button: Qt's own, in the interface language.
+    for (int n = 0; n < 7; ++n)
         ASSERT_TRUE(key(QStringLiteral("Down")));
+    ASSERT_TRUE(waitForWindow(localized(QStringLiteral("Import"))));
+    ASSERT_TRUE(key(QStringLiteral("Tab")));
+    ASSERT_TRUE(key(QStringLiteral("space")));
+    const QString exportTitle = localized(QStringLiteral("Export History and Tags"));
+    const auto exportDialog = waitForWindow(exportTitle);
+    ASSERT_TRUE(exportDialog);
+    expectOnTheScreen(*exportDialog, QStringLiteral("export dialog"));
+    saveScreenshot(framedGeometry(*exportDialog), pictureName(u"export-dialog"_qs, look.name));
+    ASSERT_TRUE(key(QStringLiteral("Escape")));
+    ASSERT_TRUE(waitUntil([&] { return !visibleWindowNamed(exportTitle); }));
+
+    // Back in the sidebar, the Privacy pane above, and its add button past the two switches and the list.
+    ASSERT_TRUE(key(QStringLiteral("shift+Tab")));
+    ASSERT_TRUE(key(QStringLiteral("Up")));
     ASSERT_TRUE(waitForWindow(localized(QStringLiteral("Privacy"))));
     for (int n = 0; n < 4; ++n)
         ASSERT_TRUE(key(QStringLiteral("Tab")));
@@ -166,7 +195,7 @@ void checkTheFirstStart(const Look &look)
     const auto chooser = waitForWindow(localized(QStringLiteral("Choose Applications")));
     ASSERT_TRUE(chooser);
     expectOnTheScreen(*chooser, QStringLiteral("application chooser"));
-    saveScreenshot(framedGeometry(*chooser), QStringLiteral("scale2-choose-applications-%1.png").arg(look.name));
+    saveScreenshot(framedGeometry(*chooser), pictureName(u"choose-applications"_qs, look.name));
     ASSERT_TRUE(key(QStringLiteral("Escape")));
     varnisto.terminate();
     EXPECT_TRUE(varnisto.waitForFinished());
@@ -224,9 +253,9 @@ void checkTheHistory(const Look &look, QWidget &receiver)
     // One column of titles beside the item's menu, not columns over the whole screen with the last one cut off.
     for (const QString &submenu : visibleWindowsOf(varnisto.process().processId())) {
         if (!withMenu.contains(submenu))
-            EXPECT_LT(ownGeometry(submenu).width(), 800) << "columns";
+            EXPECT_LT(ownGeometry(submenu).width(), screen().width() / 2) << "columns";
     }
-    saveScreenshot(QRect(0, 0, 1600, 1000), QStringLiteral("scale2-transform-menu-%1.png").arg(look.name));
+    saveScreenshot(screen(), pictureName(u"transform-menu"_qs, look.name));
     ASSERT_TRUE(key(QStringLiteral("Escape")));
     ASSERT_TRUE(key(QStringLiteral("Escape")));
     ASSERT_TRUE(waitUntil([&] { return int(visibleWindowsOf(varnisto.process().processId()).size()) == shownBefore; }));
@@ -241,8 +270,7 @@ void checkTheHistory(const Look &look, QWidget &receiver)
     const auto tagDialog = waitForWindow(localized(QStringLiteral("New Tag")));
     ASSERT_TRUE(tagDialog);
     expectOnTheScreen(*tagDialog, QStringLiteral("new tag"));
-    saveScreenshot(framedGeometry(*window).united(framedGeometry(*tagDialog)),
-        QStringLiteral("scale2-new-tag-%1.png").arg(look.name));
+    saveScreenshot(framedGeometry(*window).united(framedGeometry(*tagDialog)), pictureName(u"new-tag"_qs, look.name));
     ASSERT_TRUE(key(QStringLiteral("Escape")));
     varnisto.terminate();
     EXPECT_TRUE(varnisto.waitForFinished());

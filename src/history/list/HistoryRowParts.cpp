@@ -101,8 +101,6 @@ bool containsControlOrFunctionKeyScalar(QStringView text)
 
 QString formattedByteCount(qint64 bytes)
 {
-    if (bytes == 0)
-        return localized(QStringLiteral("Zero KB"));
     const QLocale locale(currentInterfaceLanguage());
     const qint64 magnitude = bytes < 0 ? -bytes : bytes;
     if (magnitude < 1000) {

@@ -35,7 +35,7 @@ QList<HistoryTextRange> historySearchMatches(QStringView text, QStringView query
 // Characters beyond that range (emoji, rare CJK ideographs) are ordinary typing.
 bool containsControlOrFunctionKeyScalar(QStringView text);
 
-// A byte count as file managers write it, in powers of 1000: "Zero KB", "1 byte", "532 bytes", "12 KB",
+// A byte count as file managers write it, in powers of 1000: "0 bytes", "1 byte", "532 bytes", "12 KB",
 // "1.5 MB", "2.25 GB"; kilobytes without decimals, megabytes with one, larger units with two, trailing zeros
 // dropped.
 QString formattedByteCount(qint64 bytes);
