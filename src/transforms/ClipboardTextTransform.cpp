@@ -78,8 +78,8 @@ constexpr CaseInfo caseInfo[] = {
     {"Title Case", "Capitalize first letter of each word (proper title case)."}, // titleCase
     {"Trim Trailing Spaces All Lines", "Remove trailing spaces from every line."}, // trimTrailingSpacesAllLines
     {"Trim Leading Whitespaces", "Remove whitespace from start of each line."}, // trimLeadingWhitespaces
-    {"Trim Trailing Newlines", "Remove newlines from the end of text."}, // trimTrailingNewlines
-    {"Trim Trailing Spaces", "Remove spaces from the end of text."}, // trimTrailingSpaces
+    {"Trim Leading and Trailing Newlines", "Remove newlines from start and end."}, // trimTrailingNewlines
+    {"Trim Leading and Trailing Spaces", "Remove spaces from start and end of text."}, // trimTrailingSpaces
     {"URL Decode", "Decode URL-encoded text."}, // urlDecode
     {"URL Encode", "Encode text for URLs."}, // urlEncode
     {"Unescape Newlines", "Convert \\n literals to actual newlines."}, // unescapeNewlines

@@ -21,29 +21,12 @@ namespace LineOperations {
 
 namespace {
 
-// The text's lines rewritten, reordered or filtered by `change` (lines to lines), joined with the separator. A line
-// break at the very end ends the last line rather than starting an empty one: it stays at the end of the result, and
-// no empty line is numbered, quoted, indented or sorted to the top for it.
-template<typename Change>
-QString changedLines(const QString &text, Change change, QLatin1String separator = QLatin1String("\n"))
-{
-    QString normalized = TextUtilities::normalizedLineEndings(text);
-    const bool endsWithBreak = normalized.endsWith(QLatin1Char('\n'));
-    if (endsWithBreak)
-        normalized.chop(1);
-    QString result = change(normalized.split(QLatin1Char('\n'))).join(separator);
-    if (endsWithBreak)
-        result.append(QLatin1Char('\n'));
-    return result;
-}
-
 template<typename Map> QString mappedLines(const QString &text, Map map)
 {
-    return changedLines(text, [&map](QStringList lines) {
-        for (QString &line : lines)
-            line = map(line);
-        return lines;
-    });
+    QStringList lines = splitLines(text);
+    for (QString &line : lines)
+        line = map(line);
+    return lines.join(QLatin1Char('\n'));
 }
 
 // The pieces of the text between separator characters, trimmed of white space and newlines, without the empty ones.
@@ -76,11 +59,17 @@ bool isNewlineUnit(char16_t c)
 
 QString addLineNumbers(const QString &text)
 {
-    return changedLines(text, [](QStringList lines) {
-        for (qsizetype i = 0; i < lines.size(); ++i)
-            lines[i].prepend(QString::number(i + 1) + QLatin1String(". "));
-        return lines;
-    });
+    const QStringList lines = splitLines(text);
+    QString result;
+    result.reserve(text.size() + lines.size() * 8);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            result.append(QLatin1Char('\n'));
+        result.append(QString::number(i + 1));
+        result.append(QLatin1String(". "));
+        result.append(lines.at(i));
+    }
+    return result;
 }
 
 QString addBullets(const QString &text)
@@ -116,8 +105,7 @@ QString unindentLines(const QString &text)
 
 QString doubleSpaceLines(const QString &text)
 {
-    return changedLines(
-        text, [](QStringList lines) { return lines; }, QLatin1String("\n\n"));
+    return splitLines(text).join(QLatin1String("\n\n"));
 }
 
 namespace {
@@ -188,65 +176,92 @@ QString removeLineBreaks(const QString &text)
 
 QString reverseLines(const QString &text)
 {
-    return changedLines(text, [](QStringList lines) {
-        std::reverse(lines.begin(), lines.end());
-        return lines;
-    });
+    QStringList lines = splitLines(text);
+    std::reverse(lines.begin(), lines.end());
+    return lines.join(QLatin1Char('\n'));
 }
 
 QString shuffleLines(const QString &text)
 {
-    return changedLines(text, [](QStringList lines) {
-        // Fisher–Yates with unbiased bounded draws from the securely seeded generator.
-        QRandomGenerator *random = QRandomGenerator::global();
-        for (qsizetype i = lines.size() - 1; i > 0; --i) {
-            const qsizetype j = qsizetype(random->bounded(qint64(i) + 1));
-            if (j != i)
-                lines.swapItemsAt(i, j);
-        }
-        return lines;
-    });
+    QStringList lines = splitLines(text);
+    // Fisher–Yates with unbiased bounded draws from the securely seeded generator.
+    QRandomGenerator *random = QRandomGenerator::global();
+    for (qsizetype i = lines.size() - 1; i > 0; --i) {
+        const qsizetype j = qsizetype(random->bounded(qint64(i) + 1));
+        if (j != i)
+            lines.swapItemsAt(i, j);
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 QString removeDuplicateLines(const QString &text)
 {
-    return changedLines(text, [](const QStringList &lines) {
-        QSet<QString> seen;
-        seen.reserve(lines.size());
-        QStringList kept;
-        for (const QString &line : lines) {
-            if (!seen.contains(line)) {
-                seen.insert(line);
-                kept.append(line);
-            }
+    const QStringList lines = splitLines(text);
+    QSet<QString> seen;
+    seen.reserve(lines.size());
+    QStringList kept;
+    for (const QString &line : lines) {
+        if (!seen.contains(line)) {
+            seen.insert(line);
+            kept.append(line);
         }
-        return kept;
-    });
+    }
+    return kept.join(QLatin1Char('\n'));
 }
 
 QString removeEmptyLines(const QString &text)
 {
-    return changedLines(text, [](const QStringList &lines) {
-        QStringList kept;
-        bool previousBlank = false;
-        for (const QString &line : lines) {
-            if (!TextUtilities::isBlank(line)) {
-                kept.append(line);
-                previousBlank = false;
-            } else if (!previousBlank) {
-                kept.append(QString());
-                previousBlank = true;
-            }
+    QStringList kept;
+    bool previousBlank = false;
+    for (const QString &line : splitLines(text)) {
+        if (!TextUtilities::isBlank(line)) {
+            kept.append(line);
+            previousBlank = false;
+        } else if (!previousBlank) {
+            kept.append(QString());
+            previousBlank = true;
         }
-        return kept;
-    });
+    }
+    return kept.join(QLatin1Char('\n'));
 }
 
 namespace {
 
-// The lines in the order of their collation keys; the sort is stable, so equal lines keep their order.
-QStringList sortedByCollation(const QStringList &lines, bool numeric, bool descending)
+// The lines a sort reorders. A line break at the very end of the text ends its last line: it is not an empty line to
+// sort to the top, and it stays at the end of the sorted text.
+struct SortableLines
 {
+    QStringList lines;
+    bool endsWithBreak = false;
+};
+
+SortableLines sortableLines(const QString &text)
+{
+    SortableLines sortable {splitLines(text)};
+    if (sortable.lines.size() > 1 && sortable.lines.constLast().isEmpty()) {
+        sortable.lines.removeLast();
+        sortable.endsWithBreak = true;
+    }
+    return sortable;
+}
+
+QString joinedInOrder(const SortableLines &sortable, const std::vector<qsizetype> &order)
+{
+    QStringList sorted;
+    sorted.reserve(sortable.lines.size());
+    for (const qsizetype index : order)
+        sorted.append(sortable.lines.at(index));
+    QString result = sorted.join(QLatin1Char('\n'));
+    if (sortable.endsWithBreak)
+        result.append(QLatin1Char('\n'));
+    return result;
+}
+
+// The lines in the order of their collation keys; the sort is stable, so equal lines keep their order.
+QString sortedByCollation(const QString &text, bool numeric, bool descending)
+{
+    const SortableLines sortable = sortableLines(text);
+    const QStringList &lines = sortable.lines;
     QCollator collator = localeCollator();
     if (numeric) {
         // Digits by value, case as the last resort (so "a" and "A" still have an order), as file browsers sort.
@@ -265,11 +280,7 @@ QStringList sortedByCollation(const QStringList &lines, bool numeric, bool desce
         const int comparison = keys[a].compare(keys[b]);
         return descending ? comparison > 0 : comparison < 0;
     });
-    QStringList sorted;
-    sorted.reserve(lines.size());
-    for (const qsizetype index : order)
-        sorted.append(lines.at(index));
-    return sorted;
+    return joinedInOrder(sortable, order);
 }
 
 // Plain comparison by Unicode code point (UTF-16 order differs for characters above the surrogates).
@@ -290,8 +301,10 @@ int compareCodePoints(QStringView a, QStringView b)
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-QStringList sortedByLength(const QStringList &lines, bool descending)
+QString sortedByLength(const QString &text, bool descending)
 {
+    const SortableLines sortable = sortableLines(text);
+    const QStringList &lines = sortable.lines;
     // Grapheme clusters never span a line feed, so one walk over the joined lines counts every line.
     const QString joined = lines.join(QLatin1Char('\n'));
     std::vector<qsizetype> lengths;
@@ -318,43 +331,39 @@ QStringList sortedByLength(const QStringList &lines, bool descending)
         const int comparison = compareCodePoints(lines.at(a), lines.at(b));
         return descending ? comparison > 0 : comparison < 0;
     });
-    QStringList sorted;
-    sorted.reserve(lines.size());
-    for (const qsizetype index : order)
-        sorted.append(lines.at(index));
-    return sorted;
+    return joinedInOrder(sortable, order);
 }
 
 } // namespace
 
 QString sortLines(const QString &text)
 {
-    return changedLines(text, [](const QStringList &lines) { return sortedByCollation(lines, false, false); });
+    return sortedByCollation(text, false, false);
 }
 
 QString sortLinesDescending(const QString &text)
 {
-    return changedLines(text, [](const QStringList &lines) { return sortedByCollation(lines, false, true); });
+    return sortedByCollation(text, false, true);
 }
 
 QString naturalSortLines(const QString &text)
 {
-    return changedLines(text, [](const QStringList &lines) { return sortedByCollation(lines, true, false); });
+    return sortedByCollation(text, true, false);
 }
 
 QString naturalSortLinesDescending(const QString &text)
 {
-    return changedLines(text, [](const QStringList &lines) { return sortedByCollation(lines, true, true); });
+    return sortedByCollation(text, true, true);
 }
 
 QString sortLinesByLength(const QString &text)
 {
-    return changedLines(text, [](const QStringList &lines) { return sortedByLength(lines, false); });
+    return sortedByLength(text, false);
 }
 
 QString sortLinesByLengthDescending(const QString &text)
 {
-    return changedLines(text, [](const QStringList &lines) { return sortedByLength(lines, true); });
+    return sortedByLength(text, true);
 }
 
 } // namespace LineOperations

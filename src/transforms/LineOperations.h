@@ -3,9 +3,9 @@
 #include <QString>
 
 // Transforms that treat the text as a list of lines (or of comma-separated items). Unless said otherwise they
-// split with TransformSupport::splitLines and join the result with "\n". Those that give one line per line, reorder
-// the lines or drop some keep a line break at the very end of the text where it was: it ends the last line, and is
-// not an empty line of its own ("pear\napple\n" sorts to "apple\npear\n").
+// split with TransformSupport::splitLines and join the result with "\n". The sorts keep a line break at the very end
+// of the text at the end: it ends the last line, and is not an empty line to sort ("pear\napple\n" sorts to
+// "apple\npear\n").
 namespace LineOperations {
 
 // "1. ", "2. ", ... before every line, empty lines included.

@@ -21,28 +21,14 @@ QString trimSurroundingWhitespaces(const QString &text)
     return trimmed(text, isWhitespaceOrNewline);
 }
 
-namespace {
-
-// The text without the trailing UTF-16 units for which the predicate holds (every character of the white-space and
-// newline sets lies in the Basic Multilingual Plane).
-QString trailingTrimmed(const QString &text, bool (*shouldTrim)(char32_t))
-{
-    qsizetype end = text.size();
-    while (end > 0 && shouldTrim(text[end - 1].unicode()))
-        --end;
-    return text.left(end);
-}
-
-} // namespace
-
 QString trimTrailingNewlines(const QString &text)
 {
-    return trailingTrimmed(text, isNewline);
+    return trimmed(text, isNewline);
 }
 
 QString trimTrailingSpaces(const QString &text)
 {
-    return trailingTrimmed(text, isWhitespace);
+    return trimmed(text, isWhitespace);
 }
 
 namespace {

@@ -7,9 +7,9 @@
 namespace WhitespaceAndMarkup {
 
 QString trimSurroundingWhitespaces(const QString &text);
-// Line breaks off the end; those at the start stay.
+// Line breaks off both ends.
 QString trimTrailingNewlines(const QString &text);
-// Spaces and tabs off the end (not line breaks); the indentation at the start stays.
+// Spaces and tabs off both ends.
 QString trimTrailingSpaces(const QString &text);
 // Every run of spaces, tabs and line breaks becomes one space, none at either end (also what "Normalize
 // Whitespace" does).

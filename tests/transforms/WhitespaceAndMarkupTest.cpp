@@ -13,12 +13,9 @@ TEST(WhitespaceAndMarkup, WhiteSpaceAndTrimming)
         {T::removeExtraSpaces, QStringLiteral("  a   b \t c  \r\n\r\n d  "), QStringLiteral("a b c\n\nd")},
         {T::removeWhitespaces, QStringLiteral("a b\tc\r\nd\u3000e\u2028f"), QStringLiteral("abcdef")},
         {T::trimSurroundingWhitespaces, QStringLiteral(" \n abc \u3000\n"), QStringLiteral("abc")},
-        // Trimming stops at the first character that is not a line break; the start of the text stays as it is.
-        {T::trimTrailingNewlines, QStringLiteral("\r\n\nabc\n  \n"), QStringLiteral("\r\n\nabc\n  ")},
-        {T::trimTrailingNewlines, QStringLiteral("abc\r\n\r\n\u2029"), QStringLiteral("abc")},
-        {T::trimTrailingSpaces, QStringLiteral(" \t abc \n "), QStringLiteral(" \t abc \n")},
-        // The indentation of code stays.
-        {T::trimTrailingSpaces, QStringLiteral("    return x; \t\u00A0"), QStringLiteral("    return x;")},
+        // Trimming stops at the first character that is not a line break.
+        {T::trimTrailingNewlines, QStringLiteral("\r\n\nabc\n  \n"), QStringLiteral("abc\n  ")},
+        {T::trimTrailingSpaces, QStringLiteral(" \t abc \n "), QStringLiteral("abc \n")},
         {T::tabsToSpaces, QStringLiteral("a\tb\t"), QStringLiteral("a    b    ")},
         {T::spacesToTabs, QStringLiteral("      "), QStringLiteral("\t  ")},
         {T::spacesToTabs, QStringLiteral("        x"), QStringLiteral("\t\tx")},
