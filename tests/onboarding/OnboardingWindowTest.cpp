@@ -499,8 +499,9 @@ TEST(OnboardingWindow, ClosingItByHandLeavesOnboardingIncomplete)
 // lines, the buttons' titles. The measures are the fonts' own, not pixel figures of one font.
 TEST(OnboardingWindow, EveryStepFitsInEveryLanguage)
 {
-    if (const QString font = qEnvironmentVariable("VARNISTO_TEST_FONT"); !font.isEmpty())
+    if (const QString font = qEnvironmentVariable("VARNISTO_TEST_FONT"); !font.isEmpty()) {
         ASSERT_EQ(QFontInfo(QApplication::font()).family(), font);
+    }
     FirstStart start;
     OnboardingView &view = start.window()->view();
     QWidget &window = start.window()->window();
@@ -519,8 +520,9 @@ TEST(OnboardingWindow, EveryStepFitsInEveryLanguage)
             EXPECT_EQ(headings.first()->text(), OnboardingSteps::heading(step));
             EXPECT_LE(headings.first()->sizeHint().width(), 700 - 2 * 72);
             const QLabel &subtitle = *subtitles.first();
-            if (subtitle.wordWrap())
+            if (subtitle.wordWrap()) {
                 EXPECT_LE(wrappedLines(subtitle), 3);
+            }
             int texts = 0;
             for (QWidget *widget : window.findChildren<QWidget *>()) {
                 if (!widget->isVisibleTo(&window) || TextFit::shownText(*widget).isEmpty())
@@ -538,9 +540,10 @@ TEST(OnboardingWindow, EveryStepFitsInEveryLanguage)
             // The footer's titles keep clear of the focus ring drawn over the buttons' edges.
             for (const char *name : {"onboardingBack", "onboardingPrimary"}) {
                 const QPushButton &button = start.button(name);
-                if (button.isVisibleTo(&window))
+                if (button.isVisibleTo(&window)) {
                     EXPECT_GE(button.width() - QFontMetrics(button.font()).horizontalAdvance(button.text()), 2 * 10)
                         << name;
+                }
             }
             if (step != OnboardingStep::finish)
                 view.advance();
@@ -575,8 +578,9 @@ TEST(OnboardingWindow, OnASmallScreenTheStepScrollsAndTheButtonsStay)
             QCoreApplication::processEvents();
             for (const char *name : {"onboardingBack", "onboardingPrimary"}) {
                 const QPushButton &button = start.button(name);
-                if (button.isVisibleTo(&window))
+                if (button.isVisibleTo(&window)) {
                     EXPECT_TRUE(window.rect().contains(QRect(button.mapTo(&window, QPoint()), button.size()))) << name;
+                }
             }
             const auto progress = start.shown<OnboardingProgress>(QString());
             ASSERT_EQ(progress.size(), 1);
@@ -588,8 +592,9 @@ TEST(OnboardingWindow, OnASmallScreenTheStepScrollsAndTheButtonsStay)
             ASSERT_EQ(contents.size(), 1);
             EXPECT_GE(contents.first()->height(), contents.first()->minimumSizeHint().height());
             EXPECT_EQ(area.verticalScrollBar()->value(), 0) << "a new step starts at its top";
-            if (const auto symbols = start.shown<QLabel>(QStringLiteral("onboardingSymbol")); !symbols.isEmpty())
+            if (const auto symbols = start.shown<QLabel>(QStringLiteral("onboardingSymbol")); !symbols.isEmpty()) {
                 EXPECT_LT(symbols.first()->height(), 76);
+            }
             if (step == OnboardingStep::intro && height < 300) {
                 // The intro is taller than the room: its language picker, reached with Tab, comes into view.
                 EXPECT_GT(area.verticalScrollBar()->maximum(), 0);

@@ -252,8 +252,9 @@ void checkTheHistory(const Look &look, QWidget &receiver)
         << past.join(u' ').toStdString();
     // One column of titles beside the item's menu, not columns over the whole screen with the last one cut off.
     for (const QString &submenu : visibleWindowsOf(varnisto.process().processId())) {
-        if (!withMenu.contains(submenu))
+        if (!withMenu.contains(submenu)) {
             EXPECT_LT(ownGeometry(submenu).width(), screen().width() / 2) << "columns";
+        }
     }
     saveScreenshot(screen(), pictureName(u"transform-menu"_qs, look.name));
     ASSERT_TRUE(key(QStringLiteral("Escape")));
