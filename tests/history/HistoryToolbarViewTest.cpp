@@ -59,6 +59,9 @@ struct RequestLog
         write(&R::listSelectionMoveRequested, [](HistorySelectionDirection direction) -> QString {
             return direction == HistorySelectionDirection::up ? u"list up"_qs : u"list down"_qs;
         });
+        write(&R::listSelectionExtendRequested, [](HistorySelectionDirection direction) -> QString {
+            return direction == HistorySelectionDirection::up ? u"list extend up"_qs : u"list extend down"_qs;
+        });
     }
     QStringList take() { return std::exchange(log, {}); }
 
@@ -412,10 +415,12 @@ TEST(HistoryToolbarView, KeysWhileTheSuggestionsShow)
     EXPECT_TRUE(h.toolbar.searchText().isEmpty());
     EXPECT_EQ(h.requests.take(), QStringList({u"query "_qs}));
 
-    // Return with the popup hidden is not the toolbar's; Up and Down then move the list.
+    // Return with the popup hidden is not the toolbar's; Up and Down then move the list, and with Shift they extend
+    // its selection.
     EXPECT_FALSE(h.key(u"return"_qs));
     QTest::keyClick(&h.toolbar.searchField().textField(), Qt::Key_Down);
-    EXPECT_EQ(h.requests.take(), QStringList({u"list down"_qs}));
+    QTest::keyClick(&h.toolbar.searchField().textField(), Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_EQ(h.requests.take(), QStringList({u"list down"_qs, u"list extend up"_qs}));
 
     // Two lines pasted in become one, reported as such.
     h.toolbar.searchField().textField().insert(u"two\nlines"_qs);

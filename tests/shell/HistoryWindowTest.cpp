@@ -180,6 +180,43 @@ TEST(HistoryWindow, TypingInTheListSearchesAndEscapeClearsTheSearchBeforeItHides
     EXPECT_FALSE(WindowProbe::isSearchResetPending(*s.window));
 }
 
+// A search cleared with Escape leaves the item found selected, and Shift with an arrow extends the selection from it,
+// whether the keys are in the search field or in the list.
+TEST(HistoryWindow, ShiftAndAnArrowAfterASearchWasClearedExtendFromTheItemFound)
+{
+    const struct
+    {
+        const char *name;
+        QString search;
+        bool intoTheList;
+        Qt::Key arrow;
+        QStringList rows;
+    } cases[] = {
+        {"from the search field", u"br"_qs, false, Qt::Key_Down,
+            {u"https://example.com/cherry"_qs, u"banana bread *"_qs, u"apple pie *"_qs}},
+        {"from the list", u"pie"_qs, true, Qt::Key_Up,
+            {u"https://example.com/cherry"_qs, u"banana bread *"_qs, u"apple pie *"_qs}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowHarness s;
+        s.show();
+        HistoryContentViewController &controller = WindowProbe::contentViewController(*s.window);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return controller.currentKeyFocus() == HistoryKeyFocus::list; }));
+        s.type(c.search);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return s.h.model.searchQuery() == c.search && s.rows().size() == 1; }));
+        if (c.intoTheList) {
+            s.press(Qt::Key_Down);
+            ASSERT_EQ(controller.currentKeyFocus(), HistoryKeyFocus::list);
+        }
+        s.press(Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return s.h.model.searchQuery().isEmpty() && s.rows().size() == 3; }));
+        s.press(c.arrow, Qt::ShiftModifier);
+        EXPECT_EQ(s.rows(), c.rows);
+        EXPECT_EQ(controller.currentKeyFocus(), HistoryKeyFocus::list);
+    }
+}
+
 // The window never waits for a large copy: background work (the copy being read) is held back while it opens, until
 // its first picture has gone to the display, and while it closes; and it is off the screen before its frame is
 // written to disk (where the copy is being stored).

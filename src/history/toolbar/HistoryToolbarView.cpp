@@ -624,10 +624,14 @@ void HistoryToolbarView::searchTokenFieldDidRemoveToken(SearchTokenField &, cons
     updateSuggestions();
 }
 
-void HistoryToolbarView::searchTokenFieldMoveSelection(SearchTokenField &, HistorySelectionDirection direction)
+void HistoryToolbarView::searchTokenFieldMoveSelection(
+    SearchTokenField &, HistorySelectionDirection direction, bool extendsSelection)
 {
     if (!m_suggestionsPopup->isVisible()) {
-        Q_EMIT m_requests.listSelectionMoveRequested(direction);
+        if (extendsSelection)
+            Q_EMIT m_requests.listSelectionExtendRequested(direction);
+        else
+            Q_EMIT m_requests.listSelectionMoveRequested(direction);
         return;
     }
     moveHighlight(direction);

@@ -202,6 +202,8 @@ void HistoryContentViewController::connectToolbar()
     connect(requests, &Requests::copySequenceModeToggled, this, &Self::toggleCopySequenceMode);
     connect(requests, &Requests::commandPaletteRequested, this, &Self::showCommandPalette);
     connect(requests, &Requests::listSelectionMoveRequested, this, &Self::moveListSelection);
+    connect(requests, &Requests::listSelectionExtendRequested, this,
+        [this](HistorySelectionDirection direction) { m_list->extendSelection(direction); });
 }
 
 void HistoryContentViewController::bindModel()
