@@ -149,9 +149,9 @@ public:
     void scheduleScrollRowIntoView(int row);
 
     // --- Selection -------------------------------------------------------------------------------------------
-    // The operations that change the selection from the keyboard and the mouse, made by the selection's owner
-    // (selectionController). Each reports an accepted change to the delegate (historySelectionDidChange), except
-    // selectItems, whose selection comes from the model.
+    // The operations that change the selection from the keyboard and the mouse, made by the selection's owner, the
+    // list's HistorySelectionController. Each reports an accepted change to the delegate (historySelectionDidChange),
+    // except selectItems, whose selection comes from the model.
 
     // Up or Down to the nearest item row, collapsing any multiple selection; false when there is no such row.
     bool moveSelection(HistorySelectionDirection direction) { return m_selectionController.moveSelection(direction); }
