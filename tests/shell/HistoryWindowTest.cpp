@@ -969,12 +969,12 @@ TEST(QtWindowFactory, TheMenuBarsKeyEquivalentOpensTheGeneralSettings)
 {
     CoordinatorHarness h;
     h.storeOnboardedPreferences();
-    QMenu applicationMenu;
-    QtWindowFactory factory(&applicationMenu);
+    StatusItemController *menus = nullptr;
+    QtWindowFactory factory([&](QWidget &window) { return menus->makeApplicationMenu(window); });
     AppCoordinator coordinator(h.dependencies(h.store, h.supportDirectory, factory));
-    StatusItemController menus(h.model, coordinator, applicationMenu);
+    StatusItemController statusItems(h.model, coordinator);
+    menus = &statusItems;
     coordinator.start();
-    menus.updateMainMenuItem();
 
     coordinator.openSettings(SettingsSection::about);
     auto *settings = dynamic_cast<SettingsWindowController *>(AppCoordinatorProbe(coordinator).settingsWindow());
@@ -999,8 +999,8 @@ TEST(WindowFrame, TheStoredOriginIsTheBottomLeftCorner)
 TEST(QtWindowFactory, OnboardingShowsTheHotKeyAndItsLastStepCompletesIt)
 {
     CoordinatorHarness h;
-    QMenu applicationMenu;
-    QtWindowFactory factory(&applicationMenu, [] { return true; });
+    QtWindowFactory factory(
+        [](QWidget &window) { return new QMenu(QStringLiteral("Varnisto"), &window); }, [] { return true; });
     AppCoordinator coordinator(h.dependencies(h.store, h.supportDirectory, factory));
     coordinator.start();
     auto *onboarding = dynamic_cast<OnboardingWindowController *>(AppCoordinatorProbe(coordinator).onboardingWindow());

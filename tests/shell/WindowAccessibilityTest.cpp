@@ -16,13 +16,18 @@
 #include "HistoryTableView.h"
 #include "KeyInput.h"
 #include "KeyNameTranslator.h"
+#include "OnboardingView.h"
+#include "OnboardingWindowController.h"
 #include "QtWindowFactory.h"
+#include "SettingsWindowController.h"
+#include "StatusItemController.h"
 #include "WindowFrames.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -245,4 +250,53 @@ TEST(WindowAccessibility, TheRowsAndThePaletteReadAsTheyShow)
         QTest::keyClick(&palette->searchField(), Qt::Key_Escape);
     }
     QCoreApplication::removeTranslator(&keyNames);
+}
+
+// The settings window that opens after the welcome has its "Varnisto" menu in its menu bar for a screen reader, as the
+// welcome had it, with its commands named.
+TEST(WindowAccessibility, TheSettingsWindowsMenuIsThereAfterTheWelcome)
+{
+    AccessibleWidgets::install();
+    CoordinatorHarness h;
+    StatusItemController *menus = nullptr;
+    QtWindowFactory factory([&](QWidget &window) { return menus->makeApplicationMenu(window); }, [] { return true; });
+    AppCoordinator coordinator(h.dependencies(h.store, h.supportDirectory, factory));
+    StatusItemController statusItems(h.model, coordinator);
+    menus = &statusItems;
+    // The menu bar's one child, the menu, with the names of its commands.
+    const auto menuOf = [](QWidget &window) {
+        QStringList read;
+        QAccessibleInterface *bar = QAccessible::queryAccessibleInterface(window.findChild<QMenuBar *>());
+        QAccessibleInterface *menu = bar && bar->childCount() == 1 ? bar->child(0) : nullptr;
+        if (!menu || !menu->isValid())
+            return read;
+        read.append(menu->text(QAccessible::Name));
+        // Under the menu's title, the menu that it opens.
+        QAccessibleInterface *entries = menu->childCount() == 1 ? menu->child(0) : nullptr;
+        for (int i = 0; entries && i < entries->childCount(); ++i) {
+            if (QAccessibleInterface *entry = entries->child(i); entry && entry->role() != QAccessible::Separator)
+                read.append(entry->text(QAccessible::Name));
+        }
+        return read;
+    };
+
+    coordinator.start();
+    auto *welcome = dynamic_cast<OnboardingWindowController *>(AppCoordinatorProbe(coordinator).onboardingWindow());
+    ASSERT_NE(welcome, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&welcome->window()));
+    const QStringList read = menuOf(welcome->window());
+    ASSERT_GT(read.size(), 3);
+    EXPECT_EQ(read.first(), u"Varnisto"_qs);
+    EXPECT_EQ(read.last(), u"Quit Varnisto"_qs);
+    while (welcome->view().currentStep() != OnboardingStep::finish)
+        welcome->view().advance();
+    welcome->view().advance();
+    ASSERT_EQ(AppCoordinatorProbe(coordinator).onboardingWindow(), nullptr);
+
+    coordinator.openSettings(SettingsSection::general);
+    auto *settings = dynamic_cast<SettingsWindowController *>(AppCoordinatorProbe(coordinator).settingsWindow());
+    ASSERT_NE(settings, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings->window()));
+    EXPECT_EQ(menuOf(settings->window()), read);
+    settings->window().close();
 }
