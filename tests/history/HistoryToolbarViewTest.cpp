@@ -519,6 +519,30 @@ TEST(HistoryToolbarView, SuggestionsChipsAndThePinTellAScreenReaderWhatTheyAre)
     setCurrentInterfaceLanguage(u"en"_qs);
 }
 
+// After the interface language changed, the search and its suggestions are named in the new language, as their texts
+// show it.
+TEST(HistoryToolbarView, TheNamesFollowTheInterfaceLanguage)
+{
+    AccessibleWidgets::install();
+    ToolbarHarness h;
+    SearchSuggestionsPopup &popup = WindowProbe::suggestionsPopup(h.toolbar);
+    h.type(u"ima"_qs);
+    ASSERT_TRUE(popup.isVisible());
+    const auto nameOf = [](QObject *object) {
+        return QAccessible::queryAccessibleInterface(object)->text(QAccessible::Name).toStdString();
+    };
+    EXPECT_EQ(nameOf(popup.panel()), "Search suggestions");
+    h.toolbar.searchField().textField().clear();
+
+    setCurrentInterfaceLanguage(u"de"_qs);
+    h.toolbar.relabel();
+    h.type(u"bil"_qs);
+    ASSERT_TRUE(popup.isVisible());
+    EXPECT_EQ(nameOf(popup.panel()), "Suchvorschläge");
+    EXPECT_EQ(nameOf(&h.toolbar.searchField().textField()), "Suchen");
+    setCurrentInterfaceLanguage(u"en"_qs);
+}
+
 TEST(HistoryToolbarView, TheSortMenuReportsChoicesAndIsRebuiltWithTheState)
 {
     ToolbarHarness h;

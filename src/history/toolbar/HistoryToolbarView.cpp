@@ -391,6 +391,7 @@ void HistoryToolbarView::relabel()
     updateCopySequenceItem();
     rebuildSortMenu();
     syncSearchTokensWithFilters(); // the content types' titles
+    m_suggestionsPopup->relabel();
 }
 
 void HistoryToolbarView::updateAppearanceColors()
