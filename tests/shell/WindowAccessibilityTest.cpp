@@ -19,6 +19,8 @@
 #include "OnboardingView.h"
 #include "OnboardingWindowController.h"
 #include "QtWindowFactory.h"
+#include "SettingsBlocks.h"
+#include "SettingsView.h"
 #include "SettingsWindowController.h"
 #include "StatusItemController.h"
 #include "WindowFrames.h"
@@ -27,6 +29,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QTest>
 
@@ -298,5 +301,68 @@ TEST(WindowAccessibility, TheSettingsWindowsMenuIsThereAfterTheWelcome)
     ASSERT_NE(settings, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings->window()));
     EXPECT_EQ(menuOf(settings->window()), read);
+    settings->window().close();
+}
+
+namespace {
+
+// Every object under the root (itself included) that says it has the keyboard focus, as "role: name".
+QStringList claimingFocus(QAccessibleInterface *node, int depth = 0)
+{
+    QStringList found;
+    if (!node || depth > 40)
+        return found;
+    if (node->state().focused)
+        found.append(QString::number(int(node->role()), 16) + u": "_qs + node->text(QAccessible::Name));
+    for (int i = 0; i < node->childCount(); ++i)
+        found.append(claimingFocus(node->child(i), depth + 1));
+    return found;
+}
+
+} // namespace
+
+// Only the control that has the keys says so (with, in a list, its current row): not the selected row of the hidden
+// history window, nor the settings window's current section while a switch in the pane has the keys.
+TEST(WindowAccessibility, OnlyTheControlWithTheKeysSaysItHasTheFocus)
+{
+    AccessibleWidgets::install();
+    Harness s(u"en"_qs);
+    ASSERT_NE(s.window, nullptr);
+    s.coordinator->showHistoryWindow(false, false);
+    QWidget &panel = WindowProbe::panel(*s.window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+    HistoryTableView &list = WindowProbe::contentViewController(*s.window).list().tableView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.hasFocus(); }));
+    const QAccessibleInterface *listInterface = QAccessible::queryAccessibleInterface(&list);
+    const QString row = listInterface->child(list.currentIndex().row())->text(QAccessible::Name);
+    const auto claim = [](QAccessible::Role role, const QString &name) -> QString {
+        return QString::number(int(role), 16) + u": "_qs + name;
+    };
+    EXPECT_EQ(claimingFocus(QAccessible::queryAccessibleInterface(&panel)),
+        QStringList({claim(QAccessible::List, u"History"_qs), claim(QAccessible::ListItem, row)}));
+
+    pressKey(panel, Qt::Key_Escape);
+    ASSERT_FALSE(panel.isVisible());
+    s.coordinator->openSettings(SettingsSection::general);
+    auto *settings = dynamic_cast<SettingsWindowController *>(AppCoordinatorProbe(*s.coordinator).settingsWindow());
+    ASSERT_NE(settings, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&settings->window()));
+    ASSERT_EQ(settings->view().sidebar().currentRow(), int(SettingsSection::general));
+    ToggleSwitch *toggle = nullptr;
+    for (ToggleSwitch *candidate : settings->window().findChildren<ToggleSwitch *>()) {
+        if (!toggle && candidate->isVisible())
+            toggle = candidate;
+    }
+    ASSERT_NE(toggle, nullptr);
+    toggle->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(toggle->hasFocus());
+    EXPECT_TRUE(claimingFocus(QAccessible::queryAccessibleInterface(&panel)).isEmpty());
+    const QStringList claims = claimingFocus(QAccessible::queryAccessibleInterface(&settings->window()));
+    ASSERT_EQ(claims.size(), 1) << claims.join(u"; "_qs).toStdString();
+    EXPECT_TRUE(claims.first().endsWith(toggle->accessibleName()));
+
+    // The sidebar with the keys: the list and its current section.
+    settings->view().sidebar().setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(claimingFocus(QAccessible::queryAccessibleInterface(&settings->window())).size(), 2);
     settings->window().close();
 }
