@@ -108,6 +108,7 @@ struct Walk
 {
     QStringList unnamed;
     int focusable = 0;
+    int grips = 0; // of a role the desktop's accessibility bus cannot tell
 };
 
 void walk(QAccessibleInterface *node, Walk &found, int depth = 0)
@@ -117,6 +118,8 @@ void walk(QAccessibleInterface *node, Walk &found, int depth = 0)
     const QAccessible::State state = node->state();
     if (state.invisible)
         return;
+    if (node->role() == QAccessible::Grip)
+        ++found.grips;
     if (state.focusable && !state.disabled) {
         ++found.focusable;
         const QString name = node->text(QAccessible::Name).trimmed();
@@ -152,7 +155,8 @@ bool isWindowRole(QAccessible::Role role)
 } // namespace
 
 // The history window is announced as a window by its title, and every control in it that takes the focus has a
-// name and a role, in English and German.
+// name and a role, in English and German; nothing in it is of a role a screen reader cannot tell (the corner that
+// resizes it is the pointer's alone).
 TEST(WindowAccessibility, TheHistoryWindowIsAWindowAndNamesEveryControlThatTakesTheFocus)
 {
     // As the program does before its first window.
@@ -175,6 +179,7 @@ TEST(WindowAccessibility, TheHistoryWindowIsAWindowAndNamesEveryControlThatTakes
         walk(root, found);
         EXPECT_GT(found.focusable, 2);
         EXPECT_TRUE(found.unnamed.isEmpty()) << found.unnamed.join(u"; "_qs).toStdString();
+        EXPECT_EQ(found.grips, 0);
     }
 }
 

@@ -48,11 +48,52 @@ QRectF scaled(const QRect &rect, qreal ratio)
     return QRectF(rect.x() / ratio, rect.y() / ratio, rect.width() / ratio, rect.height() / ratio);
 }
 
-// The panel is announced as a window, named by its title.
+// The panel is announced as a window, named by its title. The corner that resizes it is the pointer's alone (the
+// window manager resizes the window from the keyboard): it is none of the window's children for a screen reader, which
+// could neither tell what it is nor use it.
+class PanelAccessible final : public QAccessibleWidget
+{
+public:
+    explicit PanelAccessible(QWidget *panel) : QAccessibleWidget(panel, QAccessible::Window) { }
+
+    int childCount() const override { return QAccessibleWidget::childCount() - (gripIndex() >= 0 ? 1 : 0); }
+    QAccessibleInterface *child(int index) const override
+    {
+        const int grip = gripIndex();
+        return index < 0 ? nullptr : QAccessibleWidget::child(grip >= 0 && index >= grip ? index + 1 : index);
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        const int index = QAccessibleWidget::indexOfChild(child);
+        const int grip = gripIndex();
+        if (grip < 0 || index < grip)
+            return index;
+        return index == grip ? -1 : index - 1;
+    }
+    QAccessibleInterface *childAt(int x, int y) const override
+    {
+        QAccessibleInterface *found = QAccessibleWidget::childAt(x, y);
+        return found && found->object() == grip() ? nullptr : found;
+    }
+
+private:
+    QSizeGrip *grip() const { return widget()->findChild<QSizeGrip *>(QString(), Qt::FindDirectChildrenOnly); }
+    int gripIndex() const
+    {
+        const QSizeGrip *sizeGrip = grip();
+        for (int index = 0; sizeGrip && index < QAccessibleWidget::childCount(); ++index) {
+            if (const QAccessibleInterface *child = QAccessibleWidget::child(index);
+                child && child->object() == sizeGrip)
+                return index;
+        }
+        return -1;
+    }
+};
+
 QAccessibleInterface *panelAccessible(const QString &className, QObject *object)
 {
     if (className == QLatin1String("HistoryContentWindow") && object && object->isWidgetType())
-        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
+        return new PanelAccessible(static_cast<QWidget *>(object));
     return nullptr;
 }
 
