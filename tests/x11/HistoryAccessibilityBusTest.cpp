@@ -409,3 +409,62 @@ TEST(HistoryAccessibilityBus, SuggestionsChipsThePinAndThePaletteAreNamedAndTell
         ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}), 0);
     }
 }
+
+// A first start: the welcome's menu bar holds the program's menu; once the welcome was closed, the settings window
+// opened from the history window holds it too. There Tab takes the keys from the sections to a switch, and only that
+// control says it has the focus: neither the current section nor the selected row of the hidden history window.
+TEST(HistoryAccessibilityBus, TheSettingsWindowHasItsMenuAfterTheWelcomeAndOnlyTheFocusedControlSaysSo)
+{
+    if (!QFileInfo(launcherProgram).isExecutable())
+        GTEST_SKIP() << "at-spi2-core is not installed";
+    AccessibilityBusRun run([](AppPreferences &preferences) { preferences.hasCompletedOnboarding = false; });
+    ASSERT_TRUE(run.isReady());
+    QDBusConnection &bus = run.bus();
+    const QString welcomeTitle = u"Varnisto"_qs;
+    std::optional<QString> welcome;
+    ASSERT_TRUE(waitUntil([&] { return (welcome = visibleWindowNamed(welcomeTitle)).has_value(); }));
+    // The program's menu under a window's menu bar.
+    const auto menuOf = [&](const QString &window) {
+        return find(bus, find(bus, run.windows(), u"frame"_qs, window, 1), u"menu item"_qs, u"Varnisto"_qs, 3);
+    };
+    EXPECT_TRUE(waitUntil([&] { return !menuOf(welcomeTitle).isEmpty(); }, 5000));
+
+    // Closed by the window manager's key, the welcome goes; the history window opens Settings with Ctrl+,.
+    ASSERT_EQ(xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), *welcome}), 0);
+    ASSERT_TRUE(waitUntil([&] { return activeWindow() == welcome; }));
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("alt+F4")}), 0);
+    ASSERT_TRUE(waitUntil([&] { return !visibleWindowNamed(welcomeTitle).has_value(); }));
+    QLineEdit receiver;
+    receiver.setWindowTitle(QStringLiteral("Receiver"));
+    receiver.setGeometry(60, 60, 420, 40);
+    const XclipCopy copy("read me aloud");
+    ASSERT_TRUE(run.varnisto().waitForLog(QStringLiteral("captured text item")));
+    ASSERT_TRUE(openHistoryWindow(run.varnisto(), receiver));
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+comma")}), 0);
+    const QString settingsTitle = u"General"_qs;
+    std::optional<QString> settings;
+    ASSERT_TRUE(waitUntil([&] { return (settings = visibleWindowNamed(settingsTitle)).has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return activeWindow() == settings; }));
+    EXPECT_TRUE(waitUntil([&] { return !menuOf(settingsTitle).isEmpty(); }, 5000));
+
+    // Tab from the sections to the first control of the pane.
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Tab")}), 0);
+    QStringList focused;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            focused.clear();
+            QList<AccessibleRef> level = run.windows();
+            for (int depth = 0; depth < 14 && !level.isEmpty(); ++depth) {
+                QList<AccessibleRef> next;
+                for (const AccessibleRef &node : std::as_const(level)) {
+                    if (hasState(bus, node, focusedState))
+                        focused.append(roleName(bus, node) + u": "_qs + name(bus, node));
+                    next.append(children(bus, node));
+                }
+                level = next;
+            }
+            return focused.size() == 1 && !focused.first().startsWith(u"list"_qs);
+        },
+        5000))
+        << focused.join(u"; "_qs).toStdString();
+}
