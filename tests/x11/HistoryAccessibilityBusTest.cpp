@@ -245,9 +245,7 @@ TEST(HistoryAccessibilityBus, TheHistoryWindowIsAnnouncedAsAWindowByItsTitle)
     ASSERT_TRUE(run.isReady());
     QDBusConnection &bus = run.bus();
     QLineEdit receiver;
-    receiver.setWindowTitle(QStringLiteral("Receiver"));
-    receiver.setGeometry(60, 60, 420, 40);
-    ASSERT_TRUE(bringToFront(receiver));
+    ASSERT_TRUE(showReceiver(receiver));
     const XclipCopy copy("read me aloud");
     ASSERT_TRUE(run.varnisto().waitForLog(QStringLiteral("captured text item")));
     ASSERT_TRUE(openHistoryWindow(run.varnisto(), receiver));
@@ -331,9 +329,7 @@ TEST(HistoryAccessibilityBus, SuggestionsChipsThePinAndThePaletteAreNamedAndTell
         ASSERT_TRUE(run.isReady());
         QDBusConnection &bus = run.bus();
         QLineEdit receiver;
-        receiver.setWindowTitle(QStringLiteral("Receiver"));
-        receiver.setGeometry(60, 60, 420, 40);
-        ASSERT_TRUE(bringToFront(receiver));
+        ASSERT_TRUE(showReceiver(receiver));
         const XclipCopy copy("read me aloud");
         ASSERT_TRUE(run.varnisto().waitForLog(QStringLiteral("captured text item")));
         ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+v")}), 0);
@@ -435,8 +431,7 @@ TEST(HistoryAccessibilityBus, TheSettingsWindowHasItsMenuAfterTheWelcomeAndOnlyT
     ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("alt+F4")}), 0);
     ASSERT_TRUE(waitUntil([&] { return !visibleWindowNamed(welcomeTitle).has_value(); }));
     QLineEdit receiver;
-    receiver.setWindowTitle(QStringLiteral("Receiver"));
-    receiver.setGeometry(60, 60, 420, 40);
+    ASSERT_TRUE(showReceiver(receiver));
     const XclipCopy copy("read me aloud");
     ASSERT_TRUE(run.varnisto().waitForLog(QStringLiteral("captured text item")));
     ASSERT_TRUE(openHistoryWindow(run.varnisto(), receiver));

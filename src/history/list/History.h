@@ -147,6 +147,8 @@ public:
     void scrollToTopIfFirstItemSelected();
     // Scrolls the row into view two turns of the event loop later, once the list has laid out its rows.
     void scheduleScrollRowIntoView(int row);
+    // Whether Page Down from the current row goes to the last item row (or the current row is it).
+    bool pageDownReachesTheLastRow() const;
 
     // --- Selection -------------------------------------------------------------------------------------------
     // The operations that change the selection from the keyboard and the mouse, made by the selection's owner, the

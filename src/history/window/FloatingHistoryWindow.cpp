@@ -278,13 +278,21 @@ FloatingHistoryWindow::FloatingHistoryWindow(
     connect(&m_coordinator, &AppCoordinator::historyNoticeChanged, this,
         [this] { m_historyNotice->setNotice(m_coordinator.historyNotice()); });
     layout->addWidget(m_historyNotice);
+    m_readingNotice = new RefusedCopyNotice(m_panel.get(), RefusedCopyNotice::Lines::wrapped);
+    m_readingNotice->setObjectName(QStringLiteral("readingNotice"));
+    m_readingNotice->onDismiss = [this] { dropHeldKeys(); };
+    layout->addWidget(m_readingNotice);
+    connect(m_controller.get(), &HistoryContentViewController::wholeListShown, this,
+        &FloatingHistoryWindow::releaseHeldKeys);
     layout->addWidget(&m_controller->view(), 1);
     // Tab goes from the toolbar to the notice's Dismiss, when it shows, then to the list, as they stand.
     QWidget::setTabOrder(&m_refusedCopyNotice->closeButton(), &m_controller->list().tableView());
 
     m_panel->onKeyDown = [this](QKeyEvent &event) {
-        const HistoryKeyEvent record = HistoryKeyEvent::fromQKeyEvent(event);
         const HistoryKeyFocus focus = m_controller->currentKeyFocus();
+        if (holdsKey(event, focus))
+            return true;
+        const HistoryKeyEvent record = HistoryKeyEvent::fromQKeyEvent(event);
         if (m_controller->handleKeyDown(record, focus))
             return true;
         // The list keeps typed text to itself: it starts a search instead, as it would reaching the content.
@@ -340,6 +348,7 @@ FloatingHistoryWindow::FloatingHistoryWindow(
         m_panel->setWindowTitle(localized(QStringLiteral("Clipboard History")));
         m_refusedCopyNotice->setNotice(m_model.refusedCopyNotice());
         m_historyNotice->setNotice(m_coordinator.historyNotice());
+        showReadingNotice();
     });
 }
 
@@ -491,12 +500,60 @@ void FloatingHistoryWindow::hidePanel()
         const QScopedValueRollback hiding(m_isHidingPanel, true);
         m_panel->hide();
     }
+    dropHeldKeys();
     scheduleSearchReset();
     History &list = m_controller->list();
     if (list.isKeyboardMultipleSelectionMode()) {
         list.leaveKeyboardMultipleSelectionMode();
         list.updateRowsWhoseSelectionLookChanged();
     }
+}
+
+bool FloatingHistoryWindow::holdsKey(const QKeyEvent &event, HistoryKeyFocus focus)
+{
+    if (!m_heldKeys.empty() && event.key() == Qt::Key_Escape) {
+        dropHeldKeys();
+        return false;
+    }
+    if (m_heldKeys.empty()) {
+        if (!m_controller->keyWaitsForTheWholeList(event, focus))
+            return false;
+        qCInfo(lcApp) << "keys wait for the rest of the history";
+    }
+    m_heldKeys.push_back(std::unique_ptr<QKeyEvent>(static_cast<QKeyEvent *>(event.clone())));
+    showReadingNotice();
+    return true;
+}
+
+void FloatingHistoryWindow::showReadingNotice()
+{
+    m_readingNotice->setNotice(m_heldKeys.empty()
+            ? std::nullopt
+            : std::optional(localized(
+                QStringLiteral("The rest of the history is still being read; your keys follow once it is."))));
+}
+
+void FloatingHistoryWindow::releaseHeldKeys()
+{
+    const std::vector<std::unique_ptr<QKeyEvent>> keys = std::exchange(m_heldKeys, {});
+    showReadingNotice();
+    for (const std::unique_ptr<QKeyEvent> &key : keys) {
+        // A key before may have closed the window (Return pasted): the others go with it.
+        if (!m_panel->isVisible())
+            break;
+        QWidget *focus = QApplication::focusWidget();
+        if (!focus || focus->window() != m_panel.get())
+            focus = m_panel->focusWidget() ? m_panel->focusWidget() : m_panel.get();
+        // As the key came: through the window's dispatch first, then to the control with the focus.
+        QCoreApplication::sendEvent(focus, key.get());
+    }
+}
+
+void FloatingHistoryWindow::dropHeldKeys()
+{
+    m_heldKeys.clear();
+    m_controller->stopWaitingForTheWholeList();
+    showReadingNotice();
 }
 
 void FloatingHistoryWindow::scheduleSearchReset()
