@@ -1,7 +1,6 @@
 #include "OnboardingWindowController.h"
 
 #include "AppCoordinator.h"
-#include "MenuBarKeys.h"
 #include "OnboardingView.h"
 #include "ScreenFit.h"
 #include "WindowActivation.h"
@@ -10,7 +9,6 @@
 #include <QEvent>
 #include <QIcon>
 #include <QMainWindow>
-#include <QMenu>
 #include <QMenuBar>
 #include <QWidget>
 
@@ -21,7 +19,7 @@ constexpr QSize windowSize {700, 490};
 } // namespace
 
 OnboardingWindowController::OnboardingWindowController(AppModel &model, AppCoordinator &coordinator,
-    std::function<bool()> canPostKeys, QMenu *applicationMenu, QObject *parent)
+    std::function<bool()> canPostKeys, const ApplicationMenuMaker &applicationMenu, QObject *parent)
     // A main window, so that assistive technologies announce a window (a frame) named by its title.
     : QObject(parent), m_coordinator(coordinator), m_window(std::make_unique<QMainWindow>())
 {
@@ -37,14 +35,11 @@ OnboardingWindowController::OnboardingWindowController(AppModel &model, AppCoord
     m_window->setFixedSize(windowSize);
     // The program's menu, with its keyboard shortcuts, sits in the empty strip above the step: without a tray it
     // is where the program can be quit.
-    if (applicationMenu) {
-        auto *menuBar = new QMenuBar(m_window.get());
+    if (QMenuBar *menuBar = ApplicationMenuBar::make(*m_window, applicationMenu)) {
         menuBar->setObjectName(QStringLiteral("onboardingMenuBar"));
-        menuBar->addMenu(applicationMenu);
         menuBar->move(0, 0);
         menuBar->resize(menuBar->sizeHint());
         menuBar->raise();
-        MenuBarKeys::attach(*menuBar);
     }
     m_window->installEventFilter(this);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppWindows.h"
+#include "ApplicationMenuBar.h"
 
 #include <QObject>
 
@@ -9,7 +10,6 @@
 
 class OnboardingView;
 class QMainWindow;
-class QMenu;
 class QWidget;
 
 // The window that walks a first start through the onboarding steps: 700 by 490 (smaller on a screen that has not the
@@ -22,9 +22,10 @@ class OnboardingWindowController final : public QObject, public OnboardingWindow
 
 public:
     // `canPostKeys` answers whether this display takes synthetic key input (what pasting needs). The application
-    // menu is shown in the window's menu bar, and its commands answer their keyboard shortcuts there.
+    // menu that `applicationMenu` makes for the window is shown in its menu bar, and its commands answer their
+    // keyboard shortcuts there.
     OnboardingWindowController(AppModel &model, AppCoordinator &coordinator, std::function<bool()> canPostKeys,
-        QMenu *applicationMenu = nullptr, QObject *parent = nullptr);
+        const ApplicationMenuMaker &applicationMenu = {}, QObject *parent = nullptr);
     ~OnboardingWindowController() override;
 
     void centerOnMouseScreen() override;

@@ -3,6 +3,7 @@
 #include "Symbols.h"
 
 #include "AccessibleWidgets.h"
+#include "FocusRing.h"
 #include "HistoryRowAccessibleText.h"
 #include "IconProvider.h"
 #include "ItemPreviewDetailsView.h"
@@ -306,12 +307,25 @@ bool webEngineWasStarted = false;
 
 // --- Text --------------------------------------------------------------------------------------------------------
 
+void PreviewContentView::setFocusTarget(QWidget *target)
+{
+    m_focusTarget = target;
+    // A content view shown inside this one has made its part ready already.
+    if (auto *inner = qobject_cast<PreviewContentView *>(target);
+        inner && inner != this && inner->focusTarget() == inner)
+        return;
+    target->setFocusPolicy(Qt::StrongFocus);
+    if (!qobject_cast<QPlainTextEdit *>(target) && !qobject_cast<QTextEdit *>(target))
+        FocusRing::attach(*target);
+}
+
 PreviewTextView::PreviewTextView(const QString &text, bool monospaced, QWidget *parent)
     : PreviewContentView(parent)
     , m_text(makeReadOnlyText(
           text.size() <= loadingStepLength ? text : QString(), monospaced ? monospacedFont(13) : systemFont(13), this))
 {
     usePreviewColors(m_text);
+    setFocusTarget(m_text);
     QVBoxLayout *layout = fill(this, m_text);
     if (text.size() <= loadingStepLength)
         return;
@@ -383,6 +397,7 @@ PreviewTextView::PreviewTextView(const Html &html, QWidget *parent)
     m_richText->document()->setDocumentMargin(14);
     m_richText->setHtml(html.html);
     keepTextReadable(m_richText->document(), m_richText->palette());
+    setFocusTarget(m_richText);
     fill(this, m_richText);
 }
 
@@ -797,6 +812,7 @@ PreviewImageView::PreviewImageView(QString path, QSizeF pointSize, QWidget *pare
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     setProperty(AccessibleWidgets::roleProperty, int(QAccessible::Graphic));
     setAccessibleName(QFileInfo(m_path).fileName());
+    setFocusTarget(this);
 }
 
 QRect PreviewImageView::imageRect() const
@@ -850,6 +866,8 @@ PreviewColorView::PreviewColorView(QColor color, QString text, QWidget *parent)
     : PreviewContentView(parent), m_color(std::move(color)), m_text(std::move(text))
 {
     setToolTip(m_text);
+    setProperty(AccessibleWidgets::roleProperty, int(QAccessible::Graphic));
+    setFocusTarget(this);
 }
 
 QString PreviewColorView::shownText() const
@@ -887,12 +905,12 @@ PreviewFileListView::PreviewFileListView(const QStringList &paths, const IconPro
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setUniformItemSizes(true);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setFocusPolicy(Qt::NoFocus);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setItemDelegate(new FileRowDelegate(iconsOf(icons), m_list));
     m_list->setAccessibleName(localized(QStringLiteral("Files: %d items"), {paths.size()}));
     m_list->setModel(new PathListModel(paths, m_list));
+    setFocusTarget(m_list);
     QPalette palette = m_list->palette();
     palette.setColor(QPalette::Base, WindowColors::textBackground(palette));
     m_list->setPalette(palette);
@@ -938,6 +956,8 @@ PreviewFileView *PreviewFileView::make(const QString &path, const IconProvider *
             pdf->setPageMode(QPdfView::PageMode::MultiPage);
             pdf->setZoomMode(QPdfView::ZoomMode::FitToWidth);
             pdf->setFrameShape(QFrame::NoFrame);
+            pdf->setAccessibleName(info.fileName());
+            view->setFocusTarget(pdf);
             fill(view, pdf);
             return view;
         }
@@ -959,6 +979,7 @@ PreviewFileView *PreviewFileView::make(const QString &path, const IconProvider *
         QPalette palette = edit->palette();
         palette.setColor(QPalette::Base, WindowColors::textBackground(palette));
         edit->setPalette(palette);
+        view->setFocusTarget(edit);
         fill(view, edit);
         return view;
     }
@@ -967,7 +988,9 @@ PreviewFileView *PreviewFileView::make(const QString &path, const IconProvider *
         const auto size = imageFileDisplaySize(path);
         if (size) {
             auto *view = new PreviewFileView(Form::image, parent);
-            fill(view, new PreviewImageView(path, *size, view));
+            auto *image = new PreviewImageView(path, *size, view);
+            view->setFocusTarget(image->focusTarget());
+            fill(view, image);
             return view;
         }
     }
@@ -1238,8 +1261,12 @@ PreviewContentView *makePreviewContentView(
         view->setAccessibleName(HistoryRowAccessibleText::content(item, facts));
         return view;
     }
-    case PreviewContent::Kind::color:
-        return new PreviewColorView(content.color, content.colorText);
+    case PreviewContent::Kind::color: {
+        auto *view = new PreviewColorView(content.color, content.colorText);
+        // Named as the item's row names its colour.
+        view->setAccessibleName(HistoryRowAccessibleText::content(item, {}));
+        return view;
+    }
     case PreviewContent::Kind::webPage:
         return new PreviewWebPageView(content.url, item, environment);
     case PreviewContent::Kind::fileQuickLook:

@@ -44,6 +44,17 @@ class PreviewContentView : public QWidget
 public:
     using QWidget::QWidget;
     virtual void teardown() { }
+    // The named part that has the keyboard while the content shows (the text, the picture, the list of files); a
+    // screen reader reads it when the preview opens. Nothing where the preview itself keeps the keys (a web page, a
+    // file's card).
+    QWidget *focusTarget() const { return m_focusTarget; }
+
+protected:
+    // Tab reaches the part, which shows that it has the keyboard: a text by its caret, anything else by the ring.
+    void setFocusTarget(QWidget *target);
+
+private:
+    QPointer<QWidget> m_focusTarget;
 };
 
 // Builds the view for a content. `item` gives the link card its details.

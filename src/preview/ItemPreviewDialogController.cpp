@@ -237,6 +237,11 @@ void ItemPreviewDialogController::installContentView()
         if (qobject_cast<QPlainTextEdit *>(child) || qobject_cast<QTextEdit *>(child))
             child->installEventFilter(this);
     }
+    // The content's named part has the keyboard, and hands the preview's keys on; the root, nameless, takes it only
+    // where the content has no such part.
+    if (QWidget *target = view->focusTarget())
+        target->installEventFilter(this);
+    m_root->setFocusPolicy(view->focusTarget() ? Qt::NoFocus : Qt::StrongFocus);
     m_contentView = view;
 }
 
@@ -244,6 +249,10 @@ bool ItemPreviewDialogController::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress && m_root) {
         auto *key = static_cast<QKeyEvent *>(event);
+        // The preview's keys first, as the root view takes them (the arrows move through the history, Space
+        // closes); the others stay the content's own (scrolling, selecting text, Tab).
+        if (!isEditing() && m_contentView && watched == m_contentView->focusTarget())
+            return m_root->handleKey(key);
         const Qt::KeyboardModifiers modifiers = key->modifiers() & chordModifiers;
         const bool copy = modifiers == Qt::ControlModifier && key->key() == Qt::Key_C;
         const bool save = modifiers == Qt::ControlModifier && key->key() == Qt::Key_S;
@@ -255,9 +264,13 @@ bool ItemPreviewDialogController::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-void ItemPreviewDialogController::focusRoot()
+void ItemPreviewDialogController::focusContent()
 {
-    if (m_root)
+    if (!m_root)
+        return;
+    if (QWidget *target = m_contentView && !isEditing() ? m_contentView->focusTarget() : nullptr)
+        target->setFocus(Qt::OtherFocusReason);
+    else
         m_root->setFocus(Qt::OtherFocusReason);
 }
 
@@ -295,7 +308,7 @@ void ItemPreviewDialogController::updateItem(const ClipboardItem &given)
     }
     installContentView();
     layoutRoot();
-    focusRoot();
+    focusContent();
 }
 
 QString ItemPreviewDialogController::windowTitle()
@@ -491,7 +504,7 @@ void ItemPreviewDialogController::endEditing()
         m_content = PreviewContent::make(m_item);
         installContentView();
         layoutRoot();
-        focusRoot();
+        focusContent();
     }
     if (std::optional<ClipboardItem> pending = std::exchange(m_pendingItem, std::nullopt))
         updateItem(*pending);
@@ -519,7 +532,7 @@ void ItemPreviewDialogController::itemPreviewToolbarDidRequestCommand(ItemComman
     Q_EMIT commandAsked(command, m_item);
     // A command that leaves the preview open hands the keys back to it.
     if (ItemCommandRegistry::runsWithPreviewOpen(command))
-        focusRoot();
+        focusContent();
 }
 
 void ItemPreviewDialogController::itemPreviewToolbarDidRequestSave()

@@ -123,6 +123,9 @@ public:
 
     // The preview has closed: it asks its host nothing more.
     void detachHost() { m_host = nullptr; }
+    // Gives the keyboard to the content's named part (the text, the picture, the files), else to the root view; the
+    // preview's keys work from either.
+    void focusContent();
 
     // The content shown and its view.
     const PreviewContent &content() const { return m_content; }
@@ -161,7 +164,6 @@ private:
     void installContentView();
     void removeContent();
     void layoutRoot();
-    void focusRoot();
     bool handleSaveKeyEquivalent();
     void refreshEditingState();
     void showUnsavedChangesAlert();

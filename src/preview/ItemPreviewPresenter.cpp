@@ -181,7 +181,7 @@ void ItemPreviewDialogPresenter::present(const ClipboardItem &item, QWidget *par
     dialog->show();
     dialog->raise();
     dialog->activateWindow();
-    controller->view()->setFocus(Qt::OtherFocusReason);
+    controller->focusContent();
 }
 
 void ItemPreviewDialogPresenter::updateItem(const ClipboardItem &item)

@@ -3,7 +3,6 @@
 #include "AppCoordinator.h"
 #include "AppModel.h"
 #include "Localization.h"
-#include "MenuBarKeys.h"
 #include "ScreenFit.h"
 #include "SettingsSectionInfo.h"
 #include "SettingsView.h"
@@ -13,7 +12,6 @@
 #include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
-#include <QMenu>
 #include <QMenuBar>
 #include <QScopedValueRollback>
 #include <QScreen>
@@ -78,7 +76,7 @@ QPoint SettingsWindowFrame::centredOrigin(const QSize &size, const QRect &availa
 }
 
 SettingsWindowController::SettingsWindowController(
-    AppModel &model, AppCoordinator &coordinator, QMenu *applicationMenu, QObject *parent)
+    AppModel &model, AppCoordinator &coordinator, const ApplicationMenuMaker &applicationMenu, QObject *parent)
     : QObject(parent), m_model(model), m_coordinator(coordinator), m_window(std::make_unique<QWidget>())
 {
     m_window->setObjectName(QStringLiteral("settingsWindow"));
@@ -86,12 +84,8 @@ SettingsWindowController::SettingsWindowController(
     auto *layout = new QVBoxLayout(m_window.get());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    if (applicationMenu) {
-        auto *menuBar = new QMenuBar(m_window.get());
-        menuBar->addMenu(applicationMenu);
+    if (QMenuBar *menuBar = ApplicationMenuBar::make(*m_window, applicationMenu))
         layout->setMenuBar(menuBar);
-        MenuBarKeys::attach(*menuBar);
-    }
     m_view = new SettingsView(model, coordinator, m_window.get());
     layout->addWidget(m_view);
     m_window->resize(SettingsWindowFrame::defaultSize);

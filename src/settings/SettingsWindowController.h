@@ -2,6 +2,7 @@
 
 #include "AppPreferences.h"
 #include "AppWindows.h"
+#include "ApplicationMenuBar.h"
 
 #include <QObject>
 #include <QRect>
@@ -11,7 +12,6 @@
 #include <memory>
 #include <optional>
 
-class QMenu;
 class QWidget;
 class SettingsView;
 
@@ -39,8 +39,9 @@ class SettingsWindowController final : public QObject, public SettingsWindow
     Q_OBJECT
 
 public:
-    SettingsWindowController(
-        AppModel &model, AppCoordinator &coordinator, QMenu *applicationMenu = nullptr, QObject *parent = nullptr);
+    // The window's menu bar holds the application menu that `applicationMenu` makes for it (none without).
+    SettingsWindowController(AppModel &model, AppCoordinator &coordinator,
+        const ApplicationMenuMaker &applicationMenu = {}, QObject *parent = nullptr);
     ~SettingsWindowController() override;
 
     void restoreWindowFrame() override;

@@ -120,6 +120,11 @@ void TagsSettingsView::refresh()
 
 void TagsSettingsView::rebuild()
 {
+    // The tag whose button has the keyboard in this window (also while a dialog over it has the keys): the rows that
+    // are built again take it over, so that the keyboard is never left on a button that is gone.
+    const qsizetype focusedRow = m_actionButtons.indexOf(window()->focusWidget());
+    const qint64 focusedTag = focusedRow >= 0 ? m_shownTags.at(focusedRow).id : 0;
+    m_actionButtons.clear();
     m_shownTags = sortedTags(m_model.tags());
     m_taggedItems = taggedItems(m_model.items());
     m_counts = m_coordinator.tagItemCounts();
@@ -186,6 +191,7 @@ void TagsSettingsView::rebuild()
                     this, [this, id] { deleteTag(id); }, Qt::QueuedConnection);
         });
         line->addWidget(actions);
+        m_actionButtons.append(actions);
         rows.append(row);
         m_rows.append({tag.name, countLabel->text()});
     }
@@ -197,13 +203,29 @@ void TagsSettingsView::rebuild()
     m_groupLayout->addWidget(m_group);
     // Tab reaches the rows' buttons in their order, then "New Tag..." below them, as they are read.
     QWidget *previous = nullptr;
-    for (QToolButton *actions : m_group->findChildren<QToolButton *>()) {
+    for (QToolButton *actions : std::as_const(m_actionButtons)) {
         if (previous)
             setTabOrder(previous, actions);
         previous = actions;
     }
     if (previous && m_newTag)
         setTabOrder(previous, m_newTag);
+    if (focusedRow < 0)
+        return;
+    // The same tag's button (edited, it may have moved); for a deleted one the button of the tag that took its row,
+    // else, below the last row, New Tag.
+    qsizetype row = -1;
+    for (qsizetype index = 0; index < m_shownTags.size() && row < 0; ++index) {
+        if (m_shownTags.at(index).id == focusedTag)
+            row = index;
+    }
+    if (row < 0)
+        row = focusedRow;
+    QWidget *next = row < m_actionButtons.size() ? static_cast<QWidget *>(m_actionButtons.at(row)) : m_newTag;
+    if (next && next->isEnabled())
+        next->setFocus(Qt::OtherFocusReason);
+    else if (!m_actionButtons.isEmpty())
+        m_actionButtons.last()->setFocus(Qt::OtherFocusReason);
 }
 
 QList<std::pair<QString, QString>> TagsSettingsView::shownRows() const

@@ -10,6 +10,7 @@
 class AppCoordinator;
 class AppModel;
 class QPushButton;
+class QToolButton;
 class QVBoxLayout;
 class TagDialogPresenter;
 
@@ -50,6 +51,7 @@ private:
     QVBoxLayout *m_groupLayout = nullptr;
     QPushButton *m_newTag = nullptr;
     QList<Tag> m_shownTags;
+    QList<QToolButton *> m_actionButtons; // each shown tag's, in their order
     QHash<QUuid, QList<qint64>> m_taggedItems; // the loaded items that carry tags, as last counted
     QHash<qint64, qint64> m_counts;
     QList<std::pair<QString, QString>> m_rows;

@@ -36,8 +36,9 @@ AppDelegate::AppDelegate(
     , m_clipboardMonitor(m_historyStore, *m_platform.pasteboard, *m_platform.workspace, *m_platform.textRecognizer,
           m_supportDirectory, m_clock)
     , m_filePreviewCache(SupportFolder(m_supportDirectory).filePreviewsDirectory(), *m_platform.iconProvider)
-    , m_windowFactory(
-          &m_applicationMenu, [this] { return m_platform.keyPoster->isTrusted(); },
+    // The windows' "Varnisto" menus, each made for its window when the window is built, after the start.
+    , m_windowFactory([this](QWidget &window) { return m_statusItems.makeApplicationMenu(window); },
+          [this] { return m_platform.keyPoster->isTrusted(); },
           HistoryWindowDesktop {m_platform.keyPoster.get(), m_platform.windowFrames.get(),
               m_platform.caretLocator.get(), {}, {}, m_platform.workspace.get(), m_platform.defaultApplications.get(),
               m_platform.backgroundWork.get(),
@@ -47,9 +48,8 @@ AppDelegate::AppDelegate(
           m_soundService, *m_platform.defaultApplications, m_windowFactory, *m_alerts, m_fileDialogs,
           *m_platform.systemBoot, m_clock, m_scheduler, *m_platform.keyPoster, *m_platform.workspace,
           *m_platform.launcher, m_appearance, LaunchAtLoginService()})
-    , m_statusItems(m_model, m_coordinator, m_applicationMenu)
+    , m_statusItems(m_model, m_coordinator)
 {
-    m_applicationMenu.setTitle(QStringLiteral("Varnisto"));
     connect(&m_updateService, &UpdateService::updateCheckFinished, this, &AppDelegate::showUpdateCheckResult);
 }
 

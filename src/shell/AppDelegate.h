@@ -19,7 +19,6 @@
 #include "StyleAppearanceApplier.h"
 #include "UpdateService.h"
 
-#include <QMenu>
 #include <QObject>
 #include <QString>
 
@@ -85,7 +84,6 @@ private:
     CapturedPictures m_capturedPictures; // the captures' small copies of new pictures
     LinkPreviewFetcher m_linkPreviewFetcher;
     SoundService m_soundService;
-    QMenu m_applicationMenu; // the "Varnisto" menu of the windows' menu bars
     QtWindowFactory m_windowFactory;
     AppCoordinator m_coordinator;
     StatusItemController m_statusItems;

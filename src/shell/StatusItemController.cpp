@@ -39,9 +39,8 @@ void setKeyEquivalent(QAction &action, const QString &shortcutText)
 
 } // namespace
 
-StatusItemController::StatusItemController(
-    AppModel &model, AppCoordinator &coordinator, QMenu &applicationMenu, QObject *parent)
-    : QObject(parent), m_model(model), m_coordinator(coordinator), m_applicationMenu(applicationMenu)
+StatusItemController::StatusItemController(AppModel &model, AppCoordinator &coordinator, QObject *parent)
+    : QObject(parent), m_model(model), m_coordinator(coordinator)
 {
     // A copy that was not kept says why: in a desktop notice at once, and in the icon's tool tip until a later
     // copy is kept.
@@ -159,13 +158,25 @@ void StatusItemController::updateStatusItem()
     m_statusItem->show();
 }
 
+QMenu *StatusItemController::makeApplicationMenu(QWidget &window)
+{
+    auto *menu = new QMenu(&window);
+    fillApplicationMenu(*menu);
+    std::erase_if(m_applicationMenus, [](const ApplicationMenu &shown) { return !shown.menu; });
+    m_applicationMenus.push_back({menu, menuLook()});
+    return menu;
+}
+
 void StatusItemController::updateMainMenuItem()
 {
     const MenuLook look = menuLook();
-    if (m_applicationMenuLook == look)
-        return;
-    fillApplicationMenu(m_applicationMenu);
-    m_applicationMenuLook = look;
+    std::erase_if(m_applicationMenus, [](const ApplicationMenu &shown) { return !shown.menu; });
+    for (ApplicationMenu &shown : m_applicationMenus) {
+        if (shown.look == look)
+            continue;
+        fillApplicationMenu(*shown.menu);
+        shown.look = look;
+    }
 }
 
 StatusItemController::MenuLook StatusItemController::menuLook() const

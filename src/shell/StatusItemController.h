@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 class AlertPresenter;
 class AppCoordinator;
@@ -15,12 +16,13 @@ class AppModel;
 class QAction;
 class QMenu;
 class QSystemTrayIcon;
+class QWidget;
 
 // The system tray icon with its menu, and the program's "Varnisto" menu that the settings and onboarding windows
-// carry in their menu bars: the history and capture commands, then the program's own "Check for Updates...",
-// "Settings..." (Ctrl+,) and "Quit Varnisto" (Ctrl+Q), whose key equivalents work in those windows. Both menus are
-// filled afresh whenever the items, the pause state, the selection, the preferences or the interface language change.
-// Their commands go to the coordinator.
+// carry in their menu bars, each window a menu of its own: the history and capture commands, then the program's own
+// "Check for Updates...", "Settings..." (Ctrl+,) and "Quit Varnisto" (Ctrl+Q), whose key equivalents work in those
+// windows. The menus are filled afresh whenever the items, the pause state, the selection, the preferences or the
+// interface language change. Their commands go to the coordinator.
 //
 // Without a tray on the desktop the icon is not seen; the hot keys still work, and the windows' menu quits.
 class StatusItemController final : public QObject
@@ -28,20 +30,21 @@ class StatusItemController final : public QObject
     Q_OBJECT
 
 public:
-    // The application menu is filled here and shown by the windows that have a menu bar.
-    StatusItemController(
-        AppModel &model, AppCoordinator &coordinator, QMenu &applicationMenu, QObject *parent = nullptr);
+    StatusItemController(AppModel &model, AppCoordinator &coordinator, QObject *parent = nullptr);
     ~StatusItemController() override;
 
     // Creates, updates or removes the tray icon as showMenuBarIcon says. From the first call on, the refreshes keep
     // the tray icon too.
     void updateStatusItem();
-    // Fills the application menu.
+    // An application menu for the window's menu bar, owned by the window and filled from now on, for as long as it
+    // lives.
+    QMenu *makeApplicationMenu(QWidget &window);
+    // Fills the application menus whose content changed.
     void updateMainMenuItem();
     // updateStatusItem (once the tray icon has come), then updateMainMenuItem.
     void refreshMenus();
     // Rebuilds the menus, once per turn of the event loop, after each change of what they show: the application
-    // menu from the start, whose key equivalents the windows take; the tray's once it has come.
+    // menus from the start, whose key equivalents the windows take; the tray's once it has come.
     void observeModel();
 
     void fillStatusMenu(QMenu &menu);
@@ -49,7 +52,6 @@ public:
 
     QSystemTrayIcon *statusItem() const { return m_statusItem.get(); }
     QMenu *statusMenu() const { return m_statusMenu.get(); }
-    QMenu &applicationMenu() const { return m_applicationMenu; }
 
     // --- The menus' commands -----------------------------------------------------------------------------------------
 
@@ -70,7 +72,6 @@ private:
 
     AppModel &m_model;
     AppCoordinator &m_coordinator;
-    QMenu &m_applicationMenu;
     bool m_statusItemStarted = false;
     std::unique_ptr<QSystemTrayIcon> m_statusItem;
     std::unique_ptr<QMenu> m_statusMenu;
@@ -91,6 +92,12 @@ private:
     };
     MenuLook menuLook() const;
     std::optional<MenuLook> m_statusMenuLook;
-    std::optional<MenuLook> m_applicationMenuLook;
+    // The windows' application menus, each with what it shows now.
+    struct ApplicationMenu
+    {
+        QPointer<QMenu> menu;
+        MenuLook look;
+    };
+    std::vector<ApplicationMenu> m_applicationMenus;
     bool m_refreshScheduled = false;
 };

@@ -5,9 +5,14 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QComboBox>
+#include <QHash>
+#include <QItemSelectionModel>
 #include <QLabel>
+#include <QListView>
+#include <QPointer>
 #include <QWidget>
 
+#include <optional>
 #include <utility>
 
 namespace {
@@ -127,6 +132,176 @@ public:
     }
 };
 
+// One row of a list view: named by its accessible text (else its text), described by its accessible description,
+// selected while it is, and focused only while the list has the keyboard and the row is its current one. (Qt's own
+// row says it has the focus whenever it is current: the selected row of a hidden window, or of a list beside the
+// control that has the keys, would claim the focus too.)
+class ListRowAccessible final : public AccessibleViewRow, public QAccessibleActionInterface
+{
+public:
+    ListRowAccessible(QListView *view, int row) : AccessibleViewRow(view, row) { }
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface *>(this) : nullptr;
+    }
+
+    QString text(QAccessible::Text type) const override
+    {
+        if (!isValid())
+            return QString();
+        switch (type) {
+        case QAccessible::Name: {
+            const QString named = index().data(Qt::AccessibleTextRole).toString();
+            return named.isEmpty() ? index().data(Qt::DisplayRole).toString() : named;
+        }
+        case QAccessible::Description:
+            return index().data(Qt::AccessibleDescriptionRole).toString();
+        default:
+            return QString();
+        }
+    }
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        if (!isValid())
+            return state;
+        const QModelIndex item = index();
+        if (!view()->isVisible() || listView()->isRowHidden(row())
+            || !view()->viewport()->rect().intersects(view()->visualRect(item)))
+            state.invisible = true;
+        if (item.flags().testFlag(Qt::ItemIsSelectable) && view()->selectionMode() != QAbstractItemView::NoSelection) {
+            state.selectable = true;
+            state.focusable = view()->focusPolicy() != Qt::NoFocus;
+            state.multiSelectable = view()->selectionMode() == QAbstractItemView::MultiSelection;
+            state.extSelectable = view()->selectionMode() == QAbstractItemView::ExtendedSelection;
+        }
+        if (QItemSelectionModel *selection = view()->selectionModel()) {
+            state.selected = selection->isSelected(item);
+            state.focused = view()->hasFocus() && selection->currentIndex() == item;
+        }
+        if (const QVariant check = item.data(Qt::CheckStateRole); check.isValid()) {
+            state.checkable = true;
+            state.checked = check.toInt() == Qt::Checked;
+            state.checkStateMixed = check.toInt() == Qt::PartiallyChecked;
+        }
+        if (!item.flags().testFlag(Qt::ItemIsEnabled))
+            state.disabled = true;
+        return state;
+    }
+
+    // Selected as a click selects it.
+    QStringList actionNames() const override
+    {
+        return isValid() && index().flags().testFlag(Qt::ItemIsSelectable) ? QStringList {pressAction()}
+                                                                           : QStringList();
+    }
+    void doAction(const QString &actionName) override
+    {
+        if (actionName == pressAction() && isValid() && index().flags().testFlag(Qt::ItemIsSelectable))
+            view()->setCurrentIndex(index());
+    }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+
+private:
+    QListView *listView() const { return static_cast<QListView *>(view()); }
+};
+
+// A list view as a list of its rows, each child kept under one id until the rows change (come, go or move). The
+// row events the views send name a row by its place among the children, which is its row.
+class ListAccessible final : public QAccessibleWidget
+{
+public:
+    explicit ListAccessible(QListView *view) : QAccessibleWidget(view, QAccessible::List) { }
+    ~ListAccessible() override
+    {
+        unwatchModel();
+        forgetChildren();
+    }
+
+    QListView *view() const { return static_cast<QListView *>(object()); }
+
+    int childCount() const override
+    {
+        watchModel();
+        return view()->model() ? view()->model()->rowCount(view()->rootIndex()) : 0;
+    }
+    QAccessibleInterface *child(int index) const override
+    {
+        if (index < 0 || index >= childCount())
+            return nullptr;
+        if (const auto found = m_children.constFind(index); found != m_children.constEnd())
+            return QAccessible::accessibleInterface(*found);
+        auto *made = new ListRowAccessible(view(), index);
+        m_children.insert(index, QAccessible::registerAccessibleInterface(made));
+        return made;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        const auto *row = dynamic_cast<const ListRowAccessible *>(child);
+        if (!row)
+            return -1;
+        const auto found = m_children.constFind(row->row());
+        return found != m_children.constEnd() && QAccessible::accessibleInterface(*found) == child ? row->row() : -1;
+    }
+    QAccessibleInterface *childAt(int x, int y) const override
+    {
+        const QModelIndex index = view()->indexAt(view()->viewport()->mapFromGlobal(QPoint(x, y)));
+        return index.isValid() ? child(index.row()) : nullptr;
+    }
+    QAccessibleInterface *focusChild() const override
+    {
+        const QModelIndex current = view()->currentIndex();
+        return view()->hasFocus() && current.isValid() ? child(current.row()) : nullptr;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.multiSelectable = view()->selectionMode() == QAbstractItemView::MultiSelection;
+        state.extSelectable = view()->selectionMode() == QAbstractItemView::ExtendedSelection;
+        return state;
+    }
+
+private:
+    // The model the children are of: another model (or none before) starts them afresh.
+    void watchModel() const
+    {
+        QAbstractItemModel *model = view()->model();
+        if (model == m_model)
+            return;
+        unwatchModel();
+        forgetChildren();
+        m_model = model;
+        if (!model)
+            return;
+        const auto forget = [this] { forgetChildren(); };
+        m_connections = {
+            QObject::connect(model, &QAbstractItemModel::modelReset, view(), forget),
+            QObject::connect(model, &QAbstractItemModel::rowsInserted, view(), forget),
+            QObject::connect(model, &QAbstractItemModel::rowsRemoved, view(), forget),
+            QObject::connect(model, &QAbstractItemModel::rowsMoved, view(), forget),
+            QObject::connect(model, &QAbstractItemModel::layoutChanged, view(), forget),
+        };
+    }
+    void unwatchModel() const
+    {
+        for (const QMetaObject::Connection &connection : std::as_const(m_connections))
+            QObject::disconnect(connection);
+        m_connections.clear();
+    }
+    void forgetChildren() const
+    {
+        for (const QAccessible::Id id : std::as_const(m_children))
+            QAccessible::deleteAccessibleInterface(id);
+        m_children.clear();
+    }
+
+    mutable QPointer<QAbstractItemModel> m_model;
+    mutable QList<QMetaObject::Connection> m_connections;
+    mutable QHash<int, QAccessible::Id> m_children;
+};
+
 QAccessibleInterface *accessibleWidget(const QString &className, QObject *object)
 {
     if (!object || !object->isWidgetType())
@@ -142,6 +317,9 @@ QAccessibleInterface *accessibleWidget(const QString &className, QObject *object
         auto *comboBox = static_cast<QComboBox *>(widget);
         return comboBox->isEditable() ? nullptr : new LabelledComboBox(comboBox);
     }
+    // Every list view that no more particular class answered for.
+    if (className == QLatin1String("QListView"))
+        return new ListAccessible(static_cast<QListView *>(widget));
     // Reached only when no more particular class was matched first: a plain widget, which says what it is through
     // its role property, or shown as a window.
     if (className != QLatin1String("QWidget"))
@@ -164,6 +342,40 @@ QAccessibleInterface *accessibleWidget(const QString &className, QObject *object
 }
 
 } // namespace
+
+AccessibleViewRow::AccessibleViewRow(QAbstractItemView *view, int row) : m_view(view), m_row(row) { }
+
+bool AccessibleViewRow::isValid() const
+{
+    return m_view && m_view->model() && m_row < m_view->model()->rowCount(m_view->rootIndex());
+}
+
+QWindow *AccessibleViewRow::window() const
+{
+    return m_view ? m_view->window()->windowHandle() : nullptr;
+}
+
+QAccessibleInterface *AccessibleViewRow::parent() const
+{
+    return QAccessible::queryAccessibleInterface(m_view.data());
+}
+
+QRect AccessibleViewRow::rect() const
+{
+    if (!isValid())
+        return QRect();
+    return m_view->visualRect(index()).translated(m_view->viewport()->mapToGlobal(QPoint(0, 0)));
+}
+
+QAbstractItemView *AccessibleViewRow::view() const
+{
+    return m_view;
+}
+
+QModelIndex AccessibleViewRow::index() const
+{
+    return m_view->model()->index(m_row, 0, m_view->rootIndex());
+}
 
 void AccessibleWidgets::install()
 {

@@ -59,6 +59,9 @@ struct RequestLog
         write(&R::listSelectionMoveRequested, [](HistorySelectionDirection direction) -> QString {
             return direction == HistorySelectionDirection::up ? u"list up"_qs : u"list down"_qs;
         });
+        write(&R::listSelectionExtendRequested, [](HistorySelectionDirection direction) -> QString {
+            return direction == HistorySelectionDirection::up ? u"list extend up"_qs : u"list extend down"_qs;
+        });
     }
     QStringList take() { return std::exchange(log, {}); }
 
@@ -412,10 +415,12 @@ TEST(HistoryToolbarView, KeysWhileTheSuggestionsShow)
     EXPECT_TRUE(h.toolbar.searchText().isEmpty());
     EXPECT_EQ(h.requests.take(), QStringList({u"query "_qs}));
 
-    // Return with the popup hidden is not the toolbar's; Up and Down then move the list.
+    // Return with the popup hidden is not the toolbar's; Up and Down then move the list, and with Shift they extend
+    // its selection.
     EXPECT_FALSE(h.key(u"return"_qs));
     QTest::keyClick(&h.toolbar.searchField().textField(), Qt::Key_Down);
-    EXPECT_EQ(h.requests.take(), QStringList({u"list down"_qs}));
+    QTest::keyClick(&h.toolbar.searchField().textField(), Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_EQ(h.requests.take(), QStringList({u"list down"_qs, u"list extend up"_qs}));
 
     // Two lines pasted in become one, reported as such.
     h.toolbar.searchField().textField().insert(u"two\nlines"_qs);
@@ -511,6 +516,30 @@ TEST(HistoryToolbarView, SuggestionsChipsAndThePinTellAScreenReaderWhatTheyAre)
         pin->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
         EXPECT_EQ(h.requests.take(), QStringList({u"pin"_qs}));
     }
+    setCurrentInterfaceLanguage(u"en"_qs);
+}
+
+// After the interface language changed, the search and its suggestions are named in the new language, as their texts
+// show it.
+TEST(HistoryToolbarView, TheNamesFollowTheInterfaceLanguage)
+{
+    AccessibleWidgets::install();
+    ToolbarHarness h;
+    SearchSuggestionsPopup &popup = WindowProbe::suggestionsPopup(h.toolbar);
+    h.type(u"ima"_qs);
+    ASSERT_TRUE(popup.isVisible());
+    const auto nameOf = [](QObject *object) {
+        return QAccessible::queryAccessibleInterface(object)->text(QAccessible::Name).toStdString();
+    };
+    EXPECT_EQ(nameOf(popup.panel()), "Search suggestions");
+    h.toolbar.searchField().textField().clear();
+
+    setCurrentInterfaceLanguage(u"de"_qs);
+    h.toolbar.relabel();
+    h.type(u"bil"_qs);
+    ASSERT_TRUE(popup.isVisible());
+    EXPECT_EQ(nameOf(popup.panel()), "Suchvorschläge");
+    EXPECT_EQ(nameOf(&h.toolbar.searchField().textField()), "Suchen");
     setCurrentInterfaceLanguage(u"en"_qs);
 }
 

@@ -22,9 +22,11 @@ struct RecordingOwner final : SearchTokenFieldDelegate
     {
         log.append(u"removed "_qs + removed.title);
     }
-    void searchTokenFieldMoveSelection(SearchTokenField &, HistorySelectionDirection direction) override
+    void searchTokenFieldMoveSelection(
+        SearchTokenField &, HistorySelectionDirection direction, bool extendsSelection) override
     {
-        log.append(direction == HistorySelectionDirection::up ? u"up"_qs : u"down"_qs);
+        log.append((extendsSelection ? u"shift+"_qs : QString())
+            + (direction == HistorySelectionDirection::up ? u"up"_qs : u"down"_qs));
     }
     bool searchTokenFieldPerform(SearchTokenField &, SearchTokenFieldCommand command) override
     {
@@ -130,9 +132,10 @@ TEST(SearchTokenField, ArrowsTabReturnAndEscapeGoToTheOwner)
     FieldHarness h;
     h.press(Qt::Key_Down);
     h.press(Qt::Key_Up);
+    h.press(Qt::Key_Down, Qt::ShiftModifier);
     h.press(Qt::Key_Return);
     h.press(Qt::Key_Escape);
-    EXPECT_EQ(h.owner.log, QStringList({u"down"_qs, u"up"_qs, u"accept"_qs, u"cancel"_qs}));
+    EXPECT_EQ(h.owner.log, QStringList({u"down"_qs, u"up"_qs, u"shift+down"_qs, u"accept"_qs, u"cancel"_qs}));
     // Backspace at the start without chips is the text's own.
     h.owner.log.clear();
     h.press(Qt::Key_Backspace);

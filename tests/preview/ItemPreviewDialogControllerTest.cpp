@@ -209,23 +209,6 @@ TEST(ItemPreviewDialogController, ItemsWaitWhileEditing)
     EXPECT_FALSE(controller.pendingItem());
 }
 
-namespace {
-
-// A host that takes every key the preview leaves, and makes no menus.
-struct KeyRecordingHost final : ItemPreviewHost
-{
-    QMenu *previewActionsMenu(const ClipboardItem &) override { return nullptr; }
-    QMenu *previewTagsMenu(const ClipboardItem &) override { return nullptr; }
-    bool previewKeyDown(QKeyEvent *event) override
-    {
-        offered.append(event->key());
-        return true;
-    }
-    QList<int> offered;
-};
-
-} // namespace
-
 TEST(ItemPreviewDialogController, KeysOfThePreview)
 {
     KeyRecordingHost host;

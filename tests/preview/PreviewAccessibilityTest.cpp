@@ -2,13 +2,16 @@
 // the picture with its recognised text as the item's row tells it, and the list of a file item's paths are named.
 
 #include "AccessibleWidgets.h"
+#include "ItemPreviewPresenter.h"
 #include "Localization.h"
 #include "PreviewFixtures.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextEdit>
 
 #include <gtest/gtest.h>
@@ -86,4 +89,57 @@ TEST(PreviewAccessibility, TheTextThePictureAndTheFilesAreNamedInTheInterfaceLan
         EXPECT_EQ(read, paths);
     }
     setCurrentInterfaceLanguage(u"en"_qs);
+}
+
+// The preview opens with the keyboard on its content, which a screen reader reads by its name and role and which
+// alone says it has the focus; the preview's keys work from there: Down goes to the history, Space closes.
+TEST(PreviewAccessibility, ThePreviewOpensOnItsNamedContentWhichTakesThePreviewsKeys)
+{
+    AccessibleWidgets::install();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ClipboardItem picture = textItem(ClipboardKind::image, QString(), 2);
+    picture.mutableExtras().assetPath = writeImage(dir.filePath(u"shot.png"_qs), QSize(64, 40));
+    ClipboardItem files = item(ClipboardKind::file, 3);
+    files.mutableExtras().filePaths = {dir.filePath(u"a.txt"_qs), dir.filePath(u"b.txt"_qs)};
+    ClipboardItem rich = item(ClipboardKind::richText, 4);
+    rich.mutableExtras().html = u"<p><b>Bold</b> words</p>"_qs;
+    const struct
+    {
+        const char *name;
+        ClipboardItem item;
+        QAccessible::Role role;
+        QString content;
+    } cases[] = {
+        {"text", textItem(ClipboardKind::text, u"Meeting notes"_qs), QAccessible::EditableText, u"Text"_qs},
+        {"rich text", rich, QAccessible::EditableText, u"Rich Text"_qs},
+        {"picture", picture, QAccessible::Graphic, u"Image, 64 \u00D7 40"_qs},
+        {"files", files, QAccessible::List, u"Files: 2 items"_qs},
+        {"colour", textItem(ClipboardKind::color, u"#3B85ED"_qs, 5), QAccessible::Graphic, u"Color, #3B85ED"_qs},
+    };
+    QWidget history;
+    history.resize(900, 700);
+    history.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&history));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyRecordingHost host;
+        ItemPreviewDialogPresenter presenter(&host, {}, offline());
+        presenter.present(c.item, &history);
+        ASSERT_TRUE(presenter.isShown());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == presenter.dialog(); }));
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus);
+        EXPECT_EQ(focus, presenter.controller()->contentView()->focusTarget());
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(focus);
+        EXPECT_EQ(read->text(QAccessible::Name).toStdString(), c.content.toStdString());
+        EXPECT_EQ(read->role(), c.role);
+        EXPECT_TRUE(read->state().focused);
+        EXPECT_FALSE(QAccessible::queryAccessibleInterface(presenter.controller()->view())->state().focused);
+
+        QTest::keyClick(focus, Qt::Key_Down);
+        EXPECT_EQ(host.offered, QList<int>({Qt::Key_Down}));
+        QTest::keyClick(focus, Qt::Key_Space);
+        EXPECT_FALSE(presenter.isShown());
+    }
 }

@@ -2,10 +2,12 @@
 
 #include "ClipboardItem.h"
 #include "ItemPreviewContentViews.h"
+#include "ItemPreviewDialogController.h"
 
 #include <QColor>
 #include <QDateTime>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -43,6 +45,19 @@ inline ClipboardItem textItem(ClipboardKind kind, const QString &text, int n = 1
     made.byteSize = text.toUtf8().size();
     return made;
 }
+
+// A host that takes every key the preview leaves, and makes no menus.
+struct KeyRecordingHost final : ItemPreviewHost
+{
+    QMenu *previewActionsMenu(const ClipboardItem &) override { return nullptr; }
+    QMenu *previewTagsMenu(const ClipboardItem &) override { return nullptr; }
+    bool previewKeyDown(QKeyEvent *event) override
+    {
+        offered.append(event->key());
+        return true;
+    }
+    QList<int> offered;
+};
 
 inline QString writeImage(const QString &path, QSize size, const QColor &color = QColor(70, 130, 180))
 {

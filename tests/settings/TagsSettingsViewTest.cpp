@@ -3,6 +3,7 @@
 #include "TagDialogPresenter.h"
 #include "TagsSettingsView.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QImage>
 #include <QMenu>
@@ -97,6 +98,62 @@ TEST(TagsSettingsView, NewAndEditGoThroughTheTagDialog)
     EXPECT_EQ(dialog.presented.last()->name, QStringLiteral("Work"));
     EXPECT_EQ(h.model.tags().first().name, QStringLiteral("Office"));
     EXPECT_EQ(pane.shownRows().first(), std::pair(QStringLiteral("Office"), QStringLiteral("0 items")));
+}
+
+// A tag deleted from its row's menu by keyboard leaves the keyboard on the button of the tag that takes its row, or on
+// New Tag below the last row; a tag renamed keeps it on its own button wherever its row moves.
+TEST(TagsSettingsView, TheKeyboardStaysInTheListWhenATagGoesOrMoves)
+{
+    CoordinatorHarness h;
+    h.storeOnboardedPreferences();
+    for (const QString &name : {u"apple"_qs, u"banana"_qs, u"cherry"_qs})
+        ASSERT_TRUE(h.store.ensureTag(name, u"#FF0000"_qs));
+    h.coordinator->start();
+    AnsweringTagDialog dialog;
+    QWidget window;
+    auto *pane = new TagsSettingsView(h.model, *h.coordinator, &dialog, &window);
+    window.resize(500, 300);
+    pane->resize(window.size());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    // The tag of the button that has the keyboard in the window, or the button's text. (The offscreen display does
+    // not give the window the focus back when a menu closes.)
+    const auto focused = [&]() -> QString {
+        auto *button = qobject_cast<QAbstractButton *>(window.focusWidget());
+        if (!button)
+            return u"(nothing)"_qs;
+        return button->accessibleDescription().isEmpty() ? button->text()
+                                                         : button->accessibleDescription().section(u',', 0, 0);
+    };
+    // Opens the row's menu with Space and chooses the entry with the keys.
+    const auto choose = [&](const QString &tag, const QString &entry) {
+        for (QToolButton *button : pane->findChildren<QToolButton *>()) {
+            if (button->accessibleDescription().startsWith(tag + u", "_qs))
+                button->setFocus(Qt::TabFocusReason);
+        }
+        ASSERT_EQ(focused(), tag);
+        QTimer::singleShot(0, [&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            ASSERT_TRUE(menu);
+            for (QAction *action : menu->actions()) {
+                if (action->text() == entry)
+                    menu->setActiveAction(action);
+            }
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        QTest::keyClick(window.focusWidget(), Qt::Key_Space);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    };
+
+    choose(u"banana"_qs, u"Delete"_qs);
+    EXPECT_EQ(focused(), u"cherry"_qs);
+    dialog.name = u"aaa"_qs;
+    choose(u"cherry"_qs, u"Edit..."_qs);
+    ASSERT_EQ(pane->shownRows().first().first, u"aaa"_qs);
+    EXPECT_EQ(focused(), u"aaa"_qs);
+    choose(u"apple"_qs, u"Delete"_qs);
+    EXPECT_EQ(focused(), u"New Tag..."_qs);
 }
 
 // A row's menu runs an event loop of its own, in which the pane may go (another section is shown): what is chosen

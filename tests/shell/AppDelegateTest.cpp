@@ -2,8 +2,11 @@
 #include "AppDelegateProbe.h"
 #include "CoordinatorTestSupport.h"
 #include "CrashLog.h"
+#include "OnboardingWindowController.h"
 #include "ServicesProbe.h"
 
+#include <QMenu>
+#include <QMenuBar>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
 
@@ -28,7 +31,13 @@ TEST(AppDelegate, BuildsTheGraphStartsAndTerminatesOnce)
         AppCoordinatorProbe(AppDelegateProbe::coordinator(delegate)).onboardingWindow(), nullptr); // a first start
     // The tray icon follows a moment later.
     ASSERT_TRUE(waitUntil([&] { return AppDelegateProbe::statusItems(delegate).statusItem() != nullptr; }, 30000));
-    EXPECT_FALSE(AppDelegateProbe::statusItems(delegate).applicationMenu().actions().isEmpty());
+    // The welcome's menu bar carries the program's menu.
+    auto *onboarding = dynamic_cast<OnboardingWindowController *>(
+        AppCoordinatorProbe(AppDelegateProbe::coordinator(delegate)).onboardingWindow());
+    ASSERT_NE(onboarding, nullptr);
+    const QMenuBar *menuBar = onboarding->window().findChild<QMenuBar *>();
+    ASSERT_TRUE(menuBar && menuBar->actions().size() == 1 && menuBar->actions().first()->menu());
+    EXPECT_FALSE(menuBar->actions().first()->menu()->actions().isEmpty());
 
     delegate.applicationWillTerminate();
     EXPECT_FALSE(AppDelegateProbe::clipboardMonitor(delegate).isRunning());

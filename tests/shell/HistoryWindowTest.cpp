@@ -29,9 +29,13 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSemaphore>
 #include <QTest>
+#include <QThread>
 #include <QTimeZone>
 #include <QToolButton>
+
+#include <tuple>
 
 namespace {
 
@@ -40,14 +44,18 @@ struct WindowHarness
 {
     // With `desktopScreens` the window sees these screens (bottom-left, the primary first) and the pointer at
     // `mouse`, else the offscreen display's. With `harnessDays` its day sections take the date from the harness's
-    // clock and wait for midnight on its scheduler, else on the system's.
+    // clock and wait for midnight on its scheduler, else on the system's. `beforeStart` prepares the harness once the
+    // history is stored.
     explicit WindowHarness(const std::function<void(AppPreferences &)> &preferences = {},
-        QList<HistoryWindowPlacement::Screen> desktopScreens = {}, bool harnessDays = false)
+        QList<HistoryWindowPlacement::Screen> desktopScreens = {}, bool harnessDays = false,
+        const std::function<void(CoordinatorHarness &)> &beforeStart = {})
     {
         h.storeOnboardedPreferences(preferences);
         ClipboardItem link = testItem(3, QStringLiteral("https://example.com/cherry"));
         link.kind = ClipboardKind::link;
         h.storeItems({testItem(1, QStringLiteral("apple pie")), testItem(2, QStringLiteral("banana bread")), link});
+        if (beforeStart)
+            beforeStart(h);
         HistoryWindowDesktop desktop {&h.keyPoster, &frames, &caret, {}, {}};
         desktop.backgroundWork = &backgroundWork;
         desktop.content.pictureSources = {&h.filePreviews, &h.icons, &h.capturedPictures};
@@ -60,7 +68,8 @@ struct WindowHarness
             desktop.mouseLocation = [this] { return mouse; };
         }
         factory = std::make_unique<QtWindowFactory>(nullptr, std::function<bool()>(), desktop);
-        coordinator = std::make_unique<AppCoordinator>(h.dependencies(h.store, h.supportDirectory, *factory));
+        // The store as the harness's coordinator has it: the real one, where a test may hold or fail its reads.
+        coordinator = std::make_unique<AppCoordinator>(h.dependencies(h.faults, h.supportDirectory, *factory));
         coordinator->start();
         // The window is made a moment after the start.
         waitUntil([this] { return coordinator->historyWindow() != nullptr; });
@@ -178,6 +187,124 @@ TEST(HistoryWindow, TypingInTheListSearchesAndEscapeClearsTheSearchBeforeItHides
     EXPECT_TRUE(WindowProbe::isSearchResetPending(*s.window));
     s.show();
     EXPECT_FALSE(WindowProbe::isSearchResetPending(*s.window));
+}
+
+// A search cleared with Escape leaves the item found selected, and Shift with an arrow extends the selection from it,
+// whether the keys are in the search field or in the list.
+TEST(HistoryWindow, ShiftAndAnArrowAfterASearchWasClearedExtendFromTheItemFound)
+{
+    const struct
+    {
+        const char *name;
+        QString search;
+        bool intoTheList;
+        Qt::Key arrow;
+        QStringList rows;
+    } cases[] = {
+        {"from the search field", u"br"_qs, false, Qt::Key_Down,
+            {u"https://example.com/cherry"_qs, u"banana bread *"_qs, u"apple pie *"_qs}},
+        {"from the list", u"pie"_qs, true, Qt::Key_Up,
+            {u"https://example.com/cherry"_qs, u"banana bread *"_qs, u"apple pie *"_qs}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowHarness s;
+        s.show();
+        HistoryContentViewController &controller = WindowProbe::contentViewController(*s.window);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return controller.currentKeyFocus() == HistoryKeyFocus::list; }));
+        s.type(c.search);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return s.h.model.searchQuery() == c.search && s.rows().size() == 1; }));
+        if (c.intoTheList) {
+            s.press(Qt::Key_Down);
+            ASSERT_EQ(controller.currentKeyFocus(), HistoryKeyFocus::list);
+        }
+        s.press(Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return s.h.model.searchQuery().isEmpty() && s.rows().size() == 3; }));
+        s.press(c.arrow, Qt::ShiftModifier);
+        EXPECT_EQ(s.rows(), c.rows);
+        EXPECT_EQ(controller.currentKeyFocus(), HistoryKeyFocus::list);
+    }
+}
+
+// End (and Page Down onto the last row) while the older part of a long history is still being read waits, with the
+// keys after it, until the list holds the whole history, and the window says so meanwhile: Return then pastes the
+// oldest item. Escape gives the wait up and goes its own way; the keys given up never come.
+TEST(HistoryWindow, TheEndOfALongHistoryWaitsForTheRestOfIt)
+{
+    const struct
+    {
+        const char *name;
+        QList<Qt::Key> keys;
+        QString pasted;
+    } cases[] = {
+        {"End, Return", {Qt::Key_End, Qt::Key_Return}, u"apple pie"_qs},
+        {"Page Down, Return", {Qt::Key_PageDown, Qt::Key_Return}, u"apple pie"_qs},
+        {"End, Escape", {Qt::Key_End, Qt::Key_Escape}, QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // The newest two items come first; the oldest waits on the reader's thread until the test lets it come.
+        QSemaphore partsMayCome;
+        const QThread *windowThread = QThread::currentThread();
+        WindowHarness s({}, {}, false, [&](CoordinatorHarness &h) {
+            h.historyPartSizes = {2, 1};
+            h.faults.afterPartRead = [&] {
+                if (QThread::currentThread() != windowThread) {
+                    partsMayCome.acquire();
+                    partsMayCome.release();
+                }
+            };
+        });
+        auto letPartsCome = qScopeGuard([&] { partsMayCome.release(); });
+        s.show();
+        HistoryContentViewController &controller = WindowProbe::contentViewController(*s.window);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return controller.currentKeyFocus() == HistoryKeyFocus::list; }));
+        ASSERT_TRUE(s.coordinator->isReadingHistory());
+        ASSERT_EQ(s.rows(), QStringList({u"https://example.com/cherry *"_qs, u"banana bread"_qs}));
+
+        for (const Qt::Key key : c.keys)
+            s.press(key);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(s.pasted().isEmpty());
+        EXPECT_EQ(s.h.model.selectedItemID(), testId(3));
+        const bool givenUp = c.keys.last() == Qt::Key_Escape;
+        const RefusedCopyNotice &notice = s.window->readingNotice();
+        EXPECT_EQ(notice.isVisibleTo(&WindowProbe::panel(*s.window)), !givenUp);
+        if (!givenUp) {
+            EXPECT_EQ(notice.text().toStdString(),
+                "The rest of the history is still being read; your keys follow once it is.");
+        }
+        if (&c == &cases[0]) {
+            // Pictures of the line, light and dark, in English, German and Japanese.
+            const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../../screenshots");
+            QDir().mkpath(folder);
+            for (const auto &[language, appearance, look] : {std::tuple("en", AppAppearance::light, "light"),
+                     std::tuple("en", AppAppearance::dark, "dark"), std::tuple("de", AppAppearance::dark, "dark-de"),
+                     std::tuple("ja", AppAppearance::light, "light-ja")}) {
+                s.h.changePreferences([&](AppPreferences &p) {
+                    p.language = QString::fromLatin1(language);
+                    p.appearance = appearance;
+                });
+                s.coordinator->applyPreferences();
+                QCoreApplication::processEvents();
+                const QString file
+                    = folder + QStringLiteral("/history-window-keys-wait-%1.png").arg(QLatin1String(look));
+                EXPECT_TRUE(WindowProbe::panel(*s.window).grab().save(file)) << file.toStdString();
+            }
+            EXPECT_EQ(notice.text().toStdString(),
+                "履歴の残りを読み込んでいます。押したキーは読み込みが終わりしだい反映されます。");
+        }
+
+        letPartsCome.dismiss();
+        partsMayCome.release();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !s.coordinator->isReadingHistory(); }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return s.h.model.items().size() == 3 && s.pasted() == c.pasted; }))
+            << s.pasted().toStdString();
+        EXPECT_FALSE(notice.isVisibleTo(&WindowProbe::panel(*s.window)));
+        EXPECT_FALSE(s.window->isVisible());
+        if (givenUp)
+            EXPECT_EQ(s.h.model.selectedItemID(), testId(3));
+    }
 }
 
 // The window never waits for a large copy: background work (the copy being read) is held back while it opens, until
@@ -932,12 +1059,12 @@ TEST(QtWindowFactory, TheMenuBarsKeyEquivalentOpensTheGeneralSettings)
 {
     CoordinatorHarness h;
     h.storeOnboardedPreferences();
-    QMenu applicationMenu;
-    QtWindowFactory factory(&applicationMenu);
+    StatusItemController *menus = nullptr;
+    QtWindowFactory factory([&](QWidget &window) { return menus->makeApplicationMenu(window); });
     AppCoordinator coordinator(h.dependencies(h.store, h.supportDirectory, factory));
-    StatusItemController menus(h.model, coordinator, applicationMenu);
+    StatusItemController statusItems(h.model, coordinator);
+    menus = &statusItems;
     coordinator.start();
-    menus.updateMainMenuItem();
 
     coordinator.openSettings(SettingsSection::about);
     auto *settings = dynamic_cast<SettingsWindowController *>(AppCoordinatorProbe(coordinator).settingsWindow());
@@ -962,8 +1089,8 @@ TEST(WindowFrame, TheStoredOriginIsTheBottomLeftCorner)
 TEST(QtWindowFactory, OnboardingShowsTheHotKeyAndItsLastStepCompletesIt)
 {
     CoordinatorHarness h;
-    QMenu applicationMenu;
-    QtWindowFactory factory(&applicationMenu, [] { return true; });
+    QtWindowFactory factory(
+        [](QWidget &window) { return new QMenu(QStringLiteral("Varnisto"), &window); }, [] { return true; });
     AppCoordinator coordinator(h.dependencies(h.store, h.supportDirectory, factory));
     coordinator.start();
     auto *onboarding = dynamic_cast<OnboardingWindowController *>(AppCoordinatorProbe(coordinator).onboardingWindow());

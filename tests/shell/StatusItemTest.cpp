@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QSystemTrayIcon>
+#include <QWidget>
 
 namespace {
 
@@ -49,8 +50,9 @@ struct StatusHarness
     }
 
     CoordinatorHarness h;
-    QMenu applicationMenu;
-    StatusItemController controller {h.model, *h.coordinator, applicationMenu};
+    StatusItemController controller {h.model, *h.coordinator};
+    QWidget window; // the window whose menu bar carries the application menu
+    QMenu &applicationMenu = *controller.makeApplicationMenu(window);
 };
 
 } // namespace
@@ -118,8 +120,9 @@ TEST(StatusItem, TheApplicationMenuFollowsANewHotKeyBeforeTheTrayIconComes)
     CoordinatorHarness h;
     h.storeOnboardedPreferences();
     h.startWithHistoryWindow();
-    QMenu applicationMenu;
-    StatusItemController controller(h.model, *h.coordinator, applicationMenu);
+    StatusItemController controller(h.model, *h.coordinator);
+    QWidget window;
+    QMenu &applicationMenu = *controller.makeApplicationMenu(window);
     controller.updateMainMenuItem();
     controller.observeModel();
     h.changePreferences([](AppPreferences &p) { p.showHistoryShortcut = QStringLiteral("cmd+option+h"); });
@@ -190,6 +193,30 @@ TEST(StatusItem, TheWindowsMenuChecksForUpdatesAndOpensTheGeneralSettings)
     EXPECT_EQ(entries(s.applicationMenu).mid(4),
         QStringList({QStringLiteral("-"), QStringLiteral("アップデートを確認..."), QStringLiteral("設定... [Ctrl+,]"),
             QStringLiteral("-"), QStringLiteral("Varnisto を終了 [Ctrl+Q]")}));
+}
+
+// Each window's menu bar carries a menu of its own, with actions of its own (an action that two menu bars show is known
+// to assistive technology in one of them only); each follows the changes, and one that went with its window is left.
+TEST(StatusItem, EachWindowHasAnApplicationMenuOfItsOwnThatFollowsTheChanges)
+{
+    StatusHarness s;
+    auto otherWindow = std::make_unique<QWidget>();
+    QMenu &other = *s.controller.makeApplicationMenu(*otherWindow);
+    EXPECT_EQ(other.title(), u"Varnisto"_qs);
+    EXPECT_EQ(entries(other), entries(s.applicationMenu));
+    EXPECT_NE(other.menuAction(), s.applicationMenu.menuAction());
+    for (QAction *action : other.actions())
+        EXPECT_FALSE(s.applicationMenu.actions().contains(action)) << action->text().toStdString();
+
+    ASSERT_TRUE(s.h.pressHotKey(QStringLiteral("cmd+option+p")));
+    QCoreApplication::processEvents();
+    for (const QMenu *menu : {&other, &s.applicationMenu})
+        EXPECT_EQ(entries(*menu).at(1), u"Resume Clipboard Capture [Ctrl+Alt+P]"_qs);
+
+    otherWindow.reset();
+    ASSERT_TRUE(s.h.pressHotKey(QStringLiteral("cmd+option+p")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(entries(s.applicationMenu).at(1), u"Pause Clipboard Capture [Ctrl+Alt+P]"_qs);
 }
 
 // "Clear History" from the menu asks first, as every clear by hand does.

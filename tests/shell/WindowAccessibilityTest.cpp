@@ -16,13 +16,21 @@
 #include "HistoryTableView.h"
 #include "KeyInput.h"
 #include "KeyNameTranslator.h"
+#include "OnboardingView.h"
+#include "OnboardingWindowController.h"
 #include "QtWindowFactory.h"
+#include "SettingsBlocks.h"
+#include "SettingsView.h"
+#include "SettingsWindowController.h"
+#include "StatusItemController.h"
 #include "WindowFrames.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -100,6 +108,7 @@ struct Walk
 {
     QStringList unnamed;
     int focusable = 0;
+    int grips = 0; // of a role the desktop's accessibility bus cannot tell
 };
 
 void walk(QAccessibleInterface *node, Walk &found, int depth = 0)
@@ -109,6 +118,8 @@ void walk(QAccessibleInterface *node, Walk &found, int depth = 0)
     const QAccessible::State state = node->state();
     if (state.invisible)
         return;
+    if (node->role() == QAccessible::Grip)
+        ++found.grips;
     if (state.focusable && !state.disabled) {
         ++found.focusable;
         const QString name = node->text(QAccessible::Name).trimmed();
@@ -144,7 +155,8 @@ bool isWindowRole(QAccessible::Role role)
 } // namespace
 
 // The history window is announced as a window by its title, and every control in it that takes the focus has a
-// name and a role, in English and German.
+// name and a role, in English and German; nothing in it is of a role a screen reader cannot tell (the corner that
+// resizes it is the pointer's alone).
 TEST(WindowAccessibility, TheHistoryWindowIsAWindowAndNamesEveryControlThatTakesTheFocus)
 {
     // As the program does before its first window.
@@ -167,6 +179,7 @@ TEST(WindowAccessibility, TheHistoryWindowIsAWindowAndNamesEveryControlThatTakes
         walk(root, found);
         EXPECT_GT(found.focusable, 2);
         EXPECT_TRUE(found.unnamed.isEmpty()) << found.unnamed.join(u"; "_qs).toStdString();
+        EXPECT_EQ(found.grips, 0);
     }
 }
 
@@ -245,4 +258,116 @@ TEST(WindowAccessibility, TheRowsAndThePaletteReadAsTheyShow)
         QTest::keyClick(&palette->searchField(), Qt::Key_Escape);
     }
     QCoreApplication::removeTranslator(&keyNames);
+}
+
+// The settings window that opens after the welcome has its "Varnisto" menu in its menu bar for a screen reader, as the
+// welcome had it, with its commands named.
+TEST(WindowAccessibility, TheSettingsWindowsMenuIsThereAfterTheWelcome)
+{
+    AccessibleWidgets::install();
+    CoordinatorHarness h;
+    StatusItemController *menus = nullptr;
+    QtWindowFactory factory([&](QWidget &window) { return menus->makeApplicationMenu(window); }, [] { return true; });
+    AppCoordinator coordinator(h.dependencies(h.store, h.supportDirectory, factory));
+    StatusItemController statusItems(h.model, coordinator);
+    menus = &statusItems;
+    // The menu bar's one child, the menu, with the names of its commands.
+    const auto menuOf = [](QWidget &window) {
+        QStringList read;
+        QAccessibleInterface *bar = QAccessible::queryAccessibleInterface(window.findChild<QMenuBar *>());
+        QAccessibleInterface *menu = bar && bar->childCount() == 1 ? bar->child(0) : nullptr;
+        if (!menu || !menu->isValid())
+            return read;
+        read.append(menu->text(QAccessible::Name));
+        // Under the menu's title, the menu that it opens.
+        QAccessibleInterface *entries = menu->childCount() == 1 ? menu->child(0) : nullptr;
+        for (int i = 0; entries && i < entries->childCount(); ++i) {
+            if (QAccessibleInterface *entry = entries->child(i); entry && entry->role() != QAccessible::Separator)
+                read.append(entry->text(QAccessible::Name));
+        }
+        return read;
+    };
+
+    coordinator.start();
+    auto *welcome = dynamic_cast<OnboardingWindowController *>(AppCoordinatorProbe(coordinator).onboardingWindow());
+    ASSERT_NE(welcome, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&welcome->window()));
+    const QStringList read = menuOf(welcome->window());
+    ASSERT_GT(read.size(), 3);
+    EXPECT_EQ(read.first(), u"Varnisto"_qs);
+    EXPECT_EQ(read.last(), u"Quit Varnisto"_qs);
+    while (welcome->view().currentStep() != OnboardingStep::finish)
+        welcome->view().advance();
+    welcome->view().advance();
+    ASSERT_EQ(AppCoordinatorProbe(coordinator).onboardingWindow(), nullptr);
+
+    coordinator.openSettings(SettingsSection::general);
+    auto *settings = dynamic_cast<SettingsWindowController *>(AppCoordinatorProbe(coordinator).settingsWindow());
+    ASSERT_NE(settings, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings->window()));
+    EXPECT_EQ(menuOf(settings->window()), read);
+    settings->window().close();
+}
+
+namespace {
+
+// Every object under the root (itself included) that says it has the keyboard focus, as "role: name".
+QStringList claimingFocus(QAccessibleInterface *node, int depth = 0)
+{
+    QStringList found;
+    if (!node || depth > 40)
+        return found;
+    if (node->state().focused)
+        found.append(QString::number(int(node->role()), 16) + u": "_qs + node->text(QAccessible::Name));
+    for (int i = 0; i < node->childCount(); ++i)
+        found.append(claimingFocus(node->child(i), depth + 1));
+    return found;
+}
+
+} // namespace
+
+// Only the control that has the keys says so (with, in a list, its current row): not the selected row of the hidden
+// history window, nor the settings window's current section while a switch in the pane has the keys.
+TEST(WindowAccessibility, OnlyTheControlWithTheKeysSaysItHasTheFocus)
+{
+    AccessibleWidgets::install();
+    Harness s(u"en"_qs);
+    ASSERT_NE(s.window, nullptr);
+    s.coordinator->showHistoryWindow(false, false);
+    QWidget &panel = WindowProbe::panel(*s.window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+    HistoryTableView &list = WindowProbe::contentViewController(*s.window).list().tableView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.hasFocus(); }));
+    const QAccessibleInterface *listInterface = QAccessible::queryAccessibleInterface(&list);
+    const QString row = listInterface->child(list.currentIndex().row())->text(QAccessible::Name);
+    const auto claim = [](QAccessible::Role role, const QString &name) -> QString {
+        return QString::number(int(role), 16) + u": "_qs + name;
+    };
+    EXPECT_EQ(claimingFocus(QAccessible::queryAccessibleInterface(&panel)),
+        QStringList({claim(QAccessible::List, u"History"_qs), claim(QAccessible::ListItem, row)}));
+
+    pressKey(panel, Qt::Key_Escape);
+    ASSERT_FALSE(panel.isVisible());
+    s.coordinator->openSettings(SettingsSection::general);
+    auto *settings = dynamic_cast<SettingsWindowController *>(AppCoordinatorProbe(*s.coordinator).settingsWindow());
+    ASSERT_NE(settings, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&settings->window()));
+    ASSERT_EQ(settings->view().sidebar().currentRow(), int(SettingsSection::general));
+    ToggleSwitch *toggle = nullptr;
+    for (ToggleSwitch *candidate : settings->window().findChildren<ToggleSwitch *>()) {
+        if (!toggle && candidate->isVisible())
+            toggle = candidate;
+    }
+    ASSERT_NE(toggle, nullptr);
+    toggle->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(toggle->hasFocus());
+    EXPECT_TRUE(claimingFocus(QAccessible::queryAccessibleInterface(&panel)).isEmpty());
+    const QStringList claims = claimingFocus(QAccessible::queryAccessibleInterface(&settings->window()));
+    ASSERT_EQ(claims.size(), 1) << claims.join(u"; "_qs).toStdString();
+    EXPECT_TRUE(claims.first().endsWith(toggle->accessibleName()));
+
+    // The sidebar with the keys: the list and its current section.
+    settings->view().sidebar().setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(claimingFocus(QAccessible::queryAccessibleInterface(&settings->window())).size(), 2);
+    settings->window().close();
 }

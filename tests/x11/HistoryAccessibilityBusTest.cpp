@@ -1,6 +1,6 @@
-// The history window of the real program as a screen reader meets it on the desktop's accessibility bus (AT-SPI):
-// the test starts a session bus and the accessibility bus of its own (at-spi2-core's launcher and registry), runs
-// the program on them, opens the window with the hot key and asks the registry for the program's windows.
+// The windows of the real program as a screen reader meets them on the desktop's accessibility bus (AT-SPI): the test
+// starts a session bus and the accessibility bus of its own (at-spi2-core's launcher and registry), runs the program on
+// them, opens its windows with their keys and asks the registry for the program's windows.
 
 #include "PreferencesStore.h"
 
@@ -19,9 +19,11 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QSettings>
-#include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
 
 namespace {
 
@@ -77,6 +79,17 @@ QString roleName(QDBusConnection &bus, const AccessibleRef &ref)
         : QString();
 }
 
+// The role as its number on the bus (what a screen reader goes by).
+constexpr uint unknownRole = 67;
+
+uint role(QDBusConnection &bus, const AccessibleRef &ref)
+{
+    const QDBusMessage reply = call(bus, ref, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetRole"));
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+        ? reply.arguments().first().toUInt()
+        : 0;
+}
+
 QString name(QDBusConnection &bus, const AccessibleRef &ref)
 {
     const QDBusMessage reply = call(bus, ref, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
@@ -88,6 +101,7 @@ QString name(QDBusConnection &bus, const AccessibleRef &ref)
 
 // The states of an object, as the bit numbers of AT-SPI's state set.
 constexpr int checkedState = 4;
+constexpr int focusedState = 12;
 constexpr int pressedState = 20;
 constexpr int selectedState = 23;
 
@@ -102,16 +116,31 @@ bool hasState(QDBusConnection &bus, const AccessibleRef &ref, int state)
     return state / 32 < words.size() && (words.at(state / 32) >> (state % 32)) & 1u;
 }
 
-// The objects under the roots (themselves included, to a depth) of the role and name.
+// The names of the object's actions.
+QStringList actions(QDBusConnection &bus, const AccessibleRef &ref)
+{
+    QStringList names;
+    for (int index = 0; index < 10; ++index) {
+        const QDBusMessage reply
+            = call(bus, ref, QStringLiteral("org.a11y.atspi.Action"), QStringLiteral("GetName"), {index});
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()
+            || reply.arguments().first().toString().isEmpty())
+            break;
+        names.append(reply.arguments().first().toString());
+    }
+    return names;
+}
+
+// The objects under the roots (themselves included, to a depth) of the role, and of the name when one is given.
 QList<AccessibleRef> find(QDBusConnection &bus, const QList<AccessibleRef> &roots, const QString &role,
-    const QString &wantedName, int depth = 14)
+    const std::optional<QString> &wantedName, int depth = 14)
 {
     QList<AccessibleRef> found;
     QList<AccessibleRef> level = roots;
     for (int d = 0; d < depth && !level.isEmpty(); ++d) {
         QList<AccessibleRef> next;
         for (const AccessibleRef &node : std::as_const(level)) {
-            if (roleName(bus, node) == role && name(bus, node) == wantedName)
+            if (roleName(bus, node) == role && (!wantedName || name(bus, node) == *wantedName))
                 found.append(node);
             next.append(children(bus, node));
         }
@@ -131,12 +160,13 @@ std::optional<QString> accessibilityBusAddress(QDBusConnection &session)
     return reply.value();
 }
 
-} // namespace
-
-TEST(HistoryAccessibilityBus, TheHistoryWindowIsAnnouncedAsAWindowByItsTitle)
+// The program on a session bus of the test's own with the accessibility bus beside it, talking to that bus as with a
+// screen reader running; the test's connection to the bus asks the registry. The program starts with the preferences
+// as `prepare` leaves them (onboarding completed and no sounds, unless it says otherwise).
+class AccessibilityBusRun
 {
-    if (!QFileInfo(launcherProgram).isExecutable())
-        GTEST_SKIP() << "at-spi2-core is not installed";
+public:
+    explicit AccessibilityBusRun(const std::function<void(AppPreferences &)> &prepare = {})
     {
         PreferencesStore store(QSettings(
             QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Varnisto"), QStringLiteral("Varnisto"))
@@ -144,96 +174,134 @@ TEST(HistoryAccessibilityBus, TheHistoryWindowIsAnnouncedAsAWindowByItsTitle)
         AppPreferences preferences = store.load();
         preferences.hasCompletedOnboarding = true;
         preferences.soundEffectsEnabled = false;
+        if (prepare)
+            prepare(preferences);
         store.save(preferences);
+        if (!m_sessionBus.isRunning())
+            return;
+        QProcessEnvironment environment = m_sessionBus.environment();
+        m_launcher.setProcessEnvironment(environment);
+        m_launcher.start(launcherProgram, {QStringLiteral("--launch-immediately")});
+        if (!m_launcher.waitForStarted(5000))
+            return;
+        QDBusConnection session = QDBusConnection::connectToBus(
+            environment.value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")), QStringLiteral("test-session"));
+        std::optional<QString> address;
+        if (!session.isConnected()
+            || !waitUntil([&] { return (address = accessibilityBusAddress(session)).has_value(); }, 10000))
+            return;
+        m_bus = QDBusConnection::connectToBus(*address, QStringLiteral("test-a11y"));
+        if (!m_bus->isConnected())
+            return;
+        environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        m_varnisto.emplace(environment);
+        m_isReady = m_varnisto->waitForLog(QStringLiteral("started with"));
     }
-    PrivateSessionBus sessionBus;
-    ASSERT_TRUE(sessionBus.isRunning());
-    QProcess launcher;
-    launcher.setProcessEnvironment(sessionBus.environment());
-    launcher.start(launcherProgram, {QStringLiteral("--launch-immediately")});
-    ASSERT_TRUE(launcher.waitForStarted(5000));
-    const auto endLauncher = qScopeGuard([&] {
-        launcher.terminate();
-        if (!launcher.waitForFinished(5000)) {
-            launcher.kill();
-            launcher.waitForFinished(5000);
+    ~AccessibilityBusRun()
+    {
+        m_varnisto.reset();
+        m_bus.reset();
+        QDBusConnection::disconnectFromBus(QStringLiteral("test-a11y"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("test-session"));
+        m_launcher.terminate();
+        if (!m_launcher.waitForFinished(5000)) {
+            m_launcher.kill();
+            m_launcher.waitForFinished(5000);
         }
-    });
+    }
+    AccessibilityBusRun(const AccessibilityBusRun &) = delete;
+    AccessibilityBusRun &operator=(const AccessibilityBusRun &) = delete;
 
-    QProcessEnvironment environment = sessionBus.environment();
-    const QString sessionAddress = environment.value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-    QDBusConnection session = QDBusConnection::connectToBus(sessionAddress, QStringLiteral("test-session"));
-    const auto disconnectSession
-        = qScopeGuard([] { QDBusConnection::disconnectFromBus(QStringLiteral("test-session")); });
-    ASSERT_TRUE(session.isConnected());
-    std::optional<QString> address;
-    ASSERT_TRUE(waitUntil([&] { return (address = accessibilityBusAddress(session)).has_value(); }, 10000));
-    QDBusConnection bus = QDBusConnection::connectToBus(*address, QStringLiteral("test-a11y"));
-    const auto disconnectBus = qScopeGuard([] { QDBusConnection::disconnectFromBus(QStringLiteral("test-a11y")); });
-    ASSERT_TRUE(bus.isConnected());
+    bool isReady() const { return m_isReady; }
+    QDBusConnection &bus() { return *m_bus; }
+    RunningVarnisto &varnisto() { return *m_varnisto; }
+    // The windows of the applications on the bus, the program's among them.
+    QList<AccessibleRef> windows()
+    {
+        QList<AccessibleRef> all;
+        for (const AccessibleRef &application : children(*m_bus, registry))
+            all.append(children(*m_bus, application));
+        return all;
+    }
 
-    // The program talks to the bus as with a screen reader running.
-    environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-    RunningVarnisto varnisto(environment);
-    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("started with")));
+    static inline const AccessibleRef registry {
+        QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/accessible/root")};
+
+private:
+    PrivateSessionBus m_sessionBus;
+    QProcess m_launcher;
+    std::optional<QDBusConnection> m_bus;
+    std::optional<RunningVarnisto> m_varnisto;
+    bool m_isReady = false;
+};
+
+} // namespace
+
+TEST(HistoryAccessibilityBus, TheHistoryWindowIsAnnouncedAsAWindowByItsTitle)
+{
+    if (!QFileInfo(launcherProgram).isExecutable())
+        GTEST_SKIP() << "at-spi2-core is not installed";
+    AccessibilityBusRun run;
+    ASSERT_TRUE(run.isReady());
+    QDBusConnection &bus = run.bus();
     QLineEdit receiver;
-    receiver.setWindowTitle(QStringLiteral("Receiver"));
-    receiver.setGeometry(60, 60, 420, 40);
-    ASSERT_TRUE(bringToFront(receiver));
+    ASSERT_TRUE(showReceiver(receiver));
     const XclipCopy copy("read me aloud");
-    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("captured text item")));
-    ASSERT_TRUE(openHistoryWindow(varnisto, receiver));
+    ASSERT_TRUE(run.varnisto().waitForLog(QStringLiteral("captured text item")));
+    ASSERT_TRUE(openHistoryWindow(run.varnisto(), receiver));
 
     // The registry's applications, their windows; the history window among them, by its title.
     std::optional<AccessibleRef> historyWindow;
-    const AccessibleRef registry {
-        QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/accessible/root")};
     QStringList seen;
-    std::optional<QString> role;
+    std::optional<QString> historyRole;
     waitUntil(
         [&] {
             seen.clear();
-            for (const AccessibleRef &application : children(bus, registry)) {
-                for (const AccessibleRef &window : children(bus, application)) {
-                    const QString windowName = name(bus, window);
-                    const QString windowRole = roleName(bus, window);
-                    seen.append(windowRole + u": "_qs + windowName);
-                    if (windowName == historyWindowTitle()) {
-                        role = windowRole;
-                        historyWindow = window;
-                    }
+            for (const AccessibleRef &window : run.windows()) {
+                const QString windowName = name(bus, window);
+                const QString windowRole = roleName(bus, window);
+                seen.append(windowRole + u": "_qs + windowName);
+                if (windowName == historyWindowTitle()) {
+                    historyRole = windowRole;
+                    historyWindow = window;
                 }
             }
-            return role.has_value();
+            return historyRole.has_value();
         },
         10000);
-    ASSERT_TRUE(role) << seen.join(u"; "_qs).toStdString();
-    EXPECT_TRUE(*role == u"frame"_qs || *role == u"dialog"_qs) << role->toStdString();
+    ASSERT_TRUE(historyRole) << seen.join(u"; "_qs).toStdString();
+    EXPECT_TRUE(*historyRole == u"frame"_qs || *historyRole == u"dialog"_qs) << historyRole->toStdString();
 
     // Down the window to its list: the row reads as it shows.
-    QList<AccessibleRef> level {*historyWindow};
+    const QList<AccessibleRef> lists = find(bus, {*historyWindow}, u"list"_qs, u"History"_qs);
+    ASSERT_EQ(lists.size(), 1);
     QStringList rows;
-    for (int depth = 0; depth < 12 && rows.isEmpty() && !level.isEmpty(); ++depth) {
-        QList<AccessibleRef> next;
-        for (const AccessibleRef &node : std::as_const(level)) {
-            if (roleName(bus, node) == u"list"_qs && name(bus, node) == u"History"_qs) {
-                for (const AccessibleRef &row : children(bus, node))
-                    rows.append(roleName(bus, row) + u": "_qs + name(bus, row));
-            }
-            next.append(children(bus, node));
-        }
-        level = next;
-    }
+    for (const AccessibleRef &row : children(bus, lists.first()))
+        rows.append(roleName(bus, row) + u": "_qs + name(bus, row));
     ASSERT_FALSE(rows.isEmpty());
     EXPECT_TRUE(rows.last().startsWith(u"list item: Text, read me aloud, from "_qs))
         << rows.join(u"; "_qs).toStdString();
     EXPECT_TRUE(rows.last().endsWith(u", Ctrl+1"_qs)) << rows.last().toStdString();
+
+    // Nothing in the window is of a role a screen reader cannot tell (the corner that resizes it included).
+    QStringList unknown;
+    QList<AccessibleRef> level {*historyWindow};
+    for (int depth = 0; depth < 14 && !level.isEmpty(); ++depth) {
+        QList<AccessibleRef> next;
+        for (const AccessibleRef &node : std::as_const(level)) {
+            if (role(bus, node) == unknownRole)
+                unknown.append(roleName(bus, node) + u" \""_qs + name(bus, node) + u"\""_qs);
+            next.append(children(bus, node));
+        }
+        level = next;
+    }
+    EXPECT_TRUE(unknown.isEmpty()) << "of an unknown role: " << unknown.join(u", "_qs).toStdString();
 }
 
 // The search's suggestions, a chip, the pin and the command palette as a screen reader meets them on the bus, in
 // English and German: the suggestions are a list of named entries, a chip reads as its text, the pin is a button
-// with one name that is pressed while the window is pinned, and the palette's list is named; walking the palette
-// leaves no warning of a child that could not be made.
+// with one name that is pressed while the window is pinned and can be toggled in both states, and the palette's
+// list is named; walking the palette leaves no warning of a child that could not be made.
 TEST(HistoryAccessibilityBus, SuggestionsChipsThePinAndThePaletteAreNamedAndTellTheirState)
 {
     if (!QFileInfo(launcherProgram).isExecutable())
@@ -256,69 +324,24 @@ TEST(HistoryAccessibilityBus, SuggestionsChipsThePinAndThePaletteAreNamedAndTell
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.language);
-        {
-            PreferencesStore store(QSettings(
-                QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Varnisto"), QStringLiteral("Varnisto"))
-                                       .fileName());
-            AppPreferences preferences = store.load();
-            preferences.hasCompletedOnboarding = true;
-            preferences.soundEffectsEnabled = false;
-            preferences.language = QString::fromLatin1(c.language);
-            store.save(preferences);
-        }
-        PrivateSessionBus sessionBus;
-        ASSERT_TRUE(sessionBus.isRunning());
-        QProcess launcher;
-        launcher.setProcessEnvironment(sessionBus.environment());
-        launcher.start(launcherProgram, {QStringLiteral("--launch-immediately")});
-        ASSERT_TRUE(launcher.waitForStarted(5000));
-        const auto endLauncher = qScopeGuard([&] {
-            launcher.terminate();
-            if (!launcher.waitForFinished(5000)) {
-                launcher.kill();
-                launcher.waitForFinished(5000);
-            }
-        });
-        QProcessEnvironment environment = sessionBus.environment();
-        QDBusConnection session = QDBusConnection::connectToBus(
-            environment.value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")), QStringLiteral("test-session"));
-        const auto disconnectSession
-            = qScopeGuard([] { QDBusConnection::disconnectFromBus(QStringLiteral("test-session")); });
-        std::optional<QString> address;
-        ASSERT_TRUE(waitUntil([&] { return (address = accessibilityBusAddress(session)).has_value(); }, 10000));
-        QDBusConnection bus = QDBusConnection::connectToBus(*address, QStringLiteral("test-a11y"));
-        const auto disconnectBus = qScopeGuard([] { QDBusConnection::disconnectFromBus(QStringLiteral("test-a11y")); });
-        ASSERT_TRUE(bus.isConnected());
-
-        environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-        RunningVarnisto varnisto(environment);
-        ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("started with")));
+        AccessibilityBusRun run(
+            [&](AppPreferences &preferences) { preferences.language = QString::fromLatin1(c.language); });
+        ASSERT_TRUE(run.isReady());
+        QDBusConnection &bus = run.bus();
         QLineEdit receiver;
-        receiver.setWindowTitle(QStringLiteral("Receiver"));
-        receiver.setGeometry(60, 60, 420, 40);
-        ASSERT_TRUE(bringToFront(receiver));
+        ASSERT_TRUE(showReceiver(receiver));
         const XclipCopy copy("read me aloud");
-        ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("captured text item")));
+        ASSERT_TRUE(run.varnisto().waitForLog(QStringLiteral("captured text item")));
         ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+v")}), 0);
         std::optional<QString> window;
         ASSERT_TRUE(waitUntil([&] { return (window = visibleWindowNamed(c.window)).has_value(); }, 5000));
-        ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("history window has the focus")));
-
-        const AccessibleRef registry {
-            QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/accessible/root")};
-        // The program's windows, the suggestions' panel among them while it shows.
-        const auto windows = [&] {
-            QList<AccessibleRef> all;
-            for (const AccessibleRef &application : children(bus, registry))
-                all.append(children(bus, application));
-            return all;
-        };
+        ASSERT_TRUE(run.varnisto().waitForLog(QStringLiteral("history window has the focus")));
 
         // Typing shows the suggestions: a list of named entries, the first one selected.
         ASSERT_EQ(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), c.typed}), 0);
         QList<AccessibleRef> lists;
-        ASSERT_TRUE(
-            waitUntil([&] { return !(lists = find(bus, windows(), u"list"_qs, c.suggestions, 2)).isEmpty(); }, 5000));
+        ASSERT_TRUE(waitUntil(
+            [&] { return !(lists = find(bus, run.windows(), u"list"_qs, c.suggestions, 2)).isEmpty(); }, 5000));
         QStringList entries;
         for (const AccessibleRef &entry : children(bus, lists.first())) {
             entries.append(roleName(bus, entry) + u": "_qs + name(bus, entry)
@@ -333,24 +356,26 @@ TEST(HistoryAccessibilityBus, SuggestionsChipsThePinAndThePaletteAreNamedAndTell
         QList<AccessibleRef> historyWindow;
         ASSERT_TRUE(waitUntil(
             [&] {
-                return !(historyWindow = find(bus, windows(), u"frame"_qs, c.window, 1)).isEmpty()
-                    || !(historyWindow = find(bus, windows(), u"dialog"_qs, c.window, 1)).isEmpty();
+                return !(historyWindow = find(bus, run.windows(), u"frame"_qs, c.window, 1)).isEmpty()
+                    || !(historyWindow = find(bus, run.windows(), u"dialog"_qs, c.window, 1)).isEmpty();
             },
             5000));
         EXPECT_TRUE(
             waitUntil([&] { return !find(bus, historyWindow, u"label"_qs, c.firstSuggestion).isEmpty(); }, 5000));
 
         // The pin: one name, and pressed while pinned; pressing it turns both over (the window may stay pinned from
-        // an earlier run).
+        // an earlier run). It offers to be toggled in both states.
         const QList<AccessibleRef> pins = find(bus, historyWindow, u"push button"_qs, c.pin);
         ASSERT_EQ(pins.size(), 1);
         const bool wasPinned = hasState(bus, pins.first(), pressedState);
         EXPECT_EQ(hasState(bus, pins.first(), checkedState), wasPinned);
+        EXPECT_TRUE(actions(bus, pins.first()).contains(u"Toggle"_qs));
         const QDBusMessage pressed
             = call(bus, pins.first(), QStringLiteral("org.a11y.atspi.Action"), QStringLiteral("DoAction"), {0});
         EXPECT_EQ(pressed.type(), QDBusMessage::ReplyMessage) << pressed.errorMessage().toStdString();
         EXPECT_TRUE(waitUntil([&] { return hasState(bus, pins.first(), pressedState) != wasPinned; }, 3000));
         EXPECT_EQ(hasState(bus, pins.first(), checkedState), !wasPinned);
+        EXPECT_TRUE(actions(bus, pins.first()).contains(u"Toggle"_qs));
         EXPECT_EQ(name(bus, pins.first()), c.pin);
 
         // The palette: named without trailing dots or space, its list named, walked as the rows change.
@@ -361,7 +386,6 @@ TEST(HistoryAccessibilityBus, SuggestionsChipsThePinAndThePaletteAreNamedAndTell
         EXPECT_FALSE(find(bus, historyWindow, u"dialog"_qs, c.palette).isEmpty());
         for (const QString &keys : {u"Down"_qs, u"Down"_qs, u"Up"_qs, u"p"_qs, u"BackSpace"_qs, u"Down"_qs}) {
             ASSERT_EQ(xdotool({QStringLiteral("key"), keys}), 0);
-            QTest::qWait(50);
             // Every row is named, once the list has taken the key.
             QStringList names;
             EXPECT_TRUE(waitUntil(
@@ -376,8 +400,66 @@ TEST(HistoryAccessibilityBus, SuggestionsChipsThePinAndThePaletteAreNamedAndTell
                 3000))
                 << keys.toStdString() << ": " << names.join(u", "_qs).toStdString();
         }
-        EXPECT_FALSE(varnisto.log().contains(u"Cannot create accessible child interface"_qs))
-            << varnisto.log().toStdString();
+        EXPECT_FALSE(run.varnisto().log().contains(u"Cannot create accessible child interface"_qs))
+            << run.varnisto().log().toStdString();
         ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}), 0);
     }
+}
+
+// A first start: the welcome's menu bar holds the program's menu; once the welcome was closed, the settings window
+// opened from the history window holds it too. There Tab takes the keys from the sections to a switch, and only that
+// control says it has the focus: neither the current section nor the selected row of the hidden history window.
+TEST(HistoryAccessibilityBus, TheSettingsWindowHasItsMenuAfterTheWelcomeAndOnlyTheFocusedControlSaysSo)
+{
+    if (!QFileInfo(launcherProgram).isExecutable())
+        GTEST_SKIP() << "at-spi2-core is not installed";
+    AccessibilityBusRun run([](AppPreferences &preferences) { preferences.hasCompletedOnboarding = false; });
+    ASSERT_TRUE(run.isReady());
+    QDBusConnection &bus = run.bus();
+    const QString welcomeTitle = u"Varnisto"_qs;
+    std::optional<QString> welcome;
+    ASSERT_TRUE(waitUntil([&] { return (welcome = visibleWindowNamed(welcomeTitle)).has_value(); }));
+    // The program's menu under a window's menu bar.
+    const auto menuOf = [&](const QString &window) {
+        return find(bus, find(bus, run.windows(), u"frame"_qs, window, 1), u"menu item"_qs, u"Varnisto"_qs, 3);
+    };
+    EXPECT_TRUE(waitUntil([&] { return !menuOf(welcomeTitle).isEmpty(); }, 5000));
+
+    // Closed by the window manager's key, the welcome goes; the history window opens Settings with Ctrl+,.
+    ASSERT_EQ(xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), *welcome}), 0);
+    ASSERT_TRUE(waitUntil([&] { return activeWindow() == welcome; }));
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("alt+F4")}), 0);
+    ASSERT_TRUE(waitUntil([&] { return !visibleWindowNamed(welcomeTitle).has_value(); }));
+    QLineEdit receiver;
+    ASSERT_TRUE(showReceiver(receiver));
+    const XclipCopy copy("read me aloud");
+    ASSERT_TRUE(run.varnisto().waitForLog(QStringLiteral("captured text item")));
+    ASSERT_TRUE(openHistoryWindow(run.varnisto(), receiver));
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+comma")}), 0);
+    const QString settingsTitle = u"General"_qs;
+    std::optional<QString> settings;
+    ASSERT_TRUE(waitUntil([&] { return (settings = visibleWindowNamed(settingsTitle)).has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return activeWindow() == settings; }));
+    EXPECT_TRUE(waitUntil([&] { return !menuOf(settingsTitle).isEmpty(); }, 5000));
+
+    // Tab from the sections to the first control of the pane.
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Tab")}), 0);
+    QStringList focused;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            focused.clear();
+            QList<AccessibleRef> level = run.windows();
+            for (int depth = 0; depth < 14 && !level.isEmpty(); ++depth) {
+                QList<AccessibleRef> next;
+                for (const AccessibleRef &node : std::as_const(level)) {
+                    if (hasState(bus, node, focusedState))
+                        focused.append(roleName(bus, node) + u": "_qs + name(bus, node));
+                    next.append(children(bus, node));
+                }
+                level = next;
+            }
+            return focused.size() == 1 && !focused.first().startsWith(u"list"_qs);
+        },
+        5000))
+        << focused.join(u"; "_qs).toStdString();
 }

@@ -7,6 +7,7 @@
 #include "SQLiteHistoryStore.h"
 
 #include "DesktopQueries.h"
+#include "HistoryWindowSession.h"
 #include "KeyboardTestSupport.h"
 #include "ProgramFiles.h"
 #include "RunningVarnisto.h"
@@ -211,9 +212,7 @@ TEST(HistoryOpening, ANoticeThatComesWhileTheHistoryWindowIsOpenLeavesItTheKeys)
     }
     savePreferences();
     QLineEdit receiver;
-    receiver.setWindowTitle(QStringLiteral("Receiver"));
-    receiver.setGeometry(60, 60, 420, 40);
-    ASSERT_TRUE(bringToFront(receiver));
+    ASSERT_TRUE(showReceiver(receiver));
 
     RunningVarnisto varnisto;
     ASSERT_TRUE(varnisto.waitForStarted());
@@ -344,9 +343,7 @@ TEST(HistoryOpening, TheNoticeOfADamagedHistoryTakesNoKeysAndStaysAboveTheHistor
 
         // The application the user works in.
         QLineEdit receiver;
-        receiver.setWindowTitle(QStringLiteral("Receiver"));
-        receiver.setGeometry(60, 60, 420, 40);
-        ASSERT_TRUE(bringToFront(receiver));
+        ASSERT_TRUE(showReceiver(receiver));
 
         RunningVarnisto varnisto;
         ASSERT_TRUE(varnisto.waitForStarted());
@@ -458,4 +455,36 @@ TEST(HistoryOpening, TheTopRowsStayWhileTheLaterPartsOfALongHistoryCome)
         varnisto.terminate();
         ASSERT_TRUE(varnisto.waitForFinished());
     }
+}
+
+// End and Return pressed at once while the older parts of a long history are still being read: End waits for them, and
+// Return after it pastes the oldest item, not the last one read so far.
+TEST(HistoryOpening, EndWhileALongHistoryIsReadGoesToItsOldestItem)
+{
+    constexpr int count = 20000;
+    QDir(supportDirectory()).removeRecursively();
+    QDir().mkpath(supportDirectory());
+    {
+        SQLiteHistoryStore store(supportDirectory());
+        ASSERT_TRUE(store.upsertItems(textItems(count)).hasValue());
+    }
+    savePreferences([&](AppPreferences &preferences) { preferences.maxHistoryItems = count; });
+    QLineEdit receiver;
+    ASSERT_TRUE(showReceiver(receiver));
+
+    RunningVarnisto varnisto;
+    ASSERT_TRUE(varnisto.waitForStarted());
+    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("loading the history in parts")));
+    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("started with ")));
+    ASSERT_TRUE(showHistoryByHotKey(varnisto));
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("End"), QStringLiteral("Return")}), 0);
+    EXPECT_TRUE(waitUntil([&] { return receiver.text().startsWith(QStringLiteral("stored item 0 ")); }, 30000))
+        << qPrintable(receiver.text().left(40));
+    // Whether the keys had to wait depends on how far the reading had come.
+    std::cout << (varnisto.log().contains(QStringLiteral("keys wait for the rest of the history"))
+            ? "the keys waited for the rest of the history"
+            : "the history was read whole before the keys came")
+              << std::endl;
+    varnisto.terminate();
+    ASSERT_TRUE(varnisto.waitForFinished());
 }

@@ -1014,6 +1014,15 @@ void History::scrollToTopIfFirstItemSelected()
         scrollRowIntoView(row);
 }
 
+bool History::pageDownReachesTheLastRow() const
+{
+    const int last = lastItemRow();
+    const QModelIndex current = m_tableView->currentIndex();
+    if (last < 0 || !current.isValid())
+        return last >= 0;
+    return current.row() >= last || m_tableView->pageTarget(current.row(), true) >= last;
+}
+
 void History::scheduleScrollRowIntoView(int row)
 {
     // Two turns later: the first lets the list finish its own layout, the second scrolls.

@@ -147,11 +147,13 @@ public:
     void scrollToTopIfFirstItemSelected();
     // Scrolls the row into view two turns of the event loop later, once the list has laid out its rows.
     void scheduleScrollRowIntoView(int row);
+    // Whether Page Down from the current row goes to the last item row (or the current row is it).
+    bool pageDownReachesTheLastRow() const;
 
     // --- Selection -------------------------------------------------------------------------------------------
-    // The operations that change the selection from the keyboard and the mouse, made by the selection's owner
-    // (selectionController). Each reports an accepted change to the delegate (historySelectionDidChange), except
-    // selectItems, whose selection comes from the model.
+    // The operations that change the selection from the keyboard and the mouse, made by the selection's owner, the
+    // list's HistorySelectionController. Each reports an accepted change to the delegate (historySelectionDidChange),
+    // except selectItems, whose selection comes from the model.
 
     // Up or Down to the nearest item row, collapsing any multiple selection; false when there is no such row.
     bool moveSelection(HistorySelectionDirection direction) { return m_selectionController.moveSelection(direction); }

@@ -98,6 +98,9 @@ public:
     // when its callback is not set.
     bool handleKeyDown(const HistoryKeyEvent &event);
 
+    // The row that Page Up or Page Down goes to from the row: a screenful less one row of the current's height.
+    int pageTarget(int row, bool down) const;
+
     // Lays out the rows now rather than before the next paint.
     void layOutRowsNow() { executeDelayedItemsLayout(); }
     // Asks every row's height again before the next paint.
@@ -142,8 +145,6 @@ private:
     QRect contentRectOfRow(int row) const;
     // The row at the height in the list's content, -1 outside the rows.
     int rowAtContentY(int y) const;
-    // The row that Page Up or Page Down goes to from the row: a screenful less one row of the current's height.
-    int pageTarget(int row, bool down) const;
     void selectionDidChange() { m_selectedRowsAreCurrent = false; }
 
     HistoryTableModel *m_tableModel = nullptr;

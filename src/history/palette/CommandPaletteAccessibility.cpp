@@ -1,5 +1,6 @@
 #include "CommandPaletteAccessibility.h"
 
+#include "AccessibleWidgets.h"
 #include "CommandPalette.h"
 
 #include <QAccessibleWidget>
@@ -32,20 +33,10 @@ QList<int> itemRows(const QAbstractItemView &view)
 }
 
 // One section title or command of the list.
-class RowAccessible final : public QAccessibleInterface
+class RowAccessible final : public AccessibleViewRow
 {
 public:
-    RowAccessible(CommandPaletteListView *view, int row) : m_view(view), m_row(row) { }
-
-    bool isValid() const override { return m_view && m_view->model() && m_row < m_view->model()->rowCount(); }
-    QObject *object() const override { return nullptr; }
-    QWindow *window() const override { return m_view ? m_view->window()->windowHandle() : nullptr; }
-    QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(m_view.data()); }
-    QAccessibleInterface *child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
-    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface *focusChild() const override { return nullptr; }
+    using AccessibleViewRow::AccessibleViewRow;
 
     QString text(QAccessible::Text type) const override
     {
@@ -60,26 +51,17 @@ public:
             return QString();
         }
     }
-    void setText(QAccessible::Text, const QString &) override { }
-
-    QRect rect() const override
-    {
-        if (!isValid())
-            return QRect();
-        const QRect local = m_view->visualRect(index());
-        return local.translated(m_view->viewport()->mapToGlobal(QPoint(0, 0)));
-    }
     QAccessible::Role role() const override { return isCommand() ? QAccessible::ListItem : QAccessible::Heading; }
     QAccessible::State state() const override
     {
         QAccessible::State state;
         if (!isValid())
             return state;
-        if (!m_view->isVisible() || !m_view->viewport()->rect().intersects(m_view->visualRect(index())))
+        if (!view()->isVisible() || !view()->viewport()->rect().intersects(view()->visualRect(index())))
             state.invisible = true;
         if (isCommand()) {
             state.selectable = true;
-            if (m_view->selectionModel() && m_view->selectionModel()->isSelected(index()))
+            if (view()->selectionModel() && view()->selectionModel()->isSelected(index()))
                 state.selected = true;
         } else {
             state.readOnly = true;
@@ -87,14 +69,8 @@ public:
         return state;
     }
 
-    int row() const { return m_row; }
-
 private:
-    QModelIndex index() const { return m_view->model()->index(m_row, 0); }
     bool isCommand() const { return index().flags().testFlag(Qt::ItemIsSelectable); }
-
-    QPointer<CommandPaletteListView> m_view;
-    int m_row;
 };
 
 // The list: its children are the rows that are items. The rows are listed once, and each child is kept under one

@@ -81,8 +81,10 @@ Q_SIGNALS:
     void pinToggled();
     void copySequenceModeToggled();
     void commandPaletteRequested();
-    // Up or Down from the search field while no suggestions show.
+    // Up or Down from the search field while no suggestions show; with Shift, the selection is extended from where it
+    // starts, as Shift+Up and Shift+Down do in the list.
     void listSelectionMoveRequested(HistorySelectionDirection direction);
+    void listSelectionExtendRequested(HistorySelectionDirection direction);
 };
 
 // The history window's toolbar as its controller uses it: the search field with its filter tokens, the sort, the

@@ -391,6 +391,7 @@ void HistoryToolbarView::relabel()
     updateCopySequenceItem();
     rebuildSortMenu();
     syncSearchTokensWithFilters(); // the content types' titles
+    m_suggestionsPopup->relabel();
 }
 
 void HistoryToolbarView::updateAppearanceColors()
@@ -624,10 +625,14 @@ void HistoryToolbarView::searchTokenFieldDidRemoveToken(SearchTokenField &, cons
     updateSuggestions();
 }
 
-void HistoryToolbarView::searchTokenFieldMoveSelection(SearchTokenField &, HistorySelectionDirection direction)
+void HistoryToolbarView::searchTokenFieldMoveSelection(
+    SearchTokenField &, HistorySelectionDirection direction, bool extendsSelection)
 {
     if (!m_suggestionsPopup->isVisible()) {
-        Q_EMIT m_requests.listSelectionMoveRequested(direction);
+        if (extendsSelection)
+            Q_EMIT m_requests.listSelectionExtendRequested(direction);
+        else
+            Q_EMIT m_requests.listSelectionMoveRequested(direction);
         return;
     }
     moveHighlight(direction);

@@ -126,7 +126,8 @@ private:
     // SearchTokenFieldDelegate
     void searchTokenFieldDidChangeText(SearchTokenField &field) override;
     void searchTokenFieldDidRemoveToken(SearchTokenField &field, const SearchToken &token) override;
-    void searchTokenFieldMoveSelection(SearchTokenField &field, HistorySelectionDirection direction) override;
+    void searchTokenFieldMoveSelection(
+        SearchTokenField &field, HistorySelectionDirection direction, bool extendsSelection) override;
     bool searchTokenFieldPerform(SearchTokenField &field, SearchTokenFieldCommand command) override;
 
     QToolButton *makeButton(const QString &identifier);

@@ -38,7 +38,7 @@ public:
     explicit SearchSuggestionsPanel(SearchSuggestionsPopup &popup)
         : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus), m_popup(popup)
     {
-        setAccessibleName(localized(QStringLiteral("Search suggestions")));
+        relabel();
         setAttribute(Qt::WA_ShowWithoutActivating);
         setAttribute(Qt::WA_TranslucentBackground);
         setMouseTracking(true);
@@ -53,6 +53,7 @@ public:
     }
 
     SearchSuggestionsPopup &popup() const { return m_popup; }
+    void relabel() { setAccessibleName(localized(QStringLiteral("Search suggestions"))); }
     QRect rowRect(int row) const
     {
         return QRect(0, SearchSuggestionsPopup::verticalPadding + row * SearchSuggestionsPopup::rowHeight, width(),
@@ -284,6 +285,12 @@ SearchSuggestionsPopup::~SearchSuggestionsPopup() = default;
 QWidget *SearchSuggestionsPopup::panel() const
 {
     return m_panel.get();
+}
+
+void SearchSuggestionsPopup::relabel()
+{
+    if (m_panel)
+        m_panel->relabel();
 }
 
 QRect SearchSuggestionsPopup::frame(const QList<SearchSuggestion> &suggestions, const QRect &anchorRect,

@@ -40,6 +40,8 @@ public:
     void show(const QList<SearchSuggestion> &suggestions, const QRect &anchorRect, QWidget *parentWindow);
     void hide();
     bool isVisible() const;
+    // Names the list again in the interface language.
+    void relabel();
     const QList<SearchSuggestion> &suggestions() const { return m_suggestions; }
     int selectedIndex() const { return m_selectedIndex; }
     std::optional<SearchSuggestion> highlightedSuggestion() const;

@@ -284,8 +284,9 @@ void SearchTokenField::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Down:
     case Qt::Key_Up:
         if (m_delegate)
-            m_delegate->searchTokenFieldMoveSelection(
-                *this, event->key() == Qt::Key_Up ? HistorySelectionDirection::up : HistorySelectionDirection::down);
+            m_delegate->searchTokenFieldMoveSelection(*this,
+                event->key() == Qt::Key_Up ? HistorySelectionDirection::up : HistorySelectionDirection::down,
+                event->modifiers().testFlag(Qt::ShiftModifier));
         return;
     default: {
         // Back to the text, where the typed character goes in at the start.
@@ -328,8 +329,9 @@ bool SearchTokenField::handleTextKey(QKeyEvent &event)
     case Qt::Key_Up:
     case Qt::Key_Down:
         if (m_delegate)
-            m_delegate->searchTokenFieldMoveSelection(
-                *this, event.key() == Qt::Key_Up ? HistorySelectionDirection::up : HistorySelectionDirection::down);
+            m_delegate->searchTokenFieldMoveSelection(*this,
+                event.key() == Qt::Key_Up ? HistorySelectionDirection::up : HistorySelectionDirection::down,
+                event.modifiers().testFlag(Qt::ShiftModifier));
         return true;
     case Qt::Key_Tab:
         return m_delegate && m_delegate->searchTokenFieldPerform(*this, SearchTokenFieldCommand::accept);

@@ -25,8 +25,10 @@ public:
     virtual void searchTokenFieldDidChangeText(SearchTokenField &field) = 0;
     // The user deleted a chip; the field has already taken it out.
     virtual void searchTokenFieldDidRemoveToken(SearchTokenField &field, const SearchToken &token) = 0;
-    // Up or Down while typing or with a chip selected.
-    virtual void searchTokenFieldMoveSelection(SearchTokenField &field, HistorySelectionDirection direction) = 0;
+    // Up or Down while typing or with a chip selected; with Shift held the move extends the selection.
+    virtual void searchTokenFieldMoveSelection(
+        SearchTokenField &field, HistorySelectionDirection direction, bool extendsSelection)
+        = 0;
     // Accept (Tab, Return) or cancel (Escape): true when the owner consumed the key.
     virtual bool searchTokenFieldPerform(SearchTokenField &field, SearchTokenFieldCommand command) = 0;
 };

@@ -48,11 +48,52 @@ QRectF scaled(const QRect &rect, qreal ratio)
     return QRectF(rect.x() / ratio, rect.y() / ratio, rect.width() / ratio, rect.height() / ratio);
 }
 
-// The panel is announced as a window, named by its title.
+// The panel is announced as a window, named by its title. The corner that resizes it is the pointer's alone (the
+// window manager resizes the window from the keyboard): it is none of the window's children for a screen reader, which
+// could neither tell what it is nor use it.
+class PanelAccessible final : public QAccessibleWidget
+{
+public:
+    explicit PanelAccessible(QWidget *panel) : QAccessibleWidget(panel, QAccessible::Window) { }
+
+    int childCount() const override { return QAccessibleWidget::childCount() - (gripIndex() >= 0 ? 1 : 0); }
+    QAccessibleInterface *child(int index) const override
+    {
+        const int grip = gripIndex();
+        return index < 0 ? nullptr : QAccessibleWidget::child(grip >= 0 && index >= grip ? index + 1 : index);
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        const int index = QAccessibleWidget::indexOfChild(child);
+        const int grip = gripIndex();
+        if (grip < 0 || index < grip)
+            return index;
+        return index == grip ? -1 : index - 1;
+    }
+    QAccessibleInterface *childAt(int x, int y) const override
+    {
+        QAccessibleInterface *found = QAccessibleWidget::childAt(x, y);
+        return found && found->object() == grip() ? nullptr : found;
+    }
+
+private:
+    QSizeGrip *grip() const { return widget()->findChild<QSizeGrip *>(QString(), Qt::FindDirectChildrenOnly); }
+    int gripIndex() const
+    {
+        const QSizeGrip *sizeGrip = grip();
+        for (int index = 0; sizeGrip && index < QAccessibleWidget::childCount(); ++index) {
+            if (const QAccessibleInterface *child = QAccessibleWidget::child(index);
+                child && child->object() == sizeGrip)
+                return index;
+        }
+        return -1;
+    }
+};
+
 QAccessibleInterface *panelAccessible(const QString &className, QObject *object)
 {
     if (className == QLatin1String("HistoryContentWindow") && object && object->isWidgetType())
-        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
+        return new PanelAccessible(static_cast<QWidget *>(object));
     return nullptr;
 }
 
@@ -237,13 +278,21 @@ FloatingHistoryWindow::FloatingHistoryWindow(
     connect(&m_coordinator, &AppCoordinator::historyNoticeChanged, this,
         [this] { m_historyNotice->setNotice(m_coordinator.historyNotice()); });
     layout->addWidget(m_historyNotice);
+    m_readingNotice = new RefusedCopyNotice(m_panel.get(), RefusedCopyNotice::Lines::wrapped);
+    m_readingNotice->setObjectName(QStringLiteral("readingNotice"));
+    m_readingNotice->onDismiss = [this] { dropHeldKeys(); };
+    layout->addWidget(m_readingNotice);
+    connect(m_controller.get(), &HistoryContentViewController::wholeListShown, this,
+        &FloatingHistoryWindow::releaseHeldKeys);
     layout->addWidget(&m_controller->view(), 1);
     // Tab goes from the toolbar to the notice's Dismiss, when it shows, then to the list, as they stand.
     QWidget::setTabOrder(&m_refusedCopyNotice->closeButton(), &m_controller->list().tableView());
 
     m_panel->onKeyDown = [this](QKeyEvent &event) {
-        const HistoryKeyEvent record = HistoryKeyEvent::fromQKeyEvent(event);
         const HistoryKeyFocus focus = m_controller->currentKeyFocus();
+        if (holdsKey(event, focus))
+            return true;
+        const HistoryKeyEvent record = HistoryKeyEvent::fromQKeyEvent(event);
         if (m_controller->handleKeyDown(record, focus))
             return true;
         // The list keeps typed text to itself: it starts a search instead, as it would reaching the content.
@@ -299,6 +348,7 @@ FloatingHistoryWindow::FloatingHistoryWindow(
         m_panel->setWindowTitle(localized(QStringLiteral("Clipboard History")));
         m_refusedCopyNotice->setNotice(m_model.refusedCopyNotice());
         m_historyNotice->setNotice(m_coordinator.historyNotice());
+        showReadingNotice();
     });
 }
 
@@ -450,12 +500,60 @@ void FloatingHistoryWindow::hidePanel()
         const QScopedValueRollback hiding(m_isHidingPanel, true);
         m_panel->hide();
     }
+    dropHeldKeys();
     scheduleSearchReset();
     History &list = m_controller->list();
     if (list.isKeyboardMultipleSelectionMode()) {
         list.leaveKeyboardMultipleSelectionMode();
         list.updateRowsWhoseSelectionLookChanged();
     }
+}
+
+bool FloatingHistoryWindow::holdsKey(const QKeyEvent &event, HistoryKeyFocus focus)
+{
+    if (!m_heldKeys.empty() && event.key() == Qt::Key_Escape) {
+        dropHeldKeys();
+        return false;
+    }
+    if (m_heldKeys.empty()) {
+        if (!m_controller->keyWaitsForTheWholeList(event, focus))
+            return false;
+        qCInfo(lcApp) << "keys wait for the rest of the history";
+    }
+    m_heldKeys.push_back(std::unique_ptr<QKeyEvent>(static_cast<QKeyEvent *>(event.clone())));
+    showReadingNotice();
+    return true;
+}
+
+void FloatingHistoryWindow::showReadingNotice()
+{
+    m_readingNotice->setNotice(m_heldKeys.empty()
+            ? std::nullopt
+            : std::optional(localized(
+                QStringLiteral("The rest of the history is still being read; your keys follow once it is."))));
+}
+
+void FloatingHistoryWindow::releaseHeldKeys()
+{
+    const std::vector<std::unique_ptr<QKeyEvent>> keys = std::exchange(m_heldKeys, {});
+    showReadingNotice();
+    for (const std::unique_ptr<QKeyEvent> &key : keys) {
+        // A key before may have closed the window (Return pasted): the others go with it.
+        if (!m_panel->isVisible())
+            break;
+        QWidget *focus = QApplication::focusWidget();
+        if (!focus || focus->window() != m_panel.get())
+            focus = m_panel->focusWidget() ? m_panel->focusWidget() : m_panel.get();
+        // As the key came: through the window's dispatch first, then to the control with the focus.
+        QCoreApplication::sendEvent(focus, key.get());
+    }
+}
+
+void FloatingHistoryWindow::dropHeldKeys()
+{
+    m_heldKeys.clear();
+    m_controller->stopWaitingForTheWholeList();
+    showReadingNotice();
 }
 
 void FloatingHistoryWindow::scheduleSearchReset()

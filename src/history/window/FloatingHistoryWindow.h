@@ -6,6 +6,7 @@
 #include "HistoryWindowOpenStrategy.h"
 #include "HistoryWindowPlacement.h"
 
+#include <QKeyEvent>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class BackgroundWorkHold;
 class CaretLocator;
@@ -129,6 +131,8 @@ public:
     RefusedCopyNotice &refusedCopyNotice() const { return *m_refusedCopyNotice; }
     // The lines above the list that tell what the user is to know about the history as a whole.
     RefusedCopyNotice &historyNotice() const { return *m_historyNotice; }
+    // The line above the list that says that keys wait for the rest of a long history.
+    RefusedCopyNotice &readingNotice() const { return *m_readingNotice; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -157,6 +161,14 @@ private:
     void panelDidMove();
     HistoryToolbarView *makeToolbar();
     std::unique_ptr<HistoryItemCommands> makeItemCommands();
+    // A key that goes to the end of a long history waits, with the keys after it, until the list holds the whole
+    // history (the window says so meanwhile); then they go their way in their order. Escape gives the wait up: the
+    // keys waiting are dropped, and it goes its own way. True when the key waits.
+    bool holdsKey(const QKeyEvent &event, HistoryKeyFocus focus);
+    void releaseHeldKeys();
+    void dropHeldKeys();
+    // Shows the line while keys wait, in the interface language, and hides it when none does.
+    void showReadingNotice();
 
     // Built in this order, each given what it works with; each goes before what it works on.
     AppModel &m_model;
@@ -169,6 +181,8 @@ private:
     std::unique_ptr<HistoryContentViewController> m_controller;
     RefusedCopyNotice *m_refusedCopyNotice = nullptr;
     RefusedCopyNotice *m_historyNotice = nullptr;
+    RefusedCopyNotice *m_readingNotice = nullptr;
+    std::vector<std::unique_ptr<QKeyEvent>> m_heldKeys;
     bool m_didRestoreWindowFrame = false;
     bool m_shouldIgnoreNextResignKey = false;
     bool m_hasBeenShown = false;

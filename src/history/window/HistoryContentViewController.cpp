@@ -202,6 +202,8 @@ void HistoryContentViewController::connectToolbar()
     connect(requests, &Requests::copySequenceModeToggled, this, &Self::toggleCopySequenceMode);
     connect(requests, &Requests::commandPaletteRequested, this, &Self::showCommandPalette);
     connect(requests, &Requests::listSelectionMoveRequested, this, &Self::moveListSelection);
+    connect(requests, &Requests::listSelectionExtendRequested, this,
+        [this](HistorySelectionDirection direction) { m_list->extendSelection(direction); });
 }
 
 void HistoryContentViewController::bindModel()
@@ -337,6 +339,10 @@ void HistoryContentViewController::reloadHistoryList()
     }
     syncToolbarFilterState();
     updateToolbarState();
+    if (m_waitsForTheWholeList && !m_coordinator.isReadingHistory()) {
+        m_waitsForTheWholeList = false;
+        Q_EMIT wholeListShown();
+    }
 }
 
 void HistoryContentViewController::reloadIfNeeded()
@@ -799,6 +805,18 @@ HistoryKeyDispatchState HistoryContentViewController::keyDispatchState(HistoryKe
     }
     state.isKeyboardMultipleSelectionMode = m_list->isKeyboardMultipleSelectionMode();
     return state;
+}
+
+bool HistoryContentViewController::keyWaitsForTheWholeList(const QKeyEvent &event, HistoryKeyFocus focus)
+{
+    if (!m_coordinator.isReadingHistory() || focus != HistoryKeyFocus::list || m_commands.isOverlayOpen()
+        || (event.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)))
+        return false;
+    const bool toTheEnd
+        = event.key() == Qt::Key_End || (event.key() == Qt::Key_PageDown && m_list->pageDownReachesTheLastRow());
+    if (toTheEnd)
+        m_waitsForTheWholeList = true;
+    return toTheEnd;
 }
 
 bool HistoryContentViewController::handleKeyDown(const HistoryKeyEvent &event)

@@ -101,6 +101,12 @@ public:
     void viewDidAppear();
     // Empties a typed or applied search (the window was hidden a while); the filters stay.
     void resetSearch();
+    // Whether the key is to wait until the list holds the whole history: End, and Page Down where it reaches the last
+    // row, while the older parts of a long history are still being read (the last row so far is not the oldest item).
+    // Then wholeListShown() follows once the list holds them all.
+    bool keyWaitsForTheWholeList(const QKeyEvent &event, HistoryKeyFocus focus);
+    // The keys waiting are given up (Escape, or the window went).
+    void stopWaitingForTheWholeList() { m_waitsForTheWholeList = false; }
     // The window's key dispatch; true when the key was handled and goes nowhere else.
     bool handleKeyDown(const HistoryKeyEvent &event);
     bool handleKeyDown(const HistoryKeyEvent &event, HistoryKeyFocus focus);
@@ -118,6 +124,10 @@ public:
     static constexpr std::chrono::milliseconds searchQueryDebounce {500};
     // When typing has paused this long, the model works out the search ahead of the wait's end.
     static constexpr std::chrono::milliseconds searchPreparation {250};
+
+Q_SIGNALS:
+    // The list holds the whole history now, after a key waited for it.
+    void wholeListShown();
 
 private:
     friend class WindowProbe;
@@ -194,6 +204,7 @@ private:
     bool m_isWritingSelectionOfList = false;
     bool m_isSelectionSyncFromModelScheduled = false;
     bool m_showsOpening = false; // the empty list says that the history is being opened
+    bool m_waitsForTheWholeList = false; // a key waits until the list holds the whole history
     bool m_isReloadScheduled = false; // the list waits for a rebuild
     bool m_isReloadQueued = false; // a later turn of the event loop rebuilds it, or follows with the toolbar alone
     QSet<QUuid> m_changedItemIDs; // items whose value changed since the list was last given them

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -22,6 +23,15 @@
 inline QString historyWindowTitle()
 {
     return QStringLiteral("Clipboard History");
+}
+
+// The application the user works in, a line of text, brought to the front: what the history window pastes goes into
+// it.
+inline bool showReceiver(QLineEdit &receiver)
+{
+    receiver.setWindowTitle(QStringLiteral("Receiver"));
+    receiver.setGeometry(60, 60, 420, 40);
+    return bringToFront(receiver);
 }
 
 // The user works in the receiver, then presses the hot key: the history window comes up with the focus (the
