@@ -212,8 +212,9 @@ TEST(HistoryRowAccessibility, ARowOfManyFilesNamesTheFirstAndCountsTheRest)
         EXPECT_TRUE(
             name.startsWith(prefix + names.mid(0, 10).join(u", "_qs) + (c.counted.isEmpty() ? u", "_qs : c.counted)))
             << name.left(600).toStdString();
-        if (c.files > 10)
+        if (c.files > 10) {
             EXPECT_FALSE(name.contains(names.at(10)));
+        }
         EXPECT_LT(name.size(), 700);
     }
 }

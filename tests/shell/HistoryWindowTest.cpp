@@ -302,8 +302,9 @@ TEST(HistoryWindow, TheEndOfALongHistoryWaitsForTheRestOfIt)
             << s.pasted().toStdString();
         EXPECT_FALSE(notice.isVisibleTo(&WindowProbe::panel(*s.window)));
         EXPECT_FALSE(s.window->isVisible());
-        if (givenUp)
+        if (givenUp) {
             EXPECT_EQ(s.h.model.selectedItemID(), testId(3));
+        }
     }
 }
 

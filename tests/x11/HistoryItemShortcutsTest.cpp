@@ -398,8 +398,9 @@ TEST(HistoryItemShortcuts, TabWalksTheToolbarWhoseButtonsShowTheFocusAndTakeSpac
                 QAccessibleInterface *child = node->child(n);
                 if (!child || child->state().invisible)
                     continue;
-                if (child->role() != QAccessible::Client)
+                if (child->role() != QAccessible::Client) {
                     EXPECT_FALSE(child->text(QAccessible::Name).isEmpty()) << child->role();
+                }
                 expectNamed(child);
             }
         };
