@@ -253,14 +253,16 @@ Result<QList<ClipboardItem>> SQLiteHistoryItemRows::loadRecentItemOrder(qint64 l
     if (limit <= 0)
         limit = HistoryStore::defaultRecentItemLimit;
     // The copy time and the favourite mark have columns of their own; the rest is read from the payload only when
-    // asked for (one parse of it a row, which the database keeps for the row's other members).
+    // asked for (one parse of it a row, which the database keeps for the row's other members). A payload that is no
+    // JSON is a row that cannot be read: it is left out, as every read leaves it out, rather than failing the read of
+    // every other row. The member names are those ClipboardItem::toJson writes.
     const bool whole = keys == HistoryStore::OrderKeys::whole;
     auto statement = m_connection.prepare(whole
             ? "SELECT id, copiedAt, favorite, json_extract(CAST(payload AS TEXT), '$.firstCopiedAt'), "
               "json_extract(CAST(payload AS TEXT), '$.copyCount'), json_extract(CAST(payload AS TEXT), '$.byteSize'), "
               "json_extract(CAST(payload AS TEXT), '$.copySequenceID'), "
               "json_extract(CAST(payload AS TEXT), '$.copySequenceOrder') "
-              "FROM clips ORDER BY copiedAt DESC, id DESC LIMIT ?;"
+              "FROM clips WHERE json_valid(CAST(payload AS TEXT)) ORDER BY copiedAt DESC, id DESC LIMIT ?;"
             : keys == HistoryStore::OrderKeys::favorites
             ? "SELECT id, copiedAt, favorite FROM (SELECT id, copiedAt, favorite FROM clips "
               "ORDER BY copiedAt DESC, id DESC LIMIT ?) WHERE favorite <> 0;"

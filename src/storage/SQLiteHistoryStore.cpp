@@ -42,8 +42,7 @@ bool needsSalvage(const HistoryStoreError &error)
 {
     if (error.isDatabaseDamaged())
         return true;
-    return (error.value() == HistoryStoreError::prepareFailed || error.value() == HistoryStoreError::stepFailed)
-        && (error.resultCode() & 0xff) == SQLITE_NOTADB;
+    return error.isSQLiteFailure() && (error.resultCode() & 0xff) == SQLITE_NOTADB;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "CoordinatorTestSupport.h"
 
+#include "Coding.h"
 #include "HistoryItemCache.h"
 #include "RebootCheck.h"
 
@@ -281,6 +282,66 @@ TEST(CoordinatorStart, ADamagedHistoryIsShownAsFarAsItCanBeReadAndTheUserIsTold)
     ASSERT_TRUE(waitUntil([&] { return !h.alerts.shown.isEmpty(); }));
     EXPECT_EQ(h.alerts.shown, QStringList({*h.model.lastError() + QLatin1Char('|')}));
     EXPECT_TRUE(h.monitor.isRunning());
+}
+
+// An item whose stored form cannot be read is left out under every sort, read at once or in parts: the list shows the
+// others in its order, and nothing is said to have failed.
+TEST(CoordinatorStart, AnItemThatCannotBeReadIsLeftOutUnderEverySort)
+{
+    const struct
+    {
+        const char *name;
+        HistorySortOption sort;
+        bool reversed = false;
+        bool sequences = false;
+    } sorts[] = {
+        {"last copy", HistorySortOption::lastCopyTime},
+        {"first copy", HistorySortOption::firstCopyTime},
+        {"number of copies", HistorySortOption::numberOfCopies},
+        {"size, reversed", HistorySortOption::size, true},
+        {"copy sequences", HistorySortOption::lastCopyTime, false, true},
+    };
+    for (const HistoryPartSizes parts : {HistoryPartSizes {}, HistoryPartSizes {3, 3}}) {
+        for (const auto &c : sorts) {
+            SCOPED_TRACE(std::string(c.name) + (parts.first == 3 ? ", in parts" : ", at once"));
+            CoordinatorHarness h;
+            h.storeOnboardedPreferences([&](AppPreferences &p) {
+                p.historySortOption = c.sort.rawValue();
+                p.isHistorySortReversed = c.reversed;
+                p.copySequenceModeEnabled = c.sequences;
+            });
+            QList<ClipboardItem> items;
+            for (int n = 1; n <= 10; ++n) {
+                ClipboardItem item = testItem(n);
+                item.firstCopiedAt = testTime(-((n * 7) % 10));
+                item.copyCount = (n * 3) % 10 + 1;
+                item.byteSize = (n * 13) % 10;
+                items.append(item);
+            }
+            h.storeItems(items);
+            sqlite3 *db = nullptr;
+            ASSERT_EQ(sqlite3_open(
+                          QFile::encodeName(h.supportDirectory + QStringLiteral("/History.sqlite")).constData(), &db),
+                SQLITE_OK);
+            const QByteArray damage
+                = "UPDATE clips SET payload = X'7B2269' WHERE id = '" + Coding::uuidString(testId(4)).toUtf8() + "';";
+            EXPECT_EQ(sqlite3_exec(db, damage.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+            h.useHistoryPartSizes(parts);
+
+            h.coordinator->start();
+            ASSERT_TRUE(waitUntil([&] { return !h.coordinator->isReadingHistory(); }));
+            EXPECT_FALSE(h.model.lastError()) << qPrintable(h.model.lastError().value_or(QString()));
+            // The same history as a plain read gives it, which leaves the item out.
+            AppModel readable;
+            readable.setPreferences(h.model.preferences());
+            readable.setHistorySortOption(h.model.historySortOption());
+            readable.setHistorySortReversed(h.model.isHistorySortReversed());
+            readable.setItems(h.storedItems());
+            ASSERT_EQ(readable.items().size(), 9);
+            EXPECT_EQ(numbersOf(h.model.visibleItemIDs()), numbersOf(readable.visibleItemIDs()));
+        }
+    }
 }
 
 namespace {

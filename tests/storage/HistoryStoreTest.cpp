@@ -193,6 +193,40 @@ TEST_F(HistoryStoreTest, DamagedFileIsKeptAsideAndEveryReadableRowGoesOn)
     }
 }
 
+// A damaged history that cannot be salvaged (its folder cannot be written to): a read that meets the damage fails, and
+// says that it could not read, not that it could not write.
+TEST_F(HistoryStoreTest, AReadOfADamagedHistoryThatCannotBeSalvagedFailsAsARead)
+{
+    const QString folder = m_directory.filePath(QStringLiteral("Varnisto2"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    {
+        SQLiteHistoryStore store(folder);
+        QList<ClipboardItem> items;
+        for (int i = 0; i < 300; ++i)
+            items.append(
+                makeTextItem(QString(1000, QLatin1Char('a' + i % 26)) + QString::number(i), testNow().addSecs(i)));
+        ASSERT_TRUE(store.upsertItems(items).hasValue());
+    }
+    {
+        QFile file(folder + QStringLiteral("/History.sqlite"));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.seek(file.size() - 20 * 4096); // the table's later rows
+        file.write(QByteArray(16 * 4096, '\xa5'));
+    }
+    ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup));
+    FilePermissionsApply permissions;
+    ASSERT_TRUE(permissions.apply()) << "cannot take the file capabilities away from this root thread";
+
+    SQLiteHistoryStore store(folder);
+    const auto loaded = store.loadRecentItems(1000);
+    ASSERT_FALSE(loaded.hasValue());
+    EXPECT_EQ(loaded.error().value(), HistoryStoreError::readFailed);
+    EXPECT_TRUE(loaded.error().isDatabaseDamaged());
+    EXPECT_TRUE(loaded.error().description().startsWith(QStringLiteral("Unable to read the history database: ")))
+        << qPrintable(loaded.error().description());
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
 // A history in a folder that cannot be written to is shown whole and never written to: no schema set-up, no
 // migration, no writes. Every write is refused with the reason, until the folder can be written to again.
 TEST_F(HistoryStoreTest, HistoryInAFolderThatCannotBeWrittenToIsShownAndNeverWritten)
@@ -531,6 +565,14 @@ TEST_F(HistoryStoreTest, DamagedRowIsSkippedKeptByPruningAndNeverBlocksTheSameCo
             QStringLiteral("UPDATE clips SET payload = X'7B2269' WHERE id = '%1'").arg(Coding::uuidString(damaged.id)));
     }
     EXPECT_EQ(idsOf(loadAll(store)), idsOf({healthy}));
+    // The orders read what they sort by, some of it from the payloads: none fails on the damaged row, and where the
+    // payload is read the row is left out.
+    for (const auto keys :
+        {HistoryStore::OrderKeys::favorites, HistoryStore::OrderKeys::copyTimes, HistoryStore::OrderKeys::whole}) {
+        const auto order = store.loadRecentItemOrder(10, keys);
+        ASSERT_TRUE(order.hasValue()) << qPrintable(order.error().description());
+    }
+    EXPECT_EQ(idsOf(*store.loadRecentItemOrder(10, HistoryStore::OrderKeys::whole)), idsOf({healthy}));
 
     // A new copy of the same content is stored as its own item instead of failing on the damaged one.
     const ClipboardItem again = makeTextItem(QStringLiteral("same words"), testNow());
@@ -559,6 +601,38 @@ TEST_F(HistoryStoreTest, DamagedRowIsSkippedKeptByPruningAndNeverBlocksTheSameCo
     ASSERT_TRUE(cleared.hasValue());
     EXPECT_EQ(cleared->itemIDs, QList<QUuid> {damaged.id});
     EXPECT_EQ(raw.value(QStringLiteral("SELECT COUNT(*) FROM clips")).toLongLong(), 0);
+}
+
+// The order reads some members of the stored payloads by their names: they are the names the items are written with,
+// so an item's keys come back as it has them.
+TEST_F(HistoryStoreTest, TheOrderReadsTheKeysAnItemWasWrittenWith)
+{
+    SQLiteHistoryStore store(m_directory.path());
+    ClipboardItem sequenced = makeTextItem(QStringLiteral("in a sequence"), testNow());
+    sequenced.firstCopiedAt = testNow().addDays(-12);
+    sequenced.copyCount = 7;
+    sequenced.byteSize = 1234567;
+    sequenced.isFavorite = true;
+    sequenced.mutableExtras().copySequenceID = testNow().addSecs(-30);
+    sequenced.mutableExtras().copySequenceOrder = 3;
+    ClipboardItem plain = makeTextItem(QStringLiteral("alone"), testNow().addSecs(-60));
+    plain.copyCount = 2;
+    ASSERT_TRUE(store.upsertItems({sequenced, plain}).hasValue());
+
+    const auto order = store.loadRecentItemOrder(10, HistoryStore::OrderKeys::whole);
+    ASSERT_TRUE(order.hasValue());
+    ASSERT_EQ(order->size(), 2);
+    for (const auto &[read, written] : {std::pair(order->at(0), sequenced), std::pair(order->at(1), plain)}) {
+        SCOPED_TRACE(qPrintable(*written.text));
+        EXPECT_EQ(read.id, written.id);
+        EXPECT_EQ(read.copiedAt, written.copiedAt);
+        EXPECT_EQ(read.isFavorite, written.isFavorite);
+        EXPECT_EQ(read.firstCopiedAt, Coding::wholeSeconds(written.firstCopiedAt));
+        EXPECT_EQ(read.copyCount, written.copyCount);
+        EXPECT_EQ(read.byteSize, written.byteSize);
+        EXPECT_EQ(read.extras().copySequenceID, written.extras().copySequenceID);
+        EXPECT_EQ(read.extras().copySequenceOrder, written.extras().copySequenceOrder);
+    }
 }
 
 TEST_F(HistoryStoreTest, RepeatedCopyMergesIntoTheStoredItem)
