@@ -559,17 +559,19 @@ void AppModel::applyItemUpdates(QList<ClipboardItem> updates)
     latest.reserve(updates.size());
     for (qsizetype k = 0; k < updates.size(); ++k)
         latest.insert(updates.at(k).id, k);
-    // A loaded item is replaced where it stands (the first of its id); an update whose id is no longer loaded comes
-    // back at the front, each one, in the order of the updates.
+    // A loaded item is replaced where it stands (the first of its id); an id that is no longer loaded comes back at
+    // the front once, with its last update, in the order in which the ids first come among the updates.
     std::vector<std::pair<qsizetype, qsizetype>> replaced; // the position, the update
     std::vector<qsizetype> returning;
+    QSet<QUuid> returned;
     for (qsizetype k = 0; k < updates.size(); ++k) {
         const QUuid &id = updates.at(k).id;
         if (const std::optional<qsizetype> position = m_index.positionOf(id)) {
             if (latest.value(id) == k)
                 replaced.emplace_back(*position, k);
-        } else {
-            returning.push_back(k);
+        } else if (!returned.contains(id)) {
+            returned.insert(id);
+            returning.push_back(latest.value(id));
         }
     }
     QSet<QUuid> changed;

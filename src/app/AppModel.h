@@ -194,7 +194,8 @@ public:
     void upsertItem(ClipboardItem item);
     // Keeps the first `limit` items; a limit of 0 or less keeps the default number.
     void trimItems(qint64 limit);
-    // Replaces items by id in one change, in place; updates for items no longer loaded come back at the front.
+    // Replaces items by id in one change, in place (of two updates of one id, the later); an item no longer loaded
+    // comes back at the front, once.
     void applyItemUpdates(QList<ClipboardItem> updates);
 
     // A long history is read in parts: the first part is set as the list, and the others are appended as they

@@ -280,9 +280,10 @@ TEST(ModelOperations, BatchedUpdates)
     model.applyItemUpdates({testItem(2, QStringLiteral("first")), testItem(8, QStringLiteral("gone")),
         testItem(2, QStringLiteral("second")), testItem(9), testItem(8, QStringLiteral("twice"))});
     EXPECT_EQ(log.take(), u"items");
-    // Updates of items no longer loaded come back at the front, in their order, repeats included.
-    EXPECT_EQ(numbersOf(model.items()), (QList<int> {8, 9, 8, 3, 2, 1}));
-    EXPECT_EQ(model.items().at(4).text, u"second"_qs);
+    // Items no longer loaded come back at the front, in the order they first come, each once with its last update.
+    EXPECT_EQ(numbersOf(model.items()), (QList<int> {8, 9, 3, 2, 1}));
+    EXPECT_EQ(model.items().at(0).text, u"twice"_qs);
+    EXPECT_EQ(model.items().at(3).text, u"second"_qs);
 }
 
 // A batch of updates changes the loaded items where they are; the list, the items found by id and by content, and the
@@ -360,15 +361,17 @@ TEST(ModelOperations, UpdatesInPlaceEqualTheUpdatedListGivenAfresh)
             }},
     };
 
-    // What the batch gives: each loaded id replaced where it first stands by its last update, and the updates of ids
-    // not loaded in front, in their order.
+    // What the batch gives: each loaded id replaced where it first stands by its last update, and each id not loaded
+    // in front, once, with its last update, in the order the ids first come.
     const auto plainlyUpdated = [&](const QList<ClipboardItem> &updates) {
         QList<ClipboardItem> returning, walked = loaded;
         for (const ClipboardItem &update : updates) {
-            const auto found = std::find_if(
-                walked.begin(), walked.end(), [&](const ClipboardItem &item) { return item.id == update.id; });
-            if (found != walked.end())
+            const auto sameID = [&](const ClipboardItem &item) { return item.id == update.id; };
+            if (const auto found = std::find_if(walked.begin(), walked.end(), sameID); found != walked.end())
                 *found = update;
+            else if (const auto back = std::find_if(returning.begin(), returning.end(), sameID);
+                     back != returning.end())
+                *back = update;
             else
                 returning.append(update);
         }
