@@ -258,10 +258,16 @@ void HistoryOpening::takePart(quint64 request, HistoryWriteMark readAt, HistoryS
     if (!m_reading || request != m_reading->request)
         return; // the reading stopped, or began again
     if (m_store.writeMark() != readAt) {
-        // The store was written while the part was read: it is read again as the store is now.
-        readNextPart();
-        return;
+        // The store was written while the part was read: it is read again as the store is now. A program that writes
+        // the clipboard many times a second has something written during every reading: after a few tries the part is
+        // read here, where nothing of this program writes between its reading and its taking in.
+        if (++m_reading->readsAgain <= partReadsAgainOnTheReader) {
+            readNextPart();
+            return;
+        }
+        part = m_store.loadRecentItemsPart(m_reading->next, m_partSizes.later, HistoryStore::Texts::heldForMemory);
     }
+    m_reading->readsAgain = 0;
     if (!part) {
         // What was loaded stays; what needs every item is not done.
         qCWarning(lcApp).noquote() << "the rest of the history could not be loaded:" << part.error().description();

@@ -126,7 +126,7 @@ private:
     HistoryStore::Result<FirstPart> readFirstPart(qint64 limit);
     // Reads the next part on the reading thread; it is taken in on this thread. A part is read again when anything was
     // written to the store between its reading and its taking in: what the model does not mirror (a clear, a prune, a
-    // tag renamed or deleted, an import) may have changed it.
+    // tag renamed or deleted, an import) may have changed it. After a few such readings it is read on this thread.
     void readNextPart();
     void takePart(quint64 request, HistoryWriteMark readAt, HistoryStore::Result<HistoryPart> part);
     void loadedWhole();
@@ -145,7 +145,10 @@ private:
     {
         std::optional<HistoryPartPosition> next;
         quint64 request = 0;
+        int readsAgain = 0; // how often the next part was read again, for a write while it was read
     };
+    // A part is read again on the reading thread at most this often; then on this thread.
+    static constexpr int partReadsAgainOnTheReader = 2;
     std::optional<Reading> m_reading;
     quint64 m_requests = 0; // counts the parts asked for
     quint64 m_readings = 0; // counts the loads in parts begun

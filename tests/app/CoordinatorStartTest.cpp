@@ -611,6 +611,57 @@ TEST(CoordinatorStart, WhatChangesWhileTheHistoryIsLoadedInPartsHoldsOnceItIsWho
     }
 }
 
+// A program that writes the clipboard without a pause has a copy captured while every part of a long history is read:
+// the opening still ends, with every stored item listed once.
+TEST(CoordinatorStart, AStreamOfCopiesWhileTheHistoryIsReadInPartsDoesNotKeepItOpening)
+{
+    CoordinatorHarness h;
+    h.storeOnboardedPreferences([](AppPreferences &p) { p.textRetentionDays = -1; });
+    h.storeItems(testItems(12));
+    h.useHistoryPartSizes({2, 2});
+    // Each reading of a part on the reading thread waits, once read, until a copy was captured.
+    QSemaphore read;
+    QSemaphore captured;
+    std::atomic<bool> stalling = true;
+    h.faults.afterPartRead = [&] {
+        if (QThread::currentThread() == QCoreApplication::instance()->thread() || !stalling)
+            return;
+        read.release();
+        captured.acquire();
+    };
+
+    h.coordinator->start();
+    ASSERT_TRUE(h.coordinator->isReadingHistory());
+    int copies = 0;
+    while (h.coordinator->isReadingHistory() && copies < 200) {
+        if (!waitUntil([&] { return read.tryAcquire() || !h.coordinator->isReadingHistory(); }))
+            break;
+        if (!h.coordinator->isReadingHistory())
+            break;
+        PasteboardContent content;
+        content.setString(PasteboardType::plainText(), QStringLiteral("copy %1").arg(++copies));
+        h.pasteboard.setContent(content);
+        EXPECT_TRUE(tickAndWait(h.monitor));
+        captured.release();
+    }
+    stalling = false;
+    captured.release(100);
+    EXPECT_FALSE(h.coordinator->isReadingHistory()) << copies << " copies";
+    EXPECT_LT(copies, 200);
+    EXPECT_GT(copies, 5);
+    // Every stored item once, the copies included.
+    QList<QUuid> stored;
+    for (const ClipboardItem &item : h.storedItems())
+        stored.append(item.id);
+    QList<QUuid> listed;
+    for (const ClipboardItem &item : h.model.items())
+        listed.append(item.id);
+    std::sort(stored.begin(), stored.end());
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, stored);
+    EXPECT_EQ(stored.size(), 12 + copies);
+}
+
 // A search given while the parts come covers them as they come, and the history is said to be opening meanwhile.
 TEST(CoordinatorStart, ASearchWhileTheHistoryIsLoadedInPartsCoversTheWhole)
 {
