@@ -5,6 +5,8 @@
 #include "Coding.h"
 #include "HistoryCheck.h"
 #include "ImageAssetCleanup.h"
+#include "ItemCommands.h"
+#include "Localization.h"
 #include "MemoryTuning.h"
 #include "PasteCommands.h"
 #include "SupportFolder.h"
@@ -17,11 +19,12 @@
 #include <algorithm>
 #include <utility>
 
-HistoryOpening::HistoryOpening(AppModel &model, HistoryStore &store, const SupportFolder &supportFolder,
-    Scheduler &scheduler, HistoryPartSizes partSizes, QObject *parent)
+HistoryOpening::HistoryOpening(AppModel &model, HistoryStore &store, ItemCommands &itemCommands,
+    const SupportFolder &supportFolder, Scheduler &scheduler, HistoryPartSizes partSizes, QObject *parent)
     : QObject(parent)
     , m_model(model)
     , m_store(store)
+    , m_itemCommands(itemCommands)
     , m_supportFolder(supportFolder)
     , m_partSizes(partSizes)
     , m_check(std::make_unique<HistoryCheck>(m_store, scheduler, [this] { Q_EMIT salvaged(); }))
@@ -90,10 +93,36 @@ QString HistoryOpening::waitingClearFilePath() const
     return m_supportFolder.path() + QStringLiteral("/ClearHistoryWhenOpened");
 }
 
-void HistoryOpening::clearOnceOpen(bool keepFavorites)
+bool HistoryOpening::stopForQuit(bool clearOnQuit)
 {
+    const bool wasOpening = isPreparing();
+    stopPreparing();
+    // The older parts of a history still being loaded are not waited for, beyond the one being read.
+    stopReading();
+    m_check->stop();
+    // The preparation may have opened the history and made the clear that waited for it just now.
+    if (m_clearedWhileOpening)
+        clearWhatWaited();
+    // A history still being opened cannot be cleared now (it is neither in its current form nor salvaged yet, and
+    // bringing it there takes long).
+    if (wasOpening && (isClearWaiting() || clearOnQuit))
+        leaveClearToNextStart();
+    return !wasOpening;
+}
+
+// --- The clear that waits for the history ----------------------------------------------------------------------------
+
+bool HistoryOpening::clearOnceOpen(bool keepFavorites)
+{
+    if (!isPreparing())
+        return false;
+    // Nothing of it is in the model yet, and the store takes no command until it is open.
+    qCInfo(lcApp) << "the history is cleared once it is open";
     m_waitingClearKeepsFavorites = keepFavorites;
     m_clearWaits = true;
+    m_clearNoticeDismissed = false;
+    Q_EMIT clearNoticeChanged();
+    return true;
 }
 
 bool HistoryOpening::isClearWaiting() const
@@ -101,17 +130,41 @@ bool HistoryOpening::isClearWaiting() const
     return m_clearWaits || QFile::exists(waitingClearFilePath());
 }
 
-std::optional<HistoryOpening::ClearedWhileOpening> HistoryOpening::takeClearedWhileOpening()
+std::optional<QString> HistoryOpening::clearNotice() const
 {
-    return std::exchange(m_clearedWhileOpening, std::nullopt);
+    if (m_clearNoticeDismissed || !isPreparing() || !isClearWaiting())
+        return std::nullopt;
+    return localized(QStringLiteral("The history is still being opened. It will be cleared as soon as it is open."));
 }
 
-void HistoryOpening::clearWaitedForRan(bool cleared)
+void HistoryOpening::dismissClearNotice()
 {
+    m_clearNoticeDismissed = true;
+}
+
+void HistoryOpening::clearWhatWaited()
+{
+    bool cleared = false;
+    if (auto done = std::exchange(m_clearedWhileOpening, std::nullopt)) {
+        qCInfo(lcApp) << "the history was cleared as soon as it was open, as asked while it was being opened";
+        if (done->removal) {
+            m_itemCommands.removeFilesOfClearedHistory(*done->removal, done->keptFavorites);
+            cleared = true;
+        } else {
+            m_model.setLastError(done->removal.error().description());
+        }
+    } else if (isClearWaiting()) {
+        // Given just as the opening ended, or the history opened within the moment the start waits for it.
+        qCInfo(lcApp) << "clearing the history, as asked while it was being opened";
+        cleared = m_itemCommands.clearHistory();
+    } else {
+        return;
+    }
     // A clear that failed (the history may not be written now) is left for the next start.
     if (cleared)
         QFile::remove(waitingClearFilePath());
     m_clearWaits = false;
+    Q_EMIT clearNoticeChanged();
 }
 
 void HistoryOpening::leaveClearToNextStart()
@@ -126,6 +179,14 @@ void HistoryOpening::leaveClearToNextStart()
 // --- The load --------------------------------------------------------------------------------------------------------
 
 void HistoryOpening::load()
+{
+    loadItems();
+    // Once the history is open, at its first load.
+    if (!isPreparing() && !std::exchange(m_waitingClearTakenUp, true))
+        clearWhatWaited();
+}
+
+void HistoryOpening::loadItems()
 {
     // A load (again, after an import or a salvage) starts from the newest item.
     stopReading();
@@ -283,7 +344,6 @@ void HistoryOpening::takePart(quint64 request, HistoryWriteMark readAt, HistoryS
     if (more && m_model.items().size() + part->items.size() < limit)
         readNextPart();
     const bool full = m_model.appendOlderItems(std::move(part->items), limit);
-    Q_EMIT partTakenIn();
     if (more && !full)
         return;
     stopReading();
