@@ -21,6 +21,21 @@ std::optional<QDateTime> RetentionPolicy::cutoff(ClipboardKind kind) const
     return result;
 }
 
+QStringList assetPathsOf(const ClipboardItem &item)
+{
+    QStringList paths;
+    auto add = [&paths](const std::optional<QString> &path) {
+        if (path && !path->isEmpty())
+            paths.append(*path);
+    };
+    add(item.extras().assetPath);
+    if (item.extras().linkPreviewDetails) {
+        add(item.extras().linkPreviewDetails->imagePath);
+        add(item.extras().linkPreviewDetails->faviconPath);
+    }
+    return paths;
+}
+
 ClipboardItem WholeCapturedText::wholeItem(const ClipboardItem &bounded) const
 {
     ClipboardItem whole = bounded;
@@ -88,6 +103,13 @@ HistoryStore::Result<QList<ClipboardItem>> HistoryStore::loadRecentItemOrder(qin
     auto items = loadRecentItems(limit, Texts::heldForMemory);
     if (items && keys == OrderKeys::favorites)
         items->removeIf([](const ClipboardItem &item) { return !item.isFavorite; });
+    return items;
+}
+
+HistoryStore::Result<QList<ClipboardItem>> HistoryStore::importItems(const QList<ClipboardItem> &items)
+{
+    if (auto written = upsertItems(items); !written)
+        return Result<QList<ClipboardItem>>::failure(written.error());
     return items;
 }
 

@@ -49,6 +49,10 @@ struct HistoryRemoval
     bool operator==(const HistoryRemoval &) const = default;
 };
 
+// The files of the program's own folder that an item refers to: its image, its link preview's image and icon. The
+// copied files of a file item are the user's own and are not among them.
+QStringList assetPathsOf(const ClipboardItem &item);
+
 // A tag asked for by its name and colour, before the store has given it an id.
 struct TagRequest
 {
@@ -165,6 +169,14 @@ public:
     // Writes several items in one go (one transaction). On a failed write the items before the failing one
     // stay stored and the rest are not written, as if they had been written one by one.
     virtual Result<void> upsertItems(const QList<ClipboardItem> &items) = 0;
+    // Writes imported items in one go, as upsertItems does, except that an item whose kind and content key are those
+    // of a stored item of another id becomes that item (a picture excepted: its key does not tell one picture from
+    // another), merged as a repeated copy is: the later copy's content, copy time and title (the earlier title when it
+    // has none), the earlier first copy time, the larger copy count (an archive imported twice counts its copies
+    // once), the tags of both, a favourite when either is; a picture, recognised text or link preview the stored item
+    // has stays. Answers each item as it was written, in the order given. A store that cannot find items by their
+    // content writes them by id.
+    virtual Result<QList<ClipboardItem>> importItems(const QList<ClipboardItem> &items);
     // After a paste or copy: a new copy time and/or one more copy. Nothing when the id is not stored.
     virtual Result<std::optional<ClipboardItem>> touchItem(
         const QUuid &id, const std::optional<QDateTime> &copiedAt, bool incrementCopyCount)

@@ -119,6 +119,86 @@ Result<void> SQLiteHistoryItemRows::upsertItems(const QList<ClipboardItem> &item
     return m_connection.inTransaction([&] { return writeItems(items); }, true);
 }
 
+Result<QList<ClipboardItem>> SQLiteHistoryItemRows::importItems(const QList<ClipboardItem> &items)
+{
+    using R = Result<QList<ClipboardItem>>;
+    Locker locker(&m_connection.lock());
+    QList<ClipboardItem> written;
+    if (items.isEmpty())
+        return written;
+    for (const ClipboardItem &item : items) {
+        if (item.isTextBounded())
+            return R::failure(HistoryStoreError::bindFailed);
+    }
+    std::optional<QHash<qint64, QString>> names; // read at the first merge
+    auto done = m_connection.inTransaction(
+        [&]() -> Result<void> {
+            for (const ClipboardItem &item : items) {
+                const QString contentKey = item.contentKey();
+                const StoredKey key = storedKey(item.kind, contentKey);
+                // A picture's key is made of what is said about it (its source, its tags), not of the picture.
+                std::optional<ClipboardItem> stored;
+                if (item.kind != ClipboardKind::image) {
+                    auto found = findLatestItem(item.kind, key, [&contentKey] { return contentKey; });
+                    if (!found)
+                        return Result<void>::failure(found.error());
+                    if (*found && (*found)->id != item.id)
+                        stored = std::move(*found);
+                }
+                if (!stored) {
+                    if (auto write = writeItem(item, key); !write)
+                        return write;
+                    written.append(item);
+                    continue;
+                }
+                if (!names) {
+                    auto read = SQLiteHistoryTags::namesByID(m_connection);
+                    if (!read)
+                        return Result<void>::failure(read.error());
+                    names = std::move(*read);
+                }
+                ClipboardItem merged = mergedImport(*stored, item);
+                merged = merged.refreshingSearchText(tagNamesOf(merged.extras().tags, *names));
+                if (auto write = writeItem(merged, storedKey(merged.kind, merged.contentKey())); !write)
+                    return write;
+                written.append(merged);
+            }
+            return {};
+        },
+        true);
+    if (!done)
+        return R::failure(done.error());
+    return written;
+}
+
+ClipboardItem SQLiteHistoryItemRows::mergedImport(const ClipboardItem &stored, const ClipboardItem &imported)
+{
+    const bool importedIsLater = imported.copiedAt > stored.copiedAt;
+    const ClipboardItem &later = importedIsLater ? imported : stored;
+    const ClipboardItem &earlier = importedIsLater ? stored : imported;
+    ClipboardItem merged = later; // the content of the later copy
+    merged.id = stored.id;
+    merged.kind = stored.kind;
+    merged.firstCopiedAt = std::min(stored.firstCopiedAt, imported.firstCopiedAt);
+    merged.copyCount = std::max(stored.copyCount, imported.copyCount);
+    merged.isFavorite = stored.isFavorite || imported.isFavorite;
+    ClipboardItem::Extras &extras = merged.mutableExtras();
+    extras.title = later.extras().title ? later.extras().title : earlier.extras().title;
+    QList<qint64> tags = stored.extras().tags;
+    for (const qint64 tag : imported.extras().tags) {
+        if (!tags.contains(tag))
+            tags.append(tag);
+    }
+    extras.tags = tags;
+    // What refers to files, and what was worked out from the content, stays the stored item's where it has it.
+    const auto storedFirst
+        = [](const auto &storedValue, const auto &importedValue) { return storedValue ? storedValue : importedValue; };
+    extras.assetPath = storedFirst(stored.extras().assetPath, imported.extras().assetPath);
+    extras.linkPreviewDetails = storedFirst(stored.extras().linkPreviewDetails, imported.extras().linkPreviewDetails);
+    extras.qrCodeText = storedFirst(stored.extras().qrCodeText, imported.extras().qrCodeText);
+    return merged;
+}
+
 Result<QList<ClipboardItem>> SQLiteHistoryItemRows::storedItemsWithFreshSearchText(
     const std::function<bool(ClipboardItem &)> &select)
 {

@@ -37,6 +37,7 @@ public:
         const ClipboardItem &item, const WholeCapturedText &whole, bool copySequenceModeEnabled);
     Result<void> upsert(const ClipboardItem &item);
     Result<void> upsertItems(const QList<ClipboardItem> &items);
+    Result<QList<ClipboardItem>> importItems(const QList<ClipboardItem> &items);
     Result<std::optional<ClipboardItem>> touchItem(
         const QUuid &id, const std::optional<QDateTime> &copiedAt, bool incrementCopyCount);
     Result<void> deleteItem(const QUuid &id);
@@ -62,6 +63,9 @@ private:
         ClipboardKind kind, const SQLiteHistoryInternals::StoredKey &key, const std::function<QString()> &contentKey);
     // The capture merged into the stored item of the same content, and written.
     Result<ClipboardItem> mergeInto(const ClipboardItem &old, const ClipboardItem &item, bool copySequenceModeEnabled);
+    // An imported item merged into the stored item of the same content (see HistoryStore::importItems), its search
+    // text not yet rebuilt.
+    static ClipboardItem mergedImport(const ClipboardItem &stored, const ClipboardItem &imported);
     Result<SQLiteHistoryStatement> prepareRowWrite();
     // Writes one item whose stored key the caller has already.
     Result<void> writeItem(const ClipboardItem &item, const SQLiteHistoryInternals::StoredKey &key);

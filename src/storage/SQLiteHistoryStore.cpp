@@ -444,6 +444,11 @@ Result<void> SQLiteHistoryStore::upsertItems(const QList<ClipboardItem> &items)
     return guarded(Access::writes, [&] { return m_items->upsertItems(items); });
 }
 
+Result<QList<ClipboardItem>> SQLiteHistoryStore::importItems(const QList<ClipboardItem> &items)
+{
+    return guarded(Access::writes, [&] { return m_items->importItems(items); });
+}
+
 Result<std::optional<ClipboardItem>> SQLiteHistoryStore::touchItem(
     const QUuid &id, const std::optional<QDateTime> &copiedAt, bool incrementCopyCount)
 {
