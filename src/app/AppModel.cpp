@@ -543,8 +543,23 @@ void AppModel::trimItems(qint64 limit)
         limit = AppPreferences::defaultMaxHistoryItems;
     if (limit >= items().size())
         return;
+    // Every favourite stays: the limit counts the others, and the last of them go.
+    qsizetype excess = items().size() - m_index.favoriteCount() - qsizetype(limit);
+    if (excess <= 0)
+        return;
+    std::vector<qsizetype> leaving;
+    for (qsizetype position = items().size() - 1; position >= 0 && excess > 0; --position) {
+        if (!items().at(position).isFavorite) {
+            leaving.push_back(position);
+            --excess;
+        }
+    }
+    std::reverse(leaving.begin(), leaving.end());
     Q_EMIT aboutToChange();
-    m_index.truncate(qsizetype(limit));
+    if (leaving.back() - leaving.front() + 1 == qsizetype(leaving.size()) && leaving.back() == items().size() - 1)
+        m_index.truncate(leaving.front());
+    else
+        m_index.remove(leaving);
     Q_EMIT itemsChanged(items());
     pruneSourceApplicationFilter();
 }
@@ -674,9 +689,9 @@ bool AppModel::appendOlderItems(QList<ClipboardItem> older, qint64 limit)
         appended.insert(item.id);
         return false;
     });
-    const qsizetype room = std::max<qsizetype>(0, qsizetype(limit) - items().size());
-    if (older.size() > room)
-        older.resize(room);
+    // Every favourite comes in; the limit counts the others.
+    qsizetype room = std::max<qsizetype>(0, qsizetype(limit) - (items().size() - m_index.favoriteCount()));
+    older.removeIf([&room](const ClipboardItem &item) { return !item.isFavorite && room-- <= 0; });
     if (!older.isEmpty()) {
         m_index.holdCompactly(older);
         Q_EMIT aboutToChange();
@@ -685,5 +700,5 @@ bool AppModel::appendOlderItems(QList<ClipboardItem> older, qint64 limit)
         m_index.append(std::move(older));
         Q_EMIT itemsChanged(items());
     }
-    return items().size() >= limit;
+    return items().size() - m_index.favoriteCount() >= limit;
 }

@@ -238,32 +238,22 @@ HistoryStore::Result<HistoryOpening::FirstPart> HistoryOpening::readFirstPart(qi
         auto newest = m_store.loadRecentItemsPart(std::nullopt, size, Texts::heldForMemory);
         if (!newest)
             return R::failure(newest.error());
-        const bool whole = !newest->next || newest->items.size() >= limit;
-        FirstPart first {std::move(newest->items), whole, std::move(newest->next)};
-        if (first.whole || !preferences.pinFavoritesToTop)
+        FirstPart first {std::move(newest->items), !newest->next, std::move(newest->next)};
+        if (first.whole)
             return first;
-        auto favorites = m_store.loadRecentItemOrder(limit, HistoryStore::OrderKeys::favorites);
-        if (!favorites)
-            return R::failure(favorites.error());
-        QSet<QUuid> loaded;
-        for (const ClipboardItem &item : std::as_const(first.items))
-            loaded.insert(item.id);
-        QList<QUuid> older;
-        for (const ClipboardItem &favorite : std::as_const(*favorites)) {
-            if (!loaded.contains(favorite.id))
-                older.append(favorite.id);
-        }
-        if (older.isEmpty())
+        // Every favourite is listed, whatever its age. Pinned, the favourites head the list and come with the newest
+        // items; otherwise they take their places by their copy times, below the items read, and come last.
+        first.whole = othersThanFavorites(first.items) >= limit;
+        if (!preferences.pinFavoritesToTop && !first.whole)
             return first;
-        // Older than every item of the newest part, newest first: the list order holds.
-        auto items = m_store.loadItems(older);
-        if (!items)
-            return R::failure(items.error());
-        first.items.append(*std::move(items));
+        auto older = olderFavorites(first.items);
+        if (!older)
+            return R::failure(older.error());
+        first.items.append(*std::move(older));
         return first;
     }
 
-    // Another order: which items are shown first is worked out from what the order reads of every item.
+    // Another order: which items are shown first is worked out from what the order reads of every item the list holds.
     const auto keys
         = m_model.historySortOption() == HistorySortOption::lastCopyTime && !preferences.copySequenceModeEnabled
         ? HistoryStore::OrderKeys::copyTimes
@@ -271,19 +261,16 @@ HistoryStore::Result<HistoryOpening::FirstPart> HistoryOpening::readFirstPart(qi
     auto order = m_store.loadRecentItemOrder(limit, keys);
     if (!order)
         return R::failure(order.error());
-    if (order->size() <= size) {
-        auto all = m_store.loadRecentItemsPart(std::nullopt, size, Texts::heldForMemory);
-        if (!all)
-            return R::failure(all.error());
-        const bool whole = !all->next || all->items.size() >= limit;
-        return FirstPart {std::move(all->items), whole, std::move(all->next)};
+    const bool all = order->size() <= size;
+    if (!all) {
+        std::partial_sort(order->begin(), order->begin() + size, order->end(),
+            [this](const ClipboardItem &a, const ClipboardItem &b) { return m_model.sortsBefore(a, b); });
+        order->resize(size);
     }
-    std::partial_sort(order->begin(), order->begin() + size, order->end(),
-        [this](const ClipboardItem &a, const ClipboardItem &b) { return m_model.sortsBefore(a, b); });
     QList<QUuid> shownFirst;
-    shownFirst.reserve(size);
-    for (qsizetype k = 0; k < size; ++k)
-        shownFirst.append(order->at(k).id);
+    shownFirst.reserve(order->size());
+    for (const ClipboardItem &item : std::as_const(*order))
+        shownFirst.append(item.id);
     auto items = m_store.loadItems(shownFirst);
     if (!items)
         return R::failure(items.error());
@@ -291,7 +278,32 @@ HistoryStore::Result<HistoryOpening::FirstPart> HistoryOpening::readFirstPart(qi
     std::sort(items->begin(), items->end(), [](const ClipboardItem &a, const ClipboardItem &b) {
         return a.copiedAt != b.copiedAt ? a.copiedAt > b.copiedAt : Coding::uuidString(a.id) > Coding::uuidString(b.id);
     });
-    return FirstPart {*std::move(items), false, std::nullopt};
+    return FirstPart {*std::move(items), all, std::nullopt};
+}
+
+HistoryStore::Result<QList<ClipboardItem>> HistoryOpening::olderFavorites(const QList<ClipboardItem> &loaded)
+{
+    using R = HistoryStore::Result<QList<ClipboardItem>>;
+    auto favorites = m_store.loadRecentItemOrder(0, HistoryStore::OrderKeys::favorites);
+    if (!favorites)
+        return R::failure(favorites.error());
+    QSet<QUuid> known;
+    for (const ClipboardItem &item : loaded)
+        known.insert(item.id);
+    QList<QUuid> older;
+    for (const ClipboardItem &favorite : std::as_const(*favorites)) {
+        if (!known.contains(favorite.id))
+            older.append(favorite.id);
+    }
+    if (older.isEmpty())
+        return QList<ClipboardItem>();
+    // Newest first, as they were read.
+    return m_store.loadItems(older);
+}
+
+qint64 HistoryOpening::othersThanFavorites(const QList<ClipboardItem> &items)
+{
+    return std::count_if(items.cbegin(), items.cend(), [](const ClipboardItem &item) { return !item.isFavorite; });
 }
 
 void HistoryOpening::readNextPart()
@@ -339,13 +351,25 @@ void HistoryOpening::takePart(quint64 request, HistoryWriteMark readAt, HistoryS
     }
     m_reading->next = part->next;
     const bool more = part->next.has_value();
-    // The next part is read while this one is taken in, unless this one fills the history.
+    // The next part is read while this one is taken in, unless this one may fill the history.
     const qint64 limit = m_model.preferences().historyItemLimit();
-    if (more && m_model.items().size() + part->items.size() < limit)
+    const bool readOn = more && m_model.items().size() + part->items.size() < limit;
+    if (readOn)
         readNextPart();
     const bool full = m_model.appendOlderItems(std::move(part->items), limit);
-    if (more && !full)
+    if (more && !full) {
+        if (!readOn)
+            readNextPart();
         return;
+    }
+    if (more) {
+        // The list holds every favourite, also those older than the items it holds besides.
+        auto older = olderFavorites(m_model.items());
+        if (older)
+            m_model.appendOlderItems(*std::move(older), limit);
+        else
+            m_model.setLastError(older.error().description());
+    }
     stopReading();
     qCInfo(lcApp).noquote() << "the history is open with" << m_model.items().size() << "items";
     loadedWhole();

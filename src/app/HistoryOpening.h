@@ -116,7 +116,8 @@ private:
     // The first part: the items that the list shows first (under its sort, with the favourites pinned or not), so
     // that the items of the later parts come in below every row of it and the rows the user sees do not move while
     // the parts come. Where the newest items are those, the later parts are read on from their end; otherwise from the
-    // newest item, leaving out what is loaded.
+    // newest item, leaving out what is loaded. The list holds every favourite, whatever its age, and besides them at
+    // most the preferences' limit of the newest other items.
     struct FirstPart
     {
         QList<ClipboardItem> items; // the latest copy first
@@ -125,6 +126,9 @@ private:
     };
     void loadItems();
     HistoryStore::Result<FirstPart> readFirstPart(qint64 limit);
+    // The favourites that are not among these items, newest first.
+    HistoryStore::Result<QList<ClipboardItem>> olderFavorites(const QList<ClipboardItem> &loaded);
+    static qint64 othersThanFavorites(const QList<ClipboardItem> &items);
     // Reads the next part on the reading thread; it is taken in on this thread. A part is read again when anything was
     // written to the store between its reading and its taking in: what the model does not mirror (a clear, a prune, a
     // tag renamed or deleted, an import) may have changed it. After a few such readings it is read on this thread.

@@ -4,6 +4,8 @@
 #include "Coding.h"
 #include "SharedText.h"
 
+#include <limits>
+
 int RetentionPolicy::retentionDays(ClipboardKind kind) const
 {
     return retentionDaysField(*this, kind);
@@ -99,10 +101,16 @@ HistoryStore::Result<HistoryPart> HistoryStore::loadRecentItemsPart(
 
 HistoryStore::Result<QList<ClipboardItem>> HistoryStore::loadRecentItemOrder(qint64 limit, OrderKeys keys)
 {
-    // The items whole: a store that keeps the order's members apart reads them alone.
-    auto items = loadRecentItems(limit, Texts::heldForMemory);
-    if (items && keys == OrderKeys::favorites)
-        items->removeIf([](const ClipboardItem &item) { return !item.isFavorite; });
+    if (limit <= 0)
+        limit = defaultRecentItemLimit;
+    // Every item whole: a store that keeps the order's members apart reads them alone.
+    auto items = loadRecentItems(std::numeric_limits<qint64>::max(), Texts::heldForMemory);
+    if (!items)
+        return items;
+    qint64 others = 0;
+    items->removeIf([&](const ClipboardItem &item) {
+        return !item.isFavorite && (keys == OrderKeys::favorites || others++ >= limit);
+    });
     return items;
 }
 

@@ -150,9 +150,10 @@ public:
     // What loadRecentItemOrder reads: of the favourites alone their id, copy time and favourite mark; the same of every
     // item; or of every item also its first copy time, copy count, size and copy sequence.
     enum class OrderKeys { favorites, copyTimes, whole };
-    // What the history's order reads of the newest `limit` items, newest first, as loadRecentItems reads them: items
-    // that hold no more than the keys asked for. A history read in parts finds from these which items its list shows
-    // first.
+    // What the history's order reads of the items its list holds, newest first: every favourite, whatever its age, and
+    // the newest `limit` of the other items (a limit of 0 or less means the default), as loadRecentItems reads them;
+    // with OrderKeys::favorites the favourites alone. Items that hold no more than the keys asked for. A history read
+    // in parts finds from these which items its list shows first.
     virtual Result<QList<ClipboardItem>> loadRecentItemOrder(qint64 limit, OrderKeys keys);
     // Every tag, by name without regard to letter case.
     virtual Result<QList<Tag>> loadTags() = 0;

@@ -337,46 +337,68 @@ Result<QList<ClipboardItem>> SQLiteHistoryItemRows::loadRecentItemOrder(qint64 l
     // JSON is a row that cannot be read: it is left out, as every read leaves it out, rather than failing the read of
     // every other row. The member names are those ClipboardItem::toJson writes.
     const bool whole = keys == HistoryStore::OrderKeys::whole;
-    auto statement = m_connection.prepare(whole
-            ? "SELECT id, copiedAt, favorite, json_extract(CAST(payload AS TEXT), '$.firstCopiedAt'), "
-              "json_extract(CAST(payload AS TEXT), '$.copyCount'), json_extract(CAST(payload AS TEXT), '$.byteSize'), "
-              "json_extract(CAST(payload AS TEXT), '$.copySequenceID'), "
-              "json_extract(CAST(payload AS TEXT), '$.copySequenceOrder') "
-              "FROM clips WHERE json_valid(CAST(payload AS TEXT)) ORDER BY copiedAt DESC, id DESC LIMIT ?;"
-            : keys == HistoryStore::OrderKeys::favorites
-            ? "SELECT id, copiedAt, favorite FROM (SELECT id, copiedAt, favorite FROM clips "
-              "ORDER BY copiedAt DESC, id DESC LIMIT ?) WHERE favorite <> 0;"
-            : "SELECT id, copiedAt, favorite FROM clips ORDER BY copiedAt DESC, id DESC LIMIT ?;");
-    if (!statement)
-        return R::failure(statement.error());
-    statement->bindInt64(1, limit);
-    QList<ClipboardItem> items;
-    auto read = statement->forEachRow([&] {
-        // The ids are the table's key: no row repeats one.
-        const auto id = Coding::uuidFromString(statement->text(0).value_or(QString()));
-        if (!id)
-            return;
-        ClipboardItem item;
-        item.id = *id;
-        item.copiedAt = QDateTime::fromMSecsSinceEpoch(qRound64(statement->real(1) * 1000.0), Qt::UTC);
-        item.isFavorite = statement->int64(2) != 0;
-        item.firstCopiedAt = item.copiedAt;
-        if (whole) {
-            if (auto first = Coding::dateFromIso8601(statement->text(3).value_or(QString())))
-                item.firstCopiedAt = *first;
-            item.copyCount = statement->int64(4);
-            item.byteSize = statement->int64(5);
-            if (!statement->isNull(6)) {
-                if (auto sequence = Coding::dateFromIso8601(statement->text(6).value_or(QString())))
-                    item.mutableExtras().copySequenceID = *sequence;
+    const auto read = [&](bool favorites) -> R {
+        // The favourites through their own index, the others through that of the copy times.
+        QByteArray sql = "SELECT id, copiedAt, favorite";
+        if (whole)
+            sql += ", json_extract(CAST(payload AS TEXT), '$.firstCopiedAt'), "
+                   "json_extract(CAST(payload AS TEXT), '$.copyCount'), "
+                   "json_extract(CAST(payload AS TEXT), '$.byteSize'), "
+                   "json_extract(CAST(payload AS TEXT), '$.copySequenceID'), "
+                   "json_extract(CAST(payload AS TEXT), '$.copySequenceOrder')";
+        sql += favorites ? " FROM clips WHERE favorite <> 0" : " FROM clips WHERE favorite = 0";
+        if (whole)
+            sql += " AND json_valid(CAST(payload AS TEXT))";
+        sql += favorites ? " ORDER BY copiedAt DESC, id DESC;" : " ORDER BY copiedAt DESC, id DESC LIMIT ?;";
+        auto statement = m_connection.prepare(sql.constData());
+        if (!statement)
+            return R::failure(statement.error());
+        if (!favorites)
+            statement->bindInt64(1, limit);
+        QList<ClipboardItem> items;
+        auto rows = statement->forEachRow([&] {
+            // The ids are the table's key: no row repeats one.
+            const auto id = Coding::uuidFromString(statement->text(0).value_or(QString()));
+            if (!id)
+                return;
+            ClipboardItem item;
+            item.id = *id;
+            item.copiedAt = QDateTime::fromMSecsSinceEpoch(qRound64(statement->real(1) * 1000.0), Qt::UTC);
+            item.isFavorite = statement->int64(2) != 0;
+            item.firstCopiedAt = item.copiedAt;
+            if (whole) {
+                if (auto first = Coding::dateFromIso8601(statement->text(3).value_or(QString())))
+                    item.firstCopiedAt = *first;
+                item.copyCount = statement->int64(4);
+                item.byteSize = statement->int64(5);
+                if (!statement->isNull(6)) {
+                    if (auto sequence = Coding::dateFromIso8601(statement->text(6).value_or(QString())))
+                        item.mutableExtras().copySequenceID = *sequence;
+                }
+                if (!statement->isNull(7))
+                    item.mutableExtras().copySequenceOrder = statement->int64(7);
             }
-            if (!statement->isNull(7))
-                item.mutableExtras().copySequenceOrder = statement->int64(7);
-        }
-        items.append(std::move(item));
-    });
-    if (!read)
-        return R::failure(read.error());
+            items.append(std::move(item));
+        });
+        if (!rows)
+            return R::failure(rows.error());
+        return items;
+    };
+    auto favorites = read(true);
+    if (!favorites || keys == HistoryStore::OrderKeys::favorites)
+        return favorites;
+    auto others = read(false);
+    if (!others)
+        return others;
+    // Newest first, as the rows were read.
+    QList<ClipboardItem> items;
+    items.reserve(favorites->size() + others->size());
+    std::merge(std::make_move_iterator(others->begin()), std::make_move_iterator(others->end()),
+        std::make_move_iterator(favorites->begin()), std::make_move_iterator(favorites->end()),
+        std::back_inserter(items), [](const ClipboardItem &a, const ClipboardItem &b) {
+            return a.copiedAt != b.copiedAt ? a.copiedAt > b.copiedAt
+                                            : Coding::uuidString(a.id) > Coding::uuidString(b.id);
+        });
     return items;
 }
 

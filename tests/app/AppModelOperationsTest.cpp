@@ -200,8 +200,44 @@ TEST(ModelOperations, TrimKeepsTheFront)
     EXPECT_EQ(testNumber(model.items().first().id), 5001);
 }
 
+// The list's limit counts the items besides the favourites: a trim keeps every favourite wherever it stands and takes
+// the last of the others, and an older part read in brings every favourite it holds and as many others as there is room
+// for.
+TEST(ModelOperations, TheLimitCountsTheItemsBesidesTheFavourites)
+{
+    const auto favourite = [](int n) {
+        ClipboardItem item = testItem(n);
+        item.isFavorite = true;
+        return item;
+    };
+    // The order shown follows, as that of the same list given afresh.
+    const auto shownAsAfresh = [](const AppModel &model) {
+        AppModel fresh;
+        fresh.setItems(model.items());
+        return numbersOf(model.visibleItemIDs()) == numbersOf(fresh.visibleItemIDs());
+    };
+    AppModel model;
+    model.setItems({testItem(9), favourite(8), testItem(7), testItem(6), favourite(2), testItem(1)});
+    (void)model.visibleItemIDs();
+    model.trimItems(3);
+    EXPECT_EQ(numbersOf(model.items()), (QList<int> {9, 8, 7, 6, 2}));
+    EXPECT_TRUE(shownAsAfresh(model));
+    // No longer a favourite: it counts, and the last of the others goes, before the favourite at the end.
+    model.updateItem(testItem(8));
+    model.trimItems(3);
+    EXPECT_EQ(numbersOf(model.items()), (QList<int> {9, 8, 7, 2}));
+    EXPECT_TRUE(shownAsAfresh(model));
+
+    model.beginReadingInParts();
+    EXPECT_FALSE(model.appendOlderItems({favourite(5)}, 4));
+    EXPECT_TRUE(model.appendOlderItems({testItem(4), favourite(3), testItem(1), favourite(0)}, 4));
+    model.endReadingInParts();
+    EXPECT_EQ(numbersOf(model.items()), (QList<int> {9, 8, 7, 2, 5, 4, 3, 0}));
+}
+
 // A history kept at its limit loses its oldest item with every capture. The list shown loses it too, whether it is
-// last in the list, placed elsewhere by the sort, or not shown at all.
+// last in the list, placed elsewhere by the sort, or not shown at all. A favourite is never the one that goes: the
+// limit counts the other items.
 TEST(ModelOperations, ACaptureIntoAHistoryAtItsLimitShowsAllButTheOldest)
 {
     struct Case
@@ -209,17 +245,18 @@ TEST(ModelOperations, ACaptureIntoAHistoryAtItsLimitShowsAllButTheOldest)
         const char *name;
         std::function<void(AppModel &)> prepare;
         std::vector<int> shown; // after 7 is captured into 6 .. 1 and the history cut back to six
+        std::optional<std::vector<int>> shownAfterSecond = {}; // after 8; none: 2 goes and 8 comes where 7 came
     };
     const Case cases[] = {
         {"newest first", [](AppModel &) {}, {7, 6, 5, 4, 3, 2}},
         {"oldest first", [](AppModel &m) { m.setHistorySortReversed(true); }, {2, 3, 4, 5, 6, 7}},
-        {"the oldest a favourite pinned to the top",
+        {"the oldest a favourite pinned to the top: it stays",
             [](AppModel &m) {
                 ClipboardItem oldest = m.items().last();
                 oldest.isFavorite = true;
                 m.updateItem(oldest);
             },
-            {7, 6, 5, 4, 3, 2}},
+            {1, 7, 6, 5, 4, 3, 2}, std::vector<int> {1, 8, 7, 6, 5, 4, 3}},
         {"the oldest not found",
             [](AppModel &m) {
                 m.updateItem(testItem(1, QStringLiteral("other")));
@@ -251,7 +288,7 @@ TEST(ModelOperations, ACaptureIntoAHistoryAtItsLimitShowsAllButTheOldest)
         std::erase(shown, 2);
         if (!shown.empty())
             shown.insert(c.shown.front() == 2 ? shown.end() : shown.begin(), 8);
-        EXPECT_EQ(shownNow(), shown) << c.name << ", a second capture";
+        EXPECT_EQ(shownNow(), c.shownAfterSecond.value_or(shown)) << c.name << ", a second capture";
     }
 }
 

@@ -20,6 +20,35 @@ const QStringList defaultHotKeys = {
     CoordinatorHarness::registrationOf(4, QStringLiteral("shift+control+v")),
 };
 
+// How the list is sorted, as the preferences keep it.
+struct ListSort
+{
+    const char *name;
+    HistorySortOption sort;
+    bool reversed = false;
+    bool sequences = false;
+    bool pinned = true;
+
+    void applyTo(AppPreferences &preferences) const
+    {
+        preferences.historySortOption = sort.rawValue();
+        preferences.isHistorySortReversed = reversed;
+        preferences.copySequenceModeEnabled = sequences;
+        preferences.pinFavoritesToTop = pinned;
+    }
+};
+
+// The ids of the items as a model sorted like this one lists them, given them at once.
+QList<QUuid> orderedAsAtOnce(const AppModel &model, const QList<ClipboardItem> &items)
+{
+    AppModel same;
+    same.setPreferences(model.preferences());
+    same.setHistorySortOption(model.historySortOption());
+    same.setHistorySortReversed(model.isHistorySortReversed());
+    same.setItems(items);
+    return same.visibleItemIDs();
+}
+
 } // namespace
 
 // A first launch: defaults, the steps in their order, and onboarding in front of a hidden history window.
@@ -288,13 +317,7 @@ TEST(CoordinatorStart, ADamagedHistoryIsShownAsFarAsItCanBeReadAndTheUserIsTold)
 // others in its order, and nothing is said to have failed.
 TEST(CoordinatorStart, AnItemThatCannotBeReadIsLeftOutUnderEverySort)
 {
-    const struct
-    {
-        const char *name;
-        HistorySortOption sort;
-        bool reversed = false;
-        bool sequences = false;
-    } sorts[] = {
+    const ListSort sorts[] = {
         {"last copy", HistorySortOption::lastCopyTime},
         {"first copy", HistorySortOption::firstCopyTime},
         {"number of copies", HistorySortOption::numberOfCopies},
@@ -302,14 +325,10 @@ TEST(CoordinatorStart, AnItemThatCannotBeReadIsLeftOutUnderEverySort)
         {"copy sequences", HistorySortOption::lastCopyTime, false, true},
     };
     for (const HistoryPartSizes parts : {HistoryPartSizes {}, HistoryPartSizes {3, 3}}) {
-        for (const auto &c : sorts) {
+        for (const ListSort &c : sorts) {
             SCOPED_TRACE(std::string(c.name) + (parts.first == 3 ? ", in parts" : ", at once"));
             CoordinatorHarness h;
-            h.storeOnboardedPreferences([&](AppPreferences &p) {
-                p.historySortOption = c.sort.rawValue();
-                p.isHistorySortReversed = c.reversed;
-                p.copySequenceModeEnabled = c.sequences;
-            });
+            h.storeOnboardedPreferences([&](AppPreferences &p) { c.applyTo(p); });
             QList<ClipboardItem> items;
             for (int n = 1; n <= 10; ++n) {
                 ClipboardItem item = testItem(n);
@@ -333,13 +352,9 @@ TEST(CoordinatorStart, AnItemThatCannotBeReadIsLeftOutUnderEverySort)
             ASSERT_TRUE(waitUntil([&] { return !h.coordinator->isReadingHistory(); }));
             EXPECT_FALSE(h.model.lastError()) << qPrintable(h.model.lastError().value_or(QString()));
             // The same history as a plain read gives it, which leaves the item out.
-            AppModel readable;
-            readable.setPreferences(h.model.preferences());
-            readable.setHistorySortOption(h.model.historySortOption());
-            readable.setHistorySortReversed(h.model.isHistorySortReversed());
-            readable.setItems(h.storedItems());
-            ASSERT_EQ(readable.items().size(), 9);
-            EXPECT_EQ(numbersOf(h.model.visibleItemIDs()), numbersOf(readable.visibleItemIDs()));
+            const QList<ClipboardItem> readable = h.storedItems();
+            ASSERT_EQ(readable.size(), 9);
+            EXPECT_EQ(numbersOf(h.model.visibleItemIDs()), numbersOf(orderedAsAtOnce(h.model, readable)));
         }
     }
 }
@@ -608,6 +623,83 @@ TEST(CoordinatorStart, WhatChangesWhileTheHistoryIsLoadedInPartsHoldsOnceItIsWho
             EXPECT_EQ(h.model.lastError(), FaultInjectingStore::error().description());
         else
             EXPECT_FALSE(h.model.lastError());
+    }
+}
+
+// Every favourite is listed, however old, under every sort, read at once or in parts: the list holds the favourites and
+// the newest other items up to its limit, the rows it shows first stay while the rest comes, and a capture into the
+// full list takes one of the others, never a favourite.
+TEST(CoordinatorStart, EveryFavouriteIsListedWhateverItsAge)
+{
+    const QList<int> favourites = {3, 17, 25, 41, 58};
+    const ListSort sorts[] = {
+        {"last copy, pinned", HistorySortOption::lastCopyTime},
+        {"last copy", HistorySortOption::lastCopyTime, false, false, false},
+        {"last copy reversed, pinned", HistorySortOption::lastCopyTime, true},
+        {"number of copies", HistorySortOption::numberOfCopies, false, false, false},
+        {"first copy, pinned", HistorySortOption::firstCopyTime},
+        {"copy sequences, pinned", HistorySortOption::lastCopyTime, false, true},
+    };
+    for (const HistoryPartSizes parts : {HistoryPartSizes {}, HistoryPartSizes {3, 4}}) {
+        for (const ListSort &c : sorts) {
+            SCOPED_TRACE(std::string(c.name) + (parts.first == 3 ? ", in parts" : ", at once"));
+            CoordinatorHarness h;
+            h.storeOnboardedPreferences([&](AppPreferences &p) {
+                c.applyTo(p);
+                p.maxHistoryItems = 10;
+                p.textRetentionDays = -1;
+            });
+            QList<ClipboardItem> items;
+            for (int n = 1; n <= 60; ++n) {
+                ClipboardItem item = testItem(n);
+                item.isFavorite = favourites.contains(n);
+                item.copyCount = (n * 7) % 13 + 1;
+                item.firstCopiedAt = testTime(-((n * 11) % 60));
+                items.append(item);
+            }
+            ASSERT_TRUE(h.store.upsertItems(items));
+            h.useHistoryPartSizes(parts);
+
+            h.coordinator->start();
+            const QList<QUuid> top = h.model.visibleItemIDs().mid(0, 3);
+            ASSERT_TRUE(waitUntil([&] { return !h.coordinator->isReadingHistory(); }));
+            QList<int> expected = favourites;
+            for (int n = 60; expected.size() < favourites.size() + 10; --n) {
+                if (!favourites.contains(n))
+                    expected.append(n);
+            }
+            const auto held = [&] {
+                QList<int> numbers = numbersOf(h.model.items());
+                std::sort(numbers.begin(), numbers.end());
+                return numbers;
+            };
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(held(), expected);
+            EXPECT_EQ(h.model.visibleItemIDs().mid(0, 3), top);
+            // The list in its order is that of the same items read at once.
+            QList<ClipboardItem> listed;
+            for (const ClipboardItem &item : std::as_const(items)) {
+                if (expected.contains(testNumber(item.id)))
+                    listed.prepend(item);
+            }
+            EXPECT_EQ(numbersOf(h.model.visibleItemIDs()), numbersOf(orderedAsAtOnce(h.model, listed)));
+            h.model.setSelectedHistoryFilterContentTypes({HistoryFilterContentType::favorites});
+            EXPECT_EQ(h.model.visibleItemIDs().size(), favourites.size());
+            h.model.setSelectedHistoryFilterContentTypes({});
+
+            // A capture: one of the others goes, every favourite stays.
+            PasteboardContent content;
+            content.setString(PasteboardType::plainText(), QStringLiteral("a new copy"));
+            h.pasteboard.setContent(content);
+            ASSERT_TRUE(tickAndWait(h.monitor));
+            ASSERT_TRUE(waitUntil([&] { return h.model.items().first().text == QStringLiteral("a new copy"); }));
+            const QList<int> after = numbersOf(h.model.items().mid(1));
+            EXPECT_EQ(after.size(), expected.size() - 1);
+            for (const int n : after)
+                EXPECT_TRUE(expected.contains(n)) << n;
+            for (const int n : favourites)
+                EXPECT_TRUE(after.contains(n)) << n;
+        }
     }
 }
 

@@ -60,7 +60,8 @@ TEST_F(HistoryStoreTest, NewDirectoryGetsTheWholeSchemaAtTheCurrentVersion)
     EXPECT_EQ(objects,
         QStringList({QStringLiteral("table clips"), QStringLiteral("table clips_fts"),
             QStringLiteral("index idx_clips_contentKey"), QStringLiteral("index idx_clips_copiedAt"),
-            QStringLiteral("index idx_clips_kind"), QStringLiteral("table tags")}));
+            QStringLiteral("index idx_clips_favorite"), QStringLiteral("index idx_clips_kind"),
+            QStringLiteral("table tags")}));
     EXPECT_EQ(raw.value(QStringLiteral("PRAGMA user_version")).toLongLong(), SQLiteHistoryStore::schemaVersion);
     EXPECT_EQ(raw.value(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
     // The database and, while it is open, its write-ahead log and the log's index.
@@ -633,6 +634,44 @@ TEST_F(HistoryStoreTest, TheOrderReadsTheKeysAnItemWasWrittenWith)
         EXPECT_EQ(read.extras().copySequenceID, written.extras().copySequenceID);
         EXPECT_EQ(read.extras().copySequenceOrder, written.extras().copySequenceOrder);
     }
+}
+
+// What the order reads is what the list holds: every favourite, however old, and the newest of the other items up to
+// the limit; the favourites alone are found through an index of their own, without reading the other rows.
+TEST_F(HistoryStoreTest, TheOrderReadsEveryFavouriteAndTheNewestOfTheOthers)
+{
+    QList<ClipboardItem> items;
+    for (int i = 0; i < 30; ++i) {
+        ClipboardItem item = makeTextItem(QStringLiteral("item %1").arg(i), testNow().addSecs(-60 * i));
+        item.isFavorite = i == 2 || i == 12 || i == 29;
+        items.append(item);
+    }
+    {
+        SQLiteHistoryStore store(m_directory.path());
+        ASSERT_TRUE(store.upsertItems(items).hasValue());
+    }
+    // A history written before the index existed gets it when it is opened.
+    RawDatabase(databasePath()).exec(QStringLiteral("DROP INDEX idx_clips_favorite;"));
+    SQLiteHistoryStore store(m_directory.path());
+    const auto listed = [&](std::initializer_list<int> numbers) {
+        QList<ClipboardItem> expected;
+        for (const int i : numbers)
+            expected.append(items.at(i));
+        return idsOf(expected);
+    };
+    for (const auto keys : {HistoryStore::OrderKeys::copyTimes, HistoryStore::OrderKeys::whole}) {
+        const auto order = store.loadRecentItemOrder(5, keys);
+        ASSERT_TRUE(order.hasValue());
+        EXPECT_EQ(idsOf(*order), listed({0, 1, 2, 3, 4, 5, 12, 29}));
+    }
+    EXPECT_EQ(idsOf(*store.loadRecentItemOrder(5, HistoryStore::OrderKeys::favorites)), listed({2, 12, 29}));
+    RawDatabase raw(databasePath());
+    QStringList plan;
+    for (const auto &row :
+        raw.rows(QStringLiteral(
+            "EXPLAIN QUERY PLAN SELECT id, copiedAt, favorite FROM clips WHERE favorite <> 0 ORDER BY copiedAt DESC;")))
+        plan.append(row.last().toString());
+    EXPECT_EQ(plan, QStringList({QStringLiteral("SCAN clips USING INDEX idx_clips_favorite")}));
 }
 
 TEST_F(HistoryStoreTest, RepeatedCopyMergesIntoTheStoredItem)
