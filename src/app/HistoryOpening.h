@@ -74,12 +74,14 @@ public:
     std::optional<QString> clearNotice() const;
     // The user has read it: the clear still waits, and is said again when given again.
     void dismissClearNotice();
+
     // --- The load ----------------------------------------------------------------------------------------------------
 
-    // Loads the tags and the items the list shows first (at most the preferences' limit) and selects the newest; the
-    // others follow in parts when there are more. A load again (after an import or a salvage) starts afresh. The first
-    // load of the open history finishes a clear that waited for it (given while it was opened, or left by the last
-    // run's quit): the files of what the preparation cleared are removed, or the history is cleared now.
+    // Loads the tags and the items the list shows first and selects the newest; the others follow in parts when there
+    // are more, until the list holds every favourite and at most the preferences' limit of the other items. A load
+    // again (after an import or a salvage) starts afresh. The first load of the open history finishes a clear that
+    // waited for it (given while it was opened, or left by the last run's quit): the files of what the preparation
+    // cleared are removed, or the history is cleared now.
     void load();
     // Whether later parts are still to come.
     bool isReading() const { return m_reading.has_value(); }
