@@ -14,6 +14,7 @@
 #include "SQLiteHistoryRows.h"
 
 #include <QMutexLocker>
+#include <QScopeGuard>
 #include <QSet>
 #include <algorithm>
 #include <utility>
@@ -133,21 +134,27 @@ Result<QList<ClipboardItem>> SQLiteHistoryItemRows::importItems(const QList<Clip
     std::optional<QHash<qint64, QString>> names; // read at the first merge
     auto done = m_connection.inTransaction(
         [&]() -> Result<void> {
+            // Each statement is prepared once for all the items.
+            LatestItemLookup lookup;
+            auto write = prepareRowWrite();
+            if (!write)
+                return Result<void>::failure(write.error());
             for (const ClipboardItem &item : items) {
                 const QString contentKey = item.contentKey();
                 const StoredKey key = storedKey(item.kind, contentKey);
                 // A picture's key is made of what is said about it (its source, its tags), not of the picture.
                 std::optional<ClipboardItem> stored;
                 if (item.kind != ClipboardKind::image) {
-                    auto found = findLatestItem(item.kind, key, [&contentKey] { return contentKey; });
+                    auto found = findLatestItem(
+                        item.kind, key, [&contentKey] { return contentKey; }, &lookup);
                     if (!found)
                         return Result<void>::failure(found.error());
                     if (*found && (*found)->id != item.id)
                         stored = std::move(*found);
                 }
                 if (!stored) {
-                    if (auto write = writeItem(item, key); !write)
-                        return write;
+                    if (auto row = writeRow(*write, item, key); !row)
+                        return row;
                     written.append(item);
                     continue;
                 }
@@ -159,8 +166,8 @@ Result<QList<ClipboardItem>> SQLiteHistoryItemRows::importItems(const QList<Clip
                 }
                 ClipboardItem merged = mergedImport(*stored, item);
                 merged = merged.refreshingSearchText(tagNamesOf(merged.extras().tags, *names));
-                if (auto write = writeItem(merged, storedKey(merged.kind, merged.contentKey())); !write)
-                    return write;
+                if (auto row = writeRow(*write, merged, storedKey(merged.kind, merged.contentKey())); !row)
+                    return row;
                 written.append(merged);
             }
             return {};
@@ -461,7 +468,7 @@ Result<std::optional<ClipboardItem>> SQLiteHistoryItemRows::findLatestItem(
 }
 
 Result<std::optional<ClipboardItem>> SQLiteHistoryItemRows::findLatestItem(
-    ClipboardKind kind, const StoredKey &key, const std::function<QString()> &contentKey)
+    ClipboardKind kind, const StoredKey &key, const std::function<QString()> &contentKey, LatestItemLookup *lookup)
 {
     using R = Result<std::optional<ClipboardItem>>;
     if (auto opened = m_connection.open(); !opened)
@@ -477,14 +484,26 @@ Result<std::optional<ClipboardItem>> SQLiteHistoryItemRows::findLatestItem(
         if (!eitherForm && sqlite3_get_autocommit(m_connection.handle()))
             m_digestKeysOnHandle = m_connection.handleNumber();
     }
-    auto statement = m_connection.prepare(eitherForm
-            ? "SELECT payload, copiedAt, searchText FROM clips WHERE kind = ?1 AND (contentKey = ?2 "
-              "OR contentKey = ?3) "
-              "ORDER BY copiedAt DESC LIMIT 1;"
-            : "SELECT payload, copiedAt, searchText FROM clips WHERE kind = ?1 AND contentKey = ?2 "
-              "ORDER BY copiedAt DESC LIMIT 1;");
-    if (!statement)
-        return R::failure(statement.error());
+    LatestItemLookup own;
+    LatestItemLookup &kept = lookup ? *lookup : own;
+    if (kept.statement && kept.eitherForm == eitherForm) {
+        kept.statement->reset();
+    } else {
+        kept.statement.reset();
+        auto prepared = m_connection.prepare(eitherForm
+                ? "SELECT payload, copiedAt, searchText FROM clips WHERE kind = ?1 AND (contentKey = ?2 "
+                  "OR contentKey = ?3) "
+                  "ORDER BY copiedAt DESC LIMIT 1;"
+                : "SELECT payload, copiedAt, searchText FROM clips WHERE kind = ?1 AND contentKey = ?2 "
+                  "ORDER BY copiedAt DESC LIMIT 1;");
+        if (!prepared)
+            return R::failure(prepared.error());
+        kept.statement.emplace(std::move(prepared).value());
+        kept.eitherForm = eitherForm;
+    }
+    SQLiteHistoryStatement *statement = &*kept.statement;
+    // A statement kept for the next lookup ends its read here, before anything is written.
+    const auto ended = qScopeGuard([statement] { statement->reset(); });
     if (auto bound = statement->bindText(1, kind.rawValue()); !bound)
         return R::failure(bound.error());
     if (auto bound = statement->bindKey(2, key); !bound)
