@@ -30,11 +30,6 @@ namespace {
 // The global hot keys in the order of their action index.
 enum GlobalAction : quint8 { showHistoryAction, pauseAction, pasteNextAction, pasteNextRichAction };
 
-QString clearWaitsForHistoryNotice()
-{
-    return localized(QStringLiteral("The history is still being opened. It will be cleared as soon as it is open."));
-}
-
 } // namespace
 
 // --- Construction ----------------------------------------------------------------------------------------------------
@@ -57,8 +52,6 @@ AppCoordinator::AppCoordinator(Dependencies dependencies, QObject *parent)
     , m_pasteTarget(dependencies.keyPoster, dependencies.workspace)
     , m_alerts(dependencies.alerts)
     , m_feedback(m_model, dependencies.soundService, dependencies.alerts)
-    , m_opening(std::make_unique<HistoryOpening>(
-          m_model, m_historyStore, m_supportFolder, dependencies.scheduler, dependencies.historyPartSizes))
     , m_historyWrites(std::make_unique<HistoryWrites>(
           m_model, m_historyStore, dependencies.filePreviewCache, m_supportFolder, m_clock))
     , m_pasteCommands(std::make_unique<PasteCommands>(m_model, dependencies.pasteService, m_clipboardMonitor,
@@ -74,8 +67,11 @@ AppCoordinator::AppCoordinator(Dependencies dependencies, QObject *parent)
           dependencies.fileDialogs, m_supportFolder.path(), [this] { loadHistory(); }))
     , m_fileCommands(std::make_unique<FileCommands>(m_model, dependencies.fileDialogs, dependencies.launcher,
           dependencies.defaultApplications, dependencies.alerts))
+    , m_opening(std::make_unique<HistoryOpening>(m_model, m_historyStore, *m_itemCommands, m_supportFolder,
+          dependencies.scheduler, dependencies.historyPartSizes))
 {
     connect(m_opening.get(), &HistoryOpening::opened, this, &AppCoordinator::historyPrepared);
+    connect(m_opening.get(), &HistoryOpening::clearNoticeChanged, this, &AppCoordinator::historyNoticeChanged);
     connect(m_opening.get(), &HistoryOpening::whole, this, &AppCoordinator::historyLoadedWhole);
     connect(m_opening.get(), &HistoryOpening::readingEnded, this, &AppCoordinator::historyReadWhole);
     connect(m_opening.get(), &HistoryOpening::salvaged, this, [this] {
@@ -105,8 +101,6 @@ AppCoordinator::~AppCoordinator()
     m_opening->stopReading();
     m_opening->stopChecking();
 }
-
-namespace { } // namespace
 
 // --- Start-up and termination ----------------------------------------------------------------------------------------
 
@@ -169,7 +163,6 @@ void AppCoordinator::takeUpHistory()
     loadHistory();
     traceStartup("history loaded");
     reportHistoryStoreNotice();
-    clearWhatWaitedForTheHistory();
     clearHistoryIfRebooted();
     traceStartup("history checked");
     // What needs every item (the images still in use) and the check of the whole file wait for the history's last
@@ -225,28 +218,6 @@ void AppCoordinator::reportHistoryStoreNotice()
     qCWarning(lcApp).noquote() << notice->message;
     m_opening->keepImages();
     tellUser(notice->message, QString());
-}
-
-void AppCoordinator::clearWhatWaitedForTheHistory()
-{
-    bool cleared = false;
-    if (auto done = m_opening->takeClearedWhileOpening()) {
-        qCInfo(lcApp) << "the history was cleared as soon as it was open, as asked while it was being opened";
-        if (done->removal) {
-            m_itemCommands->removeFilesOfClearedHistory(*done->removal, done->keptFavorites);
-            cleared = true;
-        } else {
-            m_model.setLastError(done->removal.error().description());
-        }
-    } else if (m_opening->isClearWaiting()) {
-        // Given just as the opening ended, or the history opened within the moment the start waits for it.
-        qCInfo(lcApp) << "clearing the history, as asked while it was being opened";
-        cleared = m_itemCommands->clearHistory();
-    } else {
-        return;
-    }
-    m_opening->clearWaitedForRan(cleared);
-    Q_EMIT historyNoticeChanged();
 }
 
 void AppCoordinator::clearHistoryIfRebooted()
@@ -336,26 +307,13 @@ void AppCoordinator::onboardingWindowDidClose(OnboardingWindow *window)
 void AppCoordinator::prepareForTermination()
 {
     qCInfo(lcApp) << "preparing for termination";
-    // A history still being opened cannot be cleared now (it is neither in its current form nor salvaged yet, and
-    // bringing it there takes long): a clear asked for is left to the next start, which clears it as soon as it has
-    // opened it, before anything else is stored.
-    const bool wasOpening = isPreparingHistory();
-    m_opening->stopPreparing();
-    // The older parts of a history still being loaded are not waited for, beyond the one being read.
-    m_opening->stopReading();
-    m_opening->stopChecking();
-    // The preparation may have opened the history and made the clear that waited for it just now.
-    if (m_opening->hasClearedWhileOpening())
-        clearWhatWaitedForTheHistory();
+    // A history still being opened is left as it is: a clear asked for goes to the next start.
+    const bool open = m_opening->stopForQuit(m_model.preferences().clearHistoryOnQuit);
     if (m_historyWindow)
         m_historyWindow->saveWindowFrame();
     applyPreferences();
-    if (wasOpening) {
-        if (m_opening->isClearWaiting() || m_model.preferences().clearHistoryOnQuit)
-            m_opening->leaveClearToNextStart();
-    } else if (m_model.preferences().clearHistoryOnQuit) {
+    if (open && m_model.preferences().clearHistoryOnQuit)
         clearHistory();
-    }
     cancelLinkPreviewTasks();
     m_clipboardMonitor.stop();
     m_globalShortcuts.unregisterAll();
@@ -563,15 +521,11 @@ void AppCoordinator::mergeSelectedItems(const QList<ClipboardItem> &items)
 
 void AppCoordinator::clearHistory()
 {
-    if (isPreparingHistory()) {
-        // Nothing of it is in the model yet, and the store takes no command until it is open: the clear waits.
-        qCInfo(lcApp) << "the history is cleared once it is open";
-        m_opening->clearOnceOpen(m_model.preferences().keepFavoritesOnClearHistory);
-        m_clearNoticeDismissed = false;
-        Q_EMIT historyNoticeChanged();
-        // Given from the tray menu, with no history window to say it.
+    if (m_opening->clearOnceOpen(m_model.preferences().keepFavoritesOnClearHistory)) {
+        // Given from the tray menu, with no history window to say that it waits.
         if (!m_historyWindow || !m_historyWindow->isVisible())
-            m_alerts.notify(AlertPresenter::Style::informational, clearWaitsForHistoryNotice(), QString());
+            m_alerts.notify(
+                AlertPresenter::Style::informational, m_opening->clearNotice().value_or(QString()), QString());
         return;
     }
     // What a clear leaves (the favourites and tagged items, or nothing) is walked by paste-next from the top of the
@@ -724,8 +678,8 @@ void AppCoordinator::tellUser(const QString &message, const QString &details)
 std::optional<QString> AppCoordinator::historyNotice() const
 {
     QStringList lines;
-    if (m_opening->isClearWaiting() && isPreparingHistory() && !m_clearNoticeDismissed)
-        lines.append(clearWaitsForHistoryNotice());
+    if (const std::optional<QString> clear = m_opening->clearNotice())
+        lines.append(*clear);
     lines.append(m_notices);
     if (lines.isEmpty())
         return std::nullopt;
@@ -737,7 +691,7 @@ void AppCoordinator::dismissHistoryNotice()
     if (!historyNotice())
         return;
     m_notices.clear();
-    m_clearNoticeDismissed = true; // the clear still waits
+    m_opening->dismissClearNotice();
     Q_EMIT historyNoticeChanged();
 }
 

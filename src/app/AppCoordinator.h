@@ -125,11 +125,9 @@ public:
     // the monitor and releases the hot keys. A history still being opened stops first, within moments.
     void prepareForTermination();
     // A history that the store has still to open (bring up to date, or salvage) is opened on a thread of its own;
-    // the start waits this long for it, and otherwise goes on without it (the monitor runs, copies wait to be
-    // stored) and takes the history up once it is open.
-    static constexpr int historyPreparationWaitMs = HistoryOpening::preparationWaitMs;
-    // Whether the history is still being opened, and what the start does once it is. The history window says so
-    // meanwhile, rather than that the history is empty.
+    // the start waits a moment for it (HistoryOpening::preparationWaitMs), and otherwise goes on without it (the
+    // monitor runs, copies wait to be stored) and takes the history up once it is open. Whether the history is still
+    // being opened: the history window says so meanwhile, rather than that the history is empty.
     bool isPreparingHistory() const { return m_opening->isPreparing(); }
     // A long history is loaded in parts: the items its list shows first at once, so that the start and its first
     // capture need not wait for the rest, and the others in parts read on a thread of their own, each appended to the
@@ -345,8 +343,8 @@ private:
     // Loads the tags and the items the list shows first (at most maxHistoryItems) and selects the newest. A long
     // history is loaded in parts: the first here, the others as they come.
     void loadHistory();
-    // The history is open: it is loaded and checked (its notices, unused images, the reboot check); the check of
-    // the whole file follows once the program is idle.
+    // The history is open: it is loaded (which finishes a clear that waited for it) and checked (its notices, unused
+    // images, the reboot check); the check of the whole file follows once the program is idle.
     void takeUpHistory();
     // The opening ended after the start went on: the history is taken up.
     void historyPrepared();
@@ -355,8 +353,8 @@ private:
     // Records the current boot, and clears the history when the system restarted since the last start and
     // clearHistoryOnReboot is on.
     void clearHistoryIfRebooted();
-    // Registers the four global hot keys from the preferences, after releasing every earlier registration.
-    // Grabs the four hot keys of the preferences anew (none while suspended).
+    // Grabs the four hot keys of the preferences anew, after releasing every earlier registration (none while
+    // suspended).
     void registerGlobalShortcuts();
     // The hot keys as the preferences name them, to tell whether an apply changes one.
     static QStringList globalShortcutTexts(const AppPreferences &preferences);
@@ -375,8 +373,6 @@ private:
     // What the history store has to tell about the history as a whole (damaged and recovered, or read-only): the
     // last error, a log line, and a notice once start-up is over.
     void reportHistoryStoreNotice();
-    // The clear that waited for the history (given while it was opened, or left by the last run's quit) runs.
-    void clearWhatWaitedForTheHistory();
 
     AppModel &m_model;
     PreferencesStore &m_preferencesStore;
@@ -389,7 +385,6 @@ private:
     std::unique_ptr<HistoryWindow> m_historyWindow;
     std::unique_ptr<SettingsWindow> m_settingsWindow;
     std::unique_ptr<OnboardingWindow> m_onboardingWindow;
-    bool m_clearNoticeDismissed = false; // the user has read that it waits
     QStringList m_notices; // told by tellUser, until dismissed
     bool m_globalShortcutsSuspended = false;
     // The hot keys grabbed last; nothing while none are (not yet, or suspended).
@@ -407,9 +402,7 @@ private:
     AlertPresenter &m_alerts;
     CommandFeedback m_feedback;
 
-    // The opening of the history and its loads, in parts when it is long, with the check of the whole file.
-    std::unique_ptr<HistoryOpening> m_opening;
-    // The command groups, built last: they use the members above.
+    // The command groups, built last but one: they use the members above.
     std::unique_ptr<HistoryWrites> m_historyWrites;
     std::unique_ptr<PasteCommands> m_pasteCommands;
     std::unique_ptr<CopyCommands> m_copyCommands;
@@ -418,4 +411,7 @@ private:
     std::unique_ptr<LinkPreviewRequests> m_linkPreviews;
     std::unique_ptr<HistoryArchiveCommands> m_archive;
     std::unique_ptr<FileCommands> m_fileCommands;
+    // The opening of the history and its loads, in parts when it is long, with the check of the whole file and the
+    // clear that waits for the history; it clears through the item commands.
+    std::unique_ptr<HistoryOpening> m_opening;
 };

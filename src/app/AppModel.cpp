@@ -543,8 +543,23 @@ void AppModel::trimItems(qint64 limit)
         limit = AppPreferences::defaultMaxHistoryItems;
     if (limit >= items().size())
         return;
+    // Every favourite stays: the limit counts the others, and the last of them go.
+    qsizetype excess = items().size() - m_index.favoriteCount() - qsizetype(limit);
+    if (excess <= 0)
+        return;
+    std::vector<qsizetype> leaving;
+    for (qsizetype position = items().size() - 1; position >= 0 && excess > 0; --position) {
+        if (!items().at(position).isFavorite) {
+            leaving.push_back(position);
+            --excess;
+        }
+    }
+    std::reverse(leaving.begin(), leaving.end());
     Q_EMIT aboutToChange();
-    m_index.truncate(qsizetype(limit));
+    if (leaving.back() - leaving.front() + 1 == qsizetype(leaving.size()) && leaving.back() == items().size() - 1)
+        m_index.truncate(leaving.front());
+    else
+        m_index.remove(leaving);
     Q_EMIT itemsChanged(items());
     pruneSourceApplicationFilter();
 }
@@ -559,17 +574,19 @@ void AppModel::applyItemUpdates(QList<ClipboardItem> updates)
     latest.reserve(updates.size());
     for (qsizetype k = 0; k < updates.size(); ++k)
         latest.insert(updates.at(k).id, k);
-    // A loaded item is replaced where it stands (the first of its id); an update whose id is no longer loaded comes
-    // back at the front, each one, in the order of the updates.
+    // A loaded item is replaced where it stands (the first of its id); an id that is no longer loaded comes back at
+    // the front once, with its last update, in the order in which the ids first come among the updates.
     std::vector<std::pair<qsizetype, qsizetype>> replaced; // the position, the update
     std::vector<qsizetype> returning;
+    QSet<QUuid> returned;
     for (qsizetype k = 0; k < updates.size(); ++k) {
         const QUuid &id = updates.at(k).id;
         if (const std::optional<qsizetype> position = m_index.positionOf(id)) {
             if (latest.value(id) == k)
                 replaced.emplace_back(*position, k);
-        } else {
-            returning.push_back(k);
+        } else if (!returned.contains(id)) {
+            returned.insert(id);
+            returning.push_back(latest.value(id));
         }
     }
     QSet<QUuid> changed;
@@ -672,9 +689,9 @@ bool AppModel::appendOlderItems(QList<ClipboardItem> older, qint64 limit)
         appended.insert(item.id);
         return false;
     });
-    const qsizetype room = std::max<qsizetype>(0, qsizetype(limit) - items().size());
-    if (older.size() > room)
-        older.resize(room);
+    // Every favourite comes in; the limit counts the others.
+    qsizetype room = std::max<qsizetype>(0, qsizetype(limit) - (items().size() - m_index.favoriteCount()));
+    older.removeIf([&room](const ClipboardItem &item) { return !item.isFavorite && room-- <= 0; });
     if (!older.isEmpty()) {
         m_index.holdCompactly(older);
         Q_EMIT aboutToChange();
@@ -683,5 +700,5 @@ bool AppModel::appendOlderItems(QList<ClipboardItem> older, qint64 limit)
         m_index.append(std::move(older));
         Q_EMIT itemsChanged(items());
     }
-    return items().size() >= limit;
+    return items().size() - m_index.favoriteCount() >= limit;
 }

@@ -192,9 +192,10 @@ public:
     // Puts the item at the front, first removing every item with its id or with its kind and content key, and
     // makes it the whole selection.
     void upsertItem(ClipboardItem item);
-    // Keeps the first `limit` items; a limit of 0 or less keeps the default number.
+    // Keeps every favourite and the first `limit` of the other items; a limit of 0 or less keeps the default number.
     void trimItems(qint64 limit);
-    // Replaces items by id in one change, in place; updates for items no longer loaded come back at the front.
+    // Replaces items by id in one change, in place (of two updates of one id, the later); an item no longer loaded
+    // comes back at the front, once.
     void applyItemUpdates(QList<ClipboardItem> updates);
 
     // A long history is read in parts: the first part is set as the list, and the others are appended as they
@@ -204,9 +205,9 @@ public:
     void beginReadingInParts();
     void endReadingInParts();
     // Appends the items of an older part, after leaving out every item whose id is loaded or left the list since the
-    // reading began, and every item of the kind and content key of one that came in at the front since then; no more
-    // than the list's `limit` (0 or less: the default number). Published as one change of the items. Answers whether
-    // the list holds `limit` items now.
+    // reading began, and every item of the kind and content key of one that came in at the front since then: every
+    // favourite, and of the others no more than the list's `limit` holds (0 or less: the default number). Published as
+    // one change of the items. Answers whether the list holds `limit` items besides its favourites now.
     bool appendOlderItems(QList<ClipboardItem> items, qint64 limit);
     // Drops source-application tokens that no loaded item has; publishes only when that changes the set.
     void pruneSourceApplicationFilter();

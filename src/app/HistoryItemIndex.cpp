@@ -80,8 +80,9 @@ void HistoryItemIndex::removeOne(qsizetype position)
 
 void HistoryItemIndex::shiftPositions(qsizetype from, qsizetype to, qsizetype by)
 {
-    // A few items are looked up by id; many are found faster by one walk over the whole index.
-    constexpr qsizetype lookups = 512;
+    // A few items are looked up by id (a few hundred, or a small share of a long list: the favourites that stand after
+    // the oldest other item when that one goes); many are found faster by one walk over the whole index.
+    const qsizetype lookups = std::max<qsizetype>(512, m_items.size() / 16);
     if (to - from <= lookups) {
         // An entry names its item by its position: all are found before any moves, so that none is taken for the
         // entry of the item it moves onto.
@@ -238,8 +239,17 @@ void HistoryItemIndex::append(QList<ClipboardItem> items)
     m_observer.itemsAppended(first);
 }
 
+qsizetype HistoryItemIndex::favoriteCount() const
+{
+    if (!m_favoriteCount)
+        m_favoriteCount = std::count_if(
+            m_items.cbegin(), m_items.cend(), [](const ClipboardItem &item) { return item.isFavorite; });
+    return *m_favoriteCount;
+}
+
 void HistoryItemIndex::forgetIndexes()
 {
+    m_favoriteCount.reset();
     m_positionsValid = false;
     forgetContentKeys();
     m_applicationCountsValid = false;
@@ -373,6 +383,8 @@ std::vector<qsizetype> HistoryItemIndex::positionsReplacedBy(const ClipboardItem
 void HistoryItemIndex::indexItemAt(qsizetype position, bool newest)
 {
     const ClipboardItem &item = m_items.at(position);
+    if (m_favoriteCount && item.isFavorite)
+        ++*m_favoriteCount;
     if (m_contentKeysValid) {
         if (const quint32 *slot = positionSlot(item.id)) {
             const quint32 place = quint32(m_positionByID.place(slot));
@@ -407,6 +419,8 @@ void HistoryItemIndex::indexItemAt(qsizetype position, bool newest)
 void HistoryItemIndex::unindexItemAt(qsizetype position)
 {
     const ClipboardItem &item = m_items.at(position);
+    if (m_favoriteCount && item.isFavorite)
+        --*m_favoriteCount;
     if (m_contentKeysValid) {
         const quint32 *slot = positionSlot(item.id);
         const quint32 place = slot ? quint32(m_positionByID.place(slot)) : 0;

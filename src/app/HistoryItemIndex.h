@@ -73,6 +73,8 @@ public:
     // Works out now the indexes of the ids, the content keys and the source applications, which are otherwise worked
     // out when first needed after the list was replaced.
     void workOut() const;
+    // How many of the items are favourites; counted at the first read after the list was replaced, and kept since.
+    qsizetype favoriteCount() const;
 
     // --- What the items give -----------------------------------------------------------------------------------------
 
@@ -172,6 +174,8 @@ private:
     };
     mutable QHash<QString, QList<ApplicationVariant>> m_applicationCounts;
     mutable bool m_applicationCountsValid = false;
+    // The favourites among the items, once counted.
+    mutable std::optional<qsizetype> m_favoriteCount;
     // The list sourceApplications() gives, kept until an application or a variant comes or goes.
     mutable std::optional<QList<HistorySourceApplication>> m_sourceApplications;
 

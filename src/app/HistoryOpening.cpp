@@ -5,6 +5,8 @@
 #include "Coding.h"
 #include "HistoryCheck.h"
 #include "ImageAssetCleanup.h"
+#include "ItemCommands.h"
+#include "Localization.h"
 #include "MemoryTuning.h"
 #include "PasteCommands.h"
 #include "SupportFolder.h"
@@ -17,11 +19,12 @@
 #include <algorithm>
 #include <utility>
 
-HistoryOpening::HistoryOpening(AppModel &model, HistoryStore &store, const SupportFolder &supportFolder,
-    Scheduler &scheduler, HistoryPartSizes partSizes, QObject *parent)
+HistoryOpening::HistoryOpening(AppModel &model, HistoryStore &store, ItemCommands &itemCommands,
+    const SupportFolder &supportFolder, Scheduler &scheduler, HistoryPartSizes partSizes, QObject *parent)
     : QObject(parent)
     , m_model(model)
     , m_store(store)
+    , m_itemCommands(itemCommands)
     , m_supportFolder(supportFolder)
     , m_partSizes(partSizes)
     , m_check(std::make_unique<HistoryCheck>(m_store, scheduler, [this] { Q_EMIT salvaged(); }))
@@ -90,10 +93,36 @@ QString HistoryOpening::waitingClearFilePath() const
     return m_supportFolder.path() + QStringLiteral("/ClearHistoryWhenOpened");
 }
 
-void HistoryOpening::clearOnceOpen(bool keepFavorites)
+bool HistoryOpening::stopForQuit(bool clearOnQuit)
 {
+    const bool wasOpening = isPreparing();
+    stopPreparing();
+    // The older parts of a history still being loaded are not waited for, beyond the one being read.
+    stopReading();
+    m_check->stop();
+    // The preparation may have opened the history and made the clear that waited for it just now.
+    if (m_clearedWhileOpening)
+        clearWhatWaited();
+    // A history still being opened cannot be cleared now (it is neither in its current form nor salvaged yet, and
+    // bringing it there takes long).
+    if (wasOpening && (isClearWaiting() || clearOnQuit))
+        leaveClearToNextStart();
+    return !wasOpening;
+}
+
+// --- The clear that waits for the history ----------------------------------------------------------------------------
+
+bool HistoryOpening::clearOnceOpen(bool keepFavorites)
+{
+    if (!isPreparing())
+        return false;
+    // Nothing of it is in the model yet, and the store takes no command until it is open.
+    qCInfo(lcApp) << "the history is cleared once it is open";
     m_waitingClearKeepsFavorites = keepFavorites;
     m_clearWaits = true;
+    m_clearNoticeDismissed = false;
+    Q_EMIT clearNoticeChanged();
+    return true;
 }
 
 bool HistoryOpening::isClearWaiting() const
@@ -101,17 +130,41 @@ bool HistoryOpening::isClearWaiting() const
     return m_clearWaits || QFile::exists(waitingClearFilePath());
 }
 
-std::optional<HistoryOpening::ClearedWhileOpening> HistoryOpening::takeClearedWhileOpening()
+std::optional<QString> HistoryOpening::clearNotice() const
 {
-    return std::exchange(m_clearedWhileOpening, std::nullopt);
+    if (m_clearNoticeDismissed || !isPreparing() || !isClearWaiting())
+        return std::nullopt;
+    return localized(QStringLiteral("The history is still being opened. It will be cleared as soon as it is open."));
 }
 
-void HistoryOpening::clearWaitedForRan(bool cleared)
+void HistoryOpening::dismissClearNotice()
 {
+    m_clearNoticeDismissed = true;
+}
+
+void HistoryOpening::clearWhatWaited()
+{
+    bool cleared = false;
+    if (auto done = std::exchange(m_clearedWhileOpening, std::nullopt)) {
+        qCInfo(lcApp) << "the history was cleared as soon as it was open, as asked while it was being opened";
+        if (done->removal) {
+            m_itemCommands.removeFilesOfClearedHistory(*done->removal, done->keptFavorites);
+            cleared = true;
+        } else {
+            m_model.setLastError(done->removal.error().description());
+        }
+    } else if (isClearWaiting()) {
+        // Given just as the opening ended, or the history opened within the moment the start waits for it.
+        qCInfo(lcApp) << "clearing the history, as asked while it was being opened";
+        cleared = m_itemCommands.clearHistory();
+    } else {
+        return;
+    }
     // A clear that failed (the history may not be written now) is left for the next start.
     if (cleared)
         QFile::remove(waitingClearFilePath());
     m_clearWaits = false;
+    Q_EMIT clearNoticeChanged();
 }
 
 void HistoryOpening::leaveClearToNextStart()
@@ -126,6 +179,14 @@ void HistoryOpening::leaveClearToNextStart()
 // --- The load --------------------------------------------------------------------------------------------------------
 
 void HistoryOpening::load()
+{
+    loadItems();
+    // Once the history is open, at its first load.
+    if (!isPreparing() && !std::exchange(m_waitingClearTakenUp, true))
+        clearWhatWaited();
+}
+
+void HistoryOpening::loadItems()
 {
     // A load (again, after an import or a salvage) starts from the newest item.
     stopReading();
@@ -177,32 +238,22 @@ HistoryStore::Result<HistoryOpening::FirstPart> HistoryOpening::readFirstPart(qi
         auto newest = m_store.loadRecentItemsPart(std::nullopt, size, Texts::heldForMemory);
         if (!newest)
             return R::failure(newest.error());
-        const bool whole = !newest->next || newest->items.size() >= limit;
-        FirstPart first {std::move(newest->items), whole, std::move(newest->next)};
-        if (first.whole || !preferences.pinFavoritesToTop)
+        FirstPart first {std::move(newest->items), !newest->next, std::move(newest->next)};
+        if (first.whole)
             return first;
-        auto favorites = m_store.loadRecentItemOrder(limit, HistoryStore::OrderKeys::favorites);
-        if (!favorites)
-            return R::failure(favorites.error());
-        QSet<QUuid> loaded;
-        for (const ClipboardItem &item : std::as_const(first.items))
-            loaded.insert(item.id);
-        QList<QUuid> older;
-        for (const ClipboardItem &favorite : std::as_const(*favorites)) {
-            if (!loaded.contains(favorite.id))
-                older.append(favorite.id);
-        }
-        if (older.isEmpty())
+        // Every favourite is listed, whatever its age. Pinned, the favourites head the list and come with the newest
+        // items; otherwise they take their places by their copy times, below the items read, and come last.
+        first.whole = othersThanFavorites(first.items) >= limit;
+        if (!preferences.pinFavoritesToTop && !first.whole)
             return first;
-        // Older than every item of the newest part, newest first: the list order holds.
-        auto items = m_store.loadItems(older);
-        if (!items)
-            return R::failure(items.error());
-        first.items.append(*std::move(items));
+        auto older = olderFavorites(first.items);
+        if (!older)
+            return R::failure(older.error());
+        first.items.append(*std::move(older));
         return first;
     }
 
-    // Another order: which items are shown first is worked out from what the order reads of every item.
+    // Another order: which items are shown first is worked out from what the order reads of every item the list holds.
     const auto keys
         = m_model.historySortOption() == HistorySortOption::lastCopyTime && !preferences.copySequenceModeEnabled
         ? HistoryStore::OrderKeys::copyTimes
@@ -210,19 +261,16 @@ HistoryStore::Result<HistoryOpening::FirstPart> HistoryOpening::readFirstPart(qi
     auto order = m_store.loadRecentItemOrder(limit, keys);
     if (!order)
         return R::failure(order.error());
-    if (order->size() <= size) {
-        auto all = m_store.loadRecentItemsPart(std::nullopt, size, Texts::heldForMemory);
-        if (!all)
-            return R::failure(all.error());
-        const bool whole = !all->next || all->items.size() >= limit;
-        return FirstPart {std::move(all->items), whole, std::move(all->next)};
+    const bool all = order->size() <= size;
+    if (!all) {
+        std::partial_sort(order->begin(), order->begin() + size, order->end(),
+            [this](const ClipboardItem &a, const ClipboardItem &b) { return m_model.sortsBefore(a, b); });
+        order->resize(size);
     }
-    std::partial_sort(order->begin(), order->begin() + size, order->end(),
-        [this](const ClipboardItem &a, const ClipboardItem &b) { return m_model.sortsBefore(a, b); });
     QList<QUuid> shownFirst;
-    shownFirst.reserve(size);
-    for (qsizetype k = 0; k < size; ++k)
-        shownFirst.append(order->at(k).id);
+    shownFirst.reserve(order->size());
+    for (const ClipboardItem &item : std::as_const(*order))
+        shownFirst.append(item.id);
     auto items = m_store.loadItems(shownFirst);
     if (!items)
         return R::failure(items.error());
@@ -230,7 +278,32 @@ HistoryStore::Result<HistoryOpening::FirstPart> HistoryOpening::readFirstPart(qi
     std::sort(items->begin(), items->end(), [](const ClipboardItem &a, const ClipboardItem &b) {
         return a.copiedAt != b.copiedAt ? a.copiedAt > b.copiedAt : Coding::uuidString(a.id) > Coding::uuidString(b.id);
     });
-    return FirstPart {*std::move(items), false, std::nullopt};
+    return FirstPart {*std::move(items), all, std::nullopt};
+}
+
+HistoryStore::Result<QList<ClipboardItem>> HistoryOpening::olderFavorites(const QList<ClipboardItem> &loaded)
+{
+    using R = HistoryStore::Result<QList<ClipboardItem>>;
+    auto favorites = m_store.loadRecentItemOrder(0, HistoryStore::OrderKeys::favorites);
+    if (!favorites)
+        return R::failure(favorites.error());
+    QSet<QUuid> known;
+    for (const ClipboardItem &item : loaded)
+        known.insert(item.id);
+    QList<QUuid> older;
+    for (const ClipboardItem &favorite : std::as_const(*favorites)) {
+        if (!known.contains(favorite.id))
+            older.append(favorite.id);
+    }
+    if (older.isEmpty())
+        return QList<ClipboardItem>();
+    // Newest first, as they were read.
+    return m_store.loadItems(older);
+}
+
+qint64 HistoryOpening::othersThanFavorites(const QList<ClipboardItem> &items)
+{
+    return std::count_if(items.cbegin(), items.cend(), [](const ClipboardItem &item) { return !item.isFavorite; });
 }
 
 void HistoryOpening::readNextPart()
@@ -258,10 +331,16 @@ void HistoryOpening::takePart(quint64 request, HistoryWriteMark readAt, HistoryS
     if (!m_reading || request != m_reading->request)
         return; // the reading stopped, or began again
     if (m_store.writeMark() != readAt) {
-        // The store was written while the part was read: it is read again as the store is now.
-        readNextPart();
-        return;
+        // The store was written while the part was read: it is read again as the store is now. A program that writes
+        // the clipboard many times a second has something written during every reading: after a few tries the part is
+        // read here, where nothing of this program writes between its reading and its taking in.
+        if (++m_reading->readsAgain <= partReadsAgainOnTheReader) {
+            readNextPart();
+            return;
+        }
+        part = m_store.loadRecentItemsPart(m_reading->next, m_partSizes.later, HistoryStore::Texts::heldForMemory);
     }
+    m_reading->readsAgain = 0;
     if (!part) {
         // What was loaded stays; what needs every item is not done.
         qCWarning(lcApp).noquote() << "the rest of the history could not be loaded:" << part.error().description();
@@ -272,14 +351,25 @@ void HistoryOpening::takePart(quint64 request, HistoryWriteMark readAt, HistoryS
     }
     m_reading->next = part->next;
     const bool more = part->next.has_value();
-    // The next part is read while this one is taken in, unless this one fills the history.
+    // The next part is read while this one is taken in, unless this one may fill the history.
     const qint64 limit = m_model.preferences().historyItemLimit();
-    if (more && m_model.items().size() + part->items.size() < limit)
+    const bool readOn = more && m_model.items().size() + part->items.size() < limit;
+    if (readOn)
         readNextPart();
     const bool full = m_model.appendOlderItems(std::move(part->items), limit);
-    Q_EMIT partTakenIn();
-    if (more && !full)
+    if (more && !full) {
+        if (!readOn)
+            readNextPart();
         return;
+    }
+    if (more) {
+        // The list holds every favourite, also those older than the items it holds besides.
+        auto older = olderFavorites(m_model.items());
+        if (older)
+            m_model.appendOlderItems(*std::move(older), limit);
+        else
+            m_model.setLastError(older.error().description());
+    }
     stopReading();
     qCInfo(lcApp).noquote() << "the history is open with" << m_model.items().size() << "items";
     loadedWhole();

@@ -517,6 +517,20 @@ void HistoryVisibleOrder::positionsRemoved(const std::vector<qsizetype> &positio
 {
     if (!m_visibleOrder)
         return;
+    // One item goes (a capture into a full list whose favourites stand after its oldest other item): its element is
+    // looked for where the order puts it, and the later positions move up in one pass. The whole order is filtered only
+    // when it is not found there.
+    if (positions.size() == 1) {
+        if (const std::optional<size_t> index = indexOf(positions.front())) {
+            ++m_revision;
+            m_visibleOrder->positions.erase(*index);
+            m_visibleOrder->summaries.erase(*index);
+            const qsizetype gone = positions.front() - m_positionShift;
+            for (qsizetype &stored : m_visibleOrder->positions)
+                stored -= stored > gone ? 1 : 0;
+            return;
+        }
+    }
     keepVisible([&](qsizetype p) { return !std::binary_search(positions.cbegin(), positions.cend(), p); });
     for (qsizetype &p : m_visibleOrder->positions)
         p -= std::lower_bound(positions.cbegin(), positions.cend(), p) - positions.cbegin();

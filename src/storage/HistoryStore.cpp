@@ -4,6 +4,8 @@
 #include "Coding.h"
 #include "SharedText.h"
 
+#include <limits>
+
 int RetentionPolicy::retentionDays(ClipboardKind kind) const
 {
     return retentionDaysField(*this, kind);
@@ -19,6 +21,21 @@ std::optional<QDateTime> RetentionPolicy::cutoff(ClipboardKind kind) const
     if (!result.isValid())
         return std::nullopt;
     return result;
+}
+
+QStringList assetPathsOf(const ClipboardItem &item)
+{
+    QStringList paths;
+    auto add = [&paths](const std::optional<QString> &path) {
+        if (path && !path->isEmpty())
+            paths.append(*path);
+    };
+    add(item.extras().assetPath);
+    if (item.extras().linkPreviewDetails) {
+        add(item.extras().linkPreviewDetails->imagePath);
+        add(item.extras().linkPreviewDetails->faviconPath);
+    }
+    return paths;
 }
 
 ClipboardItem WholeCapturedText::wholeItem(const ClipboardItem &bounded) const
@@ -84,10 +101,23 @@ HistoryStore::Result<HistoryPart> HistoryStore::loadRecentItemsPart(
 
 HistoryStore::Result<QList<ClipboardItem>> HistoryStore::loadRecentItemOrder(qint64 limit, OrderKeys keys)
 {
-    // The items whole: a store that keeps the order's members apart reads them alone.
-    auto items = loadRecentItems(limit, Texts::heldForMemory);
-    if (items && keys == OrderKeys::favorites)
-        items->removeIf([](const ClipboardItem &item) { return !item.isFavorite; });
+    if (limit <= 0)
+        limit = defaultRecentItemLimit;
+    // Every item whole: a store that keeps the order's members apart reads them alone.
+    auto items = loadRecentItems(std::numeric_limits<qint64>::max(), Texts::heldForMemory);
+    if (!items)
+        return items;
+    qint64 others = 0;
+    items->removeIf([&](const ClipboardItem &item) {
+        return !item.isFavorite && (keys == OrderKeys::favorites || others++ >= limit);
+    });
+    return items;
+}
+
+HistoryStore::Result<QList<ClipboardItem>> HistoryStore::importItems(const QList<ClipboardItem> &items)
+{
+    if (auto written = upsertItems(items); !written)
+        return Result<QList<ClipboardItem>>::failure(written.error());
     return items;
 }
 

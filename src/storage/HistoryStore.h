@@ -49,6 +49,10 @@ struct HistoryRemoval
     bool operator==(const HistoryRemoval &) const = default;
 };
 
+// The files of the program's own folder that an item refers to: its image, its link preview's image and icon. The
+// copied files of a file item are the user's own and are not among them.
+QStringList assetPathsOf(const ClipboardItem &item);
+
 // A tag asked for by its name and colour, before the store has given it an id.
 struct TagRequest
 {
@@ -146,9 +150,10 @@ public:
     // What loadRecentItemOrder reads: of the favourites alone their id, copy time and favourite mark; the same of every
     // item; or of every item also its first copy time, copy count, size and copy sequence.
     enum class OrderKeys { favorites, copyTimes, whole };
-    // What the history's order reads of the newest `limit` items, newest first, as loadRecentItems reads them: items
-    // that hold no more than the keys asked for. A history read in parts finds from these which items its list shows
-    // first.
+    // What the history's order reads of the items its list holds, newest first: every favourite, whatever its age, and
+    // the newest `limit` of the other items (a limit of 0 or less means the default), as loadRecentItems reads them;
+    // with OrderKeys::favorites the favourites alone. Items that hold no more than the keys asked for. A history read
+    // in parts finds from these which items its list shows first.
     virtual Result<QList<ClipboardItem>> loadRecentItemOrder(qint64 limit, OrderKeys keys);
     // Every tag, by name without regard to letter case.
     virtual Result<QList<Tag>> loadTags() = 0;
@@ -165,6 +170,14 @@ public:
     // Writes several items in one go (one transaction). On a failed write the items before the failing one
     // stay stored and the rest are not written, as if they had been written one by one.
     virtual Result<void> upsertItems(const QList<ClipboardItem> &items) = 0;
+    // Writes imported items in one go, as upsertItems does, except that an item whose kind and content key are those
+    // of a stored item of another id becomes that item (a picture excepted: its key does not tell one picture from
+    // another), merged as a repeated copy is: the later copy's content, copy time and title (the earlier title when it
+    // has none), the earlier first copy time, the larger copy count (an archive imported twice counts its copies
+    // once), the tags of both, a favourite when either is; a picture, recognised text or link preview the stored item
+    // has stays. Answers each item as it was written, in the order given. A store that cannot find items by their
+    // content writes them by id.
+    virtual Result<QList<ClipboardItem>> importItems(const QList<ClipboardItem> &items);
     // After a paste or copy: a new copy time and/or one more copy. Nothing when the id is not stored.
     virtual Result<std::optional<ClipboardItem>> touchItem(
         const QUuid &id, const std::optional<QDateTime> &copiedAt, bool incrementCopyCount)

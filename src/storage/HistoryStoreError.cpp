@@ -11,6 +11,8 @@ QString HistoryStoreError::description() const
         return QStringLiteral("Unable to prepare the history database statement: ") + m_message;
     case stepFailed:
         return QStringLiteral("Unable to write to the history database: ") + m_message;
+    case readFailed:
+        return localized(QStringLiteral("Unable to read the history database: %@"), {m_message});
     case openFailed:
         return QStringLiteral("Unable to open the Varnisto history database.");
     case bindFailed:
@@ -36,7 +38,7 @@ bool HistoryStoreError::isDatabaseBusy() const
 {
     if (m_value == opening)
         return true;
-    if (m_value != stepFailed && m_value != prepareFailed)
+    if (!isSQLiteFailure())
         return false;
     if (m_resultCode != 0) {
         const int primary = m_resultCode & 0xff;
@@ -50,7 +52,10 @@ bool HistoryStoreError::isDatabaseBusy() const
 
 bool HistoryStoreError::isDatabaseDamaged() const
 {
-    if (m_value != stepFailed && m_value != prepareFailed)
-        return false;
-    return (m_resultCode & 0xff) == SQLITE_CORRUPT;
+    return isSQLiteFailure() && (m_resultCode & 0xff) == SQLITE_CORRUPT;
+}
+
+bool HistoryStoreError::isSQLiteFailure() const
+{
+    return m_value == prepareFailed || m_value == stepFailed || m_value == readFailed;
 }

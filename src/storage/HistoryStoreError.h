@@ -9,7 +9,8 @@ class HistoryStoreError
 public:
     enum Value : int {
         prepareFailed, // a statement could not be prepared; carries SQLite's message
-        stepFailed, // a statement (write, read, schema or transaction control) failed; carries SQLite's message
+        stepFailed, // a write (or a schema statement, or transaction control) failed; carries SQLite's message
+        readFailed, // a read failed before its last row; carries SQLite's message
         openFailed, // the database file could not be opened
         bindFailed, // a value could not be bound to a statement
         decodingFailed, // a stored item could not be read back; carries the reason
@@ -32,8 +33,9 @@ public:
 
     // "Unable to prepare the history database statement: <message>", "Unable to write to the history
     // database: <message>", "Unable to open the Varnisto history database.", "Unable to bind a history
-    // database value.", or, for an item that cannot be read, a foreign database and a history that can only be
-    // read, and a history still being opened, a localised text naming the reason, the file or the folder.
+    // database value.", or, for a read that failed, an item that cannot be read, a foreign database and a history
+    // that can only be read, and a history still being opened, a localised text naming the reason, the file or the
+    // folder.
     QString description() const;
 
     // The database was locked by another connection (another program reading or writing the file) for longer
@@ -44,6 +46,9 @@ public:
     // SQLite found the file's pages inconsistent (SQLITE_CORRUPT and its extended codes): the file is damaged. A
     // file that is no database at all is not among them.
     bool isDatabaseDamaged() const;
+
+    // A statement failed in SQLite (to be prepared, to write or to read), with SQLite's message and code.
+    bool isSQLiteFailure() const;
 
     bool operator==(const HistoryStoreError &) const = default;
 

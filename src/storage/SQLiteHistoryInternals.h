@@ -65,21 +65,6 @@ inline StoredKey storedKey(ClipboardKind kind, QByteArrayView utf8, qsizetype le
     return {hash.result(), true};
 }
 
-inline QStringList assetPathsOf(const ClipboardItem &item)
-{
-    QStringList paths;
-    auto add = [&paths](const std::optional<QString> &path) {
-        if (path && !path->isEmpty())
-            paths.append(*path);
-    };
-    add(item.extras().assetPath);
-    if (item.extras().linkPreviewDetails) {
-        add(item.extras().linkPreviewDetails->imagePath);
-        add(item.extras().linkPreviewDetails->faviconPath);
-    }
-    return paths;
-}
-
 inline bool isExpirable(const ClipboardItem &item)
 {
     return !item.isFavorite && item.extras().tags.isEmpty();

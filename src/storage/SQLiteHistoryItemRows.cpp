@@ -14,6 +14,7 @@
 #include "SQLiteHistoryRows.h"
 
 #include <QMutexLocker>
+#include <QScopeGuard>
 #include <QSet>
 #include <algorithm>
 #include <utility>
@@ -117,6 +118,92 @@ Result<void> SQLiteHistoryItemRows::upsertItems(const QList<ClipboardItem> &item
     if (items.size() == 1)
         return upsert(items.first());
     return m_connection.inTransaction([&] { return writeItems(items); }, true);
+}
+
+Result<QList<ClipboardItem>> SQLiteHistoryItemRows::importItems(const QList<ClipboardItem> &items)
+{
+    using R = Result<QList<ClipboardItem>>;
+    Locker locker(&m_connection.lock());
+    QList<ClipboardItem> written;
+    if (items.isEmpty())
+        return written;
+    for (const ClipboardItem &item : items) {
+        if (item.isTextBounded())
+            return R::failure(HistoryStoreError::bindFailed);
+    }
+    std::optional<QHash<qint64, QString>> names; // read at the first merge
+    auto done = m_connection.inTransaction(
+        [&]() -> Result<void> {
+            // Each statement is prepared once for all the items.
+            LatestItemLookup lookup;
+            auto write = prepareRowWrite();
+            if (!write)
+                return Result<void>::failure(write.error());
+            for (const ClipboardItem &item : items) {
+                const QString contentKey = item.contentKey();
+                const StoredKey key = storedKey(item.kind, contentKey);
+                // A picture's key is made of what is said about it (its source, its tags), not of the picture.
+                std::optional<ClipboardItem> stored;
+                if (item.kind != ClipboardKind::image) {
+                    auto found = findLatestItem(
+                        item.kind, key, [&contentKey] { return contentKey; }, &lookup);
+                    if (!found)
+                        return Result<void>::failure(found.error());
+                    if (*found && (*found)->id != item.id)
+                        stored = std::move(*found);
+                }
+                if (!stored) {
+                    if (auto row = writeRow(*write, item, key); !row)
+                        return row;
+                    written.append(item);
+                    continue;
+                }
+                if (!names) {
+                    auto read = SQLiteHistoryTags::namesByID(m_connection);
+                    if (!read)
+                        return Result<void>::failure(read.error());
+                    names = std::move(*read);
+                }
+                ClipboardItem merged = mergedImport(*stored, item);
+                merged = merged.refreshingSearchText(tagNamesOf(merged.extras().tags, *names));
+                if (auto row = writeRow(*write, merged, storedKey(merged.kind, merged.contentKey())); !row)
+                    return row;
+                written.append(merged);
+            }
+            return {};
+        },
+        true);
+    if (!done)
+        return R::failure(done.error());
+    return written;
+}
+
+ClipboardItem SQLiteHistoryItemRows::mergedImport(const ClipboardItem &stored, const ClipboardItem &imported)
+{
+    const bool importedIsLater = imported.copiedAt > stored.copiedAt;
+    const ClipboardItem &later = importedIsLater ? imported : stored;
+    const ClipboardItem &earlier = importedIsLater ? stored : imported;
+    ClipboardItem merged = later; // the content of the later copy
+    merged.id = stored.id;
+    merged.kind = stored.kind;
+    merged.firstCopiedAt = std::min(stored.firstCopiedAt, imported.firstCopiedAt);
+    merged.copyCount = std::max(stored.copyCount, imported.copyCount);
+    merged.isFavorite = stored.isFavorite || imported.isFavorite;
+    ClipboardItem::Extras &extras = merged.mutableExtras();
+    extras.title = later.extras().title ? later.extras().title : earlier.extras().title;
+    QList<qint64> tags = stored.extras().tags;
+    for (const qint64 tag : imported.extras().tags) {
+        if (!tags.contains(tag))
+            tags.append(tag);
+    }
+    extras.tags = tags;
+    // What refers to files, and what was worked out from the content, stays the stored item's where it has it.
+    const auto storedFirst
+        = [](const auto &storedValue, const auto &importedValue) { return storedValue ? storedValue : importedValue; };
+    extras.assetPath = storedFirst(stored.extras().assetPath, imported.extras().assetPath);
+    extras.linkPreviewDetails = storedFirst(stored.extras().linkPreviewDetails, imported.extras().linkPreviewDetails);
+    extras.qrCodeText = storedFirst(stored.extras().qrCodeText, imported.extras().qrCodeText);
+    return merged;
 }
 
 Result<QList<ClipboardItem>> SQLiteHistoryItemRows::storedItemsWithFreshSearchText(
@@ -253,48 +340,72 @@ Result<QList<ClipboardItem>> SQLiteHistoryItemRows::loadRecentItemOrder(qint64 l
     if (limit <= 0)
         limit = HistoryStore::defaultRecentItemLimit;
     // The copy time and the favourite mark have columns of their own; the rest is read from the payload only when
-    // asked for (one parse of it a row, which the database keeps for the row's other members).
+    // asked for (one parse of it a row, which the database keeps for the row's other members). A payload that is no
+    // JSON is a row that cannot be read: it is left out, as every read leaves it out, rather than failing the read of
+    // every other row. The member names are those ClipboardItem::toJson writes.
     const bool whole = keys == HistoryStore::OrderKeys::whole;
-    auto statement = m_connection.prepare(whole
-            ? "SELECT id, copiedAt, favorite, json_extract(CAST(payload AS TEXT), '$.firstCopiedAt'), "
-              "json_extract(CAST(payload AS TEXT), '$.copyCount'), json_extract(CAST(payload AS TEXT), '$.byteSize'), "
-              "json_extract(CAST(payload AS TEXT), '$.copySequenceID'), "
-              "json_extract(CAST(payload AS TEXT), '$.copySequenceOrder') "
-              "FROM clips ORDER BY copiedAt DESC, id DESC LIMIT ?;"
-            : keys == HistoryStore::OrderKeys::favorites
-            ? "SELECT id, copiedAt, favorite FROM (SELECT id, copiedAt, favorite FROM clips "
-              "ORDER BY copiedAt DESC, id DESC LIMIT ?) WHERE favorite <> 0;"
-            : "SELECT id, copiedAt, favorite FROM clips ORDER BY copiedAt DESC, id DESC LIMIT ?;");
-    if (!statement)
-        return R::failure(statement.error());
-    statement->bindInt64(1, limit);
-    QList<ClipboardItem> items;
-    auto read = statement->forEachRow([&] {
-        // The ids are the table's key: no row repeats one.
-        const auto id = Coding::uuidFromString(statement->text(0).value_or(QString()));
-        if (!id)
-            return;
-        ClipboardItem item;
-        item.id = *id;
-        item.copiedAt = QDateTime::fromMSecsSinceEpoch(qRound64(statement->real(1) * 1000.0), Qt::UTC);
-        item.isFavorite = statement->int64(2) != 0;
-        item.firstCopiedAt = item.copiedAt;
-        if (whole) {
-            if (auto first = Coding::dateFromIso8601(statement->text(3).value_or(QString())))
-                item.firstCopiedAt = *first;
-            item.copyCount = statement->int64(4);
-            item.byteSize = statement->int64(5);
-            if (!statement->isNull(6)) {
-                if (auto sequence = Coding::dateFromIso8601(statement->text(6).value_or(QString())))
-                    item.mutableExtras().copySequenceID = *sequence;
+    const auto read = [&](bool favorites) -> R {
+        // The favourites through their own index, the others through that of the copy times.
+        QByteArray sql = "SELECT id, copiedAt, favorite";
+        if (whole)
+            sql += ", json_extract(CAST(payload AS TEXT), '$.firstCopiedAt'), "
+                   "json_extract(CAST(payload AS TEXT), '$.copyCount'), "
+                   "json_extract(CAST(payload AS TEXT), '$.byteSize'), "
+                   "json_extract(CAST(payload AS TEXT), '$.copySequenceID'), "
+                   "json_extract(CAST(payload AS TEXT), '$.copySequenceOrder')";
+        sql += favorites ? " FROM clips WHERE favorite <> 0" : " FROM clips WHERE favorite = 0";
+        if (whole)
+            sql += " AND json_valid(CAST(payload AS TEXT))";
+        sql += favorites ? " ORDER BY copiedAt DESC, id DESC;" : " ORDER BY copiedAt DESC, id DESC LIMIT ?;";
+        auto statement = m_connection.prepare(sql.constData());
+        if (!statement)
+            return R::failure(statement.error());
+        if (!favorites)
+            statement->bindInt64(1, limit);
+        QList<ClipboardItem> items;
+        auto rows = statement->forEachRow([&] {
+            // The ids are the table's key: no row repeats one.
+            const auto id = Coding::uuidFromString(statement->text(0).value_or(QString()));
+            if (!id)
+                return;
+            ClipboardItem item;
+            item.id = *id;
+            item.copiedAt = QDateTime::fromMSecsSinceEpoch(qRound64(statement->real(1) * 1000.0), Qt::UTC);
+            item.isFavorite = statement->int64(2) != 0;
+            item.firstCopiedAt = item.copiedAt;
+            if (whole) {
+                if (auto first = Coding::dateFromIso8601(statement->text(3).value_or(QString())))
+                    item.firstCopiedAt = *first;
+                item.copyCount = statement->int64(4);
+                item.byteSize = statement->int64(5);
+                if (!statement->isNull(6)) {
+                    if (auto sequence = Coding::dateFromIso8601(statement->text(6).value_or(QString())))
+                        item.mutableExtras().copySequenceID = *sequence;
+                }
+                if (!statement->isNull(7))
+                    item.mutableExtras().copySequenceOrder = statement->int64(7);
             }
-            if (!statement->isNull(7))
-                item.mutableExtras().copySequenceOrder = statement->int64(7);
-        }
-        items.append(std::move(item));
-    });
-    if (!read)
-        return R::failure(read.error());
+            items.append(std::move(item));
+        });
+        if (!rows)
+            return R::failure(rows.error());
+        return items;
+    };
+    auto favorites = read(true);
+    if (!favorites || keys == HistoryStore::OrderKeys::favorites)
+        return favorites;
+    auto others = read(false);
+    if (!others)
+        return others;
+    // Newest first, as the rows were read.
+    QList<ClipboardItem> items;
+    items.reserve(favorites->size() + others->size());
+    std::merge(std::make_move_iterator(others->begin()), std::make_move_iterator(others->end()),
+        std::make_move_iterator(favorites->begin()), std::make_move_iterator(favorites->end()),
+        std::back_inserter(items), [](const ClipboardItem &a, const ClipboardItem &b) {
+            return a.copiedAt != b.copiedAt ? a.copiedAt > b.copiedAt
+                                            : Coding::uuidString(a.id) > Coding::uuidString(b.id);
+        });
     return items;
 }
 
@@ -357,7 +468,7 @@ Result<std::optional<ClipboardItem>> SQLiteHistoryItemRows::findLatestItem(
 }
 
 Result<std::optional<ClipboardItem>> SQLiteHistoryItemRows::findLatestItem(
-    ClipboardKind kind, const StoredKey &key, const std::function<QString()> &contentKey)
+    ClipboardKind kind, const StoredKey &key, const std::function<QString()> &contentKey, LatestItemLookup *lookup)
 {
     using R = Result<std::optional<ClipboardItem>>;
     if (auto opened = m_connection.open(); !opened)
@@ -373,14 +484,26 @@ Result<std::optional<ClipboardItem>> SQLiteHistoryItemRows::findLatestItem(
         if (!eitherForm && sqlite3_get_autocommit(m_connection.handle()))
             m_digestKeysOnHandle = m_connection.handleNumber();
     }
-    auto statement = m_connection.prepare(eitherForm
-            ? "SELECT payload, copiedAt, searchText FROM clips WHERE kind = ?1 AND (contentKey = ?2 "
-              "OR contentKey = ?3) "
-              "ORDER BY copiedAt DESC LIMIT 1;"
-            : "SELECT payload, copiedAt, searchText FROM clips WHERE kind = ?1 AND contentKey = ?2 "
-              "ORDER BY copiedAt DESC LIMIT 1;");
-    if (!statement)
-        return R::failure(statement.error());
+    LatestItemLookup own;
+    LatestItemLookup &kept = lookup ? *lookup : own;
+    if (kept.statement && kept.eitherForm == eitherForm) {
+        kept.statement->reset();
+    } else {
+        kept.statement.reset();
+        auto prepared = m_connection.prepare(eitherForm
+                ? "SELECT payload, copiedAt, searchText FROM clips WHERE kind = ?1 AND (contentKey = ?2 "
+                  "OR contentKey = ?3) "
+                  "ORDER BY copiedAt DESC LIMIT 1;"
+                : "SELECT payload, copiedAt, searchText FROM clips WHERE kind = ?1 AND contentKey = ?2 "
+                  "ORDER BY copiedAt DESC LIMIT 1;");
+        if (!prepared)
+            return R::failure(prepared.error());
+        kept.statement.emplace(std::move(prepared).value());
+        kept.eitherForm = eitherForm;
+    }
+    SQLiteHistoryStatement *statement = &*kept.statement;
+    // A statement kept for the next lookup ends its read here, before anything is written.
+    const auto ended = qScopeGuard([statement] { statement->reset(); });
     if (auto bound = statement->bindText(1, kind.rawValue()); !bound)
         return R::failure(bound.error());
     if (auto bound = statement->bindKey(2, key); !bound)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HistoryStore.h"
+#include "SQLiteHistoryStatement.h"
 
 #include <QList>
 #include <QStringList>
@@ -11,7 +12,6 @@
 #include <optional>
 
 class SQLiteHistoryConnection;
-class SQLiteHistoryStatement;
 namespace SQLiteHistoryInternals {
 struct StoredKey;
 }
@@ -37,6 +37,7 @@ public:
         const ClipboardItem &item, const WholeCapturedText &whole, bool copySequenceModeEnabled);
     Result<void> upsert(const ClipboardItem &item);
     Result<void> upsertItems(const QList<ClipboardItem> &items);
+    Result<QList<ClipboardItem>> importItems(const QList<ClipboardItem> &items);
     Result<std::optional<ClipboardItem>> touchItem(
         const QUuid &id, const std::optional<QDateTime> &copiedAt, bool incrementCopyCount);
     Result<void> deleteItem(const QUuid &id);
@@ -56,12 +57,22 @@ private:
         QStringList assetPaths;
     };
 
+    // A lookup's statement, kept for the lookups that follow (an import looks up each of its items).
+    struct LatestItemLookup
+    {
+        std::optional<SQLiteHistoryStatement> statement;
+        bool eitherForm = false; // the statement finds a long key in either form
+    };
     Result<std::optional<ClipboardItem>> findLatestItem(ClipboardKind kind, const QString &contentKey);
     // `contentKey` gives the key as text, asked for only while a history in an older form may hold it so.
-    Result<std::optional<ClipboardItem>> findLatestItem(
-        ClipboardKind kind, const SQLiteHistoryInternals::StoredKey &key, const std::function<QString()> &contentKey);
+    Result<std::optional<ClipboardItem>> findLatestItem(ClipboardKind kind,
+        const SQLiteHistoryInternals::StoredKey &key, const std::function<QString()> &contentKey,
+        LatestItemLookup *lookup = nullptr);
     // The capture merged into the stored item of the same content, and written.
     Result<ClipboardItem> mergeInto(const ClipboardItem &old, const ClipboardItem &item, bool copySequenceModeEnabled);
+    // An imported item merged into the stored item of the same content (see HistoryStore::importItems), its search
+    // text not yet rebuilt.
+    static ClipboardItem mergedImport(const ClipboardItem &stored, const ClipboardItem &imported);
     Result<SQLiteHistoryStatement> prepareRowWrite();
     // Writes one item whose stored key the caller has already.
     Result<void> writeItem(const ClipboardItem &item, const SQLiteHistoryInternals::StoredKey &key);

@@ -62,6 +62,9 @@ const std::array<const char *, schemaStatementCount> schemaStatements = {
     "CREATE INDEX IF NOT EXISTS idx_clips_copiedAt ON clips(copiedAt DESC);",
     "CREATE INDEX IF NOT EXISTS idx_clips_kind ON clips(kind);",
     "CREATE INDEX IF NOT EXISTS idx_clips_contentKey ON clips(kind, contentKey);",
+    // The favourites alone, newest first: the list holds every one of them, whatever its age, and finds them here
+    // without reading the other rows.
+    "CREATE INDEX IF NOT EXISTS idx_clips_favorite ON clips(copiedAt DESC) WHERE favorite <> 0;",
     // The tag table comes before the full-text table: a library without FTS5 must not leave the database
     // without its tags.
     "CREATE TABLE IF NOT EXISTS tags (\n"

@@ -18,7 +18,7 @@ namespace SQLiteHistoryRows {
 
 // The tables and indexes, created when missing; the empty entry stands for the contentKey column of older tables,
 // added when missing.
-constexpr std::size_t schemaStatementCount = 7;
+constexpr std::size_t schemaStatementCount = 8;
 extern const std::array<const char *, schemaStatementCount> schemaStatements;
 
 // The copy time is kept in the payload in whole seconds and in the copiedAt column with its fraction: the item

@@ -125,7 +125,7 @@ public:
             return true;
         if (rc == SQLITE_DONE)
             return false;
-        return Result<bool>::failure(failure(HistoryStoreError::stepFailed));
+        return Result<bool>::failure(failure(HistoryStoreError::readFailed));
     }
     // Steps through every row, calling the function on each. Fails as next() does: never a short result.
     Result<void> forEachRow(const std::function<void()> &onRow)

@@ -42,8 +42,7 @@ bool needsSalvage(const HistoryStoreError &error)
 {
     if (error.isDatabaseDamaged())
         return true;
-    return (error.value() == HistoryStoreError::prepareFailed || error.value() == HistoryStoreError::stepFailed)
-        && (error.resultCode() & 0xff) == SQLITE_NOTADB;
+    return error.isSQLiteFailure() && (error.resultCode() & 0xff) == SQLITE_NOTADB;
 }
 
 } // namespace
@@ -443,6 +442,11 @@ Result<void> SQLiteHistoryStore::upsert(const ClipboardItem &item)
 Result<void> SQLiteHistoryStore::upsertItems(const QList<ClipboardItem> &items)
 {
     return guarded(Access::writes, [&] { return m_items->upsertItems(items); });
+}
+
+Result<QList<ClipboardItem>> SQLiteHistoryStore::importItems(const QList<ClipboardItem> &items)
+{
+    return guarded(Access::writes, [&] { return m_items->importItems(items); });
 }
 
 Result<std::optional<ClipboardItem>> SQLiteHistoryStore::touchItem(

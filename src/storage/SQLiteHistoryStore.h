@@ -93,6 +93,8 @@ public:
         const ClipboardItem &item, const WholeCapturedText &whole, bool copySequenceModeEnabled) override;
     Result<void> upsert(const ClipboardItem &item) override;
     Result<void> upsertItems(const QList<ClipboardItem> &items) override;
+    // Found through the index of the content keys, in one transaction.
+    Result<QList<ClipboardItem>> importItems(const QList<ClipboardItem> &items) override;
     Result<std::optional<ClipboardItem>> touchItem(
         const QUuid &id, const std::optional<QDateTime> &copiedAt, bool incrementCopyCount) override;
     Result<void> deleteItem(const QUuid &id) override;

@@ -874,17 +874,27 @@ Result<VarnistoArchiveImportResult> VarnistoArchiveService::importArchiveAtNativ
     }
 
     // Items are written a few at a time in one transaction each. A failure stores the items before it first,
-    // so the outcome is that of writing them one by one.
+    // so the outcome is that of writing them one by one. An item the history has already becomes that item; the files
+    // copied for it that the history's item does not take are removed again.
     QList<ClipboardItem> pending;
     qint64 stored = 0;
     auto flush = [&]() -> Result<void> {
         if (pending.isEmpty())
             return {};
         const qsizetype count = pending.size();
-        auto written = store.upsertItems(pending);
-        pending.clear();
-        if (!written)
+        auto written = store.importItems(pending);
+        if (!written) {
+            pending.clear();
             return fail<void>(Error::fromStore(written.error()));
+        }
+        for (qsizetype i = 0; i < qMin(count, written->size()); ++i) {
+            const QStringList kept = assetPathsOf(written->at(i));
+            for (const QString &copied : assetPathsOf(pending.at(i))) {
+                if (!kept.contains(copied))
+                    (void)m_fileManager.removeItem(copied);
+            }
+        }
+        pending.clear();
         for (qsizetype i = 0; i < count; ++i) {
             if (progress)
                 progress(tagCount + ++stored, total);

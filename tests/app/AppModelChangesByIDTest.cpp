@@ -140,10 +140,13 @@ TEST(ModelChangesByID, VisibleIDsAndLookupFollowTheList)
     check("removed");
     model.updateItem(testItem(2, QStringLiteral("item 12")));
     check("updated");
-    // Two updates for an item that is not loaded both come back, the first in front.
+    // Two updates for an item that is not loaded bring it back once, with the later.
     model.applyItemUpdates({testItem(11, QStringLiteral("first")), testItem(11, QStringLiteral("second"))});
     check("batch");
-    EXPECT_EQ(model.item(testId(11))->text, QStringLiteral("first"));
+    EXPECT_EQ(model.item(testId(11))->text, QStringLiteral("second"));
+    EXPECT_EQ(std::count_if(model.items().cbegin(), model.items().cend(),
+                  [](const ClipboardItem &item) { return item.id == testId(11); }),
+        1);
     model.trimItems(3);
     check("trimmed");
     model.setSearchQuery(QString());

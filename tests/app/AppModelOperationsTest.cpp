@@ -200,8 +200,44 @@ TEST(ModelOperations, TrimKeepsTheFront)
     EXPECT_EQ(testNumber(model.items().first().id), 5001);
 }
 
+// The list's limit counts the items besides the favourites: a trim keeps every favourite wherever it stands and takes
+// the last of the others, and an older part read in brings every favourite it holds and as many others as there is room
+// for.
+TEST(ModelOperations, TheLimitCountsTheItemsBesidesTheFavourites)
+{
+    const auto favourite = [](int n) {
+        ClipboardItem item = testItem(n);
+        item.isFavorite = true;
+        return item;
+    };
+    // The order shown follows, as that of the same list given afresh.
+    const auto shownAsAfresh = [](const AppModel &model) {
+        AppModel fresh;
+        fresh.setItems(model.items());
+        return numbersOf(model.visibleItemIDs()) == numbersOf(fresh.visibleItemIDs());
+    };
+    AppModel model;
+    model.setItems({testItem(9), favourite(8), testItem(7), testItem(6), favourite(2), testItem(1)});
+    (void)model.visibleItemIDs();
+    model.trimItems(3);
+    EXPECT_EQ(numbersOf(model.items()), (QList<int> {9, 8, 7, 6, 2}));
+    EXPECT_TRUE(shownAsAfresh(model));
+    // No longer a favourite: it counts, and the last of the others goes, before the favourite at the end.
+    model.updateItem(testItem(8));
+    model.trimItems(3);
+    EXPECT_EQ(numbersOf(model.items()), (QList<int> {9, 8, 7, 2}));
+    EXPECT_TRUE(shownAsAfresh(model));
+
+    model.beginReadingInParts();
+    EXPECT_FALSE(model.appendOlderItems({favourite(5)}, 4));
+    EXPECT_TRUE(model.appendOlderItems({testItem(4), favourite(3), testItem(1), favourite(0)}, 4));
+    model.endReadingInParts();
+    EXPECT_EQ(numbersOf(model.items()), (QList<int> {9, 8, 7, 2, 5, 4, 3, 0}));
+}
+
 // A history kept at its limit loses its oldest item with every capture. The list shown loses it too, whether it is
-// last in the list, placed elsewhere by the sort, or not shown at all.
+// last in the list, placed elsewhere by the sort, or not shown at all. A favourite is never the one that goes: the
+// limit counts the other items.
 TEST(ModelOperations, ACaptureIntoAHistoryAtItsLimitShowsAllButTheOldest)
 {
     struct Case
@@ -209,17 +245,18 @@ TEST(ModelOperations, ACaptureIntoAHistoryAtItsLimitShowsAllButTheOldest)
         const char *name;
         std::function<void(AppModel &)> prepare;
         std::vector<int> shown; // after 7 is captured into 6 .. 1 and the history cut back to six
+        std::optional<std::vector<int>> shownAfterSecond = {}; // after 8; none: 2 goes and 8 comes where 7 came
     };
     const Case cases[] = {
         {"newest first", [](AppModel &) {}, {7, 6, 5, 4, 3, 2}},
         {"oldest first", [](AppModel &m) { m.setHistorySortReversed(true); }, {2, 3, 4, 5, 6, 7}},
-        {"the oldest a favourite pinned to the top",
+        {"the oldest a favourite pinned to the top: it stays",
             [](AppModel &m) {
                 ClipboardItem oldest = m.items().last();
                 oldest.isFavorite = true;
                 m.updateItem(oldest);
             },
-            {7, 6, 5, 4, 3, 2}},
+            {1, 7, 6, 5, 4, 3, 2}, std::vector<int> {1, 8, 7, 6, 5, 4, 3}},
         {"the oldest not found",
             [](AppModel &m) {
                 m.updateItem(testItem(1, QStringLiteral("other")));
@@ -251,7 +288,7 @@ TEST(ModelOperations, ACaptureIntoAHistoryAtItsLimitShowsAllButTheOldest)
         std::erase(shown, 2);
         if (!shown.empty())
             shown.insert(c.shown.front() == 2 ? shown.end() : shown.begin(), 8);
-        EXPECT_EQ(shownNow(), shown) << c.name << ", a second capture";
+        EXPECT_EQ(shownNow(), c.shownAfterSecond.value_or(shown)) << c.name << ", a second capture";
     }
 }
 
@@ -280,9 +317,10 @@ TEST(ModelOperations, BatchedUpdates)
     model.applyItemUpdates({testItem(2, QStringLiteral("first")), testItem(8, QStringLiteral("gone")),
         testItem(2, QStringLiteral("second")), testItem(9), testItem(8, QStringLiteral("twice"))});
     EXPECT_EQ(log.take(), u"items");
-    // Updates of items no longer loaded come back at the front, in their order, repeats included.
-    EXPECT_EQ(numbersOf(model.items()), (QList<int> {8, 9, 8, 3, 2, 1}));
-    EXPECT_EQ(model.items().at(4).text, u"second"_qs);
+    // Items no longer loaded come back at the front, in the order they first come, each once with its last update.
+    EXPECT_EQ(numbersOf(model.items()), (QList<int> {8, 9, 3, 2, 1}));
+    EXPECT_EQ(model.items().at(0).text, u"twice"_qs);
+    EXPECT_EQ(model.items().at(3).text, u"second"_qs);
 }
 
 // A batch of updates changes the loaded items where they are; the list, the items found by id and by content, and the
@@ -360,15 +398,17 @@ TEST(ModelOperations, UpdatesInPlaceEqualTheUpdatedListGivenAfresh)
             }},
     };
 
-    // What the batch gives: each loaded id replaced where it first stands by its last update, and the updates of ids
-    // not loaded in front, in their order.
+    // What the batch gives: each loaded id replaced where it first stands by its last update, and each id not loaded
+    // in front, once, with its last update, in the order the ids first come.
     const auto plainlyUpdated = [&](const QList<ClipboardItem> &updates) {
         QList<ClipboardItem> returning, walked = loaded;
         for (const ClipboardItem &update : updates) {
-            const auto found = std::find_if(
-                walked.begin(), walked.end(), [&](const ClipboardItem &item) { return item.id == update.id; });
-            if (found != walked.end())
+            const auto sameID = [&](const ClipboardItem &item) { return item.id == update.id; };
+            if (const auto found = std::find_if(walked.begin(), walked.end(), sameID); found != walked.end())
                 *found = update;
+            else if (const auto back = std::find_if(returning.begin(), returning.end(), sameID);
+                     back != returning.end())
+                *back = update;
             else
                 returning.append(update);
         }

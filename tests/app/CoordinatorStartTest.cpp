@@ -1,5 +1,6 @@
 #include "CoordinatorTestSupport.h"
 
+#include "Coding.h"
 #include "HistoryItemCache.h"
 #include "RebootCheck.h"
 
@@ -18,6 +19,35 @@ const QStringList defaultHotKeys = {
     CoordinatorHarness::registrationOf(3, QStringLiteral("control+v")),
     CoordinatorHarness::registrationOf(4, QStringLiteral("shift+control+v")),
 };
+
+// How the list is sorted, as the preferences keep it.
+struct ListSort
+{
+    const char *name;
+    HistorySortOption sort;
+    bool reversed = false;
+    bool sequences = false;
+    bool pinned = true;
+
+    void applyTo(AppPreferences &preferences) const
+    {
+        preferences.historySortOption = sort.rawValue();
+        preferences.isHistorySortReversed = reversed;
+        preferences.copySequenceModeEnabled = sequences;
+        preferences.pinFavoritesToTop = pinned;
+    }
+};
+
+// The ids of the items as a model sorted like this one lists them, given them at once.
+QList<QUuid> orderedAsAtOnce(const AppModel &model, const QList<ClipboardItem> &items)
+{
+    AppModel same;
+    same.setPreferences(model.preferences());
+    same.setHistorySortOption(model.historySortOption());
+    same.setHistorySortReversed(model.isHistorySortReversed());
+    same.setItems(items);
+    return same.visibleItemIDs();
+}
 
 } // namespace
 
@@ -281,6 +311,52 @@ TEST(CoordinatorStart, ADamagedHistoryIsShownAsFarAsItCanBeReadAndTheUserIsTold)
     ASSERT_TRUE(waitUntil([&] { return !h.alerts.shown.isEmpty(); }));
     EXPECT_EQ(h.alerts.shown, QStringList({*h.model.lastError() + QLatin1Char('|')}));
     EXPECT_TRUE(h.monitor.isRunning());
+}
+
+// An item whose stored form cannot be read is left out under every sort, read at once or in parts: the list shows the
+// others in its order, and nothing is said to have failed.
+TEST(CoordinatorStart, AnItemThatCannotBeReadIsLeftOutUnderEverySort)
+{
+    const ListSort sorts[] = {
+        {"last copy", HistorySortOption::lastCopyTime},
+        {"first copy", HistorySortOption::firstCopyTime},
+        {"number of copies", HistorySortOption::numberOfCopies},
+        {"size, reversed", HistorySortOption::size, true},
+        {"copy sequences", HistorySortOption::lastCopyTime, false, true},
+    };
+    for (const HistoryPartSizes parts : {HistoryPartSizes {}, HistoryPartSizes {3, 3}}) {
+        for (const ListSort &c : sorts) {
+            SCOPED_TRACE(std::string(c.name) + (parts.first == 3 ? ", in parts" : ", at once"));
+            CoordinatorHarness h;
+            h.storeOnboardedPreferences([&](AppPreferences &p) { c.applyTo(p); });
+            QList<ClipboardItem> items;
+            for (int n = 1; n <= 10; ++n) {
+                ClipboardItem item = testItem(n);
+                item.firstCopiedAt = testTime(-((n * 7) % 10));
+                item.copyCount = (n * 3) % 10 + 1;
+                item.byteSize = (n * 13) % 10;
+                items.append(item);
+            }
+            h.storeItems(items);
+            sqlite3 *db = nullptr;
+            ASSERT_EQ(sqlite3_open(
+                          QFile::encodeName(h.supportDirectory + QStringLiteral("/History.sqlite")).constData(), &db),
+                SQLITE_OK);
+            const QByteArray damage
+                = "UPDATE clips SET payload = X'7B2269' WHERE id = '" + Coding::uuidString(testId(4)).toUtf8() + "';";
+            EXPECT_EQ(sqlite3_exec(db, damage.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+            h.useHistoryPartSizes(parts);
+
+            h.coordinator->start();
+            ASSERT_TRUE(waitUntil([&] { return !h.coordinator->isReadingHistory(); }));
+            EXPECT_FALSE(h.model.lastError()) << qPrintable(h.model.lastError().value_or(QString()));
+            // The same history as a plain read gives it, which leaves the item out.
+            const QList<ClipboardItem> readable = h.storedItems();
+            ASSERT_EQ(readable.size(), 9);
+            EXPECT_EQ(numbersOf(h.model.visibleItemIDs()), numbersOf(orderedAsAtOnce(h.model, readable)));
+        }
+    }
 }
 
 namespace {
@@ -548,6 +624,134 @@ TEST(CoordinatorStart, WhatChangesWhileTheHistoryIsLoadedInPartsHoldsOnceItIsWho
         else
             EXPECT_FALSE(h.model.lastError());
     }
+}
+
+// Every favourite is listed, however old, under every sort, read at once or in parts: the list holds the favourites and
+// the newest other items up to its limit, the rows it shows first stay while the rest comes, and a capture into the
+// full list takes one of the others, never a favourite.
+TEST(CoordinatorStart, EveryFavouriteIsListedWhateverItsAge)
+{
+    const QList<int> favourites = {3, 17, 25, 41, 58};
+    const ListSort sorts[] = {
+        {"last copy, pinned", HistorySortOption::lastCopyTime},
+        {"last copy", HistorySortOption::lastCopyTime, false, false, false},
+        {"last copy reversed, pinned", HistorySortOption::lastCopyTime, true},
+        {"number of copies", HistorySortOption::numberOfCopies, false, false, false},
+        {"first copy, pinned", HistorySortOption::firstCopyTime},
+        {"copy sequences, pinned", HistorySortOption::lastCopyTime, false, true},
+    };
+    for (const HistoryPartSizes parts : {HistoryPartSizes {}, HistoryPartSizes {3, 4}}) {
+        for (const ListSort &c : sorts) {
+            SCOPED_TRACE(std::string(c.name) + (parts.first == 3 ? ", in parts" : ", at once"));
+            CoordinatorHarness h;
+            h.storeOnboardedPreferences([&](AppPreferences &p) {
+                c.applyTo(p);
+                p.maxHistoryItems = 10;
+                p.textRetentionDays = -1;
+            });
+            QList<ClipboardItem> items;
+            for (int n = 1; n <= 60; ++n) {
+                ClipboardItem item = testItem(n);
+                item.isFavorite = favourites.contains(n);
+                item.copyCount = (n * 7) % 13 + 1;
+                item.firstCopiedAt = testTime(-((n * 11) % 60));
+                items.append(item);
+            }
+            ASSERT_TRUE(h.store.upsertItems(items));
+            h.useHistoryPartSizes(parts);
+
+            h.coordinator->start();
+            const QList<QUuid> top = h.model.visibleItemIDs().mid(0, 3);
+            ASSERT_TRUE(waitUntil([&] { return !h.coordinator->isReadingHistory(); }));
+            QList<int> expected = favourites;
+            for (int n = 60; expected.size() < favourites.size() + 10; --n) {
+                if (!favourites.contains(n))
+                    expected.append(n);
+            }
+            const auto held = [&] {
+                QList<int> numbers = numbersOf(h.model.items());
+                std::sort(numbers.begin(), numbers.end());
+                return numbers;
+            };
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(held(), expected);
+            EXPECT_EQ(h.model.visibleItemIDs().mid(0, 3), top);
+            // The list in its order is that of the same items read at once.
+            QList<ClipboardItem> listed;
+            for (const ClipboardItem &item : std::as_const(items)) {
+                if (expected.contains(testNumber(item.id)))
+                    listed.prepend(item);
+            }
+            EXPECT_EQ(numbersOf(h.model.visibleItemIDs()), numbersOf(orderedAsAtOnce(h.model, listed)));
+            h.model.setSelectedHistoryFilterContentTypes({HistoryFilterContentType::favorites});
+            EXPECT_EQ(h.model.visibleItemIDs().size(), favourites.size());
+            h.model.setSelectedHistoryFilterContentTypes({});
+
+            // A capture: one of the others goes, every favourite stays.
+            PasteboardContent content;
+            content.setString(PasteboardType::plainText(), QStringLiteral("a new copy"));
+            h.pasteboard.setContent(content);
+            ASSERT_TRUE(tickAndWait(h.monitor));
+            ASSERT_TRUE(waitUntil([&] { return h.model.items().first().text == QStringLiteral("a new copy"); }));
+            const QList<int> after = numbersOf(h.model.items().mid(1));
+            EXPECT_EQ(after.size(), expected.size() - 1);
+            for (const int n : after)
+                EXPECT_TRUE(expected.contains(n)) << n;
+            for (const int n : favourites)
+                EXPECT_TRUE(after.contains(n)) << n;
+        }
+    }
+}
+
+// A program that writes the clipboard without a pause has a copy captured while every part of a long history is read:
+// the opening still ends, with every stored item listed once.
+TEST(CoordinatorStart, AStreamOfCopiesWhileTheHistoryIsReadInPartsDoesNotKeepItOpening)
+{
+    CoordinatorHarness h;
+    h.storeOnboardedPreferences([](AppPreferences &p) { p.textRetentionDays = -1; });
+    h.storeItems(testItems(12));
+    h.useHistoryPartSizes({2, 2});
+    // Each reading of a part on the reading thread waits, once read, until a copy was captured.
+    QSemaphore read;
+    QSemaphore captured;
+    std::atomic<bool> stalling = true;
+    h.faults.afterPartRead = [&] {
+        if (QThread::currentThread() == QCoreApplication::instance()->thread() || !stalling)
+            return;
+        read.release();
+        captured.acquire();
+    };
+
+    h.coordinator->start();
+    ASSERT_TRUE(h.coordinator->isReadingHistory());
+    int copies = 0;
+    while (h.coordinator->isReadingHistory() && copies < 200) {
+        if (!waitUntil([&] { return read.tryAcquire() || !h.coordinator->isReadingHistory(); }))
+            break;
+        if (!h.coordinator->isReadingHistory())
+            break;
+        PasteboardContent content;
+        content.setString(PasteboardType::plainText(), QStringLiteral("copy %1").arg(++copies));
+        h.pasteboard.setContent(content);
+        EXPECT_TRUE(tickAndWait(h.monitor));
+        captured.release();
+    }
+    stalling = false;
+    captured.release(100);
+    EXPECT_FALSE(h.coordinator->isReadingHistory()) << copies << " copies";
+    EXPECT_LT(copies, 200);
+    EXPECT_GT(copies, 5);
+    // Every stored item once, the copies included.
+    QList<QUuid> stored;
+    for (const ClipboardItem &item : h.storedItems())
+        stored.append(item.id);
+    QList<QUuid> listed;
+    for (const ClipboardItem &item : h.model.items())
+        listed.append(item.id);
+    std::sort(stored.begin(), stored.end());
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, stored);
+    EXPECT_EQ(stored.size(), 12 + copies);
 }
 
 // A search given while the parts come covers them as they come, and the history is said to be opening meanwhile.

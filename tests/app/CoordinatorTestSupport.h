@@ -337,6 +337,10 @@ public:
         return m_store.upsert(item);
     }
     Result<void> upsertItems(const QList<ClipboardItem> &items) override { return m_store.upsertItems(items); }
+    Result<QList<ClipboardItem>> importItems(const QList<ClipboardItem> &items) override
+    {
+        return m_store.importItems(items);
+    }
     Result<std::optional<ClipboardItem>> touchItem(
         const QUuid &id, const std::optional<QDateTime> &copiedAt, bool incrementCopyCount) override
     {

@@ -358,9 +358,10 @@ TEST(EditItem, AGoneItemComesBackAsANewItemAndTheSameTextChangesNothing)
     ClipboardItem rich = testItem(3, QStringLiteral("Hello"));
     rich.kind = ClipboardKind::richText;
     rich.mutableExtras().html = QStringLiteral("<b>Hello</b>");
-    ClipboardItem favourite = testItem(1);
-    favourite.isFavorite = true;
-    h.storeItems({rich, testItem(2), favourite});
+    // Copied often: what the stored row holds besides its text (a favourite would be listed whatever its age).
+    ClipboardItem often = testItem(1);
+    often.copyCount = 4;
+    h.storeItems({rich, testItem(2), often});
     h.coordinator->start();
     ASSERT_EQ(numbersOf(h.model.items()), QList<int>({3, 2}));
 
@@ -368,7 +369,8 @@ TEST(EditItem, AGoneItemComesBackAsANewItemAndTheSameTextChangesNothing)
     h.coordinator->editItem(testItem(1), QStringLiteral("item 1, edited"));
     EXPECT_EQ(numbersOf(h.model.items()), QList<int>({1, 3}));
     EXPECT_EQ(h.storedItem(testId(1))->text, QStringLiteral("item 1, edited"));
-    EXPECT_TRUE(h.storedItem(testId(1))->isFavorite);
+    EXPECT_EQ(h.storedItem(testId(1))->copyCount, 4);
+    h.coordinator->setFavorite(true, {*h.model.item(testId(1))});
 
     // The same text: the rich text keeps its formatting.
     h.coordinator->editItem(rich, QStringLiteral("Hello"));

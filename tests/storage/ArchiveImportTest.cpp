@@ -222,6 +222,114 @@ TEST_F(ArchiveImportTest, ImportingTwiceReplacesRowsButKeepsEveryCopiedFile)
     EXPECT_EQ(images, QStringList({imageID + QStringLiteral("-1.jpeg"), imageID + QStringLiteral(".jpeg")}));
 }
 
+// Two machines copied the same things; the history of one is exported and imported into the other. What both have is
+// one item afterwards: the item already here, merged as a repeated copy is (the later copy, the earlier first copy, the
+// larger count, the tags of both, a favourite when either is), keeping its own files. Pictures are told apart by their
+// files, not by what their keys hold, and stay apart. Importing the same archive again changes nothing.
+TEST_F(ArchiveImportTest, AnImportOfItemsTheHistoryHasMergesThemIntoItsOwn)
+{
+    const QString there = path(QStringLiteral("There"));
+    QDir().mkpath(there);
+    const auto file = [&](const QString &relative, const QByteArray &content) {
+        writeFile(path(relative), content);
+        return path(relative);
+    };
+    const auto picture = [](const QString &assetPath, const QDateTime &copiedAt) {
+        ClipboardItem item = makeTextItem(QString(), copiedAt, ClipboardKind::image);
+        item.text.reset();
+        item.mutableExtras().assetPath = assetPath;
+        return item.refreshingSearchText({});
+    };
+    const QDateTime now = testNow();
+
+    // The history there.
+    SQLiteHistoryStore source(there);
+    const Tag work = *source.ensureTag(QStringLiteral("Work"), QStringLiteral("#112233"));
+    ClipboardItem notesThere = makeTextItem(QStringLiteral("meeting notes"), now.addSecs(-3600));
+    notesThere.firstCopiedAt = now.addDays(-10);
+    notesThere.copyCount = 5;
+    notesThere.isFavorite = true;
+    ClipboardItem linkThere
+        = makeTextItem(QStringLiteral("https://example.com/page"), now.addDays(-2), ClipboardKind::link);
+    linkThere.mutableExtras().title = QStringLiteral("The page");
+    linkThere.mutableExtras().tags = {work.id};
+    linkThere.mutableExtras().linkPreviewDetails
+        = LinkPreviewDetails {QStringLiteral("https://example.com/page"), QStringLiteral("Page"), std::nullopt,
+            std::nullopt, file(QStringLiteral("There/LinkPreviews/f.ico"), "icon"), now.addDays(-2)};
+    linkThere = linkThere.refreshingSearchText({work.name});
+    const ClipboardItem onlyThere = makeTextItem(QStringLiteral("only there"), now.addSecs(-60));
+    const ClipboardItem pictureThere
+        = picture(file(QStringLiteral("There/Images/a.png"), "picture a"), now.addSecs(-5));
+    ASSERT_TRUE(source.upsertItems({notesThere, linkThere, onlyThere, pictureThere}).hasValue());
+    const QString archivePath = path(QStringLiteral("Out.varnistoarchive"));
+    ASSERT_TRUE(VarnistoArchiveService(m_files, there).exportArchive(source, archivePath).hasValue());
+
+    // The history here.
+    SQLiteHistoryStore store(support());
+    const Tag home = *store.ensureTag(QStringLiteral("Home"), QStringLiteral("#445566"));
+    ClipboardItem notesHere = makeTextItem(QStringLiteral("meeting notes"), now.addSecs(-7200));
+    notesHere.firstCopiedAt = now.addDays(-3);
+    notesHere.copyCount = 2;
+    ClipboardItem linkHere
+        = makeTextItem(QStringLiteral("https://example.com/page"), now.addDays(-1), ClipboardKind::link);
+    linkHere.mutableExtras().tags = {home.id};
+    const QString ownIcon = file(QStringLiteral("Varnisto2/LinkPreviews/own.ico"), "own icon");
+    linkHere.mutableExtras().linkPreviewDetails = LinkPreviewDetails {
+        QStringLiteral("https://example.com/page"), QStringLiteral("Page"), std::nullopt, std::nullopt, ownIcon, now};
+    linkHere = linkHere.refreshingSearchText({home.name});
+    const ClipboardItem onlyHere = makeTextItem(QStringLiteral("only here"), now.addSecs(-30));
+    const ClipboardItem pictureHere
+        = picture(file(QStringLiteral("Varnisto2/Images/b.png"), "picture b"), now.addSecs(-6));
+    ASSERT_TRUE(store.upsertItems({notesHere, linkHere, onlyHere, pictureHere}).hasValue());
+
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round == 1 ? "imported once" : "imported again");
+        const auto result = VarnistoArchiveService(m_files, support()).importArchive(archivePath, store);
+        ASSERT_TRUE(result.hasValue()) << qPrintable(result.error().errorDescription());
+        EXPECT_EQ(result->itemCount, 4);
+
+        const QList<ClipboardItem> items = *store.loadRecentItems(100);
+        EXPECT_EQ(items.size(), 6); // the notes, the link, one item of each history alone, and both pictures
+        RawDatabase raw(support() + QStringLiteral("/History.sqlite"));
+        EXPECT_TRUE(raw.rows(QStringLiteral("SELECT kind, contentKey FROM clips WHERE kind <> 'image' "
+                                            "GROUP BY kind, contentKey HAVING COUNT(*) > 1"))
+                        .isEmpty());
+        const auto find = [&items](const QUuid &id) -> std::optional<ClipboardItem> {
+            for (const ClipboardItem &item : items) {
+                if (item.id == id)
+                    return item;
+            }
+            return std::nullopt;
+        };
+        for (const QUuid &id : {onlyHere.id, onlyThere.id, pictureHere.id, pictureThere.id})
+            EXPECT_TRUE(find(id)) << qPrintable(id.toString());
+        EXPECT_FALSE(find(notesThere.id));
+        EXPECT_FALSE(find(linkThere.id));
+
+        const std::optional<ClipboardItem> notes = find(notesHere.id);
+        ASSERT_TRUE(notes);
+        EXPECT_EQ(notes->copiedAt, notesThere.copiedAt);
+        EXPECT_EQ(notes->firstCopiedAt, notesThere.firstCopiedAt);
+        EXPECT_EQ(notes->copyCount, 5) << "the larger count: an archive imported twice counts its copies once";
+        EXPECT_TRUE(notes->isFavorite);
+
+        const std::optional<ClipboardItem> link = find(linkHere.id);
+        ASSERT_TRUE(link);
+        EXPECT_EQ(link->copiedAt, linkHere.copiedAt);
+        EXPECT_EQ(link->extras().title, QStringLiteral("The page")) << "the later copy has none: the earlier's stays";
+        const QList<Tag> tags = *store.loadTags();
+        ASSERT_EQ(tags.size(), 2);
+        const qint64 importedWork = tags.at(1).id;
+        EXPECT_EQ(link->extras().tags, QList<qint64>({home.id, importedWork}));
+        EXPECT_TRUE(link->searchText.contains(QStringLiteral("Home Work")));
+        ASSERT_TRUE(link->extras().linkPreviewDetails);
+        EXPECT_EQ(link->extras().linkPreviewDetails->faviconPath, ownIcon);
+        // The icon copied for the imported link went again: the item here keeps its own.
+        EXPECT_EQ(QDir(support() + QStringLiteral("/LinkPreviews")).entryList(QDir::Files),
+            QStringList({QStringLiteral("own.ico")}));
+    }
+}
+
 TEST_F(ArchiveImportTest, TagsAreMatchedByNameAndItemsTakeTheStoresIds)
 {
     SQLiteHistoryStore store(support());

@@ -60,7 +60,8 @@ TEST_F(HistoryStoreTest, NewDirectoryGetsTheWholeSchemaAtTheCurrentVersion)
     EXPECT_EQ(objects,
         QStringList({QStringLiteral("table clips"), QStringLiteral("table clips_fts"),
             QStringLiteral("index idx_clips_contentKey"), QStringLiteral("index idx_clips_copiedAt"),
-            QStringLiteral("index idx_clips_kind"), QStringLiteral("table tags")}));
+            QStringLiteral("index idx_clips_favorite"), QStringLiteral("index idx_clips_kind"),
+            QStringLiteral("table tags")}));
     EXPECT_EQ(raw.value(QStringLiteral("PRAGMA user_version")).toLongLong(), SQLiteHistoryStore::schemaVersion);
     EXPECT_EQ(raw.value(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
     // The database and, while it is open, its write-ahead log and the log's index.
@@ -191,6 +192,40 @@ TEST_F(HistoryStoreTest, DamagedFileIsKeptAsideAndEveryReadableRowGoesOn)
         ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
         EXPECT_TRUE(keptFile.readAll() == damaged);
     }
+}
+
+// A damaged history that cannot be salvaged (its folder cannot be written to): a read that meets the damage fails, and
+// says that it could not read, not that it could not write.
+TEST_F(HistoryStoreTest, AReadOfADamagedHistoryThatCannotBeSalvagedFailsAsARead)
+{
+    const QString folder = m_directory.filePath(QStringLiteral("Varnisto2"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    {
+        SQLiteHistoryStore store(folder);
+        QList<ClipboardItem> items;
+        for (int i = 0; i < 300; ++i)
+            items.append(
+                makeTextItem(QString(1000, QLatin1Char('a' + i % 26)) + QString::number(i), testNow().addSecs(i)));
+        ASSERT_TRUE(store.upsertItems(items).hasValue());
+    }
+    {
+        QFile file(folder + QStringLiteral("/History.sqlite"));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.seek(file.size() - 20 * 4096); // the table's later rows
+        file.write(QByteArray(16 * 4096, '\xa5'));
+    }
+    ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup));
+    FilePermissionsApply permissions;
+    ASSERT_TRUE(permissions.apply()) << "cannot take the file capabilities away from this root thread";
+
+    SQLiteHistoryStore store(folder);
+    const auto loaded = store.loadRecentItems(1000);
+    ASSERT_FALSE(loaded.hasValue());
+    EXPECT_EQ(loaded.error().value(), HistoryStoreError::readFailed);
+    EXPECT_TRUE(loaded.error().isDatabaseDamaged());
+    EXPECT_TRUE(loaded.error().description().startsWith(QStringLiteral("Unable to read the history database: ")))
+        << qPrintable(loaded.error().description());
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 // A history in a folder that cannot be written to is shown whole and never written to: no schema set-up, no
@@ -531,6 +566,14 @@ TEST_F(HistoryStoreTest, DamagedRowIsSkippedKeptByPruningAndNeverBlocksTheSameCo
             QStringLiteral("UPDATE clips SET payload = X'7B2269' WHERE id = '%1'").arg(Coding::uuidString(damaged.id)));
     }
     EXPECT_EQ(idsOf(loadAll(store)), idsOf({healthy}));
+    // The orders read what they sort by, some of it from the payloads: none fails on the damaged row, and where the
+    // payload is read the row is left out.
+    for (const auto keys :
+        {HistoryStore::OrderKeys::favorites, HistoryStore::OrderKeys::copyTimes, HistoryStore::OrderKeys::whole}) {
+        const auto order = store.loadRecentItemOrder(10, keys);
+        ASSERT_TRUE(order.hasValue()) << qPrintable(order.error().description());
+    }
+    EXPECT_EQ(idsOf(*store.loadRecentItemOrder(10, HistoryStore::OrderKeys::whole)), idsOf({healthy}));
 
     // A new copy of the same content is stored as its own item instead of failing on the damaged one.
     const ClipboardItem again = makeTextItem(QStringLiteral("same words"), testNow());
@@ -559,6 +602,76 @@ TEST_F(HistoryStoreTest, DamagedRowIsSkippedKeptByPruningAndNeverBlocksTheSameCo
     ASSERT_TRUE(cleared.hasValue());
     EXPECT_EQ(cleared->itemIDs, QList<QUuid> {damaged.id});
     EXPECT_EQ(raw.value(QStringLiteral("SELECT COUNT(*) FROM clips")).toLongLong(), 0);
+}
+
+// The order reads some members of the stored payloads by their names: they are the names the items are written with,
+// so an item's keys come back as it has them.
+TEST_F(HistoryStoreTest, TheOrderReadsTheKeysAnItemWasWrittenWith)
+{
+    SQLiteHistoryStore store(m_directory.path());
+    ClipboardItem sequenced = makeTextItem(QStringLiteral("in a sequence"), testNow());
+    sequenced.firstCopiedAt = testNow().addDays(-12);
+    sequenced.copyCount = 7;
+    sequenced.byteSize = 1234567;
+    sequenced.isFavorite = true;
+    sequenced.mutableExtras().copySequenceID = testNow().addSecs(-30);
+    sequenced.mutableExtras().copySequenceOrder = 3;
+    ClipboardItem plain = makeTextItem(QStringLiteral("alone"), testNow().addSecs(-60));
+    plain.copyCount = 2;
+    ASSERT_TRUE(store.upsertItems({sequenced, plain}).hasValue());
+
+    const auto order = store.loadRecentItemOrder(10, HistoryStore::OrderKeys::whole);
+    ASSERT_TRUE(order.hasValue());
+    ASSERT_EQ(order->size(), 2);
+    for (const auto &[read, written] : {std::pair(order->at(0), sequenced), std::pair(order->at(1), plain)}) {
+        SCOPED_TRACE(qPrintable(*written.text));
+        EXPECT_EQ(read.id, written.id);
+        EXPECT_EQ(read.copiedAt, written.copiedAt);
+        EXPECT_EQ(read.isFavorite, written.isFavorite);
+        EXPECT_EQ(read.firstCopiedAt, Coding::wholeSeconds(written.firstCopiedAt));
+        EXPECT_EQ(read.copyCount, written.copyCount);
+        EXPECT_EQ(read.byteSize, written.byteSize);
+        EXPECT_EQ(read.extras().copySequenceID, written.extras().copySequenceID);
+        EXPECT_EQ(read.extras().copySequenceOrder, written.extras().copySequenceOrder);
+    }
+}
+
+// What the order reads is what the list holds: every favourite, however old, and the newest of the other items up to
+// the limit; the favourites alone are found through an index of their own, without reading the other rows.
+TEST_F(HistoryStoreTest, TheOrderReadsEveryFavouriteAndTheNewestOfTheOthers)
+{
+    QList<ClipboardItem> items;
+    for (int i = 0; i < 30; ++i) {
+        ClipboardItem item = makeTextItem(QStringLiteral("item %1").arg(i), testNow().addSecs(-60 * i));
+        item.isFavorite = i == 2 || i == 12 || i == 29;
+        items.append(item);
+    }
+    {
+        SQLiteHistoryStore store(m_directory.path());
+        ASSERT_TRUE(store.upsertItems(items).hasValue());
+    }
+    // A history written before the index existed gets it when it is opened.
+    RawDatabase(databasePath()).exec(QStringLiteral("DROP INDEX idx_clips_favorite;"));
+    SQLiteHistoryStore store(m_directory.path());
+    const auto listed = [&](std::initializer_list<int> numbers) {
+        QList<ClipboardItem> expected;
+        for (const int i : numbers)
+            expected.append(items.at(i));
+        return idsOf(expected);
+    };
+    for (const auto keys : {HistoryStore::OrderKeys::copyTimes, HistoryStore::OrderKeys::whole}) {
+        const auto order = store.loadRecentItemOrder(5, keys);
+        ASSERT_TRUE(order.hasValue());
+        EXPECT_EQ(idsOf(*order), listed({0, 1, 2, 3, 4, 5, 12, 29}));
+    }
+    EXPECT_EQ(idsOf(*store.loadRecentItemOrder(5, HistoryStore::OrderKeys::favorites)), listed({2, 12, 29}));
+    RawDatabase raw(databasePath());
+    QStringList plan;
+    for (const auto &row :
+        raw.rows(QStringLiteral(
+            "EXPLAIN QUERY PLAN SELECT id, copiedAt, favorite FROM clips WHERE favorite <> 0 ORDER BY copiedAt DESC;")))
+        plan.append(row.last().toString());
+    EXPECT_EQ(plan, QStringList({QStringLiteral("SCAN clips USING INDEX idx_clips_favorite")}));
 }
 
 TEST_F(HistoryStoreTest, RepeatedCopyMergesIntoTheStoredItem)
