@@ -240,17 +240,22 @@ SQLiteHistoryStore::Damage SQLiteHistoryStore::findDamage()
     if (!checkMustStop()) {
         QStringList problems;
         // Every row read, or the failure that ended the reading.
-        Result<bool> read = false;
+        int primary = SQLITE_DONE;
         if (auto statement = SQLiteHistoryStatement::prepare(db, "PRAGMA integrity_check;")) {
-            while ((read = statement->next()) && *read)
+            for (;;) {
+                const Result<bool> row = statement->next();
+                if (!row)
+                    primary = row.error().resultCode() & 0xff;
+                if (!row || !*row)
+                    break;
                 problems.append(statement->text(0).value_or(QString()));
+            }
         } else {
-            read = Result<bool>::failure(statement.error());
+            primary = statement.error().resultCode() & 0xff;
         }
-        const int primary = read ? SQLITE_DONE : read.error().resultCode() & 0xff;
         if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB)
             damage = Damage::found;
-        else if (read)
+        else if (primary == SQLITE_DONE)
             damage = problems == QStringList {QStringLiteral("ok")} ? Damage::none : Damage::found;
         // A check that was interrupted inside its reading of the pages may answer with what it had read so far, which
         // says nothing either way.

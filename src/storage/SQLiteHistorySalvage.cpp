@@ -46,10 +46,14 @@ void readEveryReadableRow(sqlite3 *db, const char *sql, qint64 highestRowID, con
     while (!stopped()) {
         statement->reset();
         statement->bindInt64(1, next);
-        Result<bool> row = false;
+        bool ended = false; // the walk reached the end of the table without a failure
         bool read = false;
         bool last = false;
-        while ((row = statement->next()) && *row) {
+        for (;;) {
+            const Result<bool> row = statement->next();
+            ended = row && !*row;
+            if (!row || !*row)
+                break;
             const qint64 rowID = statement->int64(0);
             last = rowID == std::numeric_limits<qint64>::max();
             // A damaged tree may hand out row ids out of order: the walk only ever moves on.
@@ -57,7 +61,7 @@ void readEveryReadableRow(sqlite3 *db, const char *sql, qint64 highestRowID, con
             read = true;
             onRow(*statement);
         }
-        if (row || last)
+        if (ended || last)
             break;
         // A walk that failed on its way from one leaf to the next seeks the next row id afresh; a seek that failed
         // itself, the next one after it.

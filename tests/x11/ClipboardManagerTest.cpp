@@ -305,8 +305,9 @@ TEST_F(ClipboardManagerTest, AConcealedCopyIsNeitherStoredNorKept)
             arguments << QStringLiteral("--ask-after") << QStringLiteral("UTF8_STRING");
         SavingOwner secret(arguments);
         EXPECT_EQ(secret.outcome(), "refused");
-        if (row.readFirst)
+        if (row.readFirst) {
             EXPECT_EQ(secret.servedAfterAsking(), 0);
+        }
         EXPECT_EQ(xclipPaste(), std::nullopt);
     }
 
