@@ -188,6 +188,48 @@ TEST(HistoryWindow, TypingInTheListSearchesAndEscapeClearsTheSearchBeforeItHides
     EXPECT_FALSE(WindowProbe::isSearchResetPending(*s.window));
 }
 
+// The search and the list's rows are worked out while the search's wait runs; what happens after that work and
+// before the wait ends is shown all the same: a further key narrows the search, a copy that came in is listed.
+TEST(HistoryWindow, WhatChangesWhileASearchWaitsIsShownWhenItEnds)
+{
+    using Step = std::function<void(WindowHarness &)>;
+    const struct Case
+    {
+        const char *name;
+        Step step;
+        QString query;
+        QStringList rows;
+    } cases[] = {
+        {"a further key", [](WindowHarness &s) { s.type(QStringLiteral("p")); }, QStringLiteral("ap"),
+            {QStringLiteral("apple pie")}},
+        {"a copy",
+            [](WindowHarness &s) {
+                s.coordinator->pasteboardMonitorDidCapture(testItem(4, QStringLiteral("mango salad")), {});
+            },
+            QStringLiteral("a"),
+            {QStringLiteral("mango salad"), QStringLiteral("https://example.com/cherry"),
+                QStringLiteral("banana bread"), QStringLiteral("apple pie")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowHarness s;
+        ASSERT_TRUE(s.showWithTheListFocused());
+        s.type(QStringLiteral("a"));
+        const History &list = WindowProbe::contentViewController(*s.window).list();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return WindowProbe::hasPreparedUpdate(list); }));
+        ASSERT_TRUE(s.h.model.searchQuery().isEmpty());
+        c.step(s);
+        const auto listed = [&] {
+            QStringList rows = s.rows();
+            for (QString &row : rows)
+                row.remove(QStringLiteral(" *"));
+            return rows;
+        };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return s.h.model.searchQuery() == c.query && listed() == c.rows; }))
+            << s.h.model.searchQuery().toStdString() << ": " << s.rows().join(u'|').toStdString();
+    }
+}
+
 // The window watches the events of every object of the program. Those of an object whose class carries no type
 // information, as a web page's own objects are built, pass it untouched, with the preview over the window or without:
 // the window never asks such an object what it is (which would stop the program under the undefined-behaviour
