@@ -1,16 +1,27 @@
 // How long the history list takes to compute as the user types, at the default history size and at twenty
 // times that: the visible items for no filter, a common one-letter query, a rare query, a type token and each
 // sort option, the visible ids a list view reads, a search through a text too long to keep folded, and a capture's
-// upsert with what follows it (the trim, the start of the paste-next walk), and one link preview for a loaded item.
+// upsert with what follows it (the trim, the start of the paste-next walk), one link preview for a loaded item, and
+// the batch of a few finished link previews handed from the store to the model.
 // Before timing, each case is checked against the plain computation (search text compared without regard to case, a
 // stable sort by sortsBefore); a difference fails the run.
 
 #include "AppModel.h"
 #include "CaseFoldedText.h"
+#include "Clock.h"
+#include "FilePreviewCache.h"
+#include "HistoryWrites.h"
+#include "IconProvider.h"
+#include "LinkPreviewFetcher.h"
+#include "LinkPreviewRequests.h"
 #include "MemoryTuning.h"
+#include "SQLiteHistoryStore.h"
+#include "Scheduler.h"
+#include "SupportFolder.h"
 #include "SyntheticText.h"
 
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -389,6 +400,79 @@ void BM_OneLinkPreviewThroughUpdateItem(benchmark::State &state)
 
 } // namespace
 
+// The batch of finished link previews, as it reaches the model a moment after the last fetch of a burst: the items
+// the list still holds are read from the store and handed to the model in one change.
+class LinkPreviewRequestsBench
+{
+public:
+    // Keeps the calls it is given for nobody: the bench makes the batch's call itself.
+    class NoScheduler final : public Scheduler
+    {
+    public:
+        ScheduledCall schedule(std::chrono::milliseconds, const QObject *, std::function<void()>) override
+        {
+            return {};
+        }
+    };
+
+    static void run(benchmark::State &state)
+    {
+        QTemporaryDir directory;
+        AppModel model;
+        model.setItems(makeHistory(int(state.range(0))));
+        model.workOutIndexes();
+        SQLiteHistoryStore store(directory.path());
+        const SupportFolder support(directory.path());
+        const SystemClock clock;
+        const DesktopIconProvider icons;
+        FilePreviewCache filePreviews(directory.filePath(u"FilePreviews"_qs), icons);
+        HistoryWrites writes(model, store, filePreviews, support, clock);
+        LinkPreviewFetcher fetcher;
+        NoScheduler scheduler;
+        LinkPreviewRequests requests(model, store, writes, fetcher, support, scheduler, clock);
+
+        // A few links spread over the history (the first at or after each quarter), with their previews stored.
+        QList<ClipboardItem> batch;
+        const QList<ClipboardItem> &items = model.items();
+        for (qsizetype quarter = 1; quarter <= batchSize; ++quarter) {
+            qsizetype i = items.size() * quarter / 4;
+            while (i < items.size() && items.at(i).kind != ClipboardKind::link)
+                ++i;
+            if (i == items.size())
+                break;
+            ClipboardItem item = items.at(i);
+            item.mutableExtras().linkPreviewDetails = LinkPreviewDetails {*item.text, u"Page "_qs + QString::number(i),
+                std::nullopt, std::nullopt, std::nullopt, QDateTime(QDate(2025, 3, 2), QTime(9, 0), Qt::UTC)};
+            batch.append(item);
+        }
+        if (batch.size() != batchSize || !store.upsertItems(batch)) {
+            state.SkipWithError("the links were not stored");
+            return;
+        }
+        for (auto _ : state) {
+            state.PauseTiming();
+            for (const ClipboardItem &item : std::as_const(batch))
+                requests.queueModelUpdate(item);
+            state.ResumeTiming();
+            requests.flushModelUpdates();
+        }
+        if (!model.item(batch.first().id)->extras().linkPreviewDetails)
+            state.SkipWithError("the model did not take the previews");
+        state.counters["items"] = double(model.items().size());
+    }
+
+    static constexpr qsizetype batchSize = 3;
+};
+
+namespace {
+
+void BM_LinkPreviewBatch(benchmark::State &state)
+{
+    LinkPreviewRequestsBench::run(state);
+}
+
+} // namespace
+
 #define HISTORY_SIZES Arg(5000)->Arg(100000)->Unit(benchmark::kMillisecond)
 
 BENCHMARK(BM_FilteredNoFilter)->HISTORY_SIZES;
@@ -409,3 +493,4 @@ BENCHMARK(BM_UpsertNewCopyTrimAndPasteNextStart)->Arg(5000)->Arg(100000)->Unit(b
 BENCHMARK(BM_UpsertNewCopyAndSourceApplications)->Arg(5000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OneLinkPreview)->Arg(5000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OneLinkPreviewThroughUpdateItem)->Arg(5000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LinkPreviewBatch)->Arg(5000)->Arg(100000)->Unit(benchmark::kMicrosecond);

@@ -2,7 +2,8 @@
 // applications and 200 tags; one keystroke in the toolbar's search field (the text reported, the suggestions
 // built and shown under the field, the field's width), with the history of 5,000 items behind it but without the
 // search itself, which waits for a pause in typing; and that debounced search, the model filtering the history and
-// the list rebuilt from the result, at 5,000 and 100,000 items, and the model's share alone, also while typing on.
+// the list rebuilt from the result, at 5,000 and 100,000 items, also with the search and the list's rows worked out
+// ahead while the wait runs, and the model's share alone, also while typing on.
 
 #include "AppModel.h"
 #include "History.h"
@@ -111,19 +112,23 @@ struct ShownHistory
         model.setItems(historyOf(count));
         list.resize(620, 648);
         list.show();
-        HistoryUpdate all;
-        all.modelItems = historyItemsOf(model);
-        all.sectionDate = historySectionDate(HistorySortOption::lastCopyTime, false);
-        list.update(std::move(all));
+        list.update(updateOfModel());
         QCoreApplication::processEvents();
     }
-    // The list rebuilt for the model's search now; the number of items it shows.
-    qsizetype showSearch()
+    // The list's update for the model's search now.
+    HistoryUpdate updateOfModel() const
     {
         HistoryUpdate update;
         update.modelItems = historyItemsOf(model);
         update.searchQuery = model.searchQuery();
         update.sectionDate = historySectionDate(HistorySortOption::lastCopyTime, false);
+        update.calendar = calendar;
+        return update;
+    }
+    // The list rebuilt for the model's search now; the number of items it shows.
+    qsizetype showSearch()
+    {
+        HistoryUpdate update = updateOfModel();
         const qsizetype shown = update.modelItems.size();
         list.update(std::move(update));
         return shown;
@@ -137,6 +142,7 @@ struct ShownHistory
 
     AppModel model;
     History list;
+    const HistoryCalendar calendar = HistoryCalendar::current();
     int n = 0;
 };
 
@@ -170,8 +176,9 @@ BENCHMARK(BM_DebouncedSearchWorkedOutAhead)->Arg(5000)->Arg(100000)->Unit(benchm
 
 // The search as the window takes it from a list that shows the whole history: worked out ahead while the wait
 // runs, then handed over and the list rebuilt from it (timed); then the search emptied again, as the user does
-// before the next search (not timed). A text many items hold, and one that few hold.
-void BM_SearchFromWholeHistory(benchmark::State &state)
+// before the next search (not timed). A text many items hold, and one that few hold. Worked out ahead by the model
+// alone, or by the model and the list, which then takes the rows and heights it worked out for the search.
+void searchFromWholeHistory(benchmark::State &state, bool rowsAhead)
 {
     static const QStringList queries = {u"ka"_qs, u"ka lo mi"_qs};
     const QString query = queries.at(state.range(1));
@@ -181,6 +188,17 @@ void BM_SearchFromWholeHistory(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         history.model.prepareSearch(query);
+        if (rowsAhead) {
+            std::optional<HistoryItems> items = preparedSearchItemsOf(history.model, query);
+            if (!items) {
+                state.SkipWithError("the search was not worked out ahead");
+                return;
+            }
+            HistoryUpdate ahead = history.updateOfModel();
+            ahead.modelItems = std::move(*items);
+            ahead.searchQuery = query;
+            history.list.prepareUpdate(std::move(ahead));
+        }
         state.ResumeTiming();
         history.model.setSearchQuery(query);
         shown = history.showSearch();
@@ -191,7 +209,18 @@ void BM_SearchFromWholeHistory(benchmark::State &state)
     }
     state.counters["items shown"] = double(shown);
 }
+void BM_SearchFromWholeHistory(benchmark::State &state)
+{
+    searchFromWholeHistory(state, false);
+}
 BENCHMARK(BM_SearchFromWholeHistory)->ArgsProduct({{5000, 100000}, {0, 1}})->Unit(benchmark::kMillisecond);
+void BM_SearchFromWholeHistoryRowsWorkedOutAhead(benchmark::State &state)
+{
+    searchFromWholeHistory(state, true);
+}
+BENCHMARK(BM_SearchFromWholeHistoryRowsWorkedOutAhead)
+    ->ArgsProduct({{5000, 100000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 // The model's share of it: the history narrowed by the search text, typed over the whole history shown.
 void BM_SearchFilter(benchmark::State &state)

@@ -86,6 +86,12 @@ public:
     // Works out ahead what a search for `query` will list, for a query typed but not yet handed over: the search
     // then takes it, while nothing else changed. Nothing changes that anyone sees. An empty query drops it.
     void prepareSearch(const QString &query) { m_order.prepareSearch(query); }
+    // Where the items that search will list lie in items(), in its order, with their summaries, as worked out ahead;
+    // none when nothing was or it no longer holds. Good until the items or what decides the order change.
+    std::optional<HistoryVisibleOrder::PreparedSearch> preparedSearch(const QString &query) const
+    {
+        return m_order.preparedSearch(query);
+    }
     const AppPreferences &preferences() const { return m_preferences; }
     void setPreferences(const AppPreferences &preferences);
     HistorySortOption historySortOption() const { return m_historySortOption; }

@@ -475,6 +475,17 @@ void HistoryVisibleOrder::prepareSearch(const QString &query)
     m_preparedSearch = LastSearch {std::move(found), folded, itemsRevision, unread};
 }
 
+std::optional<HistoryVisibleOrder::PreparedSearch> HistoryVisibleOrder::preparedSearch(const QString &query) const
+{
+    // What sortedOrder() asks of it before it takes it.
+    if (!m_preparedSearch || m_preparedSearch->itemsRevision != m_index.revision()
+        || m_preparedSearch->unreadWholeTexts != m_index.unreadWholeTexts()
+        || CaseFoldedText::needle(TextUtilities::trimmedWhitespaceAndNewlines(query)).toString()
+            != m_preparedSearch->foldedQuery)
+        return std::nullopt;
+    return PreparedSearch {m_preparedSearch->order.positions.view(), &m_preparedSearch->order.summaries};
+}
+
 void HistoryVisibleOrder::setSearchQuery(const QString &query)
 {
     // The order shown until now is kept: without a search text, for when the search text goes again; with one, for

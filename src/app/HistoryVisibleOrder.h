@@ -63,6 +63,14 @@ public:
     // has not yet handed it over, so that the order is at hand when it is; an empty query drops what was worked out.
     // Kept only while the items, the tokens and the sort stay the same.
     void prepareSearch(const QString &query);
+    // The order and summaries prepareSearch worked out for a search for `query`, while that search would take them;
+    // none otherwise. Good until the next change of the order, of what decides it or of the items.
+    struct PreparedSearch
+    {
+        std::span<const qsizetype> positions;
+        const HistoryItemSummaries *summaries = nullptr;
+    };
+    std::optional<PreparedSearch> preparedSearch(const QString &query) const;
 
     // --- Changes of the index's list -------------------------------------------------------------------------------
 

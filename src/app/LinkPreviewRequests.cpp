@@ -1,6 +1,8 @@
 #include "LinkPreviewRequests.h"
 
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 #include "AppLogging.h"
 #include "AppModel.h"
@@ -241,12 +243,17 @@ void LinkPreviewRequests::flushModelUpdates()
     const auto pending = std::exchange(m_pendingLinkPreviewModelUpdatesByItemID, {});
     m_linkPreviewModelUpdateTask = {};
     // Only items the list still shows are updated, as they are stored now: a command may have changed or
-    // deleted one since its preview was stored.
-    QList<QUuid> ids;
-    for (const ClipboardItem &item : m_model.items()) {
-        if (pending.contains(item.id))
-            ids.append(item.id);
+    // deleted one since its preview was stored. The few waiting are looked up by id, and taken in list order.
+    std::vector<const ClipboardItem *> loaded;
+    for (auto entry = pending.cbegin(); entry != pending.cend(); ++entry) {
+        if (const ClipboardItem *item = m_model.item(entry.key()))
+            loaded.push_back(item);
     }
+    std::sort(loaded.begin(), loaded.end(), std::less<const ClipboardItem *>());
+    QList<QUuid> ids;
+    ids.reserve(qsizetype(loaded.size()));
+    for (const ClipboardItem *item : loaded)
+        ids.append(item->id);
     if (ids.isEmpty())
         return;
     const auto stored = m_store.loadItems(ids);

@@ -56,8 +56,9 @@ public:
     void cancelLinkPreviewTasks();
 
 private:
-    // What the tests look into.
+    // What the tests look into, and the benchmark of the model update.
     friend class AppCoordinatorProbe;
+    friend class LinkPreviewRequestsBench;
 
     // Fetches still running.
     int runningFetchCount() const;

@@ -713,6 +713,53 @@ TEST(HistorySearch, TheHeldStartOfALongTextAnswersWhereItShowsTheWholeHoldsTheQu
     }
 }
 
+// What a search worked out ahead will list is read before it is handed over, as it will list it, for as long as the
+// search would take it: not once the items, the tokens or the sort changed, nor for another query.
+TEST(HistorySearch, TheItemsOfASearchWorkedOutAheadAreReadBeforeItIsHandedOver)
+{
+    QList<ClipboardItem> items;
+    const QStringList texts = {u"Kater"_qs, u"Katze"_qs, u"Zebra"_qs, u"Katzenjammer"_qs, u"Kaffee"_qs};
+    for (int n = 1; n <= texts.size(); ++n) {
+        items.prepend(testItem(n, texts.at(n - 1)));
+        items.first().isFavorite = n == 4;
+    }
+    const struct
+    {
+        const char *name;
+        std::function<void(AppModel &)> between;
+        QString read;
+        bool reads;
+    } cases[] = {
+        {"nothing", {}, u"kat"_qs, true},
+        {"the same query typed otherwise", {}, u"  KAT "_qs, true},
+        {"another query", {}, u"ka"_qs, false},
+        {"a copy", [](AppModel &model) { model.upsertItem(testItem(9, u"Katalog"_qs)); }, u"kat"_qs, false},
+        {"a token",
+            [](AppModel &model) { model.setSelectedHistoryFilterContentTypes({HistoryFilterContentType::favorites}); },
+            u"kat"_qs, false},
+        {"the sort", [](AppModel &model) { model.setHistorySortReversed(true); }, u"kat"_qs, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        AppModel model;
+        model.setItems(items);
+        model.prepareSearch(u"kat"_qs);
+        if (c.between)
+            c.between(model);
+        const std::optional<HistoryVisibleOrder::PreparedSearch> prepared = model.preparedSearch(c.read);
+        ASSERT_EQ(prepared.has_value(), c.reads);
+        if (!prepared)
+            continue;
+        QList<ClipboardItem> ahead;
+        for (const qsizetype position : prepared->positions)
+            ahead.append(model.items().at(position));
+        ASSERT_EQ(qsizetype(prepared->summaries->size()), ahead.size());
+        model.setSearchQuery(u"kat"_qs);
+        EXPECT_EQ(numbersOf(ahead), numbersOf(model.filteredItems()));
+        EXPECT_EQ(numbersOf(ahead), (QList<int> {4, 2, 1}));
+    }
+}
+
 // A search worked out ahead, while the query waits to be handed over, lists what the search itself would: also when
 // items, tokens or the sort change in between, and when another query is handed over instead.
 TEST(HistorySearch, ASearchWorkedOutAheadListsWhatTheSearchWould)

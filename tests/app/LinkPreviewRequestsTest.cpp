@@ -127,6 +127,34 @@ TEST(LinkPreviews, ABurstOfFinishedFetchesIsOneModelUpdate)
     EXPECT_EQ(withPreview, 3);
 }
 
+// The batch updates the items the list still holds, and only those: an item that left the list meanwhile (here the
+// list alone let it go; the store keeps it) does not come back with its preview.
+TEST(LinkPreviews, TheBatchUpdatesOnlyTheItemsTheListStillHolds)
+{
+    LoopbackHttpServer server;
+    for (const QByteArray name : {"a", "b", "c"})
+        servePage(server, name);
+    CoordinatorHarness h;
+    h.storeOnboardedPreferences();
+    h.storeItems({link(1, server.address("/a")), link(2, server.address("/b")), link(3, server.address("/c"))});
+    h.coordinator->start();
+
+    for (const ClipboardItem &item : h.model.items())
+        h.coordinator->requestLinkPreviews(item);
+    ASSERT_TRUE(fetchesEnd(h));
+    h.model.removeItems({testId(2)});
+    h.scheduler.advance(150ms);
+    ASSERT_EQ(h.model.items().size(), 2);
+    for (const int n : {1, 3}) {
+        const ClipboardItem *item = h.model.item(testId(n));
+        ASSERT_TRUE(item);
+        EXPECT_EQ(*item, *h.storedItem(testId(n)));
+        EXPECT_TRUE(item->extras().linkPreviewDetails);
+    }
+    EXPECT_FALSE(h.model.item(testId(2)));
+    EXPECT_TRUE(h.storedItem(testId(2))->extras().linkPreviewDetails);
+}
+
 // Rows ask again after each reload of the list; an item whose fetch answered but could not be kept (here the
 // pictures cannot be saved) is not fetched again for every reload, and its error is not reported again.
 TEST(LinkPreviews, ReloadingTheListDoesNotAskAgain)

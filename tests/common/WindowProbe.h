@@ -28,6 +28,8 @@ public:
     {
         return controller.m_pendingSearchQuery;
     }
+    // Whether the list holds the rows of an update worked out ahead (a search's, while its wait runs).
+    static bool hasPreparedUpdate(const History &list) { return list.m_preparedUpdate.has_value(); }
 
     // The one runner of the window's item commands.
     static ItemCommandRunner &runner(const HistoryContentViewController &controller) { return controller.m_runner; }

@@ -128,15 +128,23 @@ struct ListHarness
             &model, &AppModel::itemsChangedByID, &list, [this](const QSet<QUuid> &ids) { changedItemIDs.unite(ids); });
     }
 
-    void update()
+    // What the list is given of the model but its items, the changed ids and the selection.
+    HistoryUpdate updateOfModel() const
     {
         HistoryUpdate update;
-        update.modelItems = historyItemsOf(model);
-        update.changedItemIDs = std::exchange(changedItemIDs, {});
         update.availableTags = model.tags();
         update.searchQuery = model.searchQuery();
         update.pinFavoritesToTop = model.preferences().pinFavoritesToTop;
+        update.showPreviewForLinks = model.preferences().showPreviewForLinks;
         update.sectionDate = historySectionDate(HistorySortOption::lastCopyTime, false);
+        update.calendar = HistoryCalendar {zone, today};
+        return update;
+    }
+    void update()
+    {
+        HistoryUpdate update = updateOfModel();
+        update.modelItems = historyItemsOf(model);
+        update.changedItemIDs = std::exchange(changedItemIDs, {});
         update.selectedItemID = model.selectedItemID();
         update.selectedItemIDs = model.selectedItemIDs();
         update.fallbackSelection = [this](const ClipboardItem &item) {
@@ -144,8 +152,18 @@ struct ListHarness
             model.setSelectedItemIDs({item.id});
             fallbacks.append(*item.text);
         };
-        update.calendar = HistoryCalendar {zone, today};
         list.update(std::move(update));
+    }
+    // The search worked out ahead, by the model and the list, as the window does it while the search's wait runs.
+    void prepare(const QString &query)
+    {
+        model.prepareSearch(query);
+        std::optional<HistoryItems> items = preparedSearchItemsOf(model, query);
+        ASSERT_TRUE(items);
+        HistoryUpdate update = updateOfModel();
+        update.modelItems = std::move(*items);
+        update.searchQuery = query;
+        list.prepareUpdate(std::move(update));
     }
     QStringList selectedTexts() const
     {
@@ -448,6 +466,19 @@ std::string rowHeightFaults(ListHarness &h)
     return found.join(u'|').toStdString();
 }
 
+// Where each row lies, laid out as it is now: "top+height" per row.
+QStringList rowRects(History &list)
+{
+    HistoryTableView &table = list.tableView();
+    table.layOutRowsNow();
+    QStringList rects;
+    for (int row = 0; row < list.tableRows().size(); ++row) {
+        const QRect rect = table.rectOfRow(row);
+        rects.append(QStringLiteral("%1+%2").arg(rect.top()).arg(rect.height()));
+    }
+    return rects;
+}
+
 TEST(History, EveryRowKeepsItsOwnHeightThroughInsertionsAndRemovals)
 {
     ListHarness h;
@@ -605,6 +636,78 @@ TEST(History, RowsASearchKeepsFarApartKeepTheirItemsHeights)
     h.update();
     ASSERT_EQ(h.list.tableRows().size(), 421);
     EXPECT_EQ(rowHeightFaults(h), "");
+}
+
+// The rows a search's wait worked out ahead are taken by the update that hands the search over, and only while the
+// items, the rows held and what their heights read stay as they were: after another search, a capture, a narrower
+// list, links shown without their cards or another update meanwhile, every case shows the rows and heights of a list
+// that worked out nothing ahead.
+TEST(History, RowsWorkedOutAheadForASearchGiveWayToWhatChangedMeanwhile)
+{
+    const QString tall = u"a text long enough to wrap onto a second line of the row and then onto a third one too"_qs;
+    const auto fill = [&](ListHarness &h) {
+        // More runs of rows than a search takes out one by one: the search's rows carry their heights over.
+        QList<ClipboardItem> items;
+        for (int n = 0; n < 100; ++n) {
+            const QString text = n % 3 ? QStringLiteral("short %1").arg(n) : QStringLiteral("%1 %2").arg(tall).arg(n);
+            items.append(textItem(n, n % 4 ? text : u"found "_qs + text, at(n / 40, 12).addSecs(-60 * n)));
+        }
+        // A found link with its page's card, below the rows that carry a quick-paste number.
+        ClipboardItem &link = items[40];
+        link.kind = ClipboardKind::link;
+        link.text = u"https://found.example/page"_qs;
+        link.mutableExtras().linkPreviewDetails
+            = LinkPreviewDetails {*link.text, u"Found page"_qs, u"What the page is about"_qs, {}, {}, at(0, 9)};
+        link = link.refreshingSearchText({});
+        h.model.setItems(items);
+        h.list.show();
+        h.update();
+        // Shown and laid out at its width.
+        QCoreApplication::processEvents();
+    };
+    using Step = std::function<void(ListHarness &)>;
+    const struct Case
+    {
+        const char *name;
+        QString prepared;
+        Step between;
+    } cases[] = {
+        {"nothing", u"found"_qs, {}},
+        {"another search", u"short"_qs, {}},
+        {"a capture", u"found"_qs,
+            [&](ListHarness &h) { h.model.upsertItem(textItem(100, u"found anew "_qs + tall, at(0, 13))); }},
+        {"a narrower list", u"found"_qs, [](ListHarness &h) { h.list.resize(200, 300); }},
+        {"links shown without their cards", u"found"_qs,
+            [](ListHarness &h) {
+                AppPreferences preferences = h.model.preferences();
+                preferences.showPreviewForLinks = false;
+                h.model.setPreferences(preferences);
+            }},
+        {"another update", u"found"_qs,
+            [](ListHarness &h) {
+                ClipboardItem changed = h.model.items().at(16);
+                changed.text = u"found, and short now"_qs;
+                h.model.updateItem(changed.refreshingSearchText({}));
+                h.update();
+            }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ListHarness ahead;
+        ListHarness plain;
+        for (ListHarness *h : {&ahead, &plain})
+            fill(*h);
+        ahead.prepare(c.prepared);
+        for (ListHarness *h : {&ahead, &plain}) {
+            if (c.between)
+                c.between(*h);
+            QCoreApplication::processEvents();
+            h->model.setSearchQuery(u"found"_qs);
+            h->update();
+        }
+        EXPECT_EQ(describe(ahead.list), describe(plain.list));
+        EXPECT_EQ(rowRects(ahead.list), rowRects(plain.list));
+    }
 }
 
 // Items that change in place keep the rows, unless a change moves an item into another section without moving it

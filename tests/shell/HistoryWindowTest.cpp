@@ -17,6 +17,7 @@
 #include "RefusedCopyNotice.h"
 #include "SettingsWindowController.h"
 #include "StatusItemController.h"
+#include "UntypedObject.h"
 #include "WindowFrame.h"
 #include "WindowFrames.h"
 #include "WindowProbe.h"
@@ -81,6 +82,13 @@ struct WindowHarness
     {
         coordinator->showHistoryWindow(false, false);
         QCoreApplication::processEvents();
+    }
+    // Shown, once its list has the keyboard focus; false when it never gets it.
+    bool showWithTheListFocused()
+    {
+        show();
+        HistoryContentViewController &controller = WindowProbe::contentViewController(*window);
+        return QTest::qWaitFor([&] { return controller.currentKeyFocus() == HistoryKeyFocus::list; });
     }
     // Shown again after a hide: the offscreen display keeps the window focused throughout and so never activates
     // it again, as a desktop does when the window comes back.
@@ -305,6 +313,92 @@ TEST(HistoryWindow, TheEndOfALongHistoryWaitsForTheRestOfIt)
         if (givenUp) {
             EXPECT_EQ(s.h.model.selectedItemID(), testId(3));
         }
+    }
+}
+
+// The search and the list's rows are worked out while the search's wait runs; what happens after that work and
+// before the wait ends is shown all the same: a further key narrows the search, a copy that came in is listed.
+TEST(HistoryWindow, WhatChangesWhileASearchWaitsIsShownWhenItEnds)
+{
+    using Step = std::function<void(WindowHarness &)>;
+    const struct Case
+    {
+        const char *name;
+        Step step;
+        QString query;
+        QStringList rows;
+    } cases[] = {
+        {"a further key", [](WindowHarness &s) { s.type(QStringLiteral("p")); }, QStringLiteral("ap"),
+            {QStringLiteral("apple pie")}},
+        {"a copy",
+            [](WindowHarness &s) {
+                s.coordinator->pasteboardMonitorDidCapture(testItem(4, QStringLiteral("mango salad")), {});
+            },
+            QStringLiteral("a"),
+            {QStringLiteral("mango salad"), QStringLiteral("https://example.com/cherry"),
+                QStringLiteral("banana bread"), QStringLiteral("apple pie")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowHarness s;
+        ASSERT_TRUE(s.showWithTheListFocused());
+        s.type(QStringLiteral("a"));
+        const History &list = WindowProbe::contentViewController(*s.window).list();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return WindowProbe::hasPreparedUpdate(list); }));
+        ASSERT_TRUE(s.h.model.searchQuery().isEmpty());
+        c.step(s);
+        const auto listed = [&] {
+            QStringList rows = s.rows();
+            for (QString &row : rows)
+                row.remove(QStringLiteral(" *"));
+            return rows;
+        };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return s.h.model.searchQuery() == c.query && listed() == c.rows; }))
+            << s.h.model.searchQuery().toStdString() << ": " << s.rows().join(u'|').toStdString();
+    }
+}
+
+// The window watches the events of every object of the program. Those of an object whose class carries no type
+// information, as a web page's own objects are built, pass it untouched, with the preview over the window or without:
+// the window never asks such an object what it is (which would stop the program under the undefined-behaviour
+// sanitizer, at the web page of a link's preview).
+TEST(HistoryWindow, TheEventsOfObjectsItKnowsNothingOfPassItUntouched)
+{
+    const std::vector<std::function<QEvent *()>> events = {
+        [] { return new QShowEvent(); },
+        [] { return new QEvent(QEvent::WindowActivate); },
+        [] { return new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")); },
+        [] { return new QKeyEvent(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")); },
+        [] {
+            return new QMouseEvent(
+                QEvent::MouseButtonPress, QPointF(4, 4), QPointF(4, 4), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        },
+        [] {
+            return new QWheelEvent(QPointF(4, 4), QPointF(4, 4), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                Qt::NoScrollPhase, false);
+        },
+        [] { return new QContextMenuEvent(QContextMenuEvent::Keyboard, QPoint(4, 4), QPoint(4, 4)); },
+        [] { return new QTimerEvent(1); },
+    };
+    for (const bool withPreview : {false, true}) {
+        SCOPED_TRACE(withPreview ? "with the preview" : "without the preview");
+        WindowHarness s;
+        ASSERT_TRUE(s.showWithTheListFocused());
+        if (withPreview) {
+            s.press(Qt::Key_Down); // banana bread
+            s.press(Qt::Key_Space);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return WindowProbe::panel(*s.window).attachedWindow() != nullptr; }));
+        }
+        QObject owner;
+        QList<QEvent::Type> received;
+        QObject *untyped = makeUntypedObject(received, &owner);
+        QList<QEvent::Type> sent;
+        for (const auto &make : events) {
+            const std::unique_ptr<QEvent> event(make());
+            sent.append(event->type());
+            QCoreApplication::sendEvent(untyped, event.get());
+        }
+        EXPECT_EQ(received, sent);
     }
 }
 

@@ -170,25 +170,85 @@ void History::resizeEvent(QResizeEvent *event)
     measureRowsNearScreen();
 }
 
+QSet<qint64> History::tagIDsOf(const QList<Tag> &tags)
+{
+    QSet<qint64> tagIDs;
+    for (const Tag &tag : tags)
+        tagIDs.insert(tag.id);
+    return tagIDs;
+}
+
+bool History::hasHeightContext(const HistoryUpdate &update, const QSet<qint64> &availableTagIDs) const
+{
+    return m_heightContext.showCommandNumberShortcut == update.showCommandNumberShortcut
+        && m_heightContext.showPreviewForLinks == update.showPreviewForLinks
+        && m_heightContext.availableTagIDs == availableTagIDs;
+}
+
+History::RowPlan History::planRows(const HistoryItems &items, const HistoryUpdate &update,
+    const HistoryCalendar &calendar, bool sameHeightContext) const
+{
+    RowPlan plan;
+    plan.rows = buildTableRows(items, update.pinFavoritesToTop, update.sectionDate, calendar);
+    plan.change = m_tableModel->rowChangeTo(plan.rows);
+    const bool ofModel = items.isOfModel() && m_tableModel->items().isOfModel();
+    if ((plan.change.sameRows || plan.change.putsInOrTakesOut()) && sameHeightContext && ofModel) {
+        // The same rows of the model's items, or some of them put in or taken out: the rows keep their heights but
+        // for the items the model says changed and the rows whose quick-paste number changed.
+    } else if (sameHeightContext) {
+        plan.heights = carriedRowHeights(plan.rows, items, update.changedItemIDs, plan.rowsWithoutHeights);
+        plan.keepsRowsOfWiderList = ofModel;
+    } else {
+        plan.heights = HistoryRowHeightList(plan.rows.size());
+        if (plan.change.sameRows) {
+            for (int row = 0; row < plan.rows.size(); ++row) {
+                if (plan.rows.at(row).isItem())
+                    plan.rowsWithoutHeights.push_back(row);
+            }
+        }
+    }
+    return plan;
+}
+
+void History::prepareUpdate(HistoryUpdate update)
+{
+    m_preparedUpdate.reset();
+    // Only an update that carries the rows it keeps over from the model's items has anything to work out ahead.
+    const QSet<qint64> availableTagIDs = tagIDsOf(update.availableTags);
+    if (!update.modelItems.isOfModel() || !m_tableModel->items().isOfModel() || !update.changedItemIDs.isEmpty()
+        || !hasHeightContext(update, availableTagIDs))
+        return;
+    PreparedUpdate prepared;
+    prepared.tableRevision = m_tableModel->revision();
+    prepared.items = std::move(update.modelItems);
+    prepared.pinFavoritesToTop = update.pinFavoritesToTop;
+    prepared.sectionDate = update.sectionDate;
+    prepared.calendar = update.calendar.value_or(HistoryCalendar::current());
+    prepared.plan = planRows(prepared.items, update, prepared.calendar, true);
+    m_preparedUpdate = std::move(prepared);
+}
+
+std::optional<History::RowPlan> History::takePreparedPlan(
+    const HistoryItems &items, const HistoryUpdate &update, const HistoryCalendar &calendar, bool sameHeightContext)
+{
+    std::optional<PreparedUpdate> prepared = std::exchange(m_preparedUpdate, std::nullopt);
+    // Worked out from the rows and heights held now, for the same items, days and height context.
+    if (!prepared || prepared->tableRevision != m_tableModel->revision() || !sameHeightContext
+        || !update.changedItemIDs.isEmpty() || prepared->pinFavoritesToTop != update.pinFavoritesToTop
+        || prepared->sectionDate != update.sectionDate || prepared->calendar.today != calendar.today
+        || prepared->calendar.timeZone != calendar.timeZone || !prepared->items.holdsSameModelItems(items))
+        return std::nullopt;
+    return std::move(prepared->plan);
+}
+
 void History::update(HistoryUpdate update)
 {
     HistoryItems items
         = update.modelItems.isOfModel() ? std::move(update.modelItems) : HistoryItems(std::move(update.items));
-    QList<HistoryTableRow> newRows = buildTableRows(
-        items, update.pinFavoritesToTop, update.sectionDate, update.calendar.value_or(HistoryCalendar::current()));
-    const HistoryTableModel::RowChange change = m_tableModel->rowChangeTo(newRows);
-    const bool movesRows = change.putsInOrTakesOut();
-    const std::optional<QUuid> oldFirstItemID = firstItemID();
-
-    const QSet<qint64> availableTagIDs = [&] {
-        QSet<qint64> tagIDs;
-        for (const Tag &tag : std::as_const(update.availableTags))
-            tagIDs.insert(tag.id);
-        return tagIDs;
-    }();
-    const bool sameHeightContext = m_heightContext.showCommandNumberShortcut == update.showCommandNumberShortcut
-        && m_heightContext.showPreviewForLinks == update.showPreviewForLinks
-        && m_heightContext.availableTagIDs == availableTagIDs;
+    const HistoryCalendar calendar = update.calendar.value_or(HistoryCalendar::current());
+    const QSet<qint64> availableTagIDs = tagIDsOf(update.availableTags);
+    const bool sameHeightContext = hasHeightContext(update, availableTagIDs);
+    std::optional<RowPlan> prepared = takePreparedPlan(items, update, calendar, sameHeightContext);
     // The rows kept of a wider list hold their heights while their items and what the heights read stay.
     if (!sameHeightContext || !items.isOfModel()) {
         m_keptRows.clear();
@@ -200,24 +260,15 @@ void History::update(HistoryUpdate update)
                 m_keptRowHeights.set(row, RowHeight());
         }
     }
+    RowPlan plan = prepared ? std::move(*prepared) : planRows(items, update, calendar, sameHeightContext);
+    if (plan.keepsRowsOfWiderList)
+        keepRowsOfWiderList(plan.rows.size());
+    const HistoryTableModel::RowChange change = std::move(plan.change);
+    const bool movesRows = change.putsInOrTakesOut();
+    const std::optional<QUuid> oldFirstItemID = firstItemID();
     HistoryTableModel::RowsUpdate rows;
-    const bool ofModel = items.isOfModel() && m_tableModel->items().isOfModel();
-    if ((change.sameRows || movesRows) && sameHeightContext && ofModel) {
-        // The same rows of the model's items, or some of them put in or taken out: the rows keep their heights but
-        // for the items the model says changed and the rows whose quick-paste number changed.
-    } else if (sameHeightContext) {
-        rows.heights = carriedRowHeights(newRows, items, update.changedItemIDs, rows.rowsWithoutHeights);
-        if (ofModel)
-            keepRowsOfWiderList(newRows.size());
-    } else {
-        rows.heights = HistoryRowHeightList(newRows.size());
-        if (change.sameRows) {
-            for (int row = 0; row < newRows.size(); ++row) {
-                if (newRows.at(row).isItem())
-                    rows.rowsWithoutHeights.push_back(row);
-            }
-        }
-    }
+    rows.heights = std::move(plan.heights);
+    rows.rowsWithoutHeights = std::move(plan.rowsWithoutHeights);
 
     m_availableTags = std::move(update.availableTags);
     m_availableTagsByID.clear();
@@ -257,7 +308,7 @@ void History::update(HistoryUpdate update)
     // A reload keeps the selected rows, as far as they still exist, until the wanted selection is applied.
     const QList<int> selectedBeforeReload = change.sameRows || movesRows ? QList<int>() : m_tableView->selectedRows();
 
-    rows.rows = std::move(newRows);
+    rows.rows = std::move(plan.rows);
     rows.items = std::move(items);
     rows.showsQuickPasteNumbers = m_showCommandNumberShortcut;
     rows.showsLinkPreview = m_showPreviewForLinks;
@@ -646,7 +697,7 @@ bool sameRowContent(const ClipboardItem &a, const ClipboardItem &b)
 } // namespace
 
 HistoryRowHeightList History::carriedRowHeights(const QList<HistoryTableRow> &newRows, const HistoryItems &newItems,
-    const QSet<QUuid> &changedIDs, std::vector<int> &notCarried)
+    const QSet<QUuid> &changedIDs, std::vector<int> &notCarried) const
 {
     // A row keeps the height its item had when the item and its quick-paste number did not change. Items of the
     // model are the same ones before and after: the model says which changed. Copies are compared.

@@ -92,6 +92,12 @@ public:
 
     using QWidget::update;
     void update(HistoryUpdate update);
+    // Works out ahead, from the rows held now, the rows of an update of the model's items and their heights (a
+    // search worked out while its wait runs): the next update() takes them when it hands over the same items, the
+    // same days and the same height context, and nothing else changed the list's rows meanwhile. Another preparation
+    // replaces it; any update, and dropPreparedUpdate(), lets it go.
+    void prepareUpdate(HistoryUpdate update);
+    void dropPreparedUpdate() { m_preparedUpdate.reset(); }
     // The texts of the empty states again, in the interface language now.
     void relabel();
     // The empty states say that the history is being opened (the title on both, the message on the empty list's),
@@ -236,11 +242,31 @@ private:
     // The rows within a screenful of the visible part.
     void measureRowsNearScreen();
     bool knowsTextPreviewLineMetrics(const ClipboardItem &item) const;
+    // What an update works out before the table takes its rows: the rows, how they differ from the rows held, their
+    // heights (nothing: the table keeps the heights of the rows it holds) with the item rows that have none, and
+    // whether the rows held are kept as those of a wider list (keepRowsOfWiderList).
+    struct RowPlan
+    {
+        QList<HistoryTableRow> rows;
+        HistoryTableModel::RowChange change;
+        std::optional<HistoryRowHeightList> heights;
+        std::vector<int> rowsWithoutHeights;
+        bool keepsRowsOfWiderList = false;
+    };
+    // Reads the rows held and their heights, and changes nothing.
+    RowPlan planRows(const HistoryItems &items, const HistoryUpdate &update, const HistoryCalendar &calendar,
+        bool sameHeightContext) const;
+    // The plan prepareUpdate() worked out, when it holds for this update; it is let go of either way.
+    std::optional<RowPlan> takePreparedPlan(const HistoryItems &items, const HistoryUpdate &update,
+        const HistoryCalendar &calendar, bool sameHeightContext);
+    static QSet<qint64> tagIDsOf(const QList<Tag> &tags);
+    // Whether the update's rows read what the heights held now were measured with.
+    bool hasHeightContext(const HistoryUpdate &update, const QSet<qint64> &availableTagIDs) const;
     // The heights of the new rows that an update keeps from the old ones; the item rows that keep none are added to
     // `notCarried`.
     // Rows of the model's items whose old rows are not near take their heights from the rows kept of a wider list.
     HistoryRowHeightList carriedRowHeights(const QList<HistoryTableRow> &newRows, const HistoryItems &newItems,
-        const QSet<QUuid> &changedIDs, std::vector<int> &notCarried);
+        const QSet<QUuid> &changedIDs, std::vector<int> &notCarried) const;
     // A reload of the model's items to this many rows: the rows now and their heights are kept while they are the
     // widest list shown since (a search narrows it: the rows that come back when it widens again find their
     // heights there, in the same order); a list as wide as the kept one lets them go.
@@ -284,6 +310,17 @@ private:
     // Where the visible part of the list will start after the layout of an update.
     std::optional<int> m_layoutScrollPosition;
     HistoryRowHeightContext m_heightContext;
+    // The plan of an update worked out ahead, with what it was worked out from.
+    struct PreparedUpdate
+    {
+        quint64 tableRevision = 0;
+        HistoryItems items;
+        bool pinFavoritesToTop = false;
+        HistorySectionDate sectionDate = nullptr;
+        HistoryCalendar calendar;
+        RowPlan plan;
+    };
+    std::optional<PreparedUpdate> m_preparedUpdate;
     struct MeasuredLines
     {
         QString contentKey;

@@ -87,6 +87,13 @@ public:
         return m_areCurrent() ? m_pointers.at(size_t(index)) : m_lookup(id);
     }
 
+    // Whether both are the model's items, still current, and the same ones in the same order.
+    bool holdsSameModelItems(const HistoryItems &other) const
+    {
+        return isOfModel() && other.isOfModel() && m_areCurrent() && other.m_areCurrent()
+            && m_pointers == other.m_pointers;
+    }
+
     // The summaries of the items, in the same order, while the model keeps them as they were handed over; none
     // for copies.
     const HistoryItemSummaries *currentSummaries() const

@@ -344,6 +344,7 @@ std::optional<std::pair<std::pair<int, int>, std::pair<int, int>>> HistoryTableM
 
 void HistoryTableModel::forgetRowHeightsAtTableWidth()
 {
+    ++m_revision;
     m_rowHeights.forgetAtTableWidth();
 }
 
@@ -378,6 +379,7 @@ HistoryTableModel::RowChange HistoryTableModel::rowChangeTo(const QList<HistoryT
 
 std::vector<int> HistoryTableModel::update(const RowChange &change, RowsUpdate update)
 {
+    ++m_revision;
     std::vector<int> rowsWithoutHeights = std::move(update.rowsWithoutHeights);
     const bool keepsHeights = !update.heights;
     m_showsQuickPasteNumbers = update.showsQuickPasteNumbers;

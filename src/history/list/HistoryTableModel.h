@@ -72,8 +72,15 @@ public:
     int firstItemRow() const { return m_firstItemRow; }
     int lastItemRow() const { return m_lastItemRow; }
 
+    // Changes with every change of the rows held, their items or their heights (not their offsets).
+    quint64 revision() const { return m_revision; }
+
     // The heights and offsets the layout works out for the rows held, row by row or all at once.
-    void setRowHeight(int row, const HistoryRowHeight &height) { m_rowHeights.set(row, height); }
+    void setRowHeight(int row, const HistoryRowHeight &height)
+    {
+        ++m_revision;
+        m_rowHeights.set(row, height);
+    }
     // The table's width changed: every row's height at it is asked again; what the heights depend on stays.
     void forgetRowHeightsAtTableWidth();
     void setRowOffsetHeight(int row, int height) { m_rowOffsets.setHeight(row, height); }
@@ -165,6 +172,7 @@ private:
     static quint32 idHash(const QUuid &id);
     bool isItemRow(int row) const { return row < m_rows.size() && m_rows.at(row).isItem(); }
 
+    quint64 m_revision = 0;
     QList<HistoryTableRow> m_rows;
     HistoryItems m_items;
     HistoryRowHeightList m_rowHeights; // per row

@@ -38,6 +38,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -160,24 +161,53 @@ HistoryContentWindow::~HistoryContentWindow()
     qApp->removeEventFilter(this);
 }
 
+QWidget *HistoryContentWindow::widgetOfThisWindow(const QObject *object)
+{
+    if (object == this)
+        return this;
+    const QList<QWidget *> widgets = findChildren<QWidget *>();
+    const auto found = std::find(widgets.cbegin(), widgets.cend(), object);
+    return found != widgets.cend() && (*found)->window() == this ? *found : nullptr;
+}
+
 bool HistoryContentWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (!watched->isWidgetType())
-        return false;
-    auto *widget = static_cast<QWidget *>(watched);
+    // The filter sees the events of every object of the program, also of objects it knows nothing of and must not
+    // touch: a web page's own, whose classes are built without the type information that tells them apart. It acts
+    // on a few kinds of events, and finds the widget an event is for among the widgets it knows, by its address
+    // alone; it never calls the object itself.
     const QEvent::Type type = event->type();
-    if ((type == QEvent::Show || type == QEvent::WindowActivate) && widget->isWindow() && widget != this)
-        keepAboveThis(*widget);
-    if (widget->window() != this)
+    switch (type) {
+    case QEvent::Show:
+    case QEvent::WindowActivate:
+        if (watched != this) {
+            const QWidgetList windows = QApplication::topLevelWidgets();
+            if (const auto window = std::find(windows.cbegin(), windows.cend(), watched); window != windows.cend())
+                keepAboveThis(**window);
+        }
         return false;
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+        break;
+    default:
+        return false;
+    }
     // Once per key press, when it reaches its first receiver in this window; not again on its way to the parents.
     // That is the application's focus widget; a key handed over from another window, or delivered before Qt knows
     // the window is active, reaches this window's own focus widget instead.
     QWidget *focus = QApplication::focusWidget();
     if (focus && focus->window() != this)
         focus = focusWidget();
-    const bool firstReceiver = focus ? widget == focus : widget == this || widget == focusWidget();
+    const bool firstReceiver = focus ? watched == focus : watched == this || watched == focusWidget();
     if (QWidget *sheet = attachedWindow ? attachedWindow() : nullptr) {
+        // Every input of this window's widgets waits for the sheet.
+        if (!firstReceiver && !widgetOfThisWindow(watched))
+            return false;
         switch (type) {
         case QEvent::KeyPress:
             if (firstReceiver) {
@@ -194,19 +224,16 @@ bool HistoryContentWindow::eventFilter(QObject *watched, QEvent *event)
         case QEvent::MouseButtonDblClick:
             WindowActivation::bringToFront(*sheet);
             return true;
-        case QEvent::KeyRelease:
-        case QEvent::MouseButtonRelease:
-        case QEvent::Wheel:
-        case QEvent::ContextMenu:
-            return true;
         default:
-            return false;
+            return true;
         }
     }
-    if (type == QEvent::ContextMenu && firstReceiver && event->spontaneous()
+    if (!firstReceiver)
+        return false;
+    if (type == QEvent::ContextMenu && event->spontaneous()
         && static_cast<QContextMenuEvent *>(event)->reason() == QContextMenuEvent::Keyboard)
         return dropsKeyboardContextMenu && dropsKeyboardContextMenu();
-    if (type != QEvent::KeyPress || !onKeyDown || !firstReceiver)
+    if (type != QEvent::KeyPress || !onKeyDown)
         return false;
     return onKeyDown(*static_cast<QKeyEvent *>(event));
 }

@@ -62,6 +62,9 @@ private:
     // one is up: the panel stays on top of other windows, but this window comes above it, and is let go when the
     // panel hides.
     void keepAboveThis(QWidget &window);
+    // The widget of this window that the object is, found by its address: none for another window's, or for an
+    // object that is no widget.
+    QWidget *widgetOfThisWindow(const QObject *object);
 
     QWidget *m_sizeGrip = nullptr;
     QList<QPointer<QWidget>> m_keptAbove;

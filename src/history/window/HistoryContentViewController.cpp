@@ -60,6 +60,24 @@ HistoryItems historyItemsOf(const AppModel &model)
         [&model, revision = model.visibleOrderRevision()] { return model.visibleOrderRevision() == revision; });
 }
 
+std::optional<HistoryItems> preparedSearchItemsOf(const AppModel &model, const QString &query)
+{
+    const std::optional<HistoryVisibleOrder::PreparedSearch> prepared = model.preparedSearch(query);
+    if (!prepared)
+        return std::nullopt;
+    std::vector<const ClipboardItem *> items;
+    items.reserve(prepared->positions.size());
+    for (const qsizetype position : prepared->positions)
+        items.push_back(&model.items().at(position));
+    return HistoryItems::ofModel(
+        std::move(items), [&model, revision = model.itemsRevision()] { return model.itemsRevision() == revision; },
+        [&model](const QUuid &id) { return model.item(id); }, *prepared->summaries,
+        [&model, query, summaries = prepared->summaries] {
+            const std::optional<HistoryVisibleOrder::PreparedSearch> now = model.preparedSearch(query);
+            return now && now->summaries == summaries;
+        });
+}
+
 // --- Root view -------------------------------------------------------------------------------------------------------
 
 void HistoryKeyHandlingView::keyPressEvent(QKeyEvent *event)
@@ -308,16 +326,11 @@ void HistoryContentViewController::relabelToolbar()
 
 // --- The list --------------------------------------------------------------------------------------------------------
 
-void HistoryContentViewController::reloadHistoryList()
+HistoryUpdate HistoryContentViewController::listUpdate() const
 {
-    m_isReloadScheduled = false;
-    m_isListBuilt = true;
-    ++m_reloadCount;
     const AppPreferences &preferences = m_model.preferences();
     HistoryUpdate update;
-    // The model's own items: the list copies none.
-    update.modelItems = historyItemsOf(m_model);
-    update.changedItemIDs = std::exchange(m_changedItemIDs, {});
+    update.changedItemIDs = m_changedItemIDs;
     update.availableTags = TagOrder::sortedByName(m_model.tags());
     update.searchQuery = m_model.searchQuery();
     update.showCommandNumberShortcut = preferences.showCommandNumberShortcut;
@@ -326,6 +339,18 @@ void HistoryContentViewController::reloadHistoryList()
     update.sectionDate = historySectionDate(m_model.historySortOption(), preferences.copySequenceModeEnabled);
     const QTimeZone zone = QTimeZone::systemTimeZone();
     update.calendar = HistoryCalendar {zone, m_dayClock->now().toTimeZone(zone).date()};
+    return update;
+}
+
+void HistoryContentViewController::reloadHistoryList()
+{
+    m_isReloadScheduled = false;
+    m_isListBuilt = true;
+    ++m_reloadCount;
+    HistoryUpdate update = listUpdate();
+    m_changedItemIDs.clear();
+    // The model's own items: the list copies none.
+    update.modelItems = historyItemsOf(m_model);
     update.selectedItemID = m_model.selectedItemID();
     update.selectedItemIDs = m_model.selectedItemIDs();
     update.selectionOrder = m_model.selectedItemIDsInSelectionOrder();
@@ -595,9 +620,26 @@ void HistoryContentViewController::cancelPendingSearch()
 {
     m_searchQueryDebounceCall.cancel();
     m_searchPreparationCall.cancel();
-    if (m_pendingSearchQuery)
-        m_model.prepareSearch(QString()); // what was worked out ahead is not needed
+    if (m_pendingSearchQuery) {
+        // What was worked out ahead is not needed.
+        m_model.prepareSearch(QString());
+        m_list->dropPreparedUpdate();
+    }
     m_pendingSearchQuery.reset();
+}
+
+void HistoryContentViewController::prepareListForSearch(const QString &query)
+{
+    // A hidden list is rebuilt when it is shown; one never built has no rows to carry over.
+    if (!m_isListBuilt || defersReload())
+        return;
+    std::optional<HistoryItems> items = preparedSearchItemsOf(m_model, query);
+    if (!items)
+        return;
+    HistoryUpdate update = listUpdate();
+    update.searchQuery = query;
+    update.modelItems = std::move(*items);
+    m_list->prepareUpdate(std::move(update));
 }
 
 void HistoryContentViewController::searchQueryDidChange(const QString &query)
@@ -605,14 +647,24 @@ void HistoryContentViewController::searchQueryDidChange(const QString &query)
     m_searchQueryDebounceCall.cancel();
     m_searchPreparationCall.cancel();
     if (!query.trimmed().isEmpty()) {
+        // The rows worked out for an earlier text are of no more use.
+        m_list->dropPreparedUpdate();
         m_pendingSearchQuery = query;
         m_searchQueryDebounceCall = m_searchScheduler->schedule(
             searchQueryDebounce, this, [this, query] { applyDebouncedSearchQuery(query); });
-        // The model works out the search while the wait runs, so that the list narrows as soon as it ends.
+        // The search, and then the list's rows for it, are worked out while the wait runs, so that the list narrows
+        // as soon as it ends. The list's part waits for the next turn: a key typed meanwhile comes first and makes it
+        // needless.
         m_searchPreparationCall = m_searchScheduler->schedule(searchPreparation, this, [this, query] {
             m_searchPreparationCall = {};
-            if (m_pendingSearchQuery == query)
-                m_model.prepareSearch(query);
+            if (m_pendingSearchQuery != query)
+                return;
+            m_model.prepareSearch(query);
+            m_searchPreparationCall = m_searchScheduler->schedule(std::chrono::milliseconds(0), this, [this, query] {
+                m_searchPreparationCall = {};
+                if (m_pendingSearchQuery == query)
+                    prepareListForSearch(query);
+            });
         });
         return;
     }

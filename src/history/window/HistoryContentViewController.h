@@ -40,6 +40,9 @@ struct HistoryContentDesktop
 // The model's visible items as the history list reads them: in place, each found again by its id once the model's
 // items have changed.
 HistoryItems historyItemsOf(const AppModel &model);
+// The same of the items a search for `query` will list, as the model worked them out ahead (AppModel::prepareSearch);
+// none when it did not. Their summaries are read only while the model keeps them.
+std::optional<HistoryItems> preparedSearchItemsOf(const AppModel &model, const QString &query);
 
 // The root of the history window's content: the list fills it. Typed keys that nothing else took start a search
 // (HistoryTableView::startsSearch, the list's own rule), and a change of the palette (light or dark) is reported.
@@ -94,6 +97,8 @@ public:
     void keepSelectionOrSelectFirstVisibleItem(bool pushToList);
     void updateToolbarState();
     void reloadHistoryList();
+    // What the list is given of the model now, but for its items and the selection.
+    HistoryUpdate listUpdate() const;
     // Rebuilds the list now when a rebuild is waiting for the next turn, or when the date changed since the day
     // sections were made (the window is about to be shown).
     void reloadIfNeeded();
@@ -187,6 +192,9 @@ private:
     void applyDebouncedSearchQuery(const QString &query);
     // Drops the search typed but not yet handed to the model, and what was worked out for it.
     void cancelPendingSearch();
+    // Works out ahead the list's rows and their heights for a search typed but not yet handed over, from what the
+    // model worked out ahead for it, so that the wait's end only hands them over.
+    void prepareListForSearch(const QString &query);
     // A command on the selection typed before the search was applied acts on what the search finds.
     void applyPendingSearchNow();
 
