@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QSet>
 #include <QTimer>
 #include <QWindow>
 
@@ -55,9 +56,16 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        // Every object's events pass here, also those of objects that must not be touched (a web page's own, whose
+        // classes carry no type information): a window is told by its address alone, among the windows known when
+        // the last one showed. An address that a gone window left to another object at most moves the notice again.
         const QEvent::Type type = event->type();
+        if (type == QEvent::Show) {
+            const QWidgetList windows = QApplication::topLevelWidgets();
+            m_windows = QSet<const QObject *>(windows.cbegin(), windows.cend());
+        }
         if ((type == QEvent::Show || type == QEvent::Move || type == QEvent::Resize) && watched != this
-            && watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow())
+            && m_windows.contains(watched))
             keepClear();
         return QMessageBox::eventFilter(watched, event);
     }
@@ -131,6 +139,7 @@ private:
 
     QTimer m_keepClear;
     bool m_placed = false;
+    QSet<const QObject *> m_windows; // the program's windows when the last one showed
 };
 
 } // namespace

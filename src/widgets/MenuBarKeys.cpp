@@ -31,10 +31,12 @@ public:
         default:
             return false;
         }
-        if (!m_menuBar || !watched->isWidgetType() || static_cast<QWidget *>(watched)->window() != m_menuBar->window())
+        if (!m_menuBar)
             return false;
         switch (event->type()) {
         case QEvent::KeyPress: {
+            if (!isFirstReceiverInWindow(watched))
+                return false;
             const auto *key = static_cast<QKeyEvent *>(event);
             if (key->key() == Qt::Key_F10 && !(key->modifiers() & ~Qt::KeypadModifier) && !focusWantsKey(*key)) {
                 m_altAlone = false;
@@ -47,6 +49,8 @@ public:
             break;
         }
         case QEvent::KeyRelease: {
+            if (!isFirstReceiverInWindow(watched))
+                return false;
             const auto *key = static_cast<QKeyEvent *>(event);
             if (key->key() == Qt::Key_Alt && std::exchange(m_altAlone, false) && !key->isAutoRepeat()
                 && !focusWantsKey(*key)) {
@@ -55,7 +59,8 @@ public:
             }
             break;
         }
-        // Not the focus leaving: Qt's own menu bar takes it for a moment while Alt is down.
+        // Not the focus leaving: Qt's own menu bar takes it for a moment while Alt is down. A click or a window
+        // going inactive anywhere ends an Alt pressed alone.
         case QEvent::MouseButtonPress:
         case QEvent::WindowDeactivate:
         case QEvent::Wheel:
@@ -68,6 +73,18 @@ public:
     }
 
 private:
+    // Whether `watched` is the first receiver of a key in the menu bar's window: its focus widget, or the window itself
+    // while nothing has the focus. The filter sees every object's events, also those of objects it must not touch (a
+    // web page's own, whose classes carry no type information): the receiver is told by its address before anything
+    // is asked of it, and a key is looked at once, not again on its way to the parents.
+    bool isFirstReceiverInWindow(const QObject *watched) const
+    {
+        QWidget *window = m_menuBar->window();
+        QWidget *focus = QApplication::focusWidget();
+        QWidget *receiver = focus ? focus : window;
+        return watched == receiver && receiver->window() == window;
+    }
+
     // Whether the control with the focus keeps the key to itself (a shortcut field while it records), as it tells
     // the window's shortcuts.
     static bool focusWantsKey(const QKeyEvent &key)

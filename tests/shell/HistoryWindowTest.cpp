@@ -2,6 +2,7 @@
 
 #include "BackgroundWorkHold.h"
 #include "CaretLocator.h"
+#include "CommandPalette.h"
 #include "EmptyHistory.h"
 #include "FloatingHistoryWindow.h"
 #include "History.h"
@@ -11,6 +12,8 @@
 #include "HistoryToolbarView.h"
 #include "KeyInput.h"
 #include "KeyboardCodes.h"
+#include "MenuBarKeys.h"
+#include "MessageBoxAlertPresenter.h"
 #include "OnboardingView.h"
 #include "OnboardingWindowController.h"
 #include "QtWindowFactory.h"
@@ -358,10 +361,10 @@ TEST(HistoryWindow, WhatChangesWhileASearchWaitsIsShownWhenItEnds)
     }
 }
 
-// The window watches the events of every object of the program. Those of an object whose class carries no type
-// information, as a web page's own objects are built, pass it untouched, with the preview over the window or without:
-// the window never asks such an object what it is (which would stop the program under the undefined-behaviour
-// sanitizer, at the web page of a link's preview).
+// The window watches the events of every object of the program, and so do the palette over it, a window's menu bar
+// keys and a notice. Those of an object whose class carries no type information, as a web page's own objects are
+// built, pass them all untouched: none asks such an object what it is (which would stop the program under the
+// undefined-behaviour sanitizer, at the web page of a link's preview).
 TEST(HistoryWindow, TheEventsOfObjectsItKnowsNothingOfPassItUntouched)
 {
     const std::vector<std::function<QEvent *()>> events = {
@@ -380,14 +383,33 @@ TEST(HistoryWindow, TheEventsOfObjectsItKnowsNothingOfPassItUntouched)
         [] { return new QContextMenuEvent(QContextMenuEvent::Keyboard, QPoint(4, 4), QPoint(4, 4)); },
         [] { return new QTimerEvent(1); },
     };
-    for (const bool withPreview : {false, true}) {
-        SCOPED_TRACE(withPreview ? "with the preview" : "without the preview");
+    enum class Beside { nothing, preview, palette, menuBarAndNotice };
+    for (const Beside beside : {Beside::nothing, Beside::preview, Beside::palette, Beside::menuBarAndNotice}) {
+        SCOPED_TRACE(int(beside));
         WindowHarness s;
         ASSERT_TRUE(s.showWithTheListFocused());
-        if (withPreview) {
+        QWidget menuWindow;
+        MessageBoxAlertPresenter notices;
+        switch (beside) {
+        case Beside::nothing:
+            break;
+        case Beside::preview:
             s.press(Qt::Key_Down); // banana bread
             s.press(Qt::Key_Space);
             ASSERT_TRUE(QTest::qWaitFor([&] { return WindowProbe::panel(*s.window).attachedWindow() != nullptr; }));
+            break;
+        case Beside::palette:
+            s.press(Qt::Key_K, Qt::ControlModifier);
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                const auto *palette = WindowProbe::panel(*s.window).findChild<CommandPalette *>();
+                return palette && palette->isVisible();
+            }));
+            break;
+        case Beside::menuBarAndNotice:
+            MenuBarKeys::attach(*new QMenuBar(&menuWindow));
+            menuWindow.show();
+            notices.notify(AlertPresenter::Style::informational, QStringLiteral("Kept"), QString());
+            break;
         }
         QObject owner;
         QList<QEvent::Type> received;
@@ -395,7 +417,9 @@ TEST(HistoryWindow, TheEventsOfObjectsItKnowsNothingOfPassItUntouched)
         QList<QEvent::Type> sent;
         for (const auto &make : events) {
             const std::unique_ptr<QEvent> event(make());
-            sent.append(event->type());
+            // A press outside the palette closes it, and is taken for that: it is not sent on.
+            if (!(beside == Beside::palette && event->type() == QEvent::MouseButtonPress))
+                sent.append(event->type());
             QCoreApplication::sendEvent(untyped, event.get());
         }
         EXPECT_EQ(received, sent);

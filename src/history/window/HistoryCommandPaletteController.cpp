@@ -258,14 +258,14 @@ bool HistoryCommandPaletteController::eventFilter(QObject *watched, QEvent *even
         placePalette();
         return false;
     }
-    if (event->type() != QEvent::KeyPress || !m_palette || !watched->isWidgetType())
+    if (event->type() != QEvent::KeyPress || !m_palette)
         return false;
-    auto *widget = static_cast<QWidget *>(watched);
-    if (widget->window() != &m_panel)
-        return false;
-    // Once per key press, at its first receiver.
-    const QWidget *focus = QApplication::focusWidget();
-    if (focus ? widget != focus : widget != &m_panel)
+    // Once per key press, at its first receiver: the focus widget, or the panel while nothing has the focus. The
+    // filter sees every object's events, also those of objects it must not touch (a web page's own, whose classes
+    // carry no type information): the receiver is told by its address before anything is asked of it.
+    QWidget *focus = QApplication::focusWidget();
+    QWidget *widget = focus ? focus : &m_panel;
+    if (watched != widget || widget->window() != &m_panel)
         return false;
     auto *key = static_cast<QKeyEvent *>(event);
     const QPointer<CommandPalette> palette = m_palette;
