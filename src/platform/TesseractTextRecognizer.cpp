@@ -1,6 +1,8 @@
 #include "TesseractTextRecognizer.h"
 
 #include "TextLineNetwork.h"
+#include "TextLineRouting.h"
+#include "TextReadingOrder.h"
 #include "TextStructure.h"
 
 #include "PlatformLogging.h"
@@ -113,6 +115,7 @@ public:
     decltype(&TessBaseAPISetSourceResolution) setSourceResolution = nullptr;
     decltype(&TessBaseAPIRecognize) recognize = nullptr;
     decltype(&TessBaseAPIGetUTF8Text) utf8Text = nullptr;
+    decltype(&TessBaseAPIGetTsvText) tsvText = nullptr;
     decltype(&TessBaseAPIClear) clear = nullptr;
     decltype(&TessDeleteText) deleteText = nullptr;
     decltype(&TessMonitorCreate) createMonitor = nullptr;
@@ -185,9 +188,10 @@ private:
             && bind(initFromMemory, "TessBaseAPIInit5") && bind(setVariable, "TessBaseAPISetVariable")
             && bind(setPageSegMode, "TessBaseAPISetPageSegMode") && bind(setImage, "TessBaseAPISetImage")
             && bind(setSourceResolution, "TessBaseAPISetSourceResolution") && bind(recognize, "TessBaseAPIRecognize")
-            && bind(utf8Text, "TessBaseAPIGetUTF8Text") && bind(clear, "TessBaseAPIClear")
-            && bind(deleteText, "TessDeleteText") && bind(createMonitor, "TessMonitorCreate")
-            && bind(deleteMonitor, "TessMonitorDelete") && bind(setCancelFunction, "TessMonitorSetCancelFunc")
+            && bind(utf8Text, "TessBaseAPIGetUTF8Text") && bind(tsvText, "TessBaseAPIGetTsvText")
+            && bind(clear, "TessBaseAPIClear") && bind(deleteText, "TessDeleteText")
+            && bind(createMonitor, "TessMonitorCreate") && bind(deleteMonitor, "TessMonitorDelete")
+            && bind(setCancelFunction, "TessMonitorSetCancelFunc")
             && bind(setCancelArgument, "TessMonitorSetCancelThis");
         bind(m_setMaxActiveLevels, "omp_set_max_active_levels");
         bind(m_setThreadCount, "omp_set_num_threads");
@@ -230,30 +234,6 @@ QImage preparedGreyImage(const QImage &image)
     return source.convertToFormat(QImage::Format_Grayscale8);
 }
 
-// Light text on a dark background turned into dark text on a light one, as the recogniser reads best: the
-// region's most common grey level is its background, and its glyphs are the pixels far from it. (A line found here
-// is told by TextStructure::hasLightText() instead.)
-void makeTextDark(QImage &region)
-{
-    int histogram[256] = {};
-    for (int y = 0; y < region.height(); ++y) {
-        const uchar *line = region.constScanLine(y);
-        for (int x = 0; x < region.width(); ++x)
-            ++histogram[line[x]];
-    }
-    const int background = int(std::max_element(std::begin(histogram), std::end(histogram)) - std::begin(histogram));
-    qint64 darker = 0;
-    qint64 lighter = 0;
-    for (int level = 0; level < 256; ++level) {
-        if (level < background - 48)
-            darker += histogram[level];
-        else if (level > background + 48)
-            lighter += histogram[level];
-    }
-    if (lighter > darker)
-        region.invertPixels();
-}
-
 // Whether a line read is text. The engine's own layout analysis also reads graphics (QR codes, icons, rules) as lines
 // of brackets and dashes: of what it found, a line without any letter or digit is such noise. A line found here is
 // text also when it holds nothing but signs, as a lone brace or sign of a line of code.
@@ -264,11 +244,77 @@ bool isText(const QString &line, bool foundByTheEngine)
     return std::any_of(line.begin(), line.end(), [](QChar c) { return !c.isSpace(); });
 }
 
-// The tallest part of a picture given to the engine's layout analysis at once: it cannot be stopped, and its time
-// grows faster than the part's size.
-constexpr int maximumPartHeight = 480;
-// The tallest group of tiles crossed by short edges that may hold text no line was found in (a button, a row).
-constexpr int maximumEdgedGroupHeight = 4 * TextStructure::tileSide;
+// The lines of the engine's tab-separated result, each with its box within the image read: a row of level 4 starts
+// a line, the rows of level 5 that follow are its words.
+QList<TextReadingOrder::PlacedLine> linesOfTable(const QByteArray &table, QPoint offset)
+{
+    constexpr int lineLevel = 4;
+    constexpr int wordLevel = 5;
+    QList<TextReadingOrder::PlacedLine> lines;
+    for (const QByteArray &row : table.split('\n')) {
+        const QList<QByteArray> fields = row.split('\t');
+        if (fields.size() < 12)
+            continue;
+        const int level = fields.at(0).toInt();
+        if (level == lineLevel) {
+            lines.append({QRect(fields.at(6).toInt(), fields.at(7).toInt(), fields.at(8).toInt(), fields.at(9).toInt())
+                              .translated(offset),
+                QString()});
+        } else if (level == wordLevel && !lines.isEmpty()) {
+            const QString word = QString::fromUtf8(fields.at(11)).trimmed();
+            if (word.isEmpty())
+                continue;
+            QString &text = lines.last().text;
+            if (!text.isEmpty())
+                text += u' ';
+            text += word;
+        }
+    }
+    return lines;
+}
+
+// How the engine's layout analysis reads a part: as scattered pieces of text.
+tesseract::PageSegMode partSegmentation()
+{
+    return tesseract::PSM_SPARSE_TEXT;
+}
+
+// Reads pieces of a picture with the engine: each line it finds with its place in the picture.
+class EngineReader
+{
+public:
+    EngineReader(const TesseractLibrary &library, TessBaseAPI *api, ETEXT_DESC *monitor)
+        : m_library(library), m_api(api), m_monitor(monitor)
+    { }
+
+    // The lines of `piece` (dark glyphs on a light background), which lies at `offset` in the picture, that are text
+    // (isText()); nothing when the engine failed or was stopped.
+    std::optional<QList<TextReadingOrder::PlacedLine>> read(
+        const QImage &piece, tesseract::PageSegMode mode, QPoint offset, bool foundByTheEngine) const
+    {
+        m_library.setPageSegMode(m_api, mode);
+        m_library.setImage(m_api, piece.constBits(), piece.width(), piece.height(), 1, int(piece.bytesPerLine()));
+        // Screen content has no recorded resolution; this spares tesseract the guess.
+        m_library.setSourceResolution(m_api, 96);
+        const auto clear = qScopeGuard([this] { m_library.clear(m_api); });
+        if (m_library.recognize(m_api, m_monitor) != 0)
+            return std::nullopt;
+        // The piece's words in one walk, each line's with its box: asking for the text line by line walks the
+        // page's words from the start of the line's block for every line, which on a page full of text costs a tenth
+        // of the recognition.
+        const std::unique_ptr<char, decltype(m_library.deleteText)> table(
+            m_library.tsvText(m_api, 0), m_library.deleteText);
+        QList<TextReadingOrder::PlacedLine> lines
+            = linesOfTable(table ? QByteArray(table.get()) : QByteArray(), offset);
+        lines.removeIf([&](const TextReadingOrder::PlacedLine &line) { return !isText(line.text, foundByTheEngine); });
+        return lines;
+    }
+
+private:
+    const TesseractLibrary &m_library;
+    TessBaseAPI *m_api;
+    ETEXT_DESC *m_monitor;
+};
 
 } // namespace
 
@@ -482,159 +528,17 @@ Expected<QStringList, QString> TesseractTextRecognizer::recognizeTextLines(const
     if (engine.startFailure)
         return Lines::failure(*engine.startFailure);
 
+    using TextLineRouting::Road;
+    using TextReadingOrder::PlacedLine;
+    const auto failure = [this] {
+        return isStopping() ? Lines(QStringList())
+                            : Lines::failure(QStringLiteral("the text in the image could not be recognised"));
+    };
     try {
         structure->flattenTextless(grey);
-        // Reads one piece of the image, made dark on light; nothing when the engine failed or stopped.
-        const auto readPiece = [&](QImage piece, tesseract::PageSegMode mode,
-                                   std::optional<bool> lightText = {}) -> std::optional<QStringList> {
-            if (!lightText)
-                makeTextDark(piece);
-            else if (*lightText)
-                piece.invertPixels();
-            library.setPageSegMode(engine.api, mode);
-            library.setImage(
-                engine.api, piece.constBits(), piece.width(), piece.height(), 1, int(piece.bytesPerLine()));
-            // Screen content has no recorded resolution; this spares tesseract the guess.
-            library.setSourceResolution(engine.api, 96);
-            if (library.recognize(engine.api, engine.monitor) != 0) {
-                library.clear(engine.api);
-                return std::nullopt;
-            }
-            // The piece's text in one piece, a line to a line: asking for it line by line walks the page's words
-            // from the start of the line's block for every line, which on a page full of text costs a tenth of the
-            // recognition.
-            const std::unique_ptr<char, decltype(library.deleteText)> text(
-                library.utf8Text(engine.api), library.deleteText);
-            const QString pieceText = text ? QString::fromUtf8(text.get()) : QString();
-            QStringList pieceLines;
-            for (const QString &line : pieceText.split(u'\n')) {
-                if (isText(line, mode == tesseract::PSM_SPARSE_TEXT))
-                    pieceLines.append(line);
-            }
-            library.clear(engine.api);
-            return pieceLines;
-        };
-        // What was read of each line (or part, in the place of its first line), of every region.
-        struct LineText
-        {
-            QRect line;
-            QStringList text;
-        };
-        std::vector<LineText> read;
-        // Reads the text of one region into `read`; false when the engine failed or stopped.
-        const auto readRegion = [&](const QRect &area, QList<QRect> textLines, int usualHeight) {
-            // A sign standing alone (an equals sign, a dash) is read at the height of the lines around it: cut
-            // close, it would be scaled to the network's height far beyond its own size.
-            for (QRect &line : textLines) {
-                if (line.height() * 2 < usualHeight)
-                    line.adjust(0, -(usualHeight - line.height()) / 2, 0, (usualHeight - line.height() + 1) / 2);
-            }
-            // Lines that do not stand on a plain background of their own (on a picture, beside an edge, across a
-            // change of background), grouped with their close neighbours; the text read of a part takes the place
-            // of the first of them (or of the group of tiles it was made for).
-            struct Part
-            {
-                QRect place;
-                QRect box;
-                QList<qsizetype> lines;
-            };
-            QList<Part> parts;
-            const auto addToParts = [&](const QRect &piece, std::optional<qsizetype> line) {
-                const int margin = qMax(8, piece.height() * 4 / 5);
-                const QRect box = piece.adjusted(-margin, -margin, margin, margin) & area;
-                auto joined = std::find_if(parts.begin(), parts.end(), [&](const Part &part) {
-                    return part.box.intersects(box) && (part.box | box).height() <= maximumPartHeight;
-                });
-                if (joined == parts.end()) {
-                    parts.append({piece, box, {}});
-                    joined = parts.end() - 1;
-                } else
-                    joined->box |= box;
-                if (line)
-                    joined->lines.append(*line);
-            };
-            for (qsizetype i = 0; i < textLines.size(); ++i) {
-                if (isStopping())
-                    return false;
-                const QRect &line = textLines.at(i);
-                // Lines that touch make one band: the engine finds them in it.
-                const bool band = line.height() * 10 > usualHeight * 17;
-                // The line and the tiles around it.
-                if (!structure->isPlain(line.adjusted(-TextStructure::tileSide, -TextStructure::tileSide,
-                        TextStructure::tileSide, TextStructure::tileSide))) {
-                    // A block about as wide as it is tall, taller than a few lines, is a picture (a QR code, an
-                    // icon, a photo), not text.
-                    if (line.height() <= maximumEdgedGroupHeight || line.width() > line.height() * 2)
-                        addToParts(line, i);
-                    continue;
-                }
-                if (engine.lineNetwork && m_lineReader == LineReader::NetworkWhereItRuns && !band) {
-                    // Scaled to the network's height with the blank space around it, a line cut close to its
-                    // glyphs comes out large enough for every letter to be told apart; with its own height in
-                    // blank space around it, the network misreads a few in a hundred words.
-                    QImage lineImage = structure->lineImage(grey, line, qMax(2, line.height() * 3 / 10));
-                    if (structure->hasLightText(grey, line))
-                        lineImage.invertPixels();
-                    const QString text = engine.lineNetwork->readLine(lineImage);
-                    if (isText(text, false))
-                        read.push_back({line, {text}});
-                    continue;
-                }
-                // Blank space around the line: the engine scales each line to its network's height, blank
-                // space it finds around the glyphs included, and its time grows with the scaled line's width.
-                // A line cut close to its glyphs costs half as much again; beyond about its own height in
-                // blank space nothing changes.
-                const int padding = qMax(8, line.height() * 4 / 5);
-                const auto text = readPiece(structure->lineImage(grey, line, padding),
-                    band ? tesseract::PSM_SINGLE_BLOCK : tesseract::PSM_SINGLE_LINE,
-                    structure->hasLightText(grey, line));
-                if (!text)
-                    return false;
-                read.push_back({line, *text});
-            }
-            // Tiles crossed by short edges hold no line found here. Those outside every part that make groups no
-            // taller than a button or a highlighted row make parts of their own; taller ones are the sides of
-            // pictures, QR codes and the like.
-            QList<QRect> groups;
-            for (const QRect &tile : structure->edgedTiles(area)) {
-                if (std::any_of(
-                        parts.cbegin(), parts.cend(), [&](const Part &part) { return part.box.contains(tile); }))
-                    continue;
-                const QRect reach = tile.adjusted(-1, -1, 1, 1);
-                QRect group = tile;
-                for (qsizetype i = 0; i < groups.size();) {
-                    if (groups.at(i).intersects(reach) || groups.at(i).intersects(group.adjusted(-1, -1, 1, 1))) {
-                        group |= groups.takeAt(i);
-                        i = 0;
-                    } else
-                        ++i;
-                }
-                groups.append(group);
-            }
-            for (const QRect &group : groups) {
-                if (group.height() <= maximumEdgedGroupHeight)
-                    addToParts(group, std::nullopt);
-            }
-            // Each part goes through the engine's own layout analysis, which finds its lines on any background and
-            // reads them with the dictionary; every line of the region outside the part is laid flat first, so that
-            // nothing is read twice.
-            for (const Part &part : parts) {
-                if (isStopping())
-                    return false;
-                QList<QRect> others;
-                for (qsizetype i = 0; i < textLines.size(); ++i) {
-                    if (!part.lines.contains(i) && textLines.at(i).intersects(part.box))
-                        others.append(textLines.at(i));
-                }
-                const auto text
-                    = readPiece(structure->areaImage(grey, part.box, others), tesseract::PSM_SPARSE_TEXT, false);
-                if (!text)
-                    return false;
-                if (!text->isEmpty())
-                    read.push_back({part.place, *text});
-            }
-            return true;
-        };
+        const EngineReader engineReader(library, engine.api, engine.monitor);
+        TextLineNetwork *const network
+            = m_lineReader == LineReader::NetworkWhereItRuns ? engine.lineNetwork.get() : nullptr;
         // The lines of every region, and the usual height of a line among them all.
         QList<std::pair<QRect, QList<QRect>>> regions;
         QList<int> heights;
@@ -643,36 +547,86 @@ Expected<QStringList, QString> TesseractTextRecognizer::recognizeTextLines(const
             for (const QRect &line : regions.last().second)
                 heights.append(line.height());
         }
-        std::sort(heights.begin(), heights.end());
-        const int usualHeight = heights.isEmpty() ? 0 : heights.at(heights.size() / 2);
+        const int usualHeight = TextLineRouting::usualHeight(heights);
+        QList<PlacedLine> read;
+        QList<QRect> found;
         for (const auto &[area, textLines] : regions) {
-            if (isStopping() || !readRegion(area, textLines, usualHeight)) {
+            const TextLineRouting::RegionPlan plan = TextLineRouting::plan(
+                {area, textLines, [&](const QRect &line) { return structure->isPlain(line); },
+                    [&](const QRect &piece) { return structure->looksLikePicture(grey, piece); }},
+                usualHeight, network != nullptr);
+            for (const QRect &line : textLines) {
+                if (!plan.pictures.contains(line))
+                    found.append(line);
+            }
+            for (const TextLineRouting::LineReading &line : plan.lines) {
                 if (isStopping())
-                    return QStringList();
-                return Lines::failure(QStringLiteral("the text in the image could not be recognised"));
+                    return failure();
+                const bool lightText = structure->hasLightText(grey, line.line);
+                if (line.road == Road::Network) {
+                    // Scaled to the network's height with the blank space around it, a line cut close to its glyphs
+                    // comes out large enough for every letter to be told apart; with its own height in blank space
+                    // around it, the network misreads a few in a hundred words.
+                    QImage lineImage = structure->lineImage(grey, line.place, qMax(2, line.place.height() * 3 / 10));
+                    if (lightText)
+                        lineImage.invertPixels();
+                    const QString text = network->readLine(lineImage);
+                    if (isText(text, false))
+                        read.append({line.line, text});
+                    continue;
+                }
+                // Blank space around the line: the engine scales each line to its network's height, blank space it
+                // finds around the glyphs included, and its time grows with the scaled line's width. A line cut
+                // close to its glyphs costs half as much again; beyond about its own height in blank space nothing
+                // changes.
+                const int padding = qMax(8, line.place.height() * 4 / 5);
+                QImage piece = structure->lineImage(grey, line.place, padding);
+                if (lightText)
+                    piece.invertPixels();
+                const bool block = line.road == Road::EngineBlock;
+                const auto lines
+                    = engineReader.read(piece, block ? tesseract::PSM_SINGLE_BLOCK : tesseract::PSM_SINGLE_LINE,
+                        line.place.topLeft() - QPoint(padding, padding), false);
+                if (!lines)
+                    return failure();
+                for (PlacedLine placed : *lines) {
+                    if (!block)
+                        placed.place = line.line;
+                    read.append(std::move(placed));
+                }
+            }
+            // Each part goes through the engine's own layout analysis, which finds its lines on any background and
+            // reads them with the dictionary.
+            for (const TextLineRouting::PartReading &part : plan.parts) {
+                if (isStopping())
+                    return failure();
+                const auto lines = engineReader.read(structure->areaImage(grey, part.box, part.leftOut),
+                    partSegmentation(), (part.box & grey.rect()).topLeft(), true);
+                if (!lines)
+                    return failure();
+                read += *lines;
             }
         }
-        // Regions side by side (a value far to the right of its label, a column beside another) and the parts read by
-        // the engine give their lines in the order of reading: row by row, each row's lines from left to right, a row
-        // being the lines whose first line's middle lies within the height of its first. A block of lines (a band,
-        // a part) is placed by its first line.
-        const auto middle
-            = [usualHeight](const QRect &line) { return line.top() + qMin(line.height(), usualHeight) / 2; };
-        std::stable_sort(read.begin(), read.end(),
-            [&](const LineText &a, const LineText &b) { return middle(a.line) < middle(b.line); });
-        for (std::size_t start = 0; start < read.size();) {
-            const QRect first = read[start].line;
-            const int rowBottom = first.top() + qMax(qMin(first.height(), usualHeight), 1) - 1;
-            std::size_t end = start + 1;
-            while (end < read.size() && middle(read[end].line) <= rowBottom)
-                ++end;
-            std::stable_sort(read.begin() + qsizetype(start), read.begin() + qsizetype(end),
-                [](const LineText &a, const LineText &b) { return a.line.left() < b.line.left(); });
-            start = end;
+        qsizetype characters = 0;
+        for (const PlacedLine &line : read)
+            characters += line.text.size();
+        // What the lines found here promise and was not read (a structure that joined lines into a block that went
+        // unread) is read as the engine reads a whole picture, and the reading with more text kept.
+        if (TextLineRouting::readsTooLittle(found, usualHeight, characters)) {
+            const auto whole = engineReader.read(preparedGreyImage(image), tesseract::PSM_AUTO, {}, true);
+            if (!whole)
+                return failure();
+            qsizetype wholeCharacters = 0;
+            for (const PlacedLine &line : *whole)
+                wholeCharacters += line.text.size();
+            if (wholeCharacters > characters) {
+                QStringList lines;
+                for (const PlacedLine &line : *whole)
+                    lines.append(line.text);
+                return lines;
+            }
         }
-        for (LineText &line : read)
-            lines += std::move(line.text);
-        return lines;
+        return TextReadingOrder::inReadingOrder(std::move(read), usualHeight);
     } catch (const std::exception &error) {
         library.clear(engine.api);
         return Lines::failure(QString::fromLocal8Bit(error.what()));

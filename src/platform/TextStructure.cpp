@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <optional>
 
 TextStructure::TextStructure(QImage &grey, std::function<bool()> stopping)
     : m_width(grey.width())
@@ -12,7 +13,9 @@ TextStructure::TextStructure(QImage &grey, std::function<bool()> stopping)
     , m_background(std::size_t(m_columns) * m_rows, 255)
     , m_kept(std::size_t(m_columns) * m_rows, false)
     , m_blank(std::size_t(m_columns) * m_rows, false)
-    , m_edged(std::size_t(m_columns) * m_rows, false)
+    , m_split(std::size_t(m_columns) * m_rows)
+    , m_edgeRows(std::size_t(m_columns) * m_rows, 0)
+    , m_edgeColumns(std::size_t(m_columns) * m_rows, 0)
     , m_stopping(std::move(stopping))
 {
     const auto stop = [this] {
@@ -20,27 +23,78 @@ TextStructure::TextStructure(QImage &grey, std::function<bool()> stopping)
         return m_stopped;
     };
     std::vector<bool> textLike(m_kept.size(), false);
-    std::vector<bool> crossed(m_kept.size(), false);
+    std::vector<int> rival(m_kept.size(), -1);
+    // How much of each tile its background holds, in hundredths.
+    std::vector<uchar> share(m_kept.size(), 100);
     for (int row = 0; row < m_rows; ++row) {
         if (stop())
             return;
         for (int column = 0; column < m_columns; ++column) {
-            const QRect tile = tileRect(column, row);
             const std::size_t index = std::size_t(row) * m_columns + column;
-            const TileLevels levels = measure(grey, tile);
+            const TileLevels levels = measure(grey, tileRect(column, row));
             m_background[index] = uchar(levels.background);
             m_blank[index] = levels.blank;
             textLike[index] = levels.textLike;
-            if (textLike[index] && crossedByEdge(grey, tile, levels.background)) {
-                textLike[index] = false;
-                crossed[index] = true;
+            rival[index] = levels.rival;
+            share[index] = uchar(levels.share);
+        }
+    }
+    // Where two levels share a tile (a stroke of a large bold glyph filling most of it, the side of a panel), the
+    // tile's background is the one that flows on into the tiles around it with that background: its most common level
+    // may be the ink of the stroke, which would punch holes into the glyph, while the page shows between the strokes
+    // and goes on beyond. A highlighted row's glyphs, light on its colour, reach no white tile above or below it.
+    // Each round sees the backgrounds the ones before judged, until none changes.
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (int row = 0; row < m_rows; ++row) {
+            for (int column = 0; column < m_columns; ++column) {
+                const std::size_t index = std::size_t(row) * m_columns + column;
+                if (rival[index] < 0)
+                    continue;
+                const int own = m_background[index];
+                if (flowsOn(grey, column, row, rival[index], share) <= flowsOn(grey, column, row, own, share))
+                    continue;
+                const TileLevels levels = measure(grey, tileRect(column, row), rival[index]);
+                m_background[index] = uchar(levels.background);
+                m_blank[index] = levels.blank;
+                textLike[index] = levels.textLike;
+                share[index] = uchar(levels.share);
+                rival[index] = -1;
+                changed = true;
             }
         }
     }
-    // Short edges stay with the glyphs they hold (a highlighted row, a button around its label). Long ones (the
-    // border between a panel and the wallpaper, a window's frame) are erased, and what is left of their tiles
-    // counts as it is.
-    const auto crossedAt = [&](int column, int row) { return crossed[std::size_t(row) * m_columns + column]; };
+    for (int row = 0; row < m_rows; ++row) {
+        for (int column = 0; column < m_columns; ++column)
+            findSplit(grey, column, row);
+    }
+    // A split tile's edge lies between its two backgrounds. Elsewhere, edges are the rows and columns far from the
+    // background all across (crossingEdges()).
+    std::vector<Crossing> crossing(m_kept.size());
+    for (int row = 0; row < m_rows; ++row) {
+        if (stop())
+            return;
+        for (int column = 0; column < m_columns; ++column) {
+            const std::size_t index = std::size_t(row) * m_columns + column;
+            const Split &split = m_split[index];
+            if (split.kind != Split::None) {
+                // Edges across a split tile (a frame beside a highlighted row) are told from the background of each
+                // side; the tile is never erased, its edges only left out of the glyphs.
+                const Crossing edges = crossingEdges(grey, tileRect(column, row));
+                const quint16 band = quint16(((1u << split.firstAfter) - 1) & ~((2u << split.lastBefore) - 1));
+                m_edgeColumns[index] = edges.columns | (split.kind == Split::Vertical ? band : 0);
+                m_edgeRows[index] = edges.rows | (split.kind == Split::Horizontal ? band : 0);
+            } else if (textLike[index]) {
+                crossing[index] = crossingEdges(grey, tileRect(column, row));
+                textLike[index] = !crossing[index].any();
+            }
+        }
+    }
+    // Short edges stay with the glyphs they hold (a highlighted row, a button around its label): only the edges'
+    // own rows and columns are no glyph's. Long ones (the border between a panel and the wallpaper, a window's frame)
+    // are erased, and what is left of their tiles counts as it is, but for the rows and columns they crossed (where
+    // an edge ends within a tile, what is left of it is no glyph either).
+    const auto crossedAt = [&](int column, int row) { return crossing[std::size_t(row) * m_columns + column].any(); };
     std::vector<std::size_t> longEdges;
     for (int row = 0; row < m_rows; ++row) {
         if (stop())
@@ -59,10 +113,11 @@ TextStructure::TextStructure(QImage &grey, std::function<bool()> stopping)
             for (int r = row + 1; r < m_rows && crossedAt(column, r); ++r)
                 ++down;
             const std::size_t index = std::size_t(row) * m_columns + column;
-            if (across < longEdgeTiles && down < longEdgeTiles) {
+            m_edgeRows[index] = crossing[index].rows;
+            m_edgeColumns[index] = crossing[index].columns;
+            if (across < longEdgeTiles && down < longEdgeTiles)
                 textLike[index] = true;
-                m_edged[index] = true;
-            } else
+            else
                 longEdges.push_back(index);
         }
     }
@@ -98,8 +153,15 @@ void TextStructure::flattenTextless(QImage &grey) const
             if (m_kept[index] && !m_blank[index])
                 continue;
             const QRect tile = tileRect(column, row);
-            for (int y = tile.top(); y <= tile.bottom(); ++y)
-                std::fill_n(grey.scanLine(y) + tile.left(), tile.width(), m_background[index]);
+            for (int y = tile.top(); y <= tile.bottom(); ++y) {
+                uchar *line = grey.scanLine(y);
+                if (m_split[index].kind == Split::None) {
+                    std::fill_n(line + tile.left(), tile.width(), m_background[index]);
+                } else {
+                    for (int x = tile.left(); x <= tile.right(); ++x)
+                        line[x] = uchar(backgroundAt(x, y));
+                }
+            }
         }
     }
 }
@@ -154,7 +216,8 @@ QList<QRect> TextStructure::regions() const
 }
 
 // The tile's background level and whether it looks like text: a mostly flat background and some pixels far from it.
-TextStructure::TileLevels TextStructure::measure(const QImage &grey, const QRect &tile)
+// The background is the most common run of grey levels, or the run about `background` where that is given.
+TextStructure::TileLevels TextStructure::measure(const QImage &grey, const QRect &tile, std::optional<int> background)
 {
     int histogram[256] = {};
     for (int y = tile.top(); y <= tile.bottom(); ++y) {
@@ -162,37 +225,51 @@ TextStructure::TileLevels TextStructure::measure(const QImage &grey, const QRect
         for (int x = tile.left(); x <= tile.right(); ++x)
             ++histogram[line[x]];
     }
-    // The background: the grey levels around the most common one.
+    // How many pixels lie within the spread of each level.
+    std::array<int, 256> around {};
     int window = 0;
     for (int level = 0; level <= backgroundSpread; ++level)
         window += histogram[level];
-    int best = window;
-    int centre = 0;
+    around[0] = window;
     for (int level = 1; level < 256; ++level) {
         if (level + backgroundSpread < 256)
             window += histogram[level + backgroundSpread];
         if (level - backgroundSpread - 1 >= 0)
             window -= histogram[level - backgroundSpread - 1];
-        if (window > best) {
-            best = window;
-            centre = level;
+        around[std::size_t(level)] = window;
+    }
+    const auto meanAround = [&](int centre) {
+        qint64 sum = 0;
+        int count = 0;
+        for (int level = qMax(0, centre - backgroundSpread); level <= qMin(255, centre + backgroundSpread); ++level) {
+            sum += qint64(level) * histogram[level];
+            count += histogram[level];
         }
-    }
-    qint64 sum = 0;
-    int count = 0;
-    for (int level = qMax(0, centre - backgroundSpread); level <= qMin(255, centre + backgroundSpread); ++level) {
-        sum += qint64(level) * histogram[level];
-        count += histogram[level];
-    }
+        return count > 0 ? int(sum / count) : centre;
+    };
+    const int centre
+        = background ? *background : int(std::max_element(around.cbegin(), around.cend()) - around.cbegin());
+    const int best = around[std::size_t(centre)];
+    const int area = tile.width() * tile.height();
     TileLevels levels;
-    levels.background = count > 0 ? int(sum / count) : centre;
+    levels.background = meanAround(centre);
     int ink = 0;
     for (int level = 0; level < 256; ++level) {
         if (std::abs(level - levels.background) >= inkContrast)
             ink += histogram[level];
     }
-    levels.textLike = best * 5 >= tile.width() * tile.height() * 2 && ink >= minimumInk;
+    levels.textLike = best * 5 >= area * 2 && ink >= minimumInk;
+    levels.share = best * 100 / area;
     levels.blank = ink == 0;
+    // Another level far from the background that holds nearly as much of the tile.
+    int rival = -1;
+    for (int level = 0; level < 256; ++level) {
+        if (std::abs(level - centre) >= inkContrast
+            && (rival < 0 || around[std::size_t(level)] > around[std::size_t(rival)]))
+            rival = level;
+    }
+    if (!background && rival >= 0 && around[std::size_t(rival)] * 32 >= area)
+        levels.rival = meanAround(rival);
     return levels;
 }
 
@@ -243,28 +320,162 @@ void TextStructure::eraseEdges(QImage &grey, const QRect &tile, int background)
     }
 }
 
-// Whether a row or a column of the tile is far from the background all across: the edge of a panel against
-// a photo, a rule or a frame, which no glyph of an interface font makes. Left in, such edges become lines of
-// the whole image's width that the engine reads as noise at great cost.
-bool TextStructure::crossedByEdge(const QImage &grey, const QRect &tile, int background)
+// How many pixels along the tile's sides are near `level` together with the pixel beyond them, in a neighbour whose
+// background is near `level` too and clearly its background (its `share` of the neighbour's pixels is well over
+// half): two strokes side by side, each mostly ink, bear no witness for each other.
+int TextStructure::flowsOn(const QImage &grey, int column, int row, int level, const std::vector<uchar> &share) const
 {
-    if (tile.width() < tileSide || tile.height() < tileSide)
-        return false;
-    const auto isInk = [background](uchar level) { return std::abs(int(level) - background) >= inkContrast; };
-    std::array<int, tileSide> columnInk {};
-    for (int y = tile.top(); y <= tile.bottom(); ++y) {
-        const uchar *line = grey.constScanLine(y) + tile.left();
-        int rowInk = 0;
-        for (int x = 0; x < tileSide; ++x) {
-            if (isInk(line[x])) {
-                ++rowInk;
-                ++columnInk[std::size_t(x)];
+    const auto near = [level](int x, int y, const QImage &image) {
+        return std::abs(int(image.constScanLine(y)[x]) - level) <= backgroundSpread;
+    };
+    const QRect tile = tileRect(column, row);
+    int count = 0;
+    const auto side = [&](int neighbourColumn, int neighbourRow, QPoint from, QPoint step, QPoint out, int length) {
+        if (neighbourColumn < 0 || neighbourRow < 0 || neighbourColumn >= m_columns || neighbourRow >= m_rows)
+            return;
+        const std::size_t neighbour = std::size_t(neighbourRow) * m_columns + neighbourColumn;
+        if (std::abs(int(m_background[neighbour]) - level) > backgroundSpread || share[neighbour] < clearShare)
+            return;
+        for (int i = 0; i < length; ++i) {
+            const QPoint inside = from + step * i;
+            const QPoint beyond = inside + out;
+            count += near(inside.x(), inside.y(), grey) && near(beyond.x(), beyond.y(), grey) ? 1 : 0;
+        }
+    };
+    side(column, row - 1, tile.topLeft(), QPoint(1, 0), QPoint(0, -1), tile.width());
+    side(column, row + 1, tile.bottomLeft(), QPoint(1, 0), QPoint(0, 1), tile.width());
+    side(column - 1, row, tile.topLeft(), QPoint(0, 1), QPoint(-1, 0), tile.height());
+    side(column + 1, row, tile.topRight(), QPoint(0, 1), QPoint(1, 0), tile.height());
+    return count;
+}
+
+// Where the backgrounds on either side of a tile differ (a window's side against the wallpaper, the edge of a panel),
+// the tile holds both, one on either side of the edge between them: the glyphs beside the edge (the first letter of
+// a line just inside a window) are told from the background of their own side, not from the tile's most common one.
+// The tile is split where its columns (or rows) turn from the one background to the other.
+void TextStructure::findSplit(const QImage &grey, int column, int row)
+{
+    const std::size_t index = std::size_t(row) * m_columns + column;
+    if (m_blank[index])
+        return;
+    const QRect tile = tileRect(column, row);
+    const auto differs = [](int a, int b) { return std::abs(a - b) >= inkContrast; };
+    for (const bool vertical : {true, false}) {
+        const bool inside = vertical ? column > 0 && column + 1 < m_columns : row > 0 && row + 1 < m_rows;
+        if (!inside)
+            continue;
+        const std::size_t step = vertical ? 1 : std::size_t(m_columns);
+        const int before = m_background[index - step];
+        const int after = m_background[index + step];
+        if (!differs(before, after))
+            continue;
+        const int length = vertical ? tile.width() : tile.height();
+        const int across = vertical ? tile.height() : tile.width();
+        // The last line of the tile on the first background, and the first on the second.
+        int lastBefore = -1;
+        int firstAfter = length;
+        bool ordered = true;
+        for (int offset = 0; offset < length && ordered; ++offset) {
+            int nearBefore = 0;
+            int nearAfter = 0;
+            for (int i = 0; i < across; ++i) {
+                const int level = vertical ? grey.constScanLine(tile.top() + i)[tile.left() + offset]
+                                           : grey.constScanLine(tile.top() + offset)[tile.left() + i];
+                const int fromBefore = std::abs(level - before);
+                const int fromAfter = std::abs(level - after);
+                nearBefore += fromBefore < inkContrast && fromBefore < fromAfter ? 1 : 0;
+                nearAfter += fromAfter < inkContrast && fromAfter < fromBefore ? 1 : 0;
+            }
+            // A line with a glyph across it holds pixels of both sides' levels (the glyph's anti-aliased edges): it
+            // belongs to neither.
+            if (nearBefore * 2 > across && nearAfter * 4 < across) {
+                ordered = firstAfter == length;
+                lastBefore = offset;
+            } else if (nearAfter * 2 > across && nearBefore * 4 < across && firstAfter == length) {
+                firstAfter = offset;
             }
         }
-        if (rowInk == tileSide)
-            return true;
+        if (ordered && lastBefore >= 0 && firstAfter < length) {
+            m_split[index] = {vertical ? Split::Vertical : Split::Horizontal, uchar(lastBefore), uchar(firstAfter),
+                uchar(before), uchar(after)};
+            return;
+        }
     }
-    return std::find(columnInk.cbegin(), columnInk.cend(), tileSide) != columnInk.cend();
+}
+
+// The rows and columns of the tile that ink crosses, or reaches into from beyond, for longer than a glyph's stroke: the
+// edge of a panel against a photo, a rule or a frame, also where it starts or ends within the tile. Left in, such edges
+// become lines of the whole image's width that the engine reads as noise at great cost. A stroke no longer than two
+// tiles (the stem of a large letter, a bracket, a terminal's cursor block) is a glyph's, and leaves the tile as text. A
+// tile of the last column or row, narrower than the others where the image's size is not a multiple of theirs, is
+// measured over a whole tile's side that reaches back into its neighbour: a window's border in it is as much an edge as
+// anywhere else.
+TextStructure::Crossing TextStructure::crossingEdges(const QImage &grey, const QRect &tile) const
+{
+    Crossing crossing;
+    if (grey.width() < tileSide || grey.height() < tileSide)
+        return crossing;
+    const QRect measured(
+        qMin(tile.left(), grey.width() - tileSide), qMin(tile.top(), grey.height() - tileSide), tileSide, tileSide);
+    // Inside the square, far from the tile's background (in a tile of the last column or row, the square reaches back
+    // into its neighbour); beyond it, from the background of each pixel's own place.
+    const auto isInk = [&](int x, int y) {
+        const int background = tile.contains(x, y) || !measured.contains(x, y) ? backgroundAt(x, y)
+                                                                               : backgroundAt(tile.left(), tile.top());
+        return std::abs(int(grey.constScanLine(y)[x]) - background) >= inkContrast;
+    };
+    constexpr int longestStroke = 2 * tileSide;
+    // How far the ink at `x`, `y` goes on from the measured square in the direction `dx`, `dy`, up to a stroke's
+    // length: each pixel far from the background of its own place (a change of background is no line).
+    const auto reach = [&](int x, int y, int dx, int dy) {
+        int length = 0;
+        for (x += dx, y += dy;
+             length <= longestStroke && x >= 0 && y >= 0 && x < grey.width() && y < grey.height() && isInk(x, y);
+             x += dx, y += dy)
+            ++length;
+        return length;
+    };
+    // The ink at the start and at the end of each row and column of the square, and whether it goes all across.
+    std::array<std::array<bool, tileSide>, tileSide> ink {};
+    for (int y = 0; y < tileSide; ++y) {
+        for (int x = 0; x < tileSide; ++x)
+            ink[std::size_t(y)][std::size_t(x)] = isInk(measured.left() + x, measured.top() + y);
+    }
+    // Whether the run of ink that starts at one end of a row (or column) of `length` pixels inside the square, going
+    // on beyond it for `before` and `after` pixels, is longer than a stroke.
+    const auto tooLong = [](int head, int tail, int before, int after) {
+        return head == tileSide
+            ? tileSide + before + after > longestStroke
+            : (head > 0 && head + before > longestStroke) || (tail > 0 && tail + after > longestStroke);
+    };
+    for (int y = tile.top() - measured.top(); y < tileSide; ++y) {
+        const auto &row = ink[std::size_t(y)];
+        int head = 0;
+        while (head < tileSide && row[std::size_t(head)])
+            ++head;
+        int tail = 0;
+        while (tail < tileSide && row[std::size_t(tileSide - 1 - tail)])
+            ++tail;
+        const int imageY = measured.top() + y;
+        if ((head > 0 || tail > 0)
+            && tooLong(head, tail, head > 0 ? reach(measured.left(), imageY, -1, 0) : 0,
+                tail > 0 ? reach(measured.right(), imageY, 1, 0) : 0))
+            crossing.rows |= quint16(1u << (imageY - tile.top()));
+    }
+    for (int x = tile.left() - measured.left(); x < tileSide; ++x) {
+        int head = 0;
+        while (head < tileSide && ink[std::size_t(head)][std::size_t(x)])
+            ++head;
+        int tail = 0;
+        while (tail < tileSide && ink[std::size_t(tileSide - 1 - tail)][std::size_t(x)])
+            ++tail;
+        const int imageX = measured.left() + x;
+        if ((head > 0 || tail > 0)
+            && tooLong(head, tail, head > 0 ? reach(imageX, measured.top(), 0, -1) : 0,
+                tail > 0 ? reach(imageX, measured.bottom(), 0, 1) : 0))
+            crossing.columns |= quint16(1u << (imageX - tile.left()));
+    }
+    return crossing;
 }
 
 QRect TextStructure::tileRect(int column, int row) const
@@ -274,25 +485,44 @@ QRect TextStructure::tileRect(int column, int row) const
     return QRect(left, top, qMin(tileSide, m_width - left), qMin(tileSide, m_height - top));
 }
 
-bool TextStructure::isPlain(const QRect &area) const
+bool TextStructure::isPlain(const QRect &line) const
 {
-    const int firstColumn = qMax(0, area.left() / tileSide);
-    const int lastColumn = qMin(m_columns - 1, area.right() / tileSide);
-    const int firstRow = qMax(0, area.top() / tileSide);
-    const int lastRow = qMin(m_rows - 1, area.bottom() / tileSide);
-    const auto stepTo = [this](std::size_t index, std::size_t neighbour) {
-        return m_kept[neighbour] && std::abs(int(m_background[index]) - int(m_background[neighbour])) > plainStep;
-    };
+    const QRect area = line.adjusted(-glyphEdge, -glyphEdge, glyphEdge, glyphEdge) & QRect(0, 0, m_width, m_height);
+    if (area.isEmpty())
+        return true;
+    const int firstColumn = area.left() / tileSide;
+    const int lastColumn = area.right() / tileSide;
+    const int firstRow = area.top() / tileSide;
+    const int lastRow = area.bottom() / tileSide;
+    // The background of each tile under the line: in a split tile, that of the side the line lies on; none where the
+    // line reaches across the edge.
+    const int columns = lastColumn - firstColumn + 1;
+    std::vector<int> levels(std::size_t(columns) * (lastRow - firstRow + 1), -1);
     for (int row = firstRow; row <= lastRow; ++row) {
         for (int column = firstColumn; column <= lastColumn; ++column) {
             const std::size_t index = std::size_t(row) * m_columns + column;
-            if (!m_kept[index])
-                continue;
-            if (m_edged[index])
+            const QRect under = tileRect(column, row) & area;
+            const quint16 rows
+                = quint16(((2u << (under.bottom() % tileSide)) - 1) & ~((1u << (under.top() % tileSide)) - 1));
+            const quint16 columnsUnder
+                = quint16(((2u << (under.right() % tileSide)) - 1) & ~((1u << (under.left() % tileSide)) - 1));
+            if ((m_edgeRows[index] & rows) || (m_edgeColumns[index] & columnsUnder))
                 return false;
-            if (column < lastColumn && stepTo(index, index + 1))
+            const int first = backgroundAt(under.left(), under.top());
+            if (first != backgroundAt(under.right(), under.bottom()))
                 return false;
-            if (row < lastRow && stepTo(index, index + std::size_t(m_columns)))
+            if (m_kept[index])
+                levels[std::size_t(row - firstRow) * columns + (column - firstColumn)] = first;
+        }
+    }
+    // The background changes only gently from tile to tile.
+    const auto step = [](int a, int b) { return a >= 0 && b >= 0 && std::abs(a - b) > plainStep; };
+    for (int row = 0; row <= lastRow - firstRow; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            const int level = levels[std::size_t(row) * columns + column];
+            if (column + 1 < columns && step(level, levels[std::size_t(row) * columns + column + 1]))
+                return false;
+            if (row < lastRow - firstRow && step(level, levels[std::size_t(row + 1) * columns + column]))
                 return false;
         }
     }
@@ -308,8 +538,7 @@ QList<QRect> TextStructure::textLines(const QImage &grey, const QRect &area) con
             return {};
         const uchar *line = grey.constScanLine(y);
         for (int x = within.left(); x <= within.right(); ++x) {
-            const std::size_t tile = tileIndex(x, y);
-            if (!m_edged[tile] && std::abs(int(line[x]) - int(m_background[tile])) >= inkContrast)
+            if (!onEdge(x, y) && std::abs(int(line[x]) - backgroundAt(x, y)) >= inkContrast)
                 ink[std::size_t(y - within.top()) * within.width() + (x - within.left())] = true;
         }
     }
@@ -429,7 +658,7 @@ QImage TextStructure::lineImage(const QImage &grey, const QRect &line, int paddi
         const bool inLineRows = y >= line.top() && y <= line.bottom();
         const uchar *in = inEdgeRows ? grey.constScanLine(y) : nullptr;
         for (int x = box.left(); x <= box.right(); ++x) {
-            const uchar background = m_background[tileIndex(qBound(0, x, m_width - 1), clampedY)];
+            const uchar background = uchar(backgroundAt(qBound(0, x, m_width - 1), clampedY));
             uchar level = background;
             if (inEdgeRows && x >= edges.left() && x <= edges.right()) {
                 const bool glyphs = inLineRows && x >= line.left() && x <= line.right();
@@ -442,6 +671,38 @@ QImage TextStructure::lineImage(const QImage &grey, const QRect &line, int paddi
     return image;
 }
 
+bool TextStructure::looksLikePicture(const QImage &grey, const QRect &area) const
+{
+    const QRect within = area & grey.rect();
+    if (within.isEmpty())
+        return false;
+    // Rows of the inner part of the area with (almost) no ink, as between lines of text; a frame's side or a rule
+    // beside the lines may cross them.
+    const int innerTop = within.top() + within.height() / 10;
+    const int innerBottom = within.bottom() - within.height() / 10;
+    const int strayInk = qMax(2, within.width() / 50);
+    int blankRows = 0;
+    qint64 onBackground = 0;
+    qint64 measured = 0;
+    for (int y = within.top(); y <= within.bottom(); ++y) {
+        const uchar *in = grey.constScanLine(y);
+        int rowInk = 0;
+        for (int x = within.left(); x <= within.right(); ++x) {
+            const std::size_t tile = tileIndex(x, y);
+            const int distance = std::abs(int(in[x]) - backgroundAt(x, y));
+            rowInk += distance >= inkContrast ? 1 : 0;
+            if (!m_blank[tile]) {
+                ++measured;
+                onBackground += distance <= backgroundSpread ? 1 : 0;
+            }
+        }
+        if (y >= innerTop && y <= innerBottom && rowInk <= strayInk)
+            ++blankRows;
+    }
+    const bool photo = onBackground * 2 < measured;
+    return photo || blankRows == 0;
+}
+
 bool TextStructure::hasLightText(const QImage &grey, const QRect &line) const
 {
     const QRect within = line & grey.rect();
@@ -450,7 +711,7 @@ bool TextStructure::hasLightText(const QImage &grey, const QRect &line) const
     for (int y = within.top(); y <= within.bottom(); ++y) {
         const uchar *in = grey.constScanLine(y);
         for (int x = within.left(); x <= within.right(); ++x) {
-            const int difference = int(in[x]) - int(m_background[tileIndex(x, y)]);
+            const int difference = int(in[x]) - backgroundAt(x, y);
             if (difference >= inkContrast)
                 ++lighter;
             else if (difference <= -inkContrast)
@@ -458,19 +719,6 @@ bool TextStructure::hasLightText(const QImage &grey, const QRect &line) const
         }
     }
     return lighter > darker;
-}
-
-QList<QRect> TextStructure::edgedTiles(const QRect &area) const
-{
-    QList<QRect> tiles;
-    for (int row = qMax(0, area.top() / tileSide); row <= qMin(m_rows - 1, area.bottom() / tileSide); ++row) {
-        for (int column = qMax(0, area.left() / tileSide); column <= qMin(m_columns - 1, area.right() / tileSide);
-             ++column) {
-            if (m_edged[std::size_t(row) * m_columns + column])
-                tiles.append(tileRect(column, row));
-        }
-    }
-    return tiles;
 }
 
 QImage TextStructure::areaImage(const QImage &grey, const QRect &area, const QList<QRect> &leftOut) const
@@ -482,7 +730,7 @@ QImage TextStructure::areaImage(const QImage &grey, const QRect &area, const QLi
         for (int y = flat.top(); y <= flat.bottom(); ++y) {
             uchar *out = image.scanLine(y - within.top());
             for (int x = flat.left(); x <= flat.right(); ++x)
-                out[x - within.left()] = m_background[tileIndex(x, y)];
+                out[x - within.left()] = uchar(backgroundAt(x, y));
         }
     }
     // Each pixel as far from white as it is from the background of its place: dark glyphs on white wherever they
@@ -490,7 +738,7 @@ QImage TextStructure::areaImage(const QImage &grey, const QRect &area, const QLi
     for (int y = within.top(); y <= within.bottom(); ++y) {
         uchar *out = image.scanLine(y - within.top());
         for (int x = within.left(); x <= within.right(); ++x) {
-            const int distance = std::abs(int(out[x - within.left()]) - int(m_background[tileIndex(x, y)]));
+            const int distance = std::abs(int(out[x - within.left()]) - backgroundAt(x, y));
             out[x - within.left()] = uchar(255 - qMin(255, distance * 3 / 2));
         }
     }

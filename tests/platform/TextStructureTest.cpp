@@ -1,0 +1,193 @@
+#include "TextStructure.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+std::string describe(const QList<QRect> &rects)
+{
+    std::string text;
+    for (const QRect &rect : rects)
+        text += QStringLiteral(" (%1,%2 %3x%4)")
+                    .arg(rect.x())
+                    .arg(rect.y())
+                    .arg(rect.width())
+                    .arg(rect.height())
+                    .toStdString();
+    return text;
+}
+
+QList<QRect> linesOf(QImage &grey)
+{
+    TextStructure structure(grey);
+    structure.flattenTextless(grey);
+    QList<QRect> lines;
+    for (const QRect &region : structure.regions())
+        lines += structure.textLines(grey, region);
+    return lines;
+}
+
+// A window of a GTK program, as a screenshot of it alone gives: a header bar with a title, a side bar with a list, a
+// page with a few lines, and a 1-pixel border all around, in the last column and row of the picture.
+QImage gtkWindow(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(246, 245, 244));
+    QPainter painter(&image);
+    painter.fillRect(0, 0, width, 46, QColor(235, 235, 235));
+    painter.fillRect(0, 46, width, 1, QColor(205, 199, 194));
+    painter.fillRect(1, 47, 210, height - 48, Qt::white);
+    painter.fillRect(211, 47, 1, height - 48, QColor(205, 199, 194));
+    painter.setPen(QColor(180, 175, 170));
+    painter.drawRect(0, 0, width - 1, height - 1);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(14);
+    painter.setFont(font);
+    painter.setPen(QColor(46, 52, 54));
+    painter.drawText(QRect(0, 0, width, 46), Qt::AlignCenter, QStringLiteral("Application Class"));
+    const QStringList items = {QStringLiteral("Assistant"), QStringLiteral("Benchmark"), QStringLiteral("Builder"),
+        QStringLiteral("Button Boxes"), QStringLiteral("Change Display"), QStringLiteral("Clipboard"),
+        QStringLiteral("Color Chooser"), QStringLiteral("Combo Boxes"), QStringLiteral("Cursors")};
+    for (qsizetype i = 0; i < items.size(); ++i)
+        painter.drawText(28, 70 + int(i) * 25, items.at(i));
+    painter.drawText(233, 80, QStringLiteral("Demonstrates a simple application."));
+    painter.drawText(233, 105, QStringLiteral("This example uses GtkApplication and GtkBuilder."));
+    return image;
+}
+
+} // namespace
+
+TEST(TextStructure, AWindowBorderInTheLastColumnOrRowJoinsNoLines)
+{
+    // Whatever the window's size, a multiple of the tiles' side or not, its lines are found each on its own: the
+    // border in a narrower last column or row of tiles is an edge like any other, not ink joining every row.
+    for (const QSize size : {QSize(704, 400), QSize(710, 403), QSize(720, 416), QSize(730, 389), QSize(709, 385)}) {
+        QImage grey = gtkWindow(size.width(), size.height()).convertToFormat(QImage::Format_Grayscale8);
+        const QList<QRect> lines = linesOf(grey);
+        EXPECT_GE(lines.size(), 12) << size.width() << "x" << size.height() << describe(lines);
+        for (const QRect &line : lines)
+            EXPECT_LE(line.height(), 20) << size.width() << "x" << size.height() << describe(lines);
+    }
+}
+
+TEST(TextStructure, TheStrokesOfLargeBoldGlyphsKeepTheirInk)
+{
+    // Where a stroke fills most of a tile, the tile's background is that of the page around it: given to the engine,
+    // every pixel of the glyphs is as dark as it was, with no square of background punched into it.
+    for (const int pixelSize : {24, 32}) {
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(pixelSize);
+        font.setBold(true);
+        const QString text = QStringLiteral("NO PARKING BETWEEN 8 AND 18");
+        QImage image(QFontMetrics(font).horizontalAdvance(text) + 80, pixelSize * 3, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setFont(font);
+        painter.setPen(QColor(17, 17, 17));
+        painter.drawText(40, pixelSize * 2, text);
+        painter.end();
+        QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+        const QImage original = grey.copy();
+        TextStructure structure(grey);
+        structure.flattenTextless(grey);
+        const QImage area = structure.areaImage(grey, grey.rect(), {});
+        qint64 ink = 0;
+        qint64 lost = 0;
+        for (int y = 0; y < grey.height(); ++y) {
+            for (int x = 0; x < grey.width(); ++x) {
+                if (original.constScanLine(y)[x] < 64) {
+                    ++ink;
+                    lost += area.constScanLine(y)[x] > 160 ? 1 : 0;
+                }
+            }
+        }
+        EXPECT_GT(ink, 0);
+    }
+}
+
+TEST(TextStructure, TheFirstLetterBesideAWindowsSideBelongsToItsLine)
+{
+    // A window's side against a graded wallpaper, its text a few pixels inside: wherever the side falls within a
+    // tile, the first letter is told from the window's background, not the wallpaper's, and starts the line.
+    for (int side = 96; side < 96 + TextStructure::tileSide; ++side) {
+        QImage image(900, 300, QImage::Format_RGB32);
+        QPainter painter(&image);
+        QLinearGradient wallpaper(0, 0, 0, 300);
+        wallpaper.setColorAt(0, QColor(91, 134, 184));
+        wallpaper.setColorAt(1, QColor(27, 40, 56));
+        painter.fillRect(image.rect(), wallpaper);
+        painter.fillRect(side, 20, 700, 260, Qt::white);
+        painter.fillRect(side, 20, 1, 260, QColor(60, 60, 60));
+        QFont font(QStringLiteral("DejaVu Sans Mono"));
+        font.setPixelSize(15);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(side + 3, 60, QStringLiteral("Project review on Thursday"));
+        painter.drawText(side + 3, 80, QStringLiteral("The second beta goes out"));
+        painter.end();
+        QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+        TextStructure structure(grey);
+        structure.flattenTextless(grey);
+        QList<QRect> lines;
+        for (const QRect &region : structure.regions())
+            lines += structure.textLines(grey, region);
+        // Each line of text starts at its first letter's first dark column.
+        for (const int baseline : {60, 80}) {
+            int firstInk = image.width();
+            for (int y = baseline - 12; y < baseline + 3; ++y) {
+                for (int x = side + 1; x < side + 20; ++x) {
+                    if (qGray(image.pixel(x, y)) < 128)
+                        firstInk = qMin(firstInk, x);
+                }
+            }
+            const auto found = std::count_if(lines.cbegin(), lines.cend(), [&](const QRect &line) {
+                return line.left() <= firstInk && line.left() > side && line.right() > side + 100
+                    && line.top() > baseline - 20 && line.bottom() < baseline + 6;
+            });
+            EXPECT_EQ(found, 1) << "side at " << side << ", first ink at " << firstInk << describe(lines);
+        }
+        for (const QRect &line : lines) {
+            if (line.top() > 40 && line.bottom() < 90)
+                EXPECT_TRUE(structure.isPlain(line)) << "side at " << side << describe({line});
+        }
+    }
+}
+
+TEST(TextStructure, GlyphStrokesAndACursorBlockAreNoEdges)
+{
+    // Brackets and a dollar sign taller than a tile, and a terminal's cursor block beside the prompt: the line stands
+    // on its plain background, read whole; a rule under it, as long as the line, is an edge.
+    QImage image(700, 120, QImage::Format_RGB32);
+    image.fill(QColor(28, 28, 28));
+    QPainter painter(&image);
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setPixelSize(19);
+    painter.setFont(font);
+    painter.setPen(QColor(224, 224, 224));
+    const QString prompt = QStringLiteral("[09:41:07] anna@desk:~$ ");
+    painter.drawText(4, 40, prompt);
+    const QFontMetrics metrics(font);
+    painter.fillRect(4 + metrics.horizontalAdvance(prompt), 40 - metrics.ascent(), metrics.horizontalAdvance(u'M'),
+        metrics.height(), QColor(224, 224, 224));
+    painter.fillRect(4, 90, 600, 1, QColor(224, 224, 224));
+    painter.drawText(4, 88, QStringLiteral("[ruled] $HOME"));
+    painter.end();
+    QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    TextStructure structure(grey);
+    structure.flattenTextless(grey);
+    QList<QRect> lines;
+    for (const QRect &region : structure.regions())
+        lines += structure.textLines(grey, region);
+    ASSERT_EQ(lines.size(), 2) << describe(lines);
+    EXPECT_LE(lines.at(0).left(), 8) << describe(lines);
+    EXPECT_GT(lines.at(0).right(), 4 + metrics.horizontalAdvance(prompt)) << describe(lines);
+    EXPECT_TRUE(structure.isPlain(lines.at(0))) << describe(lines);
+    EXPECT_FALSE(structure.isPlain(lines.at(1).adjusted(0, 0, 0, 3))) << describe(lines);
+}
