@@ -125,14 +125,13 @@ RegionPlan plan(const Region &region, int usualHeight, bool networkRuns)
 
 bool readsTooLittle(const QList<QRect> &found, int usualHeight, qsizetype charactersRead)
 {
-    // A character of a line is about half as wide as the line is tall, and a block holds a line in every usual
-    // height; a line of screen text is seldom taller than a few tiles, whatever the lines found make usual.
+    // A character of a line is about half as wide as the line is tall (a line of screen text is seldom taller than a
+    // few tiles, whatever the lines found make usual). A block of lines promises no more than one of them: it may as
+    // well be a column of icons or a scroll bar.
     const int lineHeight = qBound(1, usualHeight, tallestUsualLine);
     qint64 promised = 0;
-    for (const QRect &line : found) {
-        const int height = qMin(line.height(), lineHeight);
-        promised += qint64(line.width()) * 2 / qMax(1, height) * qMax(1, line.height() / lineHeight);
-    }
+    for (const QRect &line : found)
+        promised += qint64(line.width()) * 2 / qMax(1, qMin(line.height(), lineHeight));
     return promised >= minimumPromise && charactersRead * 4 < promised;
 }
 

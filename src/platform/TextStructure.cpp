@@ -16,6 +16,7 @@ TextStructure::TextStructure(QImage &grey, std::function<bool()> stopping)
     , m_split(std::size_t(m_columns) * m_rows)
     , m_edgeRows(std::size_t(m_columns) * m_rows, 0)
     , m_edgeColumns(std::size_t(m_columns) * m_rows, 0)
+    , m_stroked(std::size_t(m_columns) * m_rows, false)
     , m_stopping(std::move(stopping))
 {
     const auto stop = [this] {
@@ -81,11 +82,13 @@ TextStructure::TextStructure(QImage &grey, std::function<bool()> stopping)
                 // Edges across a split tile (a frame beside a highlighted row) are told from the background of each
                 // side; the tile is never erased, its edges only left out of the glyphs.
                 const Crossing edges = crossingEdges(grey, tileRect(column, row));
+                m_stroked[index] = edges.stroked;
                 const quint16 band = quint16(((1u << split.firstAfter) - 1) & ~((2u << split.lastBefore) - 1));
                 m_edgeColumns[index] = edges.columns | (split.kind == Split::Vertical ? band : 0);
                 m_edgeRows[index] = edges.rows | (split.kind == Split::Horizontal ? band : 0);
             } else if (textLike[index]) {
                 crossing[index] = crossingEdges(grey, tileRect(column, row));
+                m_stroked[index] = crossing[index].stroked;
                 textLike[index] = !crossing[index].any();
             }
         }
@@ -461,6 +464,8 @@ TextStructure::Crossing TextStructure::crossingEdges(const QImage &grey, const Q
             && tooLong(head, tail, head > 0 ? reach(measured.left(), imageY, -1, 0) : 0,
                 tail > 0 ? reach(measured.right(), imageY, 1, 0) : 0))
             crossing.rows |= quint16(1u << (imageY - tile.top()));
+        else if (head == tileSide)
+            crossing.stroked = true;
     }
     for (int x = tile.left() - measured.left(); x < tileSide; ++x) {
         int head = 0;
@@ -474,6 +479,8 @@ TextStructure::Crossing TextStructure::crossingEdges(const QImage &grey, const Q
             && tooLong(head, tail, head > 0 ? reach(imageX, measured.top(), 0, -1) : 0,
                 tail > 0 ? reach(imageX, measured.bottom(), 0, 1) : 0))
             crossing.columns |= quint16(1u << (imageX - tile.left()));
+        else if (head == tileSide)
+            crossing.stroked = true;
     }
     return crossing;
 }
@@ -487,13 +494,16 @@ QRect TextStructure::tileRect(int column, int row) const
 
 bool TextStructure::isPlain(const QRect &line) const
 {
-    const QRect area = line.adjusted(-glyphEdge, -glyphEdge, glyphEdge, glyphEdge) & QRect(0, 0, m_width, m_height);
+    const QRect area = line & QRect(0, 0, m_width, m_height);
     if (area.isEmpty())
         return true;
     const int firstColumn = area.left() / tileSide;
     const int lastColumn = area.right() / tileSide;
     const int firstRow = area.top() / tileSide;
     const int lastRow = area.bottom() / tileSide;
+    // A piece of a few signs' width crossed by a stroke as tall as a tile is an icon or a checkbox as often as a
+    // glyph: the engine, which tells them apart, reads it.
+    const bool narrow = line.width() < line.height() * 3;
     // The background of each tile under the line: in a split tile, that of the side the line lies on; none where the
     // line reaches across the edge.
     const int columns = lastColumn - firstColumn + 1;
@@ -506,7 +516,7 @@ bool TextStructure::isPlain(const QRect &line) const
                 = quint16(((2u << (under.bottom() % tileSide)) - 1) & ~((1u << (under.top() % tileSide)) - 1));
             const quint16 columnsUnder
                 = quint16(((2u << (under.right() % tileSide)) - 1) & ~((1u << (under.left() % tileSide)) - 1));
-            if ((m_edgeRows[index] & rows) || (m_edgeColumns[index] & columnsUnder))
+            if ((m_edgeRows[index] & rows) || (m_edgeColumns[index] & columnsUnder) || (narrow && m_stroked[index]))
                 return false;
             const int first = backgroundAt(under.left(), under.top());
             if (first != backgroundAt(under.right(), under.bottom()))
@@ -607,10 +617,15 @@ void TextStructure::cutIntoLines(
 
     // One band: columns with glyphs, and the pieces that gaps much wider than a space between words divide.
     const QRect band = bands.first();
+    // An edge across the band (a table's grid, a frame between a gutter and its lines) divides it as a wide gap does.
     std::vector<int> columnInk(std::size_t(band.width()), 0);
+    std::vector<bool> wall(std::size_t(band.width()), false);
     for (int y = band.top(); y <= band.bottom(); ++y) {
-        for (int x = band.left(); x <= band.right(); ++x)
+        for (int x = band.left(); x <= band.right(); ++x) {
             columnInk[std::size_t(x - band.left())] += inkAt(x, y) ? 1 : 0;
+            if ((m_edgeColumns[tileIndex(x, y)] >> (x % tileSide)) & 1)
+                wall[std::size_t(x - band.left())] = true;
+        }
     }
     // A band much taller than the lines around it holds several, joined by something beside them (a picture, a
     // frame): the gap between them and it is measured against a line.
@@ -618,23 +633,41 @@ void TextStructure::cutIntoLines(
     QList<QRect> pieces;
     int start = -1;
     int lastInk = -1;
+    bool walled = false;
     for (int x = 0; x < band.width(); ++x) {
-        if (columnInk[std::size_t(x)] == 0)
+        if (columnInk[std::size_t(x)] == 0) {
+            walled = walled || wall[std::size_t(x)];
             continue;
+        }
         if (start < 0) {
             start = x;
-        } else if (x - lastInk - 1 > widestSpace) {
+        } else if (walled || x - lastInk - 1 > widestSpace) {
             pieces.append(QRect(band.left() + start, band.top(), lastInk + 1 - start, band.height()));
             start = x;
         }
         lastInk = x;
+        walled = false;
     }
     pieces.append(QRect(band.left() + start, band.top(), lastInk + 1 - start, band.height()));
     if (pieces.size() > 1) {
         for (const QRect &piece : pieces) {
             // A sign or two standing apart in a line (a brace, an equals sign) keeps the line's height: cut to its
-            // own rows, it would fall apart in strokes or lose its place among the glyphs.
-            if (piece.width() <= band.height() * 2 && (lineHeight == 0 || band.height() <= lineHeight * 2))
+            // own rows, it would fall apart in strokes or lose its place among the glyphs. A word whose own rows fill
+            // less than half of a band that something else beside it makes tall (a frame's piece, a scroll bar) is cut
+            // to them.
+            int top = piece.bottom();
+            int bottom = piece.top();
+            for (int y = piece.top(); y <= piece.bottom(); ++y) {
+                for (int x = piece.left(); x <= piece.right(); ++x) {
+                    if (inkAt(x, y)) {
+                        top = qMin(top, y);
+                        bottom = qMax(bottom, y);
+                        break;
+                    }
+                }
+            }
+            const bool ownHeight = (bottom - top + 1) * 2 >= piece.height();
+            if (ownHeight && piece.width() <= band.height() * 2 && (lineHeight == 0 || band.height() <= lineHeight * 2))
                 lines.append(piece);
             else
                 cutIntoLines(ink, area, piece, lineHeight, lines);

@@ -137,6 +137,9 @@ private:
     {
         quint16 rows = 0;
         quint16 columns = 0;
+        // A row or column of ink all across that is no edge, but no longer than a stroke (of a large glyph, an icon,
+        // a checkbox, a cursor block).
+        bool stroked = false;
         bool any() const { return rows != 0 || columns != 0; }
     };
     Crossing crossingEdges(const QImage &grey, const QRect &tile) const;
@@ -158,6 +161,8 @@ private:
     // tile).
     std::vector<quint16> m_edgeRows;
     std::vector<quint16> m_edgeColumns;
+    // Tiles crossed by a stroke (Crossing::stroked).
+    std::vector<bool> m_stroked;
     bool m_any = false;
     bool m_stopped = false;
     std::function<bool()> m_stopping;

@@ -100,15 +100,21 @@ TEST(TextStructure, TheStrokesOfLargeBoldGlyphsKeepTheirInk)
         const QImage area = structure.areaImage(grey, grey.rect(), {});
         qint64 ink = 0;
         qint64 lost = 0;
+        QRect lostAt;
         for (int y = 0; y < grey.height(); ++y) {
             for (int x = 0; x < grey.width(); ++x) {
                 if (original.constScanLine(y)[x] < 64) {
                     ++ink;
-                    lost += area.constScanLine(y)[x] > 160 ? 1 : 0;
+                    if (area.constScanLine(y)[x] > 160) {
+                        ++lost;
+                        lostAt |= QRect(x, y, 1, 1);
+                    }
                 }
             }
         }
         EXPECT_GT(ink, 0);
+        EXPECT_EQ(lost, 0) << pixelSize << " px: " << lost << " of " << ink << " pixels of ink came out light, in"
+                           << describe({lostAt});
     }
 }
 
@@ -154,8 +160,9 @@ TEST(TextStructure, TheFirstLetterBesideAWindowsSideBelongsToItsLine)
             EXPECT_EQ(found, 1) << "side at " << side << ", first ink at " << firstInk << describe(lines);
         }
         for (const QRect &line : lines) {
-            if (line.top() > 40 && line.bottom() < 90)
+            if (line.top() > 40 && line.bottom() < 90) {
                 EXPECT_TRUE(structure.isPlain(line)) << "side at " << side << describe({line});
+            }
         }
     }
 }
