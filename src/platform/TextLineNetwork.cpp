@@ -26,6 +26,22 @@ void convolutionSumsAvx2(const float *, int, int, const int8_t *, float *) { }
 } // namespace TextLineKernels
 #endif
 
+namespace TextLineKernels {
+void interleave(const Rows &rows, int8_t *interleaved, int32_t *shiftedSums)
+{
+    const int stride = rows.stride;
+    for (int r = 0; r < rows.paddedRows; ++r) {
+        const int8_t *line = rows.weights + qsizetype(r) * stride;
+        int32_t sum = 0;
+        for (int i = 0; i < stride; ++i) {
+            sum += line[i];
+            interleaved[qsizetype(r / 16) * 16 * stride + qsizetype(i / 4) * 64 + (r % 16) * 4 + i % 4] = line[i];
+        }
+        shiftedSums[r] = 128 * sum;
+    }
+}
+} // namespace TextLineKernels
+
 namespace {
 
 // What the model file holds, in the engine's own serialisation: little-endian integers, strings and arrays behind
@@ -464,16 +480,8 @@ void WeightRows::prepare()
         return;
     interleaved.assign(weights.size(), 0);
     shiftedSums.assign(paddedRows, 0);
-    for (int r = 0; r < paddedRows; ++r) {
-        const int8_t *line = row(r);
-        int32_t sum = 0;
-        for (int i = 0; i < stride; ++i) {
-            sum += line[i];
-            // Block of 16 rows, then the group of 4 inputs, then the row within the block, then the input.
-            interleaved[qsizetype(r / 16) * 16 * stride + qsizetype(i / 4) * 64 + (r % 16) * 4 + i % 4] = line[i];
-        }
-        shiftedSums[r] = 128 * sum;
-    }
+    TextLineKernels::interleave(
+        {weights.data(), nullptr, nullptr, stride, paddedRows}, interleaved.data(), shiftedSums.data());
 }
 
 TextLineKernels::Rows kernelRows(const WeightRows &weights)
@@ -814,11 +822,6 @@ bool TextLineNetwork::Network::readLayer(ModelReader &reader, std::vector<Step> 
 TextLineNetwork::TextLineNetwork(std::unique_ptr<Network> network) : m_network(std::move(network)) { }
 
 TextLineNetwork::~TextLineNetwork() = default;
-
-int TextLineNetwork::inputHeight() const
-{
-    return m_network->inputHeight;
-}
 
 bool TextLineNetwork::isWholeModel(const QByteArray &model)
 {

@@ -55,9 +55,6 @@ public:
     static std::unique_ptr<TextLineNetwork> fromModel(const QByteArray &model, Refusal *refusal = nullptr);
     ~TextLineNetwork();
 
-    // The pixel height every line is scaled to before it is read.
-    int inputHeight() const;
-
     // The text of one line: an 8-bit grey image of dark glyphs on a light background, some blank space around
     // them. Runs of spaces come out as one space, none at the ends.
     QString readLine(const QImage &line);

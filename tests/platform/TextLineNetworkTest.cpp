@@ -175,13 +175,7 @@ TEST(TextLineKernels, AvxTwoAndVnniSumsAgree)
         // The layout TextLineNetwork makes for the VNNI sums.
         std::vector<int8_t> interleaved(weights.size(), 0);
         std::vector<int32_t> shiftedSums(paddedRows, 0);
-        for (int r = 0; r < paddedRows; ++r) {
-            for (int i = 0; i < stride; ++i) {
-                shiftedSums[r] += 128 * weights[std::size_t(r) * stride + i];
-                interleaved[std::size_t(r / 16) * 16 * stride + std::size_t(i / 4) * 64 + (r % 16) * 4 + i % 4]
-                    = weights[std::size_t(r) * stride + i];
-            }
-        }
+        interleave(rows, interleaved.data(), shiftedSums.data());
         rows.interleaved = interleaved.data();
         rows.shiftedSums = shiftedSums.data();
         std::vector<int32_t> vnni(paddedRows, 0);
