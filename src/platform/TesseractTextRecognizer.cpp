@@ -191,6 +191,14 @@ private:
             && bind(setCancelArgument, "TessMonitorSetCancelThis");
         bind(m_setMaxActiveLevels, "omp_set_max_active_levels");
         bind(m_setThreadCount, "omp_set_num_threads");
+        // The image library under the engine (leptonica) writes a line to the error output for each request out of
+        // range that the engine makes of it ("Error in boxClipToRectangle", on a spreadsheet's grid, for one): the
+        // engine goes on unharmed, and nobody who reads the program's output or the session's log can act on them.
+        // It says nothing; what fails is logged by the recogniser in its own words.
+        constexpr int imageLibraryQuiet = 6; // L_SEVERITY_NONE
+        int (*setMessageSeverity)(int) = nullptr;
+        if (bind(setMessageSeverity, "setMsgSeverity"))
+            setMessageSeverity(imageLibraryQuiet);
     }
 
     template<typename Function> bool bind(Function &function, const char *name)
