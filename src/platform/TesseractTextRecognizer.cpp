@@ -7,11 +7,17 @@
 
 #include "PlatformLogging.h"
 
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QSet>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <QMutexLocker>
@@ -27,9 +33,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <exception>
 #include <limits>
 #include <optional>
+#include <vector>
 
 // tesseract parallelises parts of its work with OpenMP: its LSTM runs a team of threads for the gates of every step of
 // every line. Recognition is meant to take one core, and a team of one still costs a team's set-up, its memory and a
@@ -195,6 +203,14 @@ private:
             && bind(setCancelArgument, "TessMonitorSetCancelThis");
         bind(m_setMaxActiveLevels, "omp_set_max_active_levels");
         bind(m_setThreadCount, "omp_set_num_threads");
+        // The image library under the engine (leptonica) writes a line to the error output for each request out of
+        // range that the engine makes of it ("Error in boxClipToRectangle", on a spreadsheet's grid, for one): the
+        // engine goes on unharmed, and nobody who reads the program's output or the session's log can act on them.
+        // It says nothing; what fails is logged by the recogniser in its own words.
+        constexpr int imageLibraryQuiet = 6; // L_SEVERITY_NONE
+        int (*setMessageSeverity)(int) = nullptr;
+        if (bind(setMessageSeverity, "setMsgSeverity"))
+            setMessageSeverity(imageLibraryQuiet);
     }
 
     template<typename Function> bool bind(Function &function, const char *name)
@@ -377,14 +393,35 @@ void noteLineReader(TextLineNetwork::Refusal refusal, const QString &modelPath)
     }
 }
 
+// The models' verdicts, in the program's settings folder beside its settings.
+QString defaultModelVerdictsFile()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (folder.isEmpty())
+        folder = QDir::homePath() + QStringLiteral("/.config");
+    return folder + QStringLiteral("/Varnisto/RecognitionModels.conf");
+}
+
+// What a model file is known by: the SHA-256 of its contents.
+QByteArray modelFingerprint(const QByteArray &model)
+{
+    return QCryptographicHash::hash(model, QCryptographicHash::Sha256).toHex();
+}
+
+// How long the check of a model may take: loading a model and reading a small picture takes a fraction of a second.
+constexpr std::chrono::seconds modelCheckTime = std::chrono::seconds(60);
+
 } // namespace
 
-TesseractTextRecognizer::TesseractTextRecognizer(
-    QObject *parent, LineReader lineReader, std::chrono::milliseconds engineIdleTime)
+TesseractTextRecognizer::TesseractTextRecognizer(QObject *parent, LineReader lineReader,
+    std::chrono::milliseconds engineIdleTime, QString modelCheckProgram, QString modelVerdictsFile)
     : TextRecognizer(parent)
     , m_lineReader(lineReader)
     , m_engine(std::make_unique<Engine>())
     , m_engineIdleTime(engineIdleTime)
+    , m_modelCheckProgram(
+          modelCheckProgram.isEmpty() ? QCoreApplication::applicationFilePath() : std::move(modelCheckProgram))
+    , m_modelVerdictsFile(modelVerdictsFile.isEmpty() ? defaultModelVerdictsFile() : std::move(modelVerdictsFile))
 {
     m_releaseWorker.setMaxThreadCount(1);
     m_releaseWorker.setObjectName(QStringLiteral("RecognitionRelease"));
@@ -420,18 +457,27 @@ void TesseractTextRecognizer::startEngine()
         engine.startFailure = QStringLiteral("the text recognition engine could not be loaded");
         return;
     }
-    // The model is read whole and checked before the engine is given it: the engine asserts, and ends the process,
-    // on a file that does not read whole (a disk error, an interrupted update). It then reads these checked bytes,
-    // not the file again.
+    // The model is read and judged before the engine is given it: the engine asserts, and ends the process, on a
+    // file that does not read whole (a disk error, an interrupted update). It then reads these judged bytes, not the
+    // file again.
     const QString modelPath = QDir(modelFolder()).filePath(QStringLiteral("eng.traineddata"));
     QByteArray model;
     QFile file(modelPath);
     if (file.open(QIODevice::ReadOnly))
         model = file.readAll();
-    if (!TextLineNetwork::isWholeModel(model) || model.size() > std::numeric_limits<int>::max()) {
-        noteLineReader(TextLineNetwork::Refusal::DamagedModel, modelPath);
+    const auto refuse = [&](const QString &check) {
+        qCWarning(lcPlatform).noquote() << "Text recognition is off: the English model" << modelPath << "was refused by"
+                                        << check;
         engine.startFailure = QStringLiteral("the English text recognition model could not be loaded");
-        return;
+    };
+    QString refusedPart;
+    if (model.isEmpty() || model.size() > std::numeric_limits<int>::max())
+        return refuse(QStringLiteral("the look for the file: it is missing, empty or too large"));
+    if (TextLineNetwork::isCheckedModel(model)) {
+        if (!TextLineNetwork::isWholeModel(model, &refusedPart))
+            return refuse(QStringLiteral("the reading of the models the program knows, at ") + refusedPart);
+    } else if (const auto refusal = engineRefusal(model, modelPath)) {
+        return refuse(*refusal);
     }
     if (library.initFromMemory(engine.api, model.constData(), int(model.size()), "eng", tesseract::OEM_LSTM_ONLY,
             nullptr, 0, nullptr, nullptr, 0, false)
@@ -450,6 +496,106 @@ void TesseractTextRecognizer::startEngine()
     TextLineNetwork::Refusal refusal = TextLineNetwork::Refusal::None;
     engine.lineNetwork = TextLineNetwork::fromModel(model, &refusal);
     noteLineReader(refusal, modelPath);
+}
+
+std::optional<QString> TesseractTextRecognizer::engineRefusal(const QByteArray &model, const QString &path)
+{
+    static const QString readable = QStringLiteral("readable");
+    static const QString refusedBy = QStringLiteral("refused by ");
+    const QByteArray fingerprint = modelFingerprint(model);
+    QSettings verdicts(m_modelVerdictsFile, QSettings::IniFormat);
+    const QString key = QStringLiteral("models/") + QString::fromLatin1(fingerprint);
+    const QString known = verdicts.value(key).toString();
+    if (known == readable) {
+        qCInfo(lcPlatform).noquote() << "The English model" << path
+                                     << "is read by the engine, as a check with the engine found before";
+        return std::nullopt;
+    }
+    if (known.startsWith(refusedBy))
+        return known.mid(refusedBy.size()) + QStringLiteral(", as a check with the engine found before");
+
+    // Another model than those the program knows: the engine, in a process of its own that may end on it, loads it
+    // and reads a small picture with it.
+    qCInfo(lcPlatform).noquote() << "The English model" << path
+                                 << "is not one the program knows: it is tried with the engine in a process of its own";
+    QProcess check;
+    check.setProgram(m_modelCheckProgram);
+    check.setArguments({QString::fromLatin1(modelCheckArgument), path});
+    check.setStandardErrorFile(QProcess::nullDevice());
+    check.start(QIODevice::ReadOnly);
+    if (!check.waitForStarted(10000))
+        return QStringLiteral("no check: the program that checks it, %1, did not start").arg(m_modelCheckProgram);
+    const QDeadlineTimer deadline(modelCheckTime);
+    while (!check.waitForFinished(100)) {
+        if (isStopping() || deadline.hasExpired()) {
+            check.kill();
+            check.waitForFinished(5000);
+            return isStopping()
+                ? QStringLiteral("no check: the program is ending")
+                : QStringLiteral("no check: the engine took longer than %1 s").arg(modelCheckTime.count());
+        }
+    }
+    // The engine's verdict on the file as it was read here: a file that changed meanwhile is judged at the next start.
+    if (check.readAllStandardOutput().trimmed() != fingerprint && check.exitStatus() == QProcess::NormalExit)
+        return QStringLiteral("no check: the file changed while it was checked, or could not be read");
+    QString verdict;
+    if (check.exitStatus() == QProcess::CrashExit)
+        verdict
+            = QStringLiteral("the engine, which ended abnormally while it loaded the model or read a picture with it");
+    else if (check.exitCode() == 1)
+        verdict = QStringLiteral("the engine, which did not load it");
+    else if (check.exitCode() == 2)
+        verdict = QStringLiteral("the engine, which could not read a picture with it");
+    else if (check.exitCode() != 0)
+        return QStringLiteral("no check: the check ended with %1").arg(check.exitCode());
+    verdicts.setValue(key, verdict.isEmpty() ? readable : refusedBy + verdict);
+    verdicts.sync();
+    if (!verdict.isEmpty())
+        return verdict;
+    qCInfo(lcPlatform).noquote() << "The English model" << path << "is read by the engine, as its check found";
+    return std::nullopt;
+}
+
+int TesseractTextRecognizer::checkModel(const QString &path)
+{
+    constexpr int unreadable = 3;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return unreadable;
+    const QByteArray model = file.readAll();
+    std::printf("%s\n", modelFingerprint(model).constData());
+    std::fflush(stdout);
+    const TesseractLibrary &library = TesseractLibrary::instance();
+    if (!library.loaded() || model.isEmpty() || model.size() > std::numeric_limits<int>::max())
+        return unreadable;
+    library.limitOpenMPToOneThread();
+    TessBaseAPI *api = library.create();
+    if (!api)
+        return unreadable;
+    const auto destroy = qScopeGuard([&] { library.destroy(api); });
+    library.setVariable(api, "debug_file", "/dev/null");
+    if (library.initFromMemory(api, model.constData(), int(model.size()), "eng", tesseract::OEM_LSTM_ONLY, nullptr, 0,
+            nullptr, nullptr, 0, false)
+        != 0)
+        return 1;
+    // Three dark bars and a gap on white: the network runs along all of it, whatever it makes of them.
+    constexpr int width = 160;
+    constexpr int height = 40;
+    std::vector<unsigned char> picture(std::size_t(width) * height, 255);
+    for (int y = 10; y < 30; ++y) {
+        for (const int left : {20, 50, 110}) {
+            for (int x = left; x < left + 12; ++x)
+                picture[std::size_t(y) * width + x] = 20;
+        }
+    }
+    library.setPageSegMode(api, tesseract::PSM_SINGLE_LINE);
+    library.setImage(api, picture.data(), width, height, 1, width);
+    library.setSourceResolution(api, 96);
+    if (library.recognize(api, nullptr) != 0)
+        return 2;
+    library.deleteText(library.utf8Text(api));
+    library.clear(api);
+    return 0;
 }
 
 void TesseractTextRecognizer::releaseIdleEngine()

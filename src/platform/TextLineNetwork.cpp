@@ -26,6 +26,22 @@ void convolutionSumsAvx2(const float *, int, int, const int8_t *, float *) { }
 } // namespace TextLineKernels
 #endif
 
+namespace TextLineKernels {
+void interleave(const Rows &rows, int8_t *interleaved, int32_t *shiftedSums)
+{
+    const int stride = rows.stride;
+    for (int r = 0; r < rows.paddedRows; ++r) {
+        const int8_t *line = rows.weights + qsizetype(r) * stride;
+        int32_t sum = 0;
+        for (int i = 0; i < stride; ++i) {
+            sum += line[i];
+            interleaved[qsizetype(r / 16) * 16 * stride + qsizetype(i / 4) * 64 + (r % 16) * 4 + i % 4] = line[i];
+        }
+        shiftedSums[r] = 128 * sum;
+    }
+}
+} // namespace TextLineKernels
+
 namespace {
 
 // What the model file holds, in the engine's own serialisation: little-endian integers, strings and arrays behind
@@ -358,7 +374,17 @@ quint64 fnv1a(const char *data, qsizetype size, quint64 hash = 0xcbf29ce48422232
 
 // The models the network has been checked against, by their version and a hash of every part it reads (the
 // network, the character set and the recoder): it gives the engine's own results on them. Another model, even one
-// of the same shape, may hold something this does not do, and is left to the engine.
+// of the same shape, may hold something this does not do, and is left to the engine; so is the judgement whether
+// it is whole (TesseractTextRecognizer tries it with the engine in a process of its own). A model listed here is
+// judged by isWholeModel() before the engine is given it, and its lines are read by this network.
+//
+// A row is added for a model (its version part, and the 64-bit FNV-1a hash of its network, character set and recoder
+// parts in that order, as hasCheckedParts() makes it) only once, with TESSDATA_PREFIX naming a folder that holds that
+// model as eng.traineddata, these pass on it:
+// - platform_tests: TextLineNetwork.* (isWholeModel() reads it whole, the network reads the lines as drawn) and
+//   TesseractTextRecognizer.TheLineNetworkReadsNoWorseThanTheEngine (its character errors against the engine's);
+// - platform_TextCorpusTest (the corpus of real screenshots, read at least as well as the engine reads them);
+// - x11_RecognitionModelTest (damaged copies of it still turn recognition off).
 struct CheckedModel
 {
     const char *version;
@@ -369,7 +395,7 @@ constexpr CheckedModel checkedModels[] = {
     {"4.00.00alpha:eng:synth20170629", 0xa7835502e6fdcd5bULL},
 };
 
-bool isCheckedModel(const QByteArray &model, const ModelParts &parts)
+bool hasCheckedParts(const QByteArray &model, const ModelParts &parts)
 {
     const QByteArray version = parts[VersionPart]
         ? QByteArray(model.constData() + parts[VersionPart]->first, parts[VersionPart]->second)
@@ -464,16 +490,8 @@ void WeightRows::prepare()
         return;
     interleaved.assign(weights.size(), 0);
     shiftedSums.assign(paddedRows, 0);
-    for (int r = 0; r < paddedRows; ++r) {
-        const int8_t *line = row(r);
-        int32_t sum = 0;
-        for (int i = 0; i < stride; ++i) {
-            sum += line[i];
-            // Block of 16 rows, then the group of 4 inputs, then the row within the block, then the input.
-            interleaved[qsizetype(r / 16) * 16 * stride + qsizetype(i / 4) * 64 + (r % 16) * 4 + i % 4] = line[i];
-        }
-        shiftedSums[r] = 128 * sum;
-    }
+    TextLineKernels::interleave(
+        {weights.data(), nullptr, nullptr, stride, paddedRows}, interleaved.data(), shiftedSums.data());
 }
 
 TextLineKernels::Rows kernelRows(const WeightRows &weights)
@@ -815,29 +833,31 @@ TextLineNetwork::TextLineNetwork(std::unique_ptr<Network> network) : m_network(s
 
 TextLineNetwork::~TextLineNetwork() = default;
 
-int TextLineNetwork::inputHeight() const
+bool TextLineNetwork::isWholeModel(const QByteArray &model, QString *refusedCheck)
 {
-    return m_network->inputHeight;
-}
-
-bool TextLineNetwork::isWholeModel(const QByteArray &model)
-{
+    const auto refuse = [&](const char *check) {
+        if (refusedCheck)
+            *refusedCheck = QString::fromLatin1(check);
+        return false;
+    };
     const auto parts = modelParts(model);
     if (!parts || !(*parts)[NetworkPart] || !(*parts)[CharacterSetPart] || !(*parts)[RecoderPart])
-        return false;
+        return refuse("its table of contents");
     ModelReader reader = partReader(model, *(*parts)[NetworkPart]);
     const auto network = checkLayer(reader, 0);
+    if (!network)
+        return refuse("the network's layers");
     QByteArray networkSpec;
     qint32 trainingFlags = 0;
     qint32 iterations[2] = {};
     qint32 nullClass = -1;
     float rates[3] = {};
-    if (!network || !reader.readString(networkSpec) || !reader.read(trainingFlags) || !reader.read(iterations[0])
+    if (!reader.readString(networkSpec) || !reader.read(trainingFlags) || !reader.read(iterations[0])
         || !reader.read(iterations[1]) || !reader.read(nullClass) || !reader.read(rates[0]) || !reader.read(rates[1])
         || !reader.read(rates[2]))
-        return false;
+        return refuse("the fields after the network's layers");
     if (network->outputs <= 0 || nullClass < 0 || nullClass >= network->outputs)
-        return false;
+        return refuse("the network's outputs");
 
     // The character set: a count, then at least as many lines.
     const std::pair<qint64, qint64> characterPart = *(*parts)[CharacterSetPart];
@@ -846,7 +866,7 @@ bool TextLineNetwork::isWholeModel(const QByteArray &model)
     bool countRead = false;
     const int characterCount = characterLines.first().trimmed().toInt(&countRead);
     if (!countRead || characterCount <= 0 || characterLines.size() <= characterCount)
-        return false;
+        return refuse("the character set");
 
     // The recoder, where the network's outputs are codes of the characters: up to nine codes each, every one an
     // output of the network.
@@ -855,26 +875,34 @@ bool TextLineNetwork::isWholeModel(const QByteArray &model)
         ModelReader recoder = partReader(model, *(*parts)[RecoderPart]);
         quint32 codedCount = 0;
         if (!recoder.read(codedCount) || codedCount == 0 || codedCount > 50'000'000)
-            return false;
+            return refuse("the recoder");
         for (quint32 character = 0; character < codedCount; ++character) {
             qint8 normalised = 0;
             qint32 length = 0;
             if (!recoder.read(normalised) || !recoder.read(length) || length < 0 || length > 9)
-                return false;
+                return refuse("the recoder");
             for (qint32 k = 0; k < length; ++k) {
                 qint32 code = 0;
                 if (!recoder.read(code) || code < 0 || code >= network->outputs)
-                    return false;
+                    return refuse("the recoder");
             }
         }
     }
 
     // The dictionary's word lists, where the file has them.
-    for (const Part dawg : {PunctuationDawgPart, WordDawgPart, NumberDawgPart}) {
+    const std::pair<Part, const char *> wordLists[] = {{PunctuationDawgPart, "the dictionary's punctuation list"},
+        {WordDawgPart, "the dictionary's word list"}, {NumberDawgPart, "the dictionary's number list"}};
+    for (const auto &[dawg, name] : wordLists) {
         if ((*parts)[dawg] && !checkDawg(partReader(model, *(*parts)[dawg])))
-            return false;
+            return refuse(name);
     }
     return true;
+}
+
+bool TextLineNetwork::isCheckedModel(const QByteArray &model)
+{
+    const auto parts = modelParts(model);
+    return parts && hasCheckedParts(model, *parts);
 }
 
 std::unique_ptr<TextLineNetwork> TextLineNetwork::fromModel(const QByteArray &model, Refusal *refusal)
@@ -886,6 +914,10 @@ std::unique_ptr<TextLineNetwork> TextLineNetwork::fromModel(const QByteArray &mo
     };
     if (refusal)
         *refusal = Refusal::None;
+    // A model it was not checked against is the engine's to judge and read, whole or not as read here.
+    const auto parts = modelParts(model);
+    if (!parts || !hasCheckedParts(model, *parts))
+        return refuse(Refusal::UnknownModel);
     if (!isWholeModel(model))
         return refuse(Refusal::DamagedModel);
 #if !defined(VARNISTO_LINE_NETWORK_KERNELS)
@@ -895,9 +927,6 @@ std::unique_ptr<TextLineNetwork> TextLineNetwork::fromModel(const QByteArray &mo
     // engine.
     if (TextLineKernels::available() == TextLineKernels::Level::None)
         return refuse(Refusal::NoVectorUnits);
-    const auto parts = modelParts(model);
-    if (!isCheckedModel(model, *parts))
-        return refuse(Refusal::UnknownModel);
     const auto networkPart = (*parts)[NetworkPart];
     const auto characterPart = (*parts)[CharacterSetPart];
     const auto recoderPart = (*parts)[RecoderPart];

@@ -38,7 +38,7 @@ public:
     // Why a model's lines are left to the engine.
     enum class Refusal {
         None,
-        DamagedModel, // the file does not read whole (see isWholeModel())
+        DamagedModel, // a checked model whose file does not read whole (see isWholeModel())
         OtherProcessor, // no vector code of ours for this architecture
         NoVectorUnits, // an x86-64 processor without AVX2 and FMA
         UnknownModel, // not one of the model files this has been checked against
@@ -47,16 +47,19 @@ public:
     // Whether a model file's contents read whole as the engine reads the parts it loads for its LSTM recogniser
     // (the table of contents, the network, its character set and recoder, the dictionary's word lists), every count
     // within the file and every layer's sizes agreeing with its neighbours'. The engine asserts, and ends the
-    // process, on a file that does not; a floating-point model reads whole as well as an integer one.
-    static bool isWholeModel(const QByteArray &model);
+    // process, on a file that does not; a floating-point model reads whole as well as an integer one. This knows the
+    // layer kinds and fields of the models of its day: it judges only the models this has been checked against
+    // (isCheckedModel()). `refusedCheck` names the part that does not read whole.
+    static bool isWholeModel(const QByteArray &model, QString *refusedCheck = nullptr);
 
-    // The network of a model file's contents; none when they are not a whole model, this processor has no vector
-    // code for it, or it is not one of the models this has been checked against (`refusal` says which).
+    // Whether the model is one of those the network has been checked against (by its version and a hash of the
+    // parts the network reads), whole or not in its other parts.
+    static bool isCheckedModel(const QByteArray &model);
+
+    // The network of a model file's contents; none when it is not one of the models this has been checked against,
+    // does not read whole, or this processor has no vector code for it (`refusal` says which).
     static std::unique_ptr<TextLineNetwork> fromModel(const QByteArray &model, Refusal *refusal = nullptr);
     ~TextLineNetwork();
-
-    // The pixel height every line is scaled to before it is read.
-    int inputHeight() const;
 
     // The text of one line: an 8-bit grey image of dark glyphs on a light background, some blank space around
     // them. Runs of spaces come out as one space, none at the ends.

@@ -81,6 +81,7 @@ TEST(TextLineNetwork, RefusesWhatIsNoModelItRunsAndSurvivesGarbledOnes)
     const QByteArray model = EnglishModelFiles::model();
     REQUIRE_ENGLISH_MODEL(model);
     EXPECT_TRUE(TextLineNetwork::isWholeModel(model));
+    EXPECT_TRUE(TextLineNetwork::isCheckedModel(model));
 
     QByteArray unknownLayer = model;
     // A layer's kind, by its name, that neither this nor the engine knows.
@@ -105,8 +106,30 @@ TEST(TextLineNetwork, RefusesWhatIsNoModelItRunsAndSurvivesGarbledOnes)
         EXPECT_FALSE(TextLineNetwork::isWholeModel(row.bytes)) << row.name;
         TextLineNetwork::Refusal refusal = TextLineNetwork::Refusal::None;
         EXPECT_EQ(TextLineNetwork::fromModel(row.bytes, &refusal), nullptr) << row.name;
-        EXPECT_EQ(refusal, TextLineNetwork::Refusal::DamagedModel) << row.name;
+        // Which of them are damaged is the engine's to judge, in a process of its own, but for the models the
+        // network knows.
+        EXPECT_EQ(refusal,
+            TextLineNetwork::isCheckedModel(row.bytes) ? TextLineNetwork::Refusal::DamagedModel
+                                                       : TextLineNetwork::Refusal::UnknownModel)
+            << row.name;
     }
+
+    // A model the network knows, with a part it does not read refused by name: its word list in another format, and
+    // the same with one weight changed, which the network does not know (the engine reads both).
+    const QByteArray otherWordList = EnglishModelFiles::withWordListOfAnotherFormat(model);
+    const QByteArray otherWordListAndWeight = EnglishModelFiles::withOneNetworkByteChanged(otherWordList);
+    ASSERT_TRUE(TextLineNetwork::isCheckedModel(otherWordList));
+    ASSERT_FALSE(TextLineNetwork::isCheckedModel(otherWordListAndWeight));
+    for (const QByteArray &other : {otherWordList, otherWordListAndWeight}) {
+        QString refusedPart;
+        EXPECT_FALSE(TextLineNetwork::isWholeModel(other, &refusedPart));
+        EXPECT_EQ(refusedPart, QStringLiteral("the dictionary's word list"));
+    }
+    TextLineNetwork::Refusal refusal = TextLineNetwork::Refusal::None;
+    EXPECT_EQ(TextLineNetwork::fromModel(otherWordList, &refusal), nullptr);
+    EXPECT_EQ(refusal, TextLineNetwork::Refusal::DamagedModel);
+    EXPECT_EQ(TextLineNetwork::fromModel(otherWordListAndWeight, &refusal), nullptr);
+    EXPECT_EQ(refusal, TextLineNetwork::Refusal::UnknownModel);
 
     // Models that read whole but are not the one the network was checked against go to the engine: one that
     // differs by one weight, and one with its network in floating point (as the "best" models are).
@@ -175,13 +198,7 @@ TEST(TextLineKernels, AvxTwoAndVnniSumsAgree)
         // The layout TextLineNetwork makes for the VNNI sums.
         std::vector<int8_t> interleaved(weights.size(), 0);
         std::vector<int32_t> shiftedSums(paddedRows, 0);
-        for (int r = 0; r < paddedRows; ++r) {
-            for (int i = 0; i < stride; ++i) {
-                shiftedSums[r] += 128 * weights[std::size_t(r) * stride + i];
-                interleaved[std::size_t(r / 16) * 16 * stride + std::size_t(i / 4) * 64 + (r % 16) * 4 + i % 4]
-                    = weights[std::size_t(r) * stride + i];
-            }
-        }
+        interleave(rows, interleaved.data(), shiftedSums.data());
         rows.interleaved = interleaved.data();
         rows.shiftedSums = shiftedSums.data();
         std::vector<int32_t> vnni(paddedRows, 0);
