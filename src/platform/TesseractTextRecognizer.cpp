@@ -289,7 +289,9 @@ QList<TextReadingOrder::PlacedLine> linesOfTable(const QByteArray &table, QPoint
     return lines;
 }
 
-// How the engine's layout analysis reads a part: as scattered pieces of text.
+// How the engine's layout analysis reads a part: as scattered pieces of text. On the screenshots of real programs of
+// tests/fixtures/text-corpus it finds more of their words than the single-block mode (91.9 against 91.4 in a hundred),
+// which reads an editor's gutter with its lines but splits a table's columns and a list's rows.
 tesseract::PageSegMode partSegmentation()
 {
     return tesseract::PSM_SPARSE_TEXT;

@@ -21,8 +21,11 @@
 // turned dark on light first), so an image without any, such as a photo, costs only the look for it. The lines of each
 // region are found here, each on the background of its own place; a line that stands on a plain background of its own
 // (a page, a panel, a terminal, a band of a gradient) is read alone by the model's network run here (TextLineNetwork),
-// or by the engine where that cannot run. The rest (text on a picture, beside an edge or a button's frame, across a
-// change of background) goes through the engine's own layout analysis in small parts.
+// or by the engine where that cannot run (TextLineRouting). The rest (text on a picture, across an edge or a change of
+// background, a block the structure cannot divide into lines) goes through the engine's own layout analysis in small
+// parts; only what looks like a picture by its content is left unread. Where far less was read than the lines found
+// promise, the engine reads the whole picture, and the reading with more text is kept. The lines come in the order of
+// reading, each by its own place (TextReadingOrder).
 class TesseractTextRecognizer final : public TextRecognizer
 {
     Q_OBJECT

@@ -715,24 +715,40 @@ bool TextStructure::looksLikePicture(const QImage &grey, const QRect &area) cons
     const int innerBottom = within.bottom() - within.height() / 10;
     const int strayInk = qMax(2, within.width() / 50);
     int blankRows = 0;
-    qint64 onBackground = 0;
-    qint64 measured = 0;
+    std::array<qint64, 256> histogram {};
     for (int y = within.top(); y <= within.bottom(); ++y) {
         const uchar *in = grey.constScanLine(y);
         int rowInk = 0;
         for (int x = within.left(); x <= within.right(); ++x) {
-            const std::size_t tile = tileIndex(x, y);
-            const int distance = std::abs(int(in[x]) - backgroundAt(x, y));
-            rowInk += distance >= inkContrast ? 1 : 0;
-            if (!m_blank[tile]) {
-                ++measured;
-                onBackground += distance <= backgroundSpread ? 1 : 0;
-            }
+            ++histogram[in[x]];
+            rowInk += std::abs(int(in[x]) - backgroundAt(x, y)) >= inkContrast ? 1 : 0;
         }
         if (y >= innerTop && y <= innerBottom && rowInk <= strayInk)
             ++blankRows;
     }
-    const bool photo = onBackground * 2 < measured;
+    // Text, and the panels it stands on, hold a few levels (a background, the ink, the anti-aliased edges between
+    // them); a photo holds every level in plenty, beyond its two most common runs of levels.
+    qint64 total = 0;
+    for (const qint64 count : histogram)
+        total += count;
+    qint64 outside = total;
+    for (int peak = 0; peak < 2; ++peak) {
+        qint64 best = 0;
+        int centre = 0;
+        for (int level = 0; level < 256; ++level) {
+            qint64 window = 0;
+            for (int l = qMax(0, level - backgroundSpread); l <= qMin(255, level + backgroundSpread); ++l)
+                window += histogram[std::size_t(l)];
+            if (window > best) {
+                best = window;
+                centre = level;
+            }
+        }
+        outside -= best;
+        for (int l = qMax(0, centre - backgroundSpread); l <= qMin(255, centre + backgroundSpread); ++l)
+            histogram[std::size_t(l)] = 0;
+    }
+    const bool photo = outside * 5 > total * 2;
     return photo || blankRows == 0;
 }
 

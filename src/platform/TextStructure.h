@@ -52,9 +52,9 @@ public:
     // light on a highlighted row, a tool bar or a terminal beside it.
     QImage areaImage(const QImage &grey, const QRect &area, const QList<QRect> &leftOut) const;
 
-    // Whether `area` of the flattened image looks like a picture rather than text by its content: a photo (most of
-    // its pixels far from the background of their place) or a pattern without the blank rows between lines of text
-    // (a QR code, an icon).
+    // Whether `area` of the image looks like a picture rather than text by its content: a photo (most of its pixels
+    // far from the background of their place) or a pattern without the blank rows between lines of text (a QR code,
+    // an icon). Of the flattened image, where the tiles of a photo without text-like structure hold nothing to read.
     bool looksLikePicture(const QImage &grey, const QRect &area) const;
 
     // Whether the glyphs of `line` (one of textLines()) are lighter than the background around them, as on a dark

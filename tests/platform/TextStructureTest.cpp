@@ -1,13 +1,18 @@
 #include "TextStructure.h"
+#include "ScreenshotFixture.h"
 
 #include <QFont>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 
+#include <ZXing/BitMatrix.h>
+#include <ZXing/MultiFormatWriter.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -197,4 +202,53 @@ TEST(TextStructure, GlyphStrokesAndACursorBlockAreNoEdges)
     EXPECT_GT(lines.at(0).right(), 4 + metrics.horizontalAdvance(prompt)) << describe(lines);
     EXPECT_TRUE(structure.isPlain(lines.at(0))) << describe(lines);
     EXPECT_FALSE(structure.isPlain(lines.at(1).adjusted(0, 0, 0, 3))) << describe(lines);
+}
+
+TEST(TextStructure, APictureIsToldFromABlockOfTextByItsContent)
+{
+    // What the lines cannot divide is read by the engine unless its content says it is a picture: a QR code (no blank
+    // rows between lines of text) or a photo (most pixels far from the background of their place); a block of lines
+    // joined by a frame beside them is text.
+    const QRect block(40, 40, 240, 240);
+    const struct
+    {
+        const char *name;
+        std::function<void(QPainter &)> paint;
+        bool picture;
+    } cases[] = {
+        {"a QR code",
+            [&](QPainter &painter) {
+                const ZXing::BitMatrix matrix
+                    = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode).encode("https://example.org/a", 240, 240);
+                for (int y = 0; y < matrix.height(); ++y) {
+                    for (int x = 0; x < matrix.width(); ++x) {
+                        if (matrix.get(x, y))
+                            painter.fillRect(block.x() + x, block.y() + y, 1, 1, Qt::black);
+                    }
+                }
+            },
+            true},
+        {"a photo", [&](QPainter &painter) { ScreenshotFixture::paintPhoto(painter, block, 5); }, true},
+        {"lines of text beside a frame",
+            [&](QPainter &painter) {
+                QFont font(QStringLiteral("DejaVu Sans"));
+                font.setPixelSize(14);
+                painter.setFont(font);
+                painter.setPen(Qt::black);
+                for (int i = 0; i < 10; ++i)
+                    painter.drawText(block.x() + 8, block.y() + 18 + i * 22, QStringLiteral("Line of text %1").arg(i));
+                painter.fillRect(block.right(), block.top(), 1, block.height(), QColor(90, 90, 90));
+            },
+            false},
+    };
+    for (const auto &row : cases) {
+        QImage image(320, 320, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        row.paint(painter);
+        painter.end();
+        QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+        const TextStructure structure(grey);
+        EXPECT_EQ(structure.looksLikePicture(grey, block), row.picture) << row.name;
+    }
 }
