@@ -706,6 +706,8 @@ Expected<QStringList, QString> TesseractTextRecognizer::recognizeTextLines(const
             for (const QRect &line : textLines) {
                 if (!plan.pictures.contains(line))
                     found.append(line);
+                else
+                    qCDebug(lcPlatform) << "line" << line << "left unread as a picture";
             }
             for (const TextLineRouting::LineReading &line : plan.lines) {
                 if (isStopping())
@@ -719,6 +721,7 @@ Expected<QStringList, QString> TesseractTextRecognizer::recognizeTextLines(const
                     if (lightText)
                         lineImage.invertPixels();
                     const QString text = network->readLine(lineImage);
+                    qCDebug(lcPlatform) << "line" << line.line << "by the network:" << text;
                     if (isText(text, false))
                         read.append({line.line, text});
                     continue;
@@ -738,6 +741,9 @@ Expected<QStringList, QString> TesseractTextRecognizer::recognizeTextLines(const
                 if (!lines)
                     return failure();
                 for (PlacedLine placed : *lines) {
+                    qCDebug(lcPlatform) << "line" << line.line
+                                        << (block ? "by the engine as a block:" : "by the engine:") << placed.place
+                                        << placed.text;
                     if (!block)
                         placed.place = line.line;
                     read.append(std::move(placed));
@@ -752,6 +758,8 @@ Expected<QStringList, QString> TesseractTextRecognizer::recognizeTextLines(const
                     partSegmentation(), (part.box & grey.rect()).topLeft(), true);
                 if (!lines)
                     return failure();
+                for (const PlacedLine &placed : *lines)
+                    qCDebug(lcPlatform) << "part" << part.box << "by the engine:" << placed.place << placed.text;
                 read += *lines;
             }
         }

@@ -52,21 +52,27 @@ inline QStringList words(const QString &text)
     return list;
 }
 
-// How many of the truth's words a reading found, each word of the reading counted once.
-inline qsizetype foundWords(const QStringList &truth, const QString &read)
+// The truth's words that a reading did not find, in the truth's order (each word of the reading counted once).
+inline QStringList missedWords(const QStringList &truth, const QString &read)
 {
     QHash<QString, int> left;
     for (const QString &word : words(read))
         ++left[word];
-    qsizetype found = 0;
+    QStringList missed;
     for (const QString &word : truth) {
         auto it = left.find(word);
-        if (it != left.end() && it.value() > 0) {
+        if (it != left.end() && it.value() > 0)
             --it.value();
-            ++found;
-        }
+        else
+            missed.append(word);
     }
-    return found;
+    return missed;
+}
+
+// How many of the truth's words a reading found, each word of the reading counted once.
+inline qsizetype foundWords(const QStringList &truth, const QString &read)
+{
+    return truth.size() - missedWords(truth, read).size();
 }
 
 // Every picture of the corpus with its truth, by name.
