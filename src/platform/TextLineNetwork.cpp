@@ -658,6 +658,8 @@ struct TextLineNetwork::Network
     qint32 nullClass = -1;
     // What each output class writes; empty for the classes that write nothing.
     std::vector<QString> classTexts;
+    // The class that writes a space; -1 for none.
+    int spaceClass = -1;
 
     // Room reused from line to line.
     std::vector<int8_t> plane;
@@ -1008,6 +1010,8 @@ std::unique_ptr<TextLineNetwork> TextLineNetwork::fromModel(const QByteArray &mo
         if (code != network->nullClass && network->classTexts[code].isEmpty())
             network->classTexts[code] = characters[character];
     }
+    const auto space = std::find(network->classTexts.cbegin(), network->classTexts.cend(), QStringLiteral(" "));
+    network->spaceClass = space == network->classTexts.cend() ? -1 : int(space - network->classTexts.cbegin());
     return std::unique_ptr<TextLineNetwork>(new TextLineNetwork(std::move(network)));
 }
 
@@ -1128,6 +1132,78 @@ std::pair<float, float> blackAndWhite(const QImage &line)
     return {level(minima, minimumCount, 0.25), level(maxima, maximumCount, 0.75)};
 }
 
+// A character of the most likely path through a line: what it writes and the first and last steps it spans.
+struct PathCharacter
+{
+    QString text;
+    int first;
+    int last;
+};
+
+// Where a line image holds ink, column by column, as it tells where the network's characters are apart.
+class LineInk
+{
+public:
+    // `columnsPerStep`: how many columns of the image each step of the network's output spans.
+    LineInk(const QImage &line, double columnsPerStep) : m_columnsPerStep(columnsPerStep), m_ink(line.width(), false)
+    {
+        // Ink is darker than halfway between the line's ink and its paper.
+        const auto [black, white] = blackAndWhite(line);
+        const float middle = (black + white) / 2;
+        std::vector<int> rowInk(std::size_t(line.height()), 0);
+        for (int y = 0; y < line.height(); ++y) {
+            const uchar *row = line.constScanLine(y);
+            for (int x = 0; x < line.width(); ++x) {
+                if (row[x] < middle) {
+                    m_ink[std::size_t(x)] = true;
+                    ++rowInk[std::size_t(y)];
+                }
+            }
+        }
+        // The body of the glyphs: the rows with at least two fifths of the inkiest row's ink (the height of the
+        // small letters, or of the capitals and figures of a line without them).
+        const int inkiest = rowInk.empty() ? 0 : *std::max_element(rowInk.cbegin(), rowInk.cend());
+        m_body = int(std::count_if(rowInk.cbegin(), rowInk.cend(), [&](int ink) { return ink * 5 >= inkiest * 2; }));
+    }
+
+    // Whether a space belongs between two characters of the path that the network read without one: it gives a
+    // space a fair chance at a step between them, and the image shows a gap as wide as a word's between their
+    // glyphs. Small text on a screen leaves a narrower space between words than the text the network learnt from,
+    // and the network, without the engine's dictionary to tell "2.0 kB" from "2.0kB", gives the space second place.
+    // Only a word (a letter or a figure) starts after such a space, and only a word or a colon or comma ends before
+    // it: a monospaced face sets narrow signs (a full stop in a file's name, a bracket in code) far apart from their
+    // neighbours.
+    bool spaceBetween(const PathCharacter &before, const PathCharacter &after, const std::vector<float> &chances) const
+    {
+        constexpr float fairChance = 0.03f;
+        const auto word = [](const QString &text) { return text.size() == 1 && text.at(0).isLetterOrNumber(); };
+        const bool endsAWord
+            = word(before.text) || before.text == QLatin1String(":") || before.text == QLatin1String(",");
+        if (!endsAWord || !word(after.text) || m_body == 0)
+            return false;
+        float chance = 0;
+        for (int step = before.last + 1; step < after.first; ++step)
+            chance = std::max(chance, chances[std::size_t(step)]);
+        if (chance < fairChance)
+            return false;
+        // The widest run of columns without ink from the middle of one character to the middle of the other.
+        const int from = qMax(0, int((before.first + before.last + 1) * m_columnsPerStep / 2));
+        const int to = qMin(int(m_ink.size()) - 1, int((after.first + after.last + 1) * m_columnsPerStep / 2));
+        int widest = 0;
+        int run = 0;
+        for (int x = from; x <= to; ++x) {
+            run = m_ink[std::size_t(x)] ? 0 : run + 1;
+            widest = qMax(widest, run);
+        }
+        return widest * 5 >= m_body * 2;
+    }
+
+private:
+    double m_columnsPerStep;
+    std::vector<bool> m_ink;
+    int m_body = 0;
+};
+
 } // namespace
 
 QString TextLineNetwork::readLine(const QImage &line)
@@ -1158,6 +1234,7 @@ QString TextLineNetwork::readLine(const QImage &line)
     }
 
     std::vector<int> labels;
+    std::vector<float> spaceChances;
     for (const Step &step : network.steps) {
         switch (step.kind) {
         case StepKind::Convolve: {
@@ -1241,6 +1318,7 @@ QString TextLineNetwork::readLine(const QImage &line)
             std::vector<int32_t> &sums = network.sums;
             sums.resize(units.paddedRows);
             labels.resize(width);
+            spaceChances.assign(width, 0.0f);
             for (int x = 0; x < width; ++x) {
                 std::memcpy(network.source.data(), network.plane.data() + qsizetype(x) * depth, depth);
                 sumRows(units, network.source.data(), sums.data());
@@ -1254,6 +1332,15 @@ QString TextLineNetwork::readLine(const QImage &line)
                     }
                 }
                 labels[x] = best;
+                // How likely a space is at a step between characters, as the network's softmax gives it.
+                if (network.spaceClass >= 0 && best == network.nullClass) {
+                    float total = 0;
+                    for (int c = 0; c < units.rows; ++c)
+                        total += std::exp(float(sums[c]) * units.scales[c] - bestValue);
+                    spaceChances[x]
+                        = std::exp(float(sums[network.spaceClass]) * units.scales[network.spaceClass] - bestValue)
+                        / total;
+                }
             }
             break;
         }
@@ -1263,15 +1350,29 @@ QString TextLineNetwork::readLine(const QImage &line)
     }
 
     // The most likely class of each step; a class repeated over neighbouring steps is one character.
-    QString text;
+    std::vector<PathCharacter> path;
     int previous = -1;
-    for (const int label : labels) {
-        if (label != previous && label != network.nullClass) {
-            const QString &character = network.classTexts[label];
-            if (!(character == QLatin1String(" ") && (text.isEmpty() || text.endsWith(QLatin1Char(' ')))))
-                text += character;
-        }
+    for (int x = 0; x < int(labels.size()); ++x) {
+        const int label = labels[x];
+        if (label != previous && label != network.nullClass)
+            path.push_back({network.classTexts[label], x, x});
+        else if (label == previous && label != network.nullClass)
+            path.back().last = x;
         previous = label;
+    }
+    const LineInk ink(grey, double(grey.width()) / qMax<qsizetype>(1, qsizetype(labels.size())));
+    QString text;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const QString &character = path[i].text;
+        if (character == QLatin1String(" ")) {
+            if (!text.isEmpty() && !text.endsWith(QLatin1Char(' ')))
+                text += character;
+            continue;
+        }
+        if (i > 0 && !text.isEmpty() && !text.endsWith(QLatin1Char(' '))
+            && ink.spaceBetween(path[i - 1], path[i], spaceChances))
+            text += QLatin1Char(' ');
+        text += character;
     }
     return text.trimmed();
 }

@@ -9,7 +9,8 @@
 // Reads one line of text with the LSTM network of a tesseract language model ("eng.traineddata"), run here rather
 // than inside the engine. The engine spends most of a page's time on bookkeeping around its network for each step
 // along a line; this runs the same integer network (the same weights, the same 8-bit values between its layers)
-// directly, and takes each step's most likely character rather than searching with the dictionary.
+// directly, and takes each step's most likely character rather than searching with the dictionary; where the network
+// ranks a space second between two words that the image shows apart, the space is kept.
 //
 // Why this exists rather than the engine's own modes for single lines, measured in one thread on the 1920x1080 pages
 // of 8 and 55 lines of tests/common/TextPageFixture.h (lines of about 1,850 pixels):

@@ -76,6 +76,39 @@ TEST(TextLineNetwork, ReadsALineAsDrawnAndNothingFromBlankOrTinyImages)
     EXPECT_EQ(network->readLine(QImage()), QString());
 }
 
+TEST(TextLineNetwork, KeepsTheNarrowSpacesOfSmallScreenTextAndAddsNoneToMonospacedCode)
+{
+    const QByteArray model = EnglishModelFiles::model();
+    REQUIRE_ENGLISH_MODEL(model);
+    REQUIRE_NETWORK(network, model);
+
+    // A status bar's or a list's small text leaves a space of three or four pixels between words, which the network
+    // alone reads as none ("Ln1, Col1"); a monospaced face sets narrow signs as far apart from their neighbours, and
+    // they stay together.
+    const struct
+    {
+        const char *family;
+        int pixelSize;
+        const char *text;
+    } lines[] = {
+        {"Noto Sans", 11, "Page 1 of 1"},
+        {"Noto Sans", 12, "Ln 1, Col 1"},
+        {"Noto Sans", 12, "12.8 GB complete"},
+        {"DejaVu Sans", 12, "2.0 kB Plain Text Tab Width: 8"},
+        {"DejaVu Sans", 13, "Ln 1, Col 1"},
+        {"DejaVu Sans", 15, "Ln 1, Col 1"},
+        {"DejaVu Sans Mono", 13, "-rw-r--r-- 1 root root 18342 Mar 12"},
+        {"Nimbus Mono PS", 13, "net = Decimal(0)"},
+        {"Nimbus Mono PS", 13, "amount = line_total(line[1])"},
+        {"Nimbus Mono PS", 15, "net = Decimal(0)"},
+    };
+    for (const auto &line : lines) {
+        const QString text = QString::fromUtf8(line.text);
+        EXPECT_EQ(network->readLine(lineImage(text, QString::fromUtf8(line.family), line.pixelSize)), text)
+            << line.family << " " << line.pixelSize;
+    }
+}
+
 TEST(TextLineNetwork, RefusesWhatIsNoModelItRunsAndSurvivesGarbledOnes)
 {
     const QByteArray model = EnglishModelFiles::model();
