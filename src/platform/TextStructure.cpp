@@ -44,26 +44,86 @@ TextStructure::TextStructure(QImage &grey, std::function<bool()> stopping)
     // tile's background is the one that flows on into the tiles around it with that background: its most common level
     // may be the ink of the stroke, which would punch holes into the glyph, while the page shows between the strokes
     // and goes on beyond. A highlighted row's glyphs, light on its colour, reach no white tile above or below it.
-    // Each round sees the backgrounds the ones before judged, until none changes.
+    // Where every tile around is mostly ink too (the middle of a line of large bold capitals), the page between the
+    // strokes still runs out between the letters to the blank rows above or below the line (escapes()), while the
+    // ink of the strokes joins only tiles whose page escapes as well: such a tile takes the page for its background.
+    // A tile that the strokes fill all but a closed counter (the top of a bold A) takes the background that the tiles
+    // on its four sides agree on. Each round sees the backgrounds the ones before judged, until none changes.
+    const auto surroundingBackground = [&](int column, int row) -> std::optional<int> {
+        if (column == 0 || row == 0 || column + 1 == m_columns || row + 1 == m_rows)
+            return std::nullopt;
+        const std::size_t index = std::size_t(row) * m_columns + column;
+        const std::array<int, 4> around {m_background[index - 1], m_background[index + 1],
+            m_background[index - std::size_t(m_columns)], m_background[index + std::size_t(m_columns)]};
+        const auto [lowest, highest] = std::minmax_element(around.cbegin(), around.cend());
+        if (*highest - *lowest > backgroundSpread || std::abs(*lowest - int(m_background[index])) < inkContrast)
+            return std::nullopt;
+        return *lowest;
+    };
+    // The tiles to judge in the next round: all at first, then those that a change in the round before may sway (a
+    // tile whose rival's escape a change may alter lies up to two tiles from it, and bears witness for tiles up to two
+    // tiles further).
+    std::vector<bool> toJudge(m_kept.size(), true);
+    // A tile's background changes once at most.
+    std::vector<bool> changedOnce(m_kept.size(), false);
     for (bool changed = true; changed;) {
         changed = false;
+        std::vector<bool> toJudgeNext(m_kept.size(), false);
+        const auto changedAt = [&](int column, int row) {
+            constexpr int sway = 4;
+            for (int r = qMax(0, row - sway); r <= qMin(m_rows - 1, row + sway); ++r) {
+                for (int c = qMax(0, column - sway); c <= qMin(m_columns - 1, column + sway); ++c)
+                    toJudgeNext[std::size_t(r) * m_columns + c] = true;
+            }
+            changed = true;
+        };
+        // Whether each tile's rival escapes, as far as it has been asked this round (-1: not yet).
+        std::vector<signed char> escaping(m_kept.size(), -1);
+        const auto rivalEscapes = [&](std::size_t index) {
+            if (escaping[index] < 0) {
+                escaping[index] = rival[index] >= 0
+                    && escapes(grey, int(index % m_columns), int(index / m_columns), rival[index], share, nullptr);
+            }
+            return escaping[index] == 1;
+        };
+        // A tile that bears witness for its background: clearly its background, and not a tile whose rival escapes.
+        const std::function<bool(std::size_t)> witness = [&](std::size_t index) { return !rivalEscapes(index); };
         for (int row = 0; row < m_rows; ++row) {
             for (int column = 0; column < m_columns; ++column) {
                 const std::size_t index = std::size_t(row) * m_columns + column;
-                if (rival[index] < 0)
+                if (!toJudge[index] || changedOnce[index])
                     continue;
-                const int own = m_background[index];
-                if (flowsOn(grey, column, row, rival[index], share) <= flowsOn(grey, column, row, own, share))
+                std::optional<int> background;
+                if (rival[index] >= 0) {
+                    const int own = m_background[index];
+                    const QRect tile = tileRect(column, row);
+                    // The rows and columns of the rival all across at the tile's sides only lie beside it where the
+                    // tile's own level goes on beyond it (the page beside a button's fill); beside a block of its
+                    // own (a terminal's cursor), they are the background around the block.
+                    QRect rivalWithin = withinSideStrips(grey, tile, rival[index]);
+                    if (rivalWithin != tile && !escapes(grey, column, row, own, share, nullptr))
+                        rivalWithin = tile;
+                    if (flowsOn(grey, column, row, rival[index], share, rivalWithin)
+                            > flowsOn(grey, column, row, own, share, tile)
+                        || (rivalEscapes(index) && !escapes(grey, column, row, own, share, &witness)))
+                        background = rival[index];
+                }
+                if (!background)
+                    background = surroundingBackground(column, row);
+                if (!background)
                     continue;
-                const TileLevels levels = measure(grey, tileRect(column, row), rival[index]);
+                const TileLevels levels = measure(grey, tileRect(column, row), *background);
                 m_background[index] = uchar(levels.background);
                 m_blank[index] = levels.blank;
                 textLike[index] = levels.textLike;
                 share[index] = uchar(levels.share);
                 rival[index] = -1;
-                changed = true;
+                escaping[index] = 0;
+                changedOnce[index] = true;
+                changedAt(column, row);
             }
         }
+        toJudge.swap(toJudgeNext);
     }
     for (int row = 0; row < m_rows; ++row) {
         for (int column = 0; column < m_columns; ++column)
@@ -323,10 +383,35 @@ void TextStructure::eraseEdges(QImage &grey, const QRect &tile, int background)
     }
 }
 
+// The tile without the rows and columns all near `level` at its sides: there it only lies beside a background of
+// `level` (the page beside the edge of a button or a highlighted row), while the page between the strokes of large
+// glyphs runs through the tile.
+QRect TextStructure::withinSideStrips(const QImage &grey, const QRect &tile, int level)
+{
+    const auto allNear = [&](int x, int y, int dx, int dy, int count) {
+        for (int i = 0; i < count; ++i) {
+            if (std::abs(int(grey.constScanLine(y + i * dy)[x + i * dx]) - level) > backgroundSpread)
+                return false;
+        }
+        return true;
+    };
+    QRect inside = tile;
+    while (!inside.isEmpty() && allNear(inside.left(), inside.top(), 1, 0, inside.width()))
+        inside.setTop(inside.top() + 1);
+    while (!inside.isEmpty() && allNear(inside.left(), inside.bottom(), 1, 0, inside.width()))
+        inside.setBottom(inside.bottom() - 1);
+    while (!inside.isEmpty() && allNear(inside.left(), inside.top(), 0, 1, inside.height()))
+        inside.setLeft(inside.left() + 1);
+    while (!inside.isEmpty() && allNear(inside.right(), inside.top(), 0, 1, inside.height()))
+        inside.setRight(inside.right() - 1);
+    return inside;
+}
+
 // How many pixels along the tile's sides are near `level` together with the pixel beyond them, in a neighbour whose
 // background is near `level` too and clearly its background (its `share` of the neighbour's pixels is well over
-// half): two strokes side by side, each mostly ink, bear no witness for each other.
-int TextStructure::flowsOn(const QImage &grey, int column, int row, int level, const std::vector<uchar> &share) const
+// half), and within `within` (of the tile): two strokes side by side, each mostly ink, bear no witness for each other.
+int TextStructure::flowsOn(
+    const QImage &grey, int column, int row, int level, const std::vector<uchar> &share, const QRect &within) const
 {
     const auto near = [level](int x, int y, const QImage &image) {
         return std::abs(int(image.constScanLine(y)[x]) - level) <= backgroundSpread;
@@ -342,7 +427,9 @@ int TextStructure::flowsOn(const QImage &grey, int column, int row, int level, c
         for (int i = 0; i < length; ++i) {
             const QPoint inside = from + step * i;
             const QPoint beyond = inside + out;
-            count += near(inside.x(), inside.y(), grey) && near(beyond.x(), beyond.y(), grey) ? 1 : 0;
+            count += within.contains(inside) && near(inside.x(), inside.y(), grey) && near(beyond.x(), beyond.y(), grey)
+                ? 1
+                : 0;
         }
     };
     side(column, row - 1, tile.topLeft(), QPoint(1, 0), QPoint(0, -1), tile.width());
@@ -350,6 +437,68 @@ int TextStructure::flowsOn(const QImage &grey, int column, int row, int level, c
     side(column - 1, row, tile.topLeft(), QPoint(0, 1), QPoint(-1, 0), tile.height());
     side(column + 1, row, tile.topRight(), QPoint(0, 1), QPoint(1, 0), tile.height());
     return count;
+}
+
+// Whether the pixels of the tile near `level` join, through pixels near it, a tile up to two away whose background is
+// `level` clearly (its `share` well over half) and, where `witness` is given, that it accepts. Without `witness`,
+// only the pixels within the rows and columns of `level` at the tile's sides set out (withinSideStrips()).
+bool TextStructure::escapes(const QImage &grey, int column, int row, int level, const std::vector<uchar> &share,
+    const std::function<bool(std::size_t)> *witness) const
+{
+    constexpr int reach = 2;
+    const QRect tile = tileRect(column, row);
+    const QRect window = QRect(tileRect(qMax(0, column - reach), qMax(0, row - reach)).topLeft(),
+        tileRect(qMin(m_columns - 1, column + reach), qMin(m_rows - 1, row + reach)).bottomRight());
+    const QRect inside = witness ? tile : withinSideStrips(grey, tile, level);
+    const int width = window.width();
+    const int height = window.height();
+    const uchar *bits = grey.constBits();
+    const qsizetype bytesPerLine = grey.bytesPerLine();
+    const auto near = [&](int x, int y) {
+        return std::abs(int(bits[(window.top() + y) * bytesPerLine + window.left() + x]) - level) <= backgroundSpread;
+    };
+    // The pixels of the window already reached, by their place in it.
+    std::vector<bool> seen(std::size_t(width) * height, false);
+    std::vector<int> pending;
+    for (int y = inside.top() - window.top(); y <= inside.bottom() - window.top(); ++y) {
+        for (int x = inside.left() - window.left(); x <= inside.right() - window.left(); ++x) {
+            if (near(x, y)) {
+                seen[std::size_t(y * width + x)] = true;
+                pending.push_back(y * width + x);
+            }
+        }
+    }
+    // Each tile reached is asked once.
+    std::vector<std::size_t> asked;
+    while (!pending.empty()) {
+        const int at = pending.back();
+        pending.pop_back();
+        const int x = at % width;
+        const int y = at / width;
+        const int imageX = window.left() + x;
+        const int imageY = window.top() + y;
+        if (imageX < tile.left() || imageX > tile.right() || imageY < tile.top() || imageY > tile.bottom()) {
+            const std::size_t index = tileIndex(imageX, imageY);
+            if (std::find(asked.cbegin(), asked.cend(), index) == asked.cend()) {
+                asked.push_back(index);
+                if (std::abs(int(m_background[index]) - level) <= backgroundSpread && share[index] >= clearShare
+                    && (!witness || (*witness)(index)))
+                    return true;
+            }
+        }
+        const auto step = [&](bool inWindow, int nextX, int nextY) {
+            const int next = nextY * width + nextX;
+            if (inWindow && !seen[std::size_t(next)] && near(nextX, nextY)) {
+                seen[std::size_t(next)] = true;
+                pending.push_back(next);
+            }
+        };
+        step(x > 0, x - 1, y);
+        step(x + 1 < width, x + 1, y);
+        step(y > 0, x, y - 1);
+        step(y + 1 < height, x, y + 1);
+    }
+    return false;
 }
 
 // Where the backgrounds on either side of a tile differ (a window's side against the wallpaper, the edge of a panel),

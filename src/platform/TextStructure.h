@@ -130,7 +130,11 @@ private:
 
     static TileLevels measure(const QImage &grey, const QRect &tile, std::optional<int> background = std::nullopt);
     static void eraseEdges(QImage &grey, const QRect &tile, int background);
-    int flowsOn(const QImage &grey, int column, int row, int level, const std::vector<uchar> &share) const;
+    static QRect withinSideStrips(const QImage &grey, const QRect &tile, int level);
+    int flowsOn(
+        const QImage &grey, int column, int row, int level, const std::vector<uchar> &share, const QRect &within) const;
+    bool escapes(const QImage &grey, int column, int row, int level, const std::vector<uchar> &share,
+        const std::function<bool(std::size_t)> *witness) const;
     void findSplit(const QImage &grey, int column, int row);
     // The rows and the columns of a tile that an edge crosses, one bit for each.
     struct Crossing

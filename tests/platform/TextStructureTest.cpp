@@ -86,11 +86,12 @@ TEST(TextStructure, TheStrokesOfLargeBoldGlyphsKeepTheirInk)
 {
     // Where a stroke fills most of a tile, the tile's background is that of the page around it: given to the engine,
     // every pixel of the glyphs is as dark as it was, with no square of background punched into it.
-    for (const int pixelSize : {24, 32}) {
+    for (const auto &[pixelSize, text] : {std::pair {24, QStringLiteral("NO PARKING BETWEEN 8 AND 18")},
+             std::pair {32, QStringLiteral("NO PARKING BETWEEN 8 AND 18")},
+             std::pair {40, QStringLiteral("EMERGENCY EXIT KEEP THIS DOOR CLEAR")}}) {
         QFont font(QStringLiteral("DejaVu Sans"));
         font.setPixelSize(pixelSize);
         font.setBold(true);
-        const QString text = QStringLiteral("NO PARKING BETWEEN 8 AND 18");
         QImage image(QFontMetrics(font).horizontalAdvance(text) + 80, pixelSize * 3, QImage::Format_RGB32);
         image.fill(Qt::white);
         QPainter painter(&image);
@@ -120,6 +121,55 @@ TEST(TextStructure, TheStrokesOfLargeBoldGlyphsKeepTheirInk)
         EXPECT_GT(ink, 0);
         EXPECT_EQ(lost, 0) << pixelSize << " px: " << lost << " of " << ink << " pixels of ink came out light, in"
                            << describe({lostAt});
+    }
+}
+
+TEST(TextStructure, AButtonsFillStaysTheBackgroundOfItsLightLabel)
+{
+    // Blue buttons with white labels on a white page, as a web page shows them, at every height within a tile: the
+    // page reaches into the tiles of each button's edges, yet the button's fill stays the background of its label,
+    // whose letters come out dark to its last one.
+    for (int top = 16; top < 16 + TextStructure::tileSide; ++top) {
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(14);
+        const QStringList labels
+            = {QStringLiteral("Choose Starter"), QStringLiteral("Choose Team"), QStringLiteral("Choose Business")};
+        QImage image(760, 80, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setFont(font);
+        QList<QRect> buttons;
+        for (qsizetype i = 0; i < labels.size(); ++i) {
+            const QRect button(40 + int(i) * 250, top, QFontMetrics(font).horizontalAdvance(labels.at(i)) + 28, 28);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(31, 111, 235));
+            painter.drawRoundedRect(button, 4, 4);
+            painter.setPen(Qt::white);
+            painter.drawText(button, Qt::AlignCenter, labels.at(i));
+            buttons.append(button);
+        }
+        painter.end();
+        QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+        const QImage original = grey.copy();
+        TextStructure structure(grey);
+        structure.flattenTextless(grey);
+        const QImage area = structure.areaImage(grey, grey.rect(), {});
+        qint64 letters = 0;
+        qint64 lightLetters = 0;
+        for (const QRect &button : buttons) {
+            for (int y = button.top() + 3; y <= button.bottom() - 3; ++y) {
+                for (int x = button.left() + 3; x <= button.right() - 3; ++x) {
+                    if (original.constScanLine(y)[x] > 230) {
+                        ++letters;
+                        lightLetters += area.constScanLine(y)[x] > 160 ? 1 : 0;
+                    }
+                }
+            }
+        }
+        EXPECT_GT(letters, 0);
+        EXPECT_EQ(lightLetters, 0) << "buttons at " << top << ": " << lightLetters << " of " << letters
+                                   << " pixels of the labels came out light";
     }
 }
 
