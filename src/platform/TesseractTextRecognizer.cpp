@@ -260,30 +260,52 @@ bool isText(const QString &line, bool foundByTheEngine)
     return std::any_of(line.begin(), line.end(), [](QChar c) { return !c.isSpace(); });
 }
 
-// The lines of the engine's tab-separated result, each with its box within the image read: a row of level 4 starts
-// a line, the rows of level 5 that follow are its words.
-QList<TextReadingOrder::PlacedLine> linesOfTable(const QByteArray &table, QPoint offset)
+// Whether a line read alone is noise rather than text (TextLineRouting::isNoise()), by what was read and the ink of
+// the line found.
+bool isNoise(const TextStructure &structure, const QImage &grey, const QRect &line, const QString &text,
+    float certainty, int usualHeight)
+{
+    const TextStructure::Ink ink = structure.inkOf(grey, line);
+    const bool noise = TextLineRouting::isNoise(
+        {text, certainty, ink.box.size(), ink.pixels, ink.pieces, ink.holes, ink.solid, usualHeight});
+    if (noise)
+        qCDebug(lcPlatform) << "line" << line << "read as" << text << "left out as noise";
+    return noise;
+}
+
+// A line the engine read, and how sure it was of the least certain of its words, from 0 to 1.
+struct EngineLine
+{
+    TextReadingOrder::PlacedLine placed;
+    float certainty = 1;
+};
+
+// The lines of the engine's tab-separated result, each with its box within the image read, which lies at `offset`: a
+// row of level 4 starts a line, the rows of level 5 that follow are its words.
+QList<EngineLine> linesOfTable(const QByteArray &table, QPoint offset)
 {
     constexpr int lineLevel = 4;
     constexpr int wordLevel = 5;
-    QList<TextReadingOrder::PlacedLine> lines;
+    QList<EngineLine> lines;
     for (const QByteArray &row : table.split('\n')) {
         const QList<QByteArray> fields = row.split('\t');
         if (fields.size() < 12)
             continue;
         const int level = fields.at(0).toInt();
         if (level == lineLevel) {
-            lines.append({QRect(fields.at(6).toInt(), fields.at(7).toInt(), fields.at(8).toInt(), fields.at(9).toInt())
-                              .translated(offset),
-                QString()});
+            lines.append({{QRect(fields.at(6).toInt(), fields.at(7).toInt(), fields.at(8).toInt(), fields.at(9).toInt())
+                                  .translated(offset),
+                              QString()},
+                1});
         } else if (level == wordLevel && !lines.isEmpty()) {
             const QString word = QString::fromUtf8(fields.at(11)).trimmed();
             if (word.isEmpty())
                 continue;
-            QString &text = lines.last().text;
-            if (!text.isEmpty())
-                text += u' ';
-            text += word;
+            EngineLine &line = lines.last();
+            if (!line.placed.text.isEmpty())
+                line.placed.text += u' ';
+            line.placed.text += word;
+            line.certainty = qMin(line.certainty, float(qBound(0.0, fields.at(10).toDouble(), 100.0) / 100));
         }
     }
     return lines;
@@ -307,7 +329,7 @@ public:
 
     // The lines of `piece` (dark glyphs on a light background), which lies at `offset` in the picture, that are text
     // (isText()); nothing when the engine failed or was stopped.
-    std::optional<QList<TextReadingOrder::PlacedLine>> read(
+    std::optional<QList<EngineLine>> read(
         const QImage &piece, tesseract::PageSegMode mode, QPoint offset, bool foundByTheEngine) const
     {
         m_library.setPageSegMode(m_api, mode);
@@ -322,9 +344,8 @@ public:
         // of the recognition.
         const std::unique_ptr<char, decltype(m_library.deleteText)> table(
             m_library.tsvText(m_api, 0), m_library.deleteText);
-        QList<TextReadingOrder::PlacedLine> lines
-            = linesOfTable(table ? QByteArray(table.get()) : QByteArray(), offset);
-        lines.removeIf([&](const TextReadingOrder::PlacedLine &line) { return !isText(line.text, foundByTheEngine); });
+        QList<EngineLine> lines = linesOfTable(table ? QByteArray(table.get()) : QByteArray(), offset);
+        lines.removeIf([&](const EngineLine &line) { return !isText(line.placed.text, foundByTheEngine); });
         return lines;
     }
 
@@ -692,8 +713,10 @@ Expected<QStringList, QString> TesseractTextRecognizer::recognizeTextLines(const
         QList<int> heights;
         for (const QRect &area : structure->regions()) {
             regions.append({area, structure->textLines(grey, area)});
-            for (const QRect &line : regions.last().second)
-                heights.append(line.height());
+            for (const QRect &line : regions.last().second) {
+                if (!TextLineRouting::isSpeck(line.size()))
+                    heights.append(line.height());
+            }
         }
         const int usualHeight = TextLineRouting::usualHeight(heights);
         QList<PlacedLine> read;
@@ -720,9 +743,10 @@ Expected<QStringList, QString> TesseractTextRecognizer::recognizeTextLines(const
                     QImage lineImage = structure->lineImage(grey, line.place, qMax(2, line.place.height() * 3 / 10));
                     if (lightText)
                         lineImage.invertPixels();
-                    const QString text = network->readLine(lineImage);
-                    qCDebug(lcPlatform) << "line" << line.line << "by the network:" << text;
-                    if (isText(text, false))
+                    float certainty = 0;
+                    const QString text = network->readLine(lineImage, &certainty);
+                    qCDebug(lcPlatform) << "line" << line.line << "by the network:" << text << certainty;
+                    if (isText(text, false) && !isNoise(*structure, grey, line.line, text, certainty, usualHeight))
                         read.append({line.line, text});
                     continue;
                 }
@@ -740,17 +764,20 @@ Expected<QStringList, QString> TesseractTextRecognizer::recognizeTextLines(const
                         line.place.topLeft() - QPoint(padding, padding), false);
                 if (!lines)
                     return failure();
-                for (PlacedLine placed : *lines) {
+                for (EngineLine engineLine : *lines) {
+                    PlacedLine &placed = engineLine.placed;
                     qCDebug(lcPlatform) << "line" << line.line
                                         << (block ? "by the engine as a block:" : "by the engine:") << placed.place
-                                        << placed.text;
+                                        << placed.text << engineLine.certainty;
+                    if (!block && isNoise(*structure, grey, line.line, placed.text, engineLine.certainty, usualHeight))
+                        continue;
                     if (!block)
                         placed.place = line.line;
                     read.append(std::move(placed));
                 }
             }
             // Each part goes through the engine's own layout analysis, which finds its lines on any background and
-            // reads them with the dictionary.
+            // reads them with the dictionary; what it reads from an icon or a bullet is left out.
             for (const TextLineRouting::PartReading &part : plan.parts) {
                 if (isStopping())
                     return failure();
@@ -758,9 +785,13 @@ Expected<QStringList, QString> TesseractTextRecognizer::recognizeTextLines(const
                     partSegmentation(), (part.box & grey.rect()).topLeft(), true);
                 if (!lines)
                     return failure();
-                for (const PlacedLine &placed : *lines)
-                    qCDebug(lcPlatform) << "part" << part.box << "by the engine:" << placed.place << placed.text;
-                read += *lines;
+                for (const EngineLine &line : *lines) {
+                    qCDebug(lcPlatform) << "part" << part.box << "by the engine:" << line.placed.place
+                                        << line.placed.text << line.certainty;
+                    if (!isNoise(*structure, grey, line.placed.place & part.box, line.placed.text, line.certainty,
+                            usualHeight))
+                        read.append(line.placed);
+                }
             }
         }
         qsizetype characters = 0;
@@ -773,12 +804,12 @@ Expected<QStringList, QString> TesseractTextRecognizer::recognizeTextLines(const
             if (!whole)
                 return failure();
             qsizetype wholeCharacters = 0;
-            for (const PlacedLine &line : *whole)
-                wholeCharacters += line.text.size();
+            for (const EngineLine &line : *whole)
+                wholeCharacters += line.placed.text.size();
             if (wholeCharacters > characters) {
                 QStringList lines;
-                for (const PlacedLine &line : *whole)
-                    lines.append(line.text);
+                for (const EngineLine &line : *whole)
+                    lines.append(line.placed.text);
                 return lines;
             }
         }

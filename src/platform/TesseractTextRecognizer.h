@@ -23,7 +23,8 @@
 // (a page, a panel, a terminal, a band of a gradient) is read alone by the model's network run here (TextLineNetwork),
 // or by the engine where that cannot run (TextLineRouting). The rest (text on a picture, across an edge or a change of
 // background, a block the structure cannot divide into lines) goes through the engine's own layout analysis in small
-// parts; only what looks like a picture by its content is left unread. Where far less was read than the lines found
+// parts; only what looks like a picture by its content is left unread, and what is read from an icon, a bullet or a
+// sliver of a frame is left out (TextLineRouting::isNoise()). Where far less was read than the lines found
 // promise, the engine reads the whole picture, and the reading with more text is kept. The lines come in the order of
 // reading, each by its own place (TextReadingOrder).
 class TesseractTextRecognizer final : public TextRecognizer

@@ -1206,8 +1206,10 @@ private:
 
 } // namespace
 
-QString TextLineNetwork::readLine(const QImage &line)
+QString TextLineNetwork::readLine(const QImage &line, float *certainty)
 {
+    if (certainty)
+        *certainty = 0;
     Network &network = *m_network;
     if (line.isNull() || line.width() < 1 || line.height() < 1)
         return QString();
@@ -1234,6 +1236,7 @@ QString TextLineNetwork::readLine(const QImage &line)
     }
 
     std::vector<int> labels;
+    std::vector<float> chances;
     std::vector<float> spaceChances;
     for (const Step &step : network.steps) {
         switch (step.kind) {
@@ -1318,6 +1321,7 @@ QString TextLineNetwork::readLine(const QImage &line)
             std::vector<int32_t> &sums = network.sums;
             sums.resize(units.paddedRows);
             labels.resize(width);
+            chances.assign(width, 0.0f);
             spaceChances.assign(width, 0.0f);
             for (int x = 0; x < width; ++x) {
                 std::memcpy(network.source.data(), network.plane.data() + qsizetype(x) * depth, depth);
@@ -1332,11 +1336,13 @@ QString TextLineNetwork::readLine(const QImage &line)
                     }
                 }
                 labels[x] = best;
-                // How likely a space is at a step between characters, as the network's softmax gives it.
+                // How likely the most likely class is, and at a step between characters a space, as the network's
+                // softmax gives them.
+                float total = 0;
+                for (int c = 0; c < units.rows; ++c)
+                    total += std::exp(float(sums[c]) * units.scales[c] - bestValue);
+                chances[x] = 1.0f / total;
                 if (network.spaceClass >= 0 && best == network.nullClass) {
-                    float total = 0;
-                    for (int c = 0; c < units.rows; ++c)
-                        total += std::exp(float(sums[c]) * units.scales[c] - bestValue);
                     spaceChances[x]
                         = std::exp(float(sums[network.spaceClass]) * units.scales[network.spaceClass] - bestValue)
                         / total;
@@ -1362,6 +1368,7 @@ QString TextLineNetwork::readLine(const QImage &line)
     }
     const LineInk ink(grey, double(grey.width()) / qMax<qsizetype>(1, qsizetype(labels.size())));
     QString text;
+    float lowest = 1;
     for (std::size_t i = 0; i < path.size(); ++i) {
         const QString &character = path[i].text;
         if (character == QLatin1String(" ")) {
@@ -1369,10 +1376,15 @@ QString TextLineNetwork::readLine(const QImage &line)
                 text += character;
             continue;
         }
+        lowest = std::min(
+            lowest, *std::max_element(chances.cbegin() + path[i].first, chances.cbegin() + path[i].last + 1));
         if (i > 0 && !text.isEmpty() && !text.endsWith(QLatin1Char(' '))
             && ink.spaceBetween(path[i - 1], path[i], spaceChances))
             text += QLatin1Char(' ');
         text += character;
     }
-    return text.trimmed();
+    text = text.trimmed();
+    if (certainty)
+        *certainty = text.isEmpty() ? 0 : lowest;
+    return text;
 }

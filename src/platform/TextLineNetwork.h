@@ -63,8 +63,9 @@ public:
     ~TextLineNetwork();
 
     // The text of one line: an 8-bit grey image of dark glyphs on a light background, some blank space around
-    // them. Runs of spaces come out as one space, none at the ends.
-    QString readLine(const QImage &line);
+    // them. Runs of spaces come out as one space, none at the ends. `certainty`, where given, is how likely the
+    // network found the least likely of the characters it read (0 for none read).
+    QString readLine(const QImage &line, float *certainty = nullptr);
 
 private:
     struct Network;

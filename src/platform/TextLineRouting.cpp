@@ -135,4 +135,34 @@ bool readsTooLittle(const QList<QRect> &found, int usualHeight, qsizetype charac
     return promised >= minimumPromise && charactersRead * 4 < promised;
 }
 
+bool isSpeck(const QSize &size)
+{
+    constexpr int thinnestLine = 2;
+    constexpr int largestSpeck = 5;
+    return size.width() <= thinnestLine || size.height() <= thinnestLine
+        || (size.width() <= largestSpeck && size.height() <= largestSpeck);
+}
+
+bool isNoise(const ReadLine &line)
+{
+    constexpr float fairCertainty = 0.5f;
+    constexpr int shortestLetters = 5;
+    constexpr qsizetype longestIcon = 3;
+    const int width = line.size.width();
+    const int height = line.size.height();
+    if (isSpeck(line.size))
+        return true;
+    const bool signsAlone
+        = std::none_of(line.text.cbegin(), line.text.cend(), [](QChar c) { return c.isLetterOrNumber(); });
+    if (signsAlone ? line.certainty < fairCertainty : height < shortestLetters)
+        return true;
+    const int shorter = qMin(width, height);
+    const int longer = qMax(width, height);
+    if (line.inkPieces == 1 && line.holes == 0 && line.solidInk && longer <= shorter * 2
+        && qint64(line.inkPixels) * 2 >= qint64(width) * height)
+        return true;
+    return line.certainty < fairCertainty && line.text.size() <= longestIcon && !line.text.contains(u' ')
+        && line.usualHeight > 0 && height * 2 >= line.usualHeight * 3;
+}
+
 } // namespace TextLineRouting

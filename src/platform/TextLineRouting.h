@@ -2,6 +2,8 @@
 
 #include <QList>
 #include <QRect>
+#include <QSize>
+#include <QString>
 
 #include <functional>
 
@@ -86,5 +88,35 @@ RegionPlan plan(const Region &region, int usualHeight, bool networkRuns);
 // characters read of them), as when a structure that is not text (a frame, a rule) has joined the text around it
 // into one block that then went unread.
 bool readsTooLittle(const QList<QRect> &found, int usualHeight, qsizetype charactersRead);
+
+// What is known of a line read alone: what was read, and the shape of its ink, to tell a line of text from a piece of
+// a frame, a bullet or an icon read as one.
+struct ReadLine
+{
+    QString text;
+    // How likely the reader found the least likely of the characters it read, from 0 to 1.
+    float certainty = 1;
+    // The bounding box of the line's ink, and the ink (TextStructure::inkOf()).
+    QSize size;
+    int inkPixels = 0;
+    int inkPieces = 0;
+    int holes = 0;
+    bool solidInk = false;
+    // The usual height of a line of the picture (usualHeight()).
+    int usualHeight = 0;
+};
+
+// Whether a line is too thin or too small to hold a legible glyph: no more than two pixels across (a piece of a frame
+// or a grid, a dash of a dashed rule, a text cursor) or five either way (a bullet, a dot). Such lines take no part in
+// the usual height of a line.
+bool isSpeck(const QSize &size);
+
+// Whether a line read alone is noise rather than text: a speck (isSpeck()) or letters read from less than a legible
+// glyph's height, signs alone that the reader was unsure of, a solid blot of ink
+// (one piece without a hole, each row and column crossing it once) about as wide as it is tall and filling half of
+// its box or more (a bullet, a drop-down arrow, a filled icon), or a few letters the reader was unsure of, read from
+// something half as tall again as a line (an icon of a tool bar). An equals sign, a brace, a figure, a capital or a
+// word of two letters stays.
+bool isNoise(const ReadLine &line);
 
 } // namespace TextLineRouting

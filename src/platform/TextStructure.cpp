@@ -901,6 +901,81 @@ bool TextStructure::looksLikePicture(const QImage &grey, const QRect &area) cons
     return photo || blankRows == 0;
 }
 
+TextStructure::Ink TextStructure::inkOf(const QImage &grey, const QRect &line) const
+{
+    const QRect within = line & grey.rect();
+    Ink ink;
+    if (within.isEmpty())
+        return ink;
+    const int width = within.width();
+    const int height = within.height();
+    std::vector<uchar> isInk(std::size_t(width) * height, 0);
+    for (int y = 0; y < height; ++y) {
+        const uchar *in = grey.constScanLine(within.top() + y);
+        for (int x = 0; x < width; ++x) {
+            const int imageX = within.left() + x;
+            const int imageY = within.top() + y;
+            if (!onEdge(imageX, imageY) && std::abs(int(in[imageX]) - backgroundAt(imageX, imageY)) >= inkContrast) {
+                isInk[std::size_t(y) * width + x] = 1;
+                ++ink.pixels;
+                ink.box |= QRect(imageX, imageY, 1, 1);
+            }
+        }
+    }
+    const auto runs = [&](int start, int step, int count) {
+        int found = 0;
+        bool previous = false;
+        for (int i = 0; i < count; ++i) {
+            const bool current = isInk[std::size_t(start + i * step)];
+            found += current && !previous ? 1 : 0;
+            previous = current;
+        }
+        return found;
+    };
+    for (int y = 0; y < height && ink.solid; ++y)
+        ink.solid = runs(y * width, 1, width) <= 1;
+    for (int x = 0; x < width && ink.solid; ++x)
+        ink.solid = runs(x, width, height) <= 1;
+    // Pieces of ink, joined at sides or corners; regions of background, joined at sides, that reach no side of the
+    // box are holes.
+    std::vector<bool> seen(isInk.size(), false);
+    std::vector<int> pending;
+    for (int start = 0; start < width * height; ++start) {
+        if (seen[std::size_t(start)])
+            continue;
+        const bool inkRegion = isInk[std::size_t(start)];
+        bool closed = true;
+        seen[std::size_t(start)] = true;
+        pending.push_back(start);
+        while (!pending.empty()) {
+            const int at = pending.back();
+            pending.pop_back();
+            const int x = at % width;
+            const int y = at / width;
+            closed = closed && x > 0 && y > 0 && x + 1 < width && y + 1 < height;
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const bool joined = inkRegion ? (dx != 0 || dy != 0) : (dx == 0) != (dy == 0);
+                    const int nextX = x + dx;
+                    const int nextY = y + dy;
+                    if (!joined || nextX < 0 || nextY < 0 || nextX >= width || nextY >= height)
+                        continue;
+                    const int next = nextY * width + nextX;
+                    if (!seen[std::size_t(next)] && bool(isInk[std::size_t(next)]) == inkRegion) {
+                        seen[std::size_t(next)] = true;
+                        pending.push_back(next);
+                    }
+                }
+            }
+        }
+        if (inkRegion)
+            ++ink.pieces;
+        else if (closed)
+            ++ink.holes;
+    }
+    return ink;
+}
+
 bool TextStructure::hasLightText(const QImage &grey, const QRect &line) const
 {
     const QRect within = line & grey.rect();

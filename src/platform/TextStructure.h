@@ -62,6 +62,20 @@ public:
     // anti-aliasing a glyph is one shade, and on a gradient it outnumbers every single shade of the background.
     bool hasLightText(const QImage &grey, const QRect &line) const;
 
+    // The ink of a line (one of textLines()), told from the background of each pixel's place as the lines are: its
+    // bounding box, how many pixels, in how many pieces joined at their sides or corners, how many closed holes of
+    // background they hold (the counters of an o, an a or an 8), and whether every row and every column of the line
+    // crosses one unbroken run of ink at most (a dot, a triangle, a bar, an L; not an H, an x or a v).
+    struct Ink
+    {
+        QRect box;
+        int pixels = 0;
+        int pieces = 0;
+        int holes = 0;
+        bool solid = true;
+    };
+    Ink inkOf(const QImage &grey, const QRect &line) const;
+
     // The side of the square tiles the structure is measured in.
     static constexpr int tileSide = 16;
 

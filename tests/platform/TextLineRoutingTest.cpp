@@ -176,3 +176,36 @@ TEST(TextLineRouting, APictureIsReadAgainWholeOnlyWhenFarLessWasReadThanItsLines
     for (const auto &row : cases)
         EXPECT_EQ(TextLineRouting::readsTooLittle(row.found, row.usualHeight, row.read), row.again) << row.name;
 }
+
+TEST(TextLineRouting, ALineReadFromAnIconABulletOrASliverOfAFrameIsNoise)
+{
+    using TextLineRouting::ReadLine;
+    // What was read, how sure the reader was, the box, its ink (pixels, pieces, holes, each row and column crossing
+    // one run of it at most) and the usual height of a line.
+    const struct
+    {
+        const char *name;
+        ReadLine line;
+        bool noise;
+    } cases[] = {
+        {"an equals sign", {QStringLiteral("="), 0.99f, QSize(8, 5), 16, 2, 0, false, 11}, false},
+        {"a brace", {QStringLiteral("}"), 0.9f, QSize(7, 16), 30, 1, 0, false, 11}, false},
+        {"a button's label", {QStringLiteral("OK"), 0.97f, QSize(17, 11), 60, 2, 1, false, 11}, false},
+        {"a figure", {QStringLiteral("1"), 0.99f, QSize(5, 11), 24, 1, 0, true, 11}, false},
+        {"a column's letter", {QStringLiteral("H"), 1.0f, QSize(8, 9), 44, 1, 0, false, 11}, false},
+        {"a figure the reader was unsure of", {QStringLiteral("o"), 0.36f, QSize(7, 13), 30, 1, 1, false, 11}, false},
+        {"a word of two small letters", {QStringLiteral("on"), 0.9f, QSize(12, 6), 30, 2, 1, false, 11}, false},
+        {"a close button's cross", {QStringLiteral("x"), 0.98f, QSize(8, 8), 28, 1, 0, false, 11}, false},
+        {"a large title of two letters", {QStringLiteral("Go"), 0.95f, QSize(40, 30), 400, 2, 1, false, 11}, false},
+        {"a dash of a dashed rule", {QStringLiteral("1"), 0.76f, QSize(1, 5), 5, 1, 0, true, 11}, true},
+        {"a frame's edge", {QStringLiteral("Ll"), 0.3f, QSize(16, 1), 16, 1, 0, true, 11}, true},
+        {"a bullet", {QStringLiteral("be"), 0.22f, QSize(4, 4), 12, 1, 0, true, 11}, true},
+        {"a drop-down arrow", {QStringLiteral("w"), 0.96f, QSize(12, 6), 40, 1, 0, true, 11}, true},
+        {"a filled square icon", {QStringLiteral("a"), 0.9f, QSize(16, 16), 256, 1, 0, true, 11}, true},
+        {"signs the reader was unsure of", {QStringLiteral("~="), 0.48f, QSize(14, 8), 30, 3, 0, false, 11}, true},
+        {"letters from three rows", {QStringLiteral("n"), 0.26f, QSize(8, 3), 12, 1, 0, false, 11}, true},
+        {"a tool bar's icon", {QStringLiteral("fe"), 0.32f, QSize(23, 20), 200, 3, 1, false, 11}, true},
+    };
+    for (const auto &row : cases)
+        EXPECT_EQ(TextLineRouting::isNoise(row.line), row.noise) << row.name;
+}

@@ -173,6 +173,53 @@ TEST(TextStructure, AButtonsFillStaysTheBackgroundOfItsLightLabel)
     }
 }
 
+TEST(TextStructure, TheInkOfALineIsCountedInPiecesAndHoles)
+{
+    // What tells an icon or a bullet from a glyph: the pieces of a line's ink, the holes they close and whether each
+    // row and column crosses them once.
+    const struct
+    {
+        const char *name;
+        std::function<void(QPainter &)> paint;
+        int pieces;
+        int holes;
+        bool solid;
+    } shapes[] = {
+        {"a drop-down arrow",
+            [](QPainter &painter) {
+                painter.drawPolygon(QPolygon({QPoint(40, 40), QPoint(52, 40), QPoint(46, 47)}));
+            },
+            1, 0, true},
+        {"a bullet", [](QPainter &painter) { painter.drawEllipse(QPoint(44, 44), 3, 3); }, 1, 0, true},
+        {"a letter H", [](QPainter &painter) { painter.drawText(40, 52, QStringLiteral("H")); }, 1, 0, false},
+        {"a letter o", [](QPainter &painter) { painter.drawText(40, 52, QStringLiteral("o")); }, 1, 1, false},
+        {"a word OK", [](QPainter &painter) { painter.drawText(40, 52, QStringLiteral("OK")); }, 2, 1, false},
+    };
+    for (const auto &shape : shapes) {
+        QImage image(120, 90, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(16);
+        painter.setFont(font);
+        painter.setPen(QColor(30, 30, 30));
+        painter.setBrush(QColor(30, 30, 30));
+        shape.paint(painter);
+        painter.end();
+        QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+        TextStructure structure(grey);
+        structure.flattenTextless(grey);
+        const QList<QRect> lines = structure.textLines(grey, grey.rect());
+        ASSERT_EQ(lines.size(), 1) << shape.name;
+        const TextStructure::Ink ink = structure.inkOf(grey, lines.first());
+        EXPECT_EQ(ink.box, lines.first()) << shape.name;
+        EXPECT_EQ(ink.pieces, shape.pieces) << shape.name;
+        EXPECT_EQ(ink.holes, shape.holes) << shape.name;
+        EXPECT_EQ(ink.solid, shape.solid) << shape.name;
+    }
+}
+
 TEST(TextStructure, TheFirstLetterBesideAWindowsSideBelongsToItsLine)
 {
     // A window's side against a graded wallpaper, its text a few pixels inside: wherever the side falls within a
