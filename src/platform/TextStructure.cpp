@@ -736,13 +736,23 @@ void TextStructure::cutIntoLines(
     }
     // Marks above the body of a line (the dots of a line of i and j without taller letters, accents over capitals)
     // make a thin band of their own close above it: they belong to it. So do the strokes of a sign standing alone
-    // (an equals sign), thin bands close together.
+    // (an equals sign), thin bands close together. A band much taller than the bands around it is a block of several
+    // lines that touch (a dialog over a window's tool bar and page), and a line above it is none of its marks.
+    std::vector<int> bandHeights;
+    for (const QRect &band : bands)
+        bandHeights.push_back(band.height());
+    const int usualBand = bandHeights.empty()
+        ? 0
+        : (std::nth_element(bandHeights.begin(), bandHeights.begin() + bandHeights.size() / 2, bandHeights.end()),
+            bandHeights[bandHeights.size() / 2]);
     for (qsizetype i = 0; i + 1 < bands.size();) {
         const QRect &above = bands.at(i);
         const QRect &body = bands.at(i + 1);
         const int gap = body.top() - above.bottom() - 1;
         const bool strokes = above.height() <= thinStroke && body.height() <= thinStroke && gap <= 2 * thinStroke;
-        if ((above.height() * 2 < body.height() && gap * 4 <= body.height()) || strokes) {
+        const bool marks = above.height() * 2 < body.height() && gap * 4 <= body.height()
+            && (lineHeight > 0 ? body.height() <= lineHeight * 2 : body.height() <= usualBand * 2);
+        if (marks || strokes) {
             bands[i + 1] = above | body;
             bands.removeAt(i);
         } else {

@@ -269,6 +269,29 @@ TEST(TextStructure, TheFirstLetterBesideAWindowsSideBelongsToItsLine)
     }
 }
 
+TEST(TextStructure, AMenuAboveATallBlockIsALineOfItsOwn)
+{
+    // A window's menu, and below it, a few pixels further than a line's height, a block of lines that touch (a
+    // dialog over the window's tool bar and page): the menu is no mark above the block, as the dots of a line of i
+    // and j are above their line, and stays a line of its own.
+    QImage image(520, 200, QImage::Format_RGB32);
+    image.fill(QColor(239, 239, 239));
+    QPainter painter(&image);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(13);
+    painter.setFont(font);
+    painter.setPen(QColor(20, 20, 20));
+    painter.drawText(10, 38, QStringLiteral("File Edit Options Search Help"));
+    ScreenshotFixture::paintPhoto(painter, QRect(10, 54, 60, 100), 5);
+    for (int i = 0; i < 6; ++i)
+        painter.drawText(80, 66 + i * 17, QStringLiteral("A line of the block beside a picture"));
+    painter.end();
+    QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    const QList<QRect> lines = linesOf(grey);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_LE(lines.first().bottom(), 40) << describe(lines);
+}
+
 TEST(TextStructure, GlyphStrokesAndACursorBlockAreNoEdges)
 {
     // Brackets and a dollar sign taller than a tile, and a terminal's cursor block beside the prompt: the line stands
