@@ -511,7 +511,6 @@ void TextStructure::findSplit(const QImage &grey, int column, int row)
     if (m_blank[index])
         return;
     const QRect tile = tileRect(column, row);
-    const auto differs = [](int a, int b) { return std::abs(a - b) >= inkContrast; };
     for (const bool vertical : {true, false}) {
         const bool inside = vertical ? column > 0 && column + 1 < m_columns : row > 0 && row + 1 < m_rows;
         if (!inside)
@@ -519,8 +518,13 @@ void TextStructure::findSplit(const QImage &grey, int column, int row)
         const std::size_t step = vertical ? 1 : std::size_t(m_columns);
         const int before = m_background[index - step];
         const int after = m_background[index + step];
-        if (!differs(before, after))
+        const int difference = std::abs(before - after);
+        if (difference <= backgroundSpread)
             continue;
+        // Backgrounds that differ only gently (a gutter beside an editor's page, a side panel) meet at a sharp
+        // border, each side of one level all along; a gradient passes from one to the other over the whole tile.
+        const bool gentle = difference < inkContrast;
+        const int nearness = gentle ? difference / 3 : inkContrast;
         const int length = vertical ? tile.width() : tile.height();
         const int across = vertical ? tile.height() : tile.width();
         // The last line of the tile on the first background, and the first on the second.
@@ -535,8 +539,8 @@ void TextStructure::findSplit(const QImage &grey, int column, int row)
                                            : grey.constScanLine(tile.top() + offset)[tile.left() + i];
                 const int fromBefore = std::abs(level - before);
                 const int fromAfter = std::abs(level - after);
-                nearBefore += fromBefore < inkContrast && fromBefore < fromAfter ? 1 : 0;
-                nearAfter += fromAfter < inkContrast && fromAfter < fromBefore ? 1 : 0;
+                nearBefore += fromBefore < nearness && fromBefore < fromAfter ? 1 : 0;
+                nearAfter += fromAfter < nearness && fromAfter < fromBefore ? 1 : 0;
             }
             // A line with a glyph across it holds pixels of both sides' levels (the glyph's anti-aliased edges): it
             // belongs to neither.
@@ -547,7 +551,7 @@ void TextStructure::findSplit(const QImage &grey, int column, int row)
                 firstAfter = offset;
             }
         }
-        if (ordered && lastBefore >= 0 && firstAfter < length) {
+        if (ordered && lastBefore >= 0 && firstAfter < length && (!gentle || firstAfter - lastBefore <= 2)) {
             m_split[index] = {vertical ? Split::Vertical : Split::Horizontal, uchar(lastBefore), uchar(firstAfter),
                 uchar(before), uchar(after)};
             return;
@@ -776,13 +780,18 @@ void TextStructure::cutIntoLines(
 
     // One band: columns with glyphs, and the pieces that gaps much wider than a space between words divide.
     const QRect band = bands.first();
-    // An edge across the band (a table's grid, a frame between a gutter and its lines) divides it as a wide gap does.
+    // An edge across the band (a table's grid, a frame between a gutter and its lines) divides it as a wide gap does,
+    // and so does the border between two backgrounds (a gutter a little darker than an editor's page).
     std::vector<int> columnInk(std::size_t(band.width()), 0);
     std::vector<bool> wall(std::size_t(band.width()), false);
     for (int y = band.top(); y <= band.bottom(); ++y) {
         for (int x = band.left(); x <= band.right(); ++x) {
             columnInk[std::size_t(x - band.left())] += inkAt(x, y) ? 1 : 0;
-            if ((m_edgeColumns[tileIndex(x, y)] >> (x % tileSide)) & 1)
+            const std::size_t tile = tileIndex(x, y);
+            const Split &split = m_split[tile];
+            if (((m_edgeColumns[tile] >> (x % tileSide)) & 1)
+                || (split.kind == Split::Vertical && x % tileSide == split.lastBefore)
+                || (x % tileSide == 0 && x > 0 && backgroundBorderAt(x / tileSide, y / tileSide)))
                 wall[std::size_t(x - band.left())] = true;
         }
     }
@@ -834,6 +843,18 @@ void TextStructure::cutIntoLines(
         return;
     }
     lines.append(pieces.first());
+}
+
+// Whether the left side of a tile is the border between two backgrounds that goes on above and below it (a gutter
+// beside an editor's page, a side panel), no split tile's but the tiles' own.
+bool TextStructure::backgroundBorderAt(int column, int row) const
+{
+    const auto border = [&](int r) {
+        const std::size_t tile = std::size_t(r) * m_columns + column;
+        return m_split[tile].kind == Split::None && m_split[tile - 1].kind == Split::None
+            && std::abs(int(m_background[tile]) - int(m_background[tile - 1])) > backgroundSpread;
+    };
+    return column > 0 && border(row) && (row == 0 || border(row - 1)) && (row + 1 == m_rows || border(row + 1));
 }
 
 QImage TextStructure::lineImage(const QImage &grey, const QRect &line, int padding) const

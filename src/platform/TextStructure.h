@@ -163,6 +163,7 @@ private:
     Crossing crossingEdges(const QImage &grey, const QRect &tile) const;
 
     QRect tileRect(int column, int row) const;
+    bool backgroundBorderAt(int column, int row) const;
     std::size_t tileIndex(int x, int y) const { return std::size_t(y / tileSide) * m_columns + x / tileSide; }
     void cutIntoLines(
         const std::vector<bool> &ink, const QRect &area, const QRect &part, int lineHeight, QList<QRect> &lines) const;

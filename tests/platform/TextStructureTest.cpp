@@ -292,6 +292,42 @@ TEST(TextStructure, AMenuAboveATallBlockIsALineOfItsOwn)
     EXPECT_LE(lines.first().bottom(), 40) << describe(lines);
 }
 
+TEST(TextStructure, AnEditorsLineNumbersArePlainLinesBesideTheirLinesInTheGutter)
+{
+    // An editor's gutter a little darker than its page, its numbers a few pixels from the text, wherever the border
+    // falls within a tile: each number and each line of text is a line of its own, standing on a plain background, so
+    // that the border between the two backgrounds crosses no line.
+    for (int border = 24; border < 24 + TextStructure::tileSide; ++border) {
+        QImage image(600, 140, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.fillRect(0, 0, border, image.height(), QColor(237, 237, 237));
+        QFont font(QStringLiteral("DejaVu Sans Mono"));
+        font.setPixelSize(14);
+        painter.setFont(font);
+        painter.setPen(QColor(40, 40, 40));
+        const QStringList lines = {QStringLiteral("Monday: freeze the translations"),
+            QStringLiteral("Tuesday: send the beta"), QStringLiteral("Wednesday: collect the reports")};
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const int baseline = 30 + int(i) * 18;
+            painter.drawText(border - 12, baseline, QString::number(i + 3));
+            painter.drawText(border + 3, baseline, lines.at(i));
+        }
+        painter.end();
+        QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+        TextStructure structure(grey);
+        structure.flattenTextless(grey);
+        QList<QRect> found;
+        for (const QRect &region : structure.regions())
+            found += structure.textLines(grey, region);
+        ASSERT_EQ(found.size(), 2 * lines.size()) << "border at " << border << describe(found);
+        for (const QRect &line : found) {
+            EXPECT_TRUE(line.right() < border || line.left() >= border) << "border at " << border << describe({line});
+            EXPECT_TRUE(structure.isPlain(line)) << "border at " << border << describe({line});
+        }
+    }
+}
+
 TEST(TextStructure, GlyphStrokesAndACursorBlockAreNoEdges)
 {
     // Brackets and a dollar sign taller than a tile, and a terminal's cursor block beside the prompt: the line stands
