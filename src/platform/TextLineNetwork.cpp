@@ -1181,11 +1181,6 @@ public:
             = word(before.text) || before.text == QLatin1String(":") || before.text == QLatin1String(",");
         if (!endsAWord || !word(after.text) || m_body == 0)
             return false;
-        float chance = 0;
-        for (int step = before.last + 1; step < after.first; ++step)
-            chance = std::max(chance, chances[std::size_t(step)]);
-        if (chance < fairChance)
-            return false;
         // The widest run of columns without ink from the middle of one character to the middle of the other.
         const int from = qMax(0, int((before.first + before.last + 1) * m_columnsPerStep / 2));
         const int to = qMin(int(m_ink.size()) - 1, int((after.first + after.last + 1) * m_columnsPerStep / 2));
@@ -1195,7 +1190,16 @@ public:
             run = m_ink[std::size_t(x)] ? 0 : run + 1;
             widest = qMax(widest, run);
         }
-        return widest * 5 >= m_body * 2;
+        // A unit after a number ("640 kB", "1.3 MB") the network reads as one word whatever the gap, where a figure
+        // glued to a letter leaves hardly any: a gap of half the glyphs' body is a space. Not before a narrow letter,
+        // which a monospaced face sets in the middle of a cell as wide as a figure's ("3rd", "1st", "5th").
+        static const QString narrowLetters = QStringLiteral("fijlrt");
+        if (before.text.at(0).isDigit() && after.text.at(0).isLetter() && !narrowLetters.contains(after.text.at(0)))
+            return widest * 2 >= m_body;
+        float chance = 0;
+        for (int step = before.last + 1; step < after.first; ++step)
+            chance = std::max(chance, chances[std::size_t(step)]);
+        return chance >= fairChance && widest * 5 >= m_body * 2;
     }
 
 private:

@@ -37,11 +37,14 @@ namespace {
         GTEST_SKIP() << "this processor lacks the vector instructions the network runs on";                            \
     }
 
-// One line of dark text on white, a few pixels of white around its glyphs.
-QImage lineImage(const QString &text, const QString &family, int pixelSize)
+// One line of dark text on white, a few pixels of white around its glyphs; with `fullHinting`, its glyphs fitted to the
+// pixels as a desktop's full hinting fits them.
+QImage lineImage(const QString &text, const QString &family, int pixelSize, bool fullHinting = false)
 {
     QFont font(family);
     font.setPixelSize(pixelSize);
+    if (fullHinting)
+        font.setHintingPreference(QFont::PreferFullHinting);
     const QFontMetrics metrics(font);
     QImage image(metrics.horizontalAdvance(text) + 8, metrics.height() + 6, QImage::Format_Grayscale8);
     image.fill(Qt::white);
@@ -83,13 +86,14 @@ TEST(TextLineNetwork, KeepsTheNarrowSpacesOfSmallScreenTextAndAddsNoneToMonospac
     REQUIRE_NETWORK(network, model);
 
     // A status bar's or a list's small text leaves a space of three or four pixels between words, which the network
-    // alone reads as none ("Ln1, Col1"); a monospaced face sets narrow signs as far apart from their neighbours, and
-    // they stay together.
+    // alone reads as none ("Ln1, Col1", "2.0kB"); a monospaced face sets narrow signs as far apart from their
+    // neighbours, and they stay together.
     const struct
     {
         const char *family;
         int pixelSize;
         const char *text;
+        bool fullHinting = false;
     } lines[] = {
         {"Noto Sans", 11, "Page 1 of 1"},
         {"Noto Sans", 12, "Ln 1, Col 1"},
@@ -101,10 +105,16 @@ TEST(TextLineNetwork, KeepsTheNarrowSpacesOfSmallScreenTextAndAddsNoneToMonospac
         {"Nimbus Mono PS", 13, "net = Decimal(0)"},
         {"Nimbus Mono PS", 13, "amount = line_total(line[1])"},
         {"Nimbus Mono PS", 15, "net = Decimal(0)"},
+        {"Noto Sans", 13, "2.0 kB", true},
+        {"DejaVu Sans", 13, "2.0 kB", true},
+        {"Noto Sans", 12, "96 kB Spreadsheet", true},
+        {"DejaVu Sans", 12, "640 kB Image", true},
+        {"DejaVu Sans Mono", 13, "the 3rd try at 1920x1080 px"},
     };
     for (const auto &line : lines) {
         const QString text = QString::fromUtf8(line.text);
-        EXPECT_EQ(network->readLine(lineImage(text, QString::fromUtf8(line.family), line.pixelSize)), text)
+        EXPECT_EQ(
+            network->readLine(lineImage(text, QString::fromUtf8(line.family), line.pixelSize, line.fullHinting)), text)
             << line.family << " " << line.pixelSize;
     }
 }
