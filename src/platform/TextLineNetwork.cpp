@@ -1190,11 +1190,15 @@ public:
             run = m_ink[std::size_t(x)] ? 0 : run + 1;
             widest = qMax(widest, run);
         }
-        // A unit after a number ("640 kB", "1.3 MB") the network reads as one word whatever the gap, where a figure
-        // glued to a letter leaves hardly any: a gap of half the glyphs' body is a space. Not before a narrow letter,
-        // which a monospaced face sets in the middle of a cell as wide as a figure's ("3rd", "1st", "5th").
+        // A unit after a number ("640 kB", "1.3 MB") or a number after a word ("Col 1", "Page 7") the network reads as
+        // one word whatever the gap, where a figure glued to a letter leaves hardly any: a gap of half the glyphs' body
+        // is a space. Not before a narrow letter, which a monospaced face sets in the middle of a cell as wide as a
+        // figure's ("3rd", "1st", "5th").
         static const QString narrowLetters = QStringLiteral("fijlrt");
-        if (before.text.at(0).isDigit() && after.text.at(0).isLetter() && !narrowLetters.contains(after.text.at(0)))
+        const QChar first = before.text.at(0);
+        const QChar second = after.text.at(0);
+        if ((first.isDigit() && second.isLetter() && !narrowLetters.contains(second))
+            || (first.isLetter() && second.isDigit()))
             return widest * 2 >= m_body;
         float chance = 0;
         for (int step = before.last + 1; step < after.first; ++step)
