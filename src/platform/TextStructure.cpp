@@ -440,8 +440,8 @@ int TextStructure::flowsOn(
 }
 
 // Whether the pixels of the tile near `level` join, through pixels near it, a tile up to two away whose background is
-// `level` clearly (its `share` well over half) and, where `witness` is given, that it accepts. Without `witness`,
-// only the pixels within the rows and columns of `level` at the tile's sides set out (withinSideStrips()).
+// `level` clearly (its `share` well over half) and, where `witness` is given, that it accepts. Without `witness`, the
+// rows and columns all of `level` at the tile's sides are no place to set out from (withinSideStrips()).
 bool TextStructure::escapes(const QImage &grey, int column, int row, int level, const std::vector<uchar> &share,
     const std::function<bool(std::size_t)> *witness) const
 {
@@ -745,10 +745,11 @@ void TextStructure::cutIntoLines(
     std::vector<int> bandHeights;
     for (const QRect &band : bands)
         bandHeights.push_back(band.height());
-    const int usualBand = bandHeights.empty()
-        ? 0
-        : (std::nth_element(bandHeights.begin(), bandHeights.begin() + bandHeights.size() / 2, bandHeights.end()),
-            bandHeights[bandHeights.size() / 2]);
+    int usualBand = 0;
+    if (!bandHeights.empty()) {
+        std::nth_element(bandHeights.begin(), bandHeights.begin() + bandHeights.size() / 2, bandHeights.end());
+        usualBand = bandHeights[bandHeights.size() / 2];
+    }
     for (qsizetype i = 0; i + 1 < bands.size();) {
         const QRect &above = bands.at(i);
         const QRect &body = bands.at(i + 1);
