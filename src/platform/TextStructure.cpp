@@ -818,6 +818,48 @@ void TextStructure::cutIntoLines(
         walled = false;
     }
     pieces.append(QRect(band.left() + start, band.top(), lastInk + 1 - start, band.height()));
+    // An icon or a check box before a label (a file's icon in a list, a box to tick): a first run of columns with ink
+    // about as wide as it is tall, either taller than the rest of the piece's ink by a seventh or more and apart from
+    // it by a third of its height, or apart from it by half as much again as the rest is tall (the gap that divides
+    // pieces, measured against the label rather than against the icon that makes the band tall), is a piece of its
+    // own, so that the label is read alone on its own rows.
+    const auto inkRows = [&](int left, int right) {
+        int top = band.bottom();
+        int bottom = band.top();
+        for (int y = band.top(); y <= band.bottom(); ++y) {
+            for (int x = left; x <= right; ++x) {
+                if (inkAt(x, y)) {
+                    top = qMin(top, y);
+                    bottom = qMax(bottom, y);
+                    break;
+                }
+            }
+        }
+        return bottom - top + 1;
+    };
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        const QRect piece = pieces.at(i);
+        const auto hasInk = [&](int x) { return columnInk[std::size_t(x - band.left())] > 0; };
+        int firstRight = piece.left();
+        while (firstRight < piece.right() && hasInk(firstRight + 1))
+            ++firstRight;
+        int restLeft = firstRight + 1;
+        while (restLeft <= piece.right() && !hasInk(restLeft))
+            ++restLeft;
+        if (restLeft > piece.right())
+            continue;
+        const int iconWidth = firstRight - piece.left() + 1;
+        const int iconHeight = inkRows(piece.left(), firstRight);
+        const int restHeight = inkRows(restLeft, piece.right());
+        const int gap = restLeft - firstRight - 1;
+        const bool icon = iconWidth * 2 >= iconHeight && iconWidth <= iconHeight * 2
+            && ((iconHeight * 20 >= restHeight * 23 && gap >= qMax(4, iconHeight / 3)) || gap * 2 >= restHeight * 3);
+        if (icon) {
+            pieces[i] = QRect(piece.topLeft(), QPoint(firstRight, piece.bottom()));
+            pieces.insert(i + 1, QRect(QPoint(restLeft, piece.top()), piece.bottomRight()));
+            ++i;
+        }
+    }
     if (pieces.size() > 1) {
         for (const QRect &piece : pieces) {
             // A sign or two standing apart in a line (a brace, an equals sign) keeps the line's height: cut to its

@@ -328,6 +328,37 @@ TEST(TextStructure, AnEditorsLineNumbersArePlainLinesBesideTheirLinesInTheGutter
     }
 }
 
+TEST(TextStructure, ACheckBoxOrAnIconBeforeALabelIsAPieceOfItsOwn)
+{
+    // The rows of a list: a ticked check box far before a file's name, and a file's icon, taller than the name, a few
+    // pixels before it. The name is a line of its own rows, without the box or the icon.
+    QImage image(420, 90, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(13);
+    painter.setFont(font);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(53, 132, 228));
+    painter.drawRoundedRect(QRect(20, 17, 16, 16), 3, 3);
+    painter.setPen(QPen(Qt::white, 2));
+    painter.drawPolyline(QPolygon({QPoint(24, 25), QPoint(27, 28), QPoint(32, 21)}));
+    painter.setPen(QColor(40, 40, 40));
+    painter.drawText(62, 30, QStringLiteral("holiday-photos.zip 48.2 MB"));
+    painter.fillRect(20, 50, 14, 18, QColor(120, 120, 120));
+    painter.fillRect(22, 52, 10, 14, QColor(245, 245, 245));
+    painter.drawText(42, 64, QStringLiteral("invoice.py"));
+    painter.end();
+    QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    const QList<QRect> lines = linesOf(grey);
+    for (const int labelLeft : {62, 42}) {
+        const auto label = std::find_if(
+            lines.cbegin(), lines.cend(), [&](const QRect &line) { return std::abs(line.left() - labelLeft) <= 2; });
+        EXPECT_NE(label, lines.cend()) << "the label at " << labelLeft << describe(lines);
+    }
+}
+
 TEST(TextStructure, GlyphStrokesAndACursorBlockAreNoEdges)
 {
     // Brackets and a dollar sign taller than a tile, and a terminal's cursor block beside the prompt: the line stands
