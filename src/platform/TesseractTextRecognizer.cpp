@@ -1,15 +1,23 @@
 #include "TesseractTextRecognizer.h"
 
 #include "TextLineNetwork.h"
+#include "TextLineRouting.h"
+#include "TextReadingOrder.h"
 #include "TextStructure.h"
 
 #include "PlatformLogging.h"
 
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QSet>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <QMutexLocker>
@@ -25,9 +33,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <exception>
 #include <limits>
 #include <optional>
+#include <vector>
 
 // tesseract parallelises parts of its work with OpenMP: its LSTM runs a team of threads for the gates of every step of
 // every line. Recognition is meant to take one core, and a team of one still costs a team's set-up, its memory and a
@@ -113,6 +123,7 @@ public:
     decltype(&TessBaseAPISetSourceResolution) setSourceResolution = nullptr;
     decltype(&TessBaseAPIRecognize) recognize = nullptr;
     decltype(&TessBaseAPIGetUTF8Text) utf8Text = nullptr;
+    decltype(&TessBaseAPIGetTsvText) tsvText = nullptr;
     decltype(&TessBaseAPIClear) clear = nullptr;
     decltype(&TessDeleteText) deleteText = nullptr;
     decltype(&TessMonitorCreate) createMonitor = nullptr;
@@ -185,12 +196,21 @@ private:
             && bind(initFromMemory, "TessBaseAPIInit5") && bind(setVariable, "TessBaseAPISetVariable")
             && bind(setPageSegMode, "TessBaseAPISetPageSegMode") && bind(setImage, "TessBaseAPISetImage")
             && bind(setSourceResolution, "TessBaseAPISetSourceResolution") && bind(recognize, "TessBaseAPIRecognize")
-            && bind(utf8Text, "TessBaseAPIGetUTF8Text") && bind(clear, "TessBaseAPIClear")
-            && bind(deleteText, "TessDeleteText") && bind(createMonitor, "TessMonitorCreate")
-            && bind(deleteMonitor, "TessMonitorDelete") && bind(setCancelFunction, "TessMonitorSetCancelFunc")
+            && bind(utf8Text, "TessBaseAPIGetUTF8Text") && bind(tsvText, "TessBaseAPIGetTsvText")
+            && bind(clear, "TessBaseAPIClear") && bind(deleteText, "TessDeleteText")
+            && bind(createMonitor, "TessMonitorCreate") && bind(deleteMonitor, "TessMonitorDelete")
+            && bind(setCancelFunction, "TessMonitorSetCancelFunc")
             && bind(setCancelArgument, "TessMonitorSetCancelThis");
         bind(m_setMaxActiveLevels, "omp_set_max_active_levels");
         bind(m_setThreadCount, "omp_set_num_threads");
+        // The image library under the engine (leptonica) writes a line to the error output for each request out of
+        // range that the engine makes of it ("Error in boxClipToRectangle", on a spreadsheet's grid, for one): the
+        // engine goes on unharmed, and nobody who reads the program's output or the session's log can act on them.
+        // It says nothing; what fails is logged by the recogniser in its own words.
+        constexpr int imageLibraryQuiet = 6; // L_SEVERITY_NONE
+        int (*setMessageSeverity)(int) = nullptr;
+        if (bind(setMessageSeverity, "setMsgSeverity"))
+            setMessageSeverity(imageLibraryQuiet);
     }
 
     template<typename Function> bool bind(Function &function, const char *name)
@@ -230,30 +250,6 @@ QImage preparedGreyImage(const QImage &image)
     return source.convertToFormat(QImage::Format_Grayscale8);
 }
 
-// Light text on a dark background turned into dark text on a light one, as the recogniser reads best: the
-// region's most common grey level is its background, and its glyphs are the pixels far from it. (A line found here
-// is told by TextStructure::hasLightText() instead.)
-void makeTextDark(QImage &region)
-{
-    int histogram[256] = {};
-    for (int y = 0; y < region.height(); ++y) {
-        const uchar *line = region.constScanLine(y);
-        for (int x = 0; x < region.width(); ++x)
-            ++histogram[line[x]];
-    }
-    const int background = int(std::max_element(std::begin(histogram), std::end(histogram)) - std::begin(histogram));
-    qint64 darker = 0;
-    qint64 lighter = 0;
-    for (int level = 0; level < 256; ++level) {
-        if (level < background - 48)
-            darker += histogram[level];
-        else if (level > background + 48)
-            lighter += histogram[level];
-    }
-    if (lighter > darker)
-        region.invertPixels();
-}
-
 // Whether a line read is text. The engine's own layout analysis also reads graphics (QR codes, icons, rules) as lines
 // of brackets and dashes: of what it found, a line without any letter or digit is such noise. A line found here is
 // text also when it holds nothing but signs, as a lone brace or sign of a line of code.
@@ -264,11 +260,100 @@ bool isText(const QString &line, bool foundByTheEngine)
     return std::any_of(line.begin(), line.end(), [](QChar c) { return !c.isSpace(); });
 }
 
-// The tallest part of a picture given to the engine's layout analysis at once: it cannot be stopped, and its time
-// grows faster than the part's size.
-constexpr int maximumPartHeight = 480;
-// The tallest group of tiles crossed by short edges that may hold text no line was found in (a button, a row).
-constexpr int maximumEdgedGroupHeight = 4 * TextStructure::tileSide;
+// Whether a line read alone is noise rather than text (TextLineRouting::isNoise()), by what was read and the ink of
+// the line found.
+bool isNoise(const TextStructure &structure, const QImage &grey, const QRect &line, const QString &text,
+    float certainty, int usualHeight)
+{
+    const TextStructure::Ink ink = structure.inkOf(grey, line);
+    const bool noise = TextLineRouting::isNoise(
+        {text, certainty, ink.box.size(), ink.pixels, ink.pieces, ink.holes, ink.solid, usualHeight});
+    if (noise)
+        qCDebug(lcPlatform) << "line" << line << "read as" << text << "left out as noise";
+    return noise;
+}
+
+// A line the engine read, and how sure it was of the least certain of its words, from 0 to 1.
+struct EngineLine
+{
+    TextReadingOrder::PlacedLine placed;
+    float certainty = 1;
+};
+
+// The lines of the engine's tab-separated result, each with its box within the image read, which lies at `offset`: a
+// row of level 4 starts a line, the rows of level 5 that follow are its words.
+QList<EngineLine> linesOfTable(const QByteArray &table, QPoint offset)
+{
+    constexpr int lineLevel = 4;
+    constexpr int wordLevel = 5;
+    QList<EngineLine> lines;
+    for (const QByteArray &row : table.split('\n')) {
+        const QList<QByteArray> fields = row.split('\t');
+        if (fields.size() < 12)
+            continue;
+        const int level = fields.at(0).toInt();
+        if (level == lineLevel) {
+            lines.append({{QRect(fields.at(6).toInt(), fields.at(7).toInt(), fields.at(8).toInt(), fields.at(9).toInt())
+                                  .translated(offset),
+                              QString()},
+                1});
+        } else if (level == wordLevel && !lines.isEmpty()) {
+            const QString word = QString::fromUtf8(fields.at(11)).trimmed();
+            if (word.isEmpty())
+                continue;
+            EngineLine &line = lines.last();
+            if (!line.placed.text.isEmpty())
+                line.placed.text += u' ';
+            line.placed.text += word;
+            line.certainty = qMin(line.certainty, float(qBound(0.0, fields.at(10).toDouble(), 100.0) / 100));
+        }
+    }
+    return lines;
+}
+
+// How the engine's layout analysis reads a part: as scattered pieces of text. On the screenshots of real programs of
+// tests/fixtures/text-corpus it finds more of their words than the single-block mode (91.9 against 91.4 in a hundred),
+// which reads an editor's gutter with its lines but splits a table's columns and a list's rows.
+tesseract::PageSegMode partSegmentation()
+{
+    return tesseract::PSM_SPARSE_TEXT;
+}
+
+// Reads pieces of a picture with the engine: each line it finds with its place in the picture.
+class EngineReader
+{
+public:
+    EngineReader(const TesseractLibrary &library, TessBaseAPI *api, ETEXT_DESC *monitor)
+        : m_library(library), m_api(api), m_monitor(monitor)
+    { }
+
+    // The lines of `piece` (dark glyphs on a light background), which lies at `offset` in the picture, that are text
+    // (isText()); nothing when the engine failed or was stopped.
+    std::optional<QList<EngineLine>> read(
+        const QImage &piece, tesseract::PageSegMode mode, QPoint offset, bool foundByTheEngine) const
+    {
+        m_library.setPageSegMode(m_api, mode);
+        m_library.setImage(m_api, piece.constBits(), piece.width(), piece.height(), 1, int(piece.bytesPerLine()));
+        // Screen content has no recorded resolution; this spares tesseract the guess.
+        m_library.setSourceResolution(m_api, 96);
+        const auto clear = qScopeGuard([this] { m_library.clear(m_api); });
+        if (m_library.recognize(m_api, m_monitor) != 0)
+            return std::nullopt;
+        // The piece's words in one walk, each line's with its box: asking for the text line by line walks the
+        // page's words from the start of the line's block for every line, which on a page full of text costs a tenth
+        // of the recognition.
+        const std::unique_ptr<char, decltype(m_library.deleteText)> table(
+            m_library.tsvText(m_api, 0), m_library.deleteText);
+        QList<EngineLine> lines = linesOfTable(table ? QByteArray(table.get()) : QByteArray(), offset);
+        lines.removeIf([&](const EngineLine &line) { return !isText(line.placed.text, foundByTheEngine); });
+        return lines;
+    }
+
+private:
+    const TesseractLibrary &m_library;
+    TessBaseAPI *m_api;
+    ETEXT_DESC *m_monitor;
+};
 
 } // namespace
 
@@ -331,14 +416,35 @@ void noteLineReader(TextLineNetwork::Refusal refusal, const QString &modelPath)
     }
 }
 
+// The models' verdicts, in the program's settings folder beside its settings.
+QString defaultModelVerdictsFile()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (folder.isEmpty())
+        folder = QDir::homePath() + QStringLiteral("/.config");
+    return folder + QStringLiteral("/Varnisto/RecognitionModels.conf");
+}
+
+// What a model file is known by: the SHA-256 of its contents.
+QByteArray modelFingerprint(const QByteArray &model)
+{
+    return QCryptographicHash::hash(model, QCryptographicHash::Sha256).toHex();
+}
+
+// How long the check of a model may take: loading a model and reading a small picture takes a fraction of a second.
+constexpr std::chrono::seconds modelCheckTime = std::chrono::seconds(60);
+
 } // namespace
 
-TesseractTextRecognizer::TesseractTextRecognizer(
-    QObject *parent, LineReader lineReader, std::chrono::milliseconds engineIdleTime)
+TesseractTextRecognizer::TesseractTextRecognizer(QObject *parent, LineReader lineReader,
+    std::chrono::milliseconds engineIdleTime, QString modelCheckProgram, QString modelVerdictsFile)
     : TextRecognizer(parent)
     , m_lineReader(lineReader)
     , m_engine(std::make_unique<Engine>())
     , m_engineIdleTime(engineIdleTime)
+    , m_modelCheckProgram(
+          modelCheckProgram.isEmpty() ? QCoreApplication::applicationFilePath() : std::move(modelCheckProgram))
+    , m_modelVerdictsFile(modelVerdictsFile.isEmpty() ? defaultModelVerdictsFile() : std::move(modelVerdictsFile))
 {
     m_releaseWorker.setMaxThreadCount(1);
     m_releaseWorker.setObjectName(QStringLiteral("RecognitionRelease"));
@@ -374,18 +480,27 @@ void TesseractTextRecognizer::startEngine()
         engine.startFailure = QStringLiteral("the text recognition engine could not be loaded");
         return;
     }
-    // The model is read whole and checked before the engine is given it: the engine asserts, and ends the process,
-    // on a file that does not read whole (a disk error, an interrupted update). It then reads these checked bytes,
-    // not the file again.
+    // The model is read and judged before the engine is given it: the engine asserts, and ends the process, on a
+    // file that does not read whole (a disk error, an interrupted update). It then reads these judged bytes, not the
+    // file again.
     const QString modelPath = QDir(modelFolder()).filePath(QStringLiteral("eng.traineddata"));
     QByteArray model;
     QFile file(modelPath);
     if (file.open(QIODevice::ReadOnly))
         model = file.readAll();
-    if (!TextLineNetwork::isWholeModel(model) || model.size() > std::numeric_limits<int>::max()) {
-        noteLineReader(TextLineNetwork::Refusal::DamagedModel, modelPath);
+    const auto refuse = [&](const QString &check) {
+        qCWarning(lcPlatform).noquote() << "Text recognition is off: the English model" << modelPath << "was refused by"
+                                        << check;
         engine.startFailure = QStringLiteral("the English text recognition model could not be loaded");
-        return;
+    };
+    QString refusedPart;
+    if (model.isEmpty() || model.size() > std::numeric_limits<int>::max())
+        return refuse(QStringLiteral("the look for the file: it is missing, empty or too large"));
+    if (TextLineNetwork::isCheckedModel(model)) {
+        if (!TextLineNetwork::isWholeModel(model, &refusedPart))
+            return refuse(QStringLiteral("the reading of the models the program knows, at ") + refusedPart);
+    } else if (const auto refusal = engineRefusal(model, modelPath)) {
+        return refuse(*refusal);
     }
     if (library.initFromMemory(engine.api, model.constData(), int(model.size()), "eng", tesseract::OEM_LSTM_ONLY,
             nullptr, 0, nullptr, nullptr, 0, false)
@@ -404,6 +519,106 @@ void TesseractTextRecognizer::startEngine()
     TextLineNetwork::Refusal refusal = TextLineNetwork::Refusal::None;
     engine.lineNetwork = TextLineNetwork::fromModel(model, &refusal);
     noteLineReader(refusal, modelPath);
+}
+
+std::optional<QString> TesseractTextRecognizer::engineRefusal(const QByteArray &model, const QString &path)
+{
+    static const QString readable = QStringLiteral("readable");
+    static const QString refusedBy = QStringLiteral("refused by ");
+    const QByteArray fingerprint = modelFingerprint(model);
+    QSettings verdicts(m_modelVerdictsFile, QSettings::IniFormat);
+    const QString key = QStringLiteral("models/") + QString::fromLatin1(fingerprint);
+    const QString known = verdicts.value(key).toString();
+    if (known == readable) {
+        qCInfo(lcPlatform).noquote() << "The English model" << path
+                                     << "is read by the engine, as a check with the engine found before";
+        return std::nullopt;
+    }
+    if (known.startsWith(refusedBy))
+        return known.mid(refusedBy.size()) + QStringLiteral(", as a check with the engine found before");
+
+    // Another model than those the program knows: the engine, in a process of its own that may end on it, loads it
+    // and reads a small picture with it.
+    qCInfo(lcPlatform).noquote() << "The English model" << path
+                                 << "is not one the program knows: it is tried with the engine in a process of its own";
+    QProcess check;
+    check.setProgram(m_modelCheckProgram);
+    check.setArguments({QString::fromLatin1(modelCheckArgument), path});
+    check.setStandardErrorFile(QProcess::nullDevice());
+    check.start(QIODevice::ReadOnly);
+    if (!check.waitForStarted(10000))
+        return QStringLiteral("no check: the program that checks it, %1, did not start").arg(m_modelCheckProgram);
+    const QDeadlineTimer deadline(modelCheckTime);
+    while (!check.waitForFinished(100)) {
+        if (isStopping() || deadline.hasExpired()) {
+            check.kill();
+            check.waitForFinished(5000);
+            return isStopping()
+                ? QStringLiteral("no check: the program is ending")
+                : QStringLiteral("no check: the engine took longer than %1 s").arg(modelCheckTime.count());
+        }
+    }
+    // The engine's verdict on the file as it was read here: a file that changed meanwhile is judged at the next start.
+    if (check.readAllStandardOutput().trimmed() != fingerprint && check.exitStatus() == QProcess::NormalExit)
+        return QStringLiteral("no check: the file changed while it was checked, or could not be read");
+    QString verdict;
+    if (check.exitStatus() == QProcess::CrashExit)
+        verdict
+            = QStringLiteral("the engine, which ended abnormally while it loaded the model or read a picture with it");
+    else if (check.exitCode() == 1)
+        verdict = QStringLiteral("the engine, which did not load it");
+    else if (check.exitCode() == 2)
+        verdict = QStringLiteral("the engine, which could not read a picture with it");
+    else if (check.exitCode() != 0)
+        return QStringLiteral("no check: the check ended with %1").arg(check.exitCode());
+    verdicts.setValue(key, verdict.isEmpty() ? readable : refusedBy + verdict);
+    verdicts.sync();
+    if (!verdict.isEmpty())
+        return verdict;
+    qCInfo(lcPlatform).noquote() << "The English model" << path << "is read by the engine, as its check found";
+    return std::nullopt;
+}
+
+int TesseractTextRecognizer::checkModel(const QString &path)
+{
+    constexpr int unreadable = 3;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return unreadable;
+    const QByteArray model = file.readAll();
+    std::printf("%s\n", modelFingerprint(model).constData());
+    std::fflush(stdout);
+    const TesseractLibrary &library = TesseractLibrary::instance();
+    if (!library.loaded() || model.isEmpty() || model.size() > std::numeric_limits<int>::max())
+        return unreadable;
+    library.limitOpenMPToOneThread();
+    TessBaseAPI *api = library.create();
+    if (!api)
+        return unreadable;
+    const auto destroy = qScopeGuard([&] { library.destroy(api); });
+    library.setVariable(api, "debug_file", "/dev/null");
+    if (library.initFromMemory(api, model.constData(), int(model.size()), "eng", tesseract::OEM_LSTM_ONLY, nullptr, 0,
+            nullptr, nullptr, 0, false)
+        != 0)
+        return 1;
+    // Three dark bars and a gap on white: the network runs along all of it, whatever it makes of them.
+    constexpr int width = 160;
+    constexpr int height = 40;
+    std::vector<unsigned char> picture(std::size_t(width) * height, 255);
+    for (int y = 10; y < 30; ++y) {
+        for (const int left : {20, 50, 110}) {
+            for (int x = left; x < left + 12; ++x)
+                picture[std::size_t(y) * width + x] = 20;
+        }
+    }
+    library.setPageSegMode(api, tesseract::PSM_SINGLE_LINE);
+    library.setImage(api, picture.data(), width, height, 1, width);
+    library.setSourceResolution(api, 96);
+    if (library.recognize(api, nullptr) != 0)
+        return 2;
+    library.deleteText(library.utf8Text(api));
+    library.clear(api);
+    return 0;
 }
 
 void TesseractTextRecognizer::releaseIdleEngine()
@@ -482,197 +697,123 @@ Expected<QStringList, QString> TesseractTextRecognizer::recognizeTextLines(const
     if (engine.startFailure)
         return Lines::failure(*engine.startFailure);
 
+    using TextLineRouting::Road;
+    using TextReadingOrder::PlacedLine;
+    const auto failure = [this] {
+        return isStopping() ? Lines(QStringList())
+                            : Lines::failure(QStringLiteral("the text in the image could not be recognised"));
+    };
     try {
         structure->flattenTextless(grey);
-        // Reads one piece of the image, made dark on light; nothing when the engine failed or stopped.
-        const auto readPiece = [&](QImage piece, tesseract::PageSegMode mode,
-                                   std::optional<bool> lightText = {}) -> std::optional<QStringList> {
-            if (!lightText)
-                makeTextDark(piece);
-            else if (*lightText)
-                piece.invertPixels();
-            library.setPageSegMode(engine.api, mode);
-            library.setImage(
-                engine.api, piece.constBits(), piece.width(), piece.height(), 1, int(piece.bytesPerLine()));
-            // Screen content has no recorded resolution; this spares tesseract the guess.
-            library.setSourceResolution(engine.api, 96);
-            if (library.recognize(engine.api, engine.monitor) != 0) {
-                library.clear(engine.api);
-                return std::nullopt;
-            }
-            // The piece's text in one piece, a line to a line: asking for it line by line walks the page's words
-            // from the start of the line's block for every line, which on a page full of text costs a tenth of the
-            // recognition.
-            const std::unique_ptr<char, decltype(library.deleteText)> text(
-                library.utf8Text(engine.api), library.deleteText);
-            const QString pieceText = text ? QString::fromUtf8(text.get()) : QString();
-            QStringList pieceLines;
-            for (const QString &line : pieceText.split(u'\n')) {
-                if (isText(line, mode == tesseract::PSM_SPARSE_TEXT))
-                    pieceLines.append(line);
-            }
-            library.clear(engine.api);
-            return pieceLines;
-        };
-        // What was read of each line (or part, in the place of its first line), of every region.
-        struct LineText
-        {
-            QRect line;
-            QStringList text;
-        };
-        std::vector<LineText> read;
-        // Reads the text of one region into `read`; false when the engine failed or stopped.
-        const auto readRegion = [&](const QRect &area, QList<QRect> textLines, int usualHeight) {
-            // A sign standing alone (an equals sign, a dash) is read at the height of the lines around it: cut
-            // close, it would be scaled to the network's height far beyond its own size.
-            for (QRect &line : textLines) {
-                if (line.height() * 2 < usualHeight)
-                    line.adjust(0, -(usualHeight - line.height()) / 2, 0, (usualHeight - line.height() + 1) / 2);
-            }
-            // Lines that do not stand on a plain background of their own (on a picture, beside an edge, across a
-            // change of background), grouped with their close neighbours; the text read of a part takes the place
-            // of the first of them (or of the group of tiles it was made for).
-            struct Part
-            {
-                QRect place;
-                QRect box;
-                QList<qsizetype> lines;
-            };
-            QList<Part> parts;
-            const auto addToParts = [&](const QRect &piece, std::optional<qsizetype> line) {
-                const int margin = qMax(8, piece.height() * 4 / 5);
-                const QRect box = piece.adjusted(-margin, -margin, margin, margin) & area;
-                auto joined = std::find_if(parts.begin(), parts.end(), [&](const Part &part) {
-                    return part.box.intersects(box) && (part.box | box).height() <= maximumPartHeight;
-                });
-                if (joined == parts.end()) {
-                    parts.append({piece, box, {}});
-                    joined = parts.end() - 1;
-                } else
-                    joined->box |= box;
-                if (line)
-                    joined->lines.append(*line);
-            };
-            for (qsizetype i = 0; i < textLines.size(); ++i) {
-                if (isStopping())
-                    return false;
-                const QRect &line = textLines.at(i);
-                // Lines that touch make one band: the engine finds them in it.
-                const bool band = line.height() * 10 > usualHeight * 17;
-                // The line and the tiles around it.
-                if (!structure->isPlain(line.adjusted(-TextStructure::tileSide, -TextStructure::tileSide,
-                        TextStructure::tileSide, TextStructure::tileSide))) {
-                    // A block about as wide as it is tall, taller than a few lines, is a picture (a QR code, an
-                    // icon, a photo), not text.
-                    if (line.height() <= maximumEdgedGroupHeight || line.width() > line.height() * 2)
-                        addToParts(line, i);
-                    continue;
-                }
-                if (engine.lineNetwork && m_lineReader == LineReader::NetworkWhereItRuns && !band) {
-                    // Scaled to the network's height with the blank space around it, a line cut close to its
-                    // glyphs comes out large enough for every letter to be told apart; with its own height in
-                    // blank space around it, the network misreads a few in a hundred words.
-                    QImage lineImage = structure->lineImage(grey, line, qMax(2, line.height() * 3 / 10));
-                    if (structure->hasLightText(grey, line))
-                        lineImage.invertPixels();
-                    const QString text = engine.lineNetwork->readLine(lineImage);
-                    if (isText(text, false))
-                        read.push_back({line, {text}});
-                    continue;
-                }
-                // Blank space around the line: the engine scales each line to its network's height, blank
-                // space it finds around the glyphs included, and its time grows with the scaled line's width.
-                // A line cut close to its glyphs costs half as much again; beyond about its own height in
-                // blank space nothing changes.
-                const int padding = qMax(8, line.height() * 4 / 5);
-                const auto text = readPiece(structure->lineImage(grey, line, padding),
-                    band ? tesseract::PSM_SINGLE_BLOCK : tesseract::PSM_SINGLE_LINE,
-                    structure->hasLightText(grey, line));
-                if (!text)
-                    return false;
-                read.push_back({line, *text});
-            }
-            // Tiles crossed by short edges hold no line found here. Those outside every part that make groups no
-            // taller than a button or a highlighted row make parts of their own; taller ones are the sides of
-            // pictures, QR codes and the like.
-            QList<QRect> groups;
-            for (const QRect &tile : structure->edgedTiles(area)) {
-                if (std::any_of(
-                        parts.cbegin(), parts.cend(), [&](const Part &part) { return part.box.contains(tile); }))
-                    continue;
-                const QRect reach = tile.adjusted(-1, -1, 1, 1);
-                QRect group = tile;
-                for (qsizetype i = 0; i < groups.size();) {
-                    if (groups.at(i).intersects(reach) || groups.at(i).intersects(group.adjusted(-1, -1, 1, 1))) {
-                        group |= groups.takeAt(i);
-                        i = 0;
-                    } else
-                        ++i;
-                }
-                groups.append(group);
-            }
-            for (const QRect &group : groups) {
-                if (group.height() <= maximumEdgedGroupHeight)
-                    addToParts(group, std::nullopt);
-            }
-            // Each part goes through the engine's own layout analysis, which finds its lines on any background and
-            // reads them with the dictionary; every line of the region outside the part is laid flat first, so that
-            // nothing is read twice.
-            for (const Part &part : parts) {
-                if (isStopping())
-                    return false;
-                QList<QRect> others;
-                for (qsizetype i = 0; i < textLines.size(); ++i) {
-                    if (!part.lines.contains(i) && textLines.at(i).intersects(part.box))
-                        others.append(textLines.at(i));
-                }
-                const auto text
-                    = readPiece(structure->areaImage(grey, part.box, others), tesseract::PSM_SPARSE_TEXT, false);
-                if (!text)
-                    return false;
-                if (!text->isEmpty())
-                    read.push_back({part.place, *text});
-            }
-            return true;
-        };
+        const EngineReader engineReader(library, engine.api, engine.monitor);
+        TextLineNetwork *const network
+            = m_lineReader == LineReader::NetworkWhereItRuns ? engine.lineNetwork.get() : nullptr;
         // The lines of every region, and the usual height of a line among them all.
         QList<std::pair<QRect, QList<QRect>>> regions;
         QList<int> heights;
         for (const QRect &area : structure->regions()) {
             regions.append({area, structure->textLines(grey, area)});
-            for (const QRect &line : regions.last().second)
-                heights.append(line.height());
-        }
-        std::sort(heights.begin(), heights.end());
-        const int usualHeight = heights.isEmpty() ? 0 : heights.at(heights.size() / 2);
-        for (const auto &[area, textLines] : regions) {
-            if (isStopping() || !readRegion(area, textLines, usualHeight)) {
-                if (isStopping())
-                    return QStringList();
-                return Lines::failure(QStringLiteral("the text in the image could not be recognised"));
+            for (const QRect &line : regions.last().second) {
+                if (!TextLineRouting::isSpeck(line.size()))
+                    heights.append(line.height());
             }
         }
-        // Regions side by side (a value far to the right of its label, a column beside another) and the parts read by
-        // the engine give their lines in the order of reading: row by row, each row's lines from left to right, a row
-        // being the lines whose first line's middle lies within the height of its first. A block of lines (a band,
-        // a part) is placed by its first line.
-        const auto middle
-            = [usualHeight](const QRect &line) { return line.top() + qMin(line.height(), usualHeight) / 2; };
-        std::stable_sort(read.begin(), read.end(),
-            [&](const LineText &a, const LineText &b) { return middle(a.line) < middle(b.line); });
-        for (std::size_t start = 0; start < read.size();) {
-            const QRect first = read[start].line;
-            const int rowBottom = first.top() + qMax(qMin(first.height(), usualHeight), 1) - 1;
-            std::size_t end = start + 1;
-            while (end < read.size() && middle(read[end].line) <= rowBottom)
-                ++end;
-            std::stable_sort(read.begin() + qsizetype(start), read.begin() + qsizetype(end),
-                [](const LineText &a, const LineText &b) { return a.line.left() < b.line.left(); });
-            start = end;
+        const int usualHeight = TextLineRouting::usualHeight(heights);
+        QList<PlacedLine> read;
+        QList<QRect> found;
+        for (const auto &[area, textLines] : regions) {
+            const TextLineRouting::RegionPlan plan = TextLineRouting::plan(
+                {area, textLines, [&](const QRect &line) { return structure->isPlain(line); },
+                    [&](const QRect &piece) { return structure->looksLikePicture(grey, piece); }},
+                usualHeight, network != nullptr);
+            for (const QRect &line : textLines) {
+                if (!plan.pictures.contains(line))
+                    found.append(line);
+                else
+                    qCDebug(lcPlatform) << "line" << line << "left unread as a picture";
+            }
+            for (const TextLineRouting::LineReading &line : plan.lines) {
+                if (isStopping())
+                    return failure();
+                const bool lightText = structure->hasLightText(grey, line.line);
+                if (line.road == Road::Network) {
+                    // Scaled to the network's height with the blank space around it, a line cut close to its glyphs
+                    // comes out large enough for every letter to be told apart; with its own height in blank space
+                    // around it, the network misreads a few in a hundred words.
+                    QImage lineImage = structure->lineImage(grey, line.place, qMax(2, line.place.height() * 3 / 10));
+                    if (lightText)
+                        lineImage.invertPixels();
+                    float certainty = 0;
+                    const QString text = network->readLine(lineImage, &certainty);
+                    qCDebug(lcPlatform) << "line" << line.line << "by the network:" << text << certainty;
+                    if (isText(text, false) && !isNoise(*structure, grey, line.line, text, certainty, usualHeight))
+                        read.append({line.line, text});
+                    continue;
+                }
+                // Blank space around the line: the engine scales each line to its network's height, blank space it
+                // finds around the glyphs included, and its time grows with the scaled line's width. A line cut
+                // close to its glyphs costs half as much again; beyond about its own height in blank space nothing
+                // changes.
+                const int padding = qMax(8, line.place.height() * 4 / 5);
+                QImage piece = structure->lineImage(grey, line.place, padding);
+                if (lightText)
+                    piece.invertPixels();
+                const bool block = line.road == Road::EngineBlock;
+                const auto lines
+                    = engineReader.read(piece, block ? tesseract::PSM_SINGLE_BLOCK : tesseract::PSM_SINGLE_LINE,
+                        line.place.topLeft() - QPoint(padding, padding), false);
+                if (!lines)
+                    return failure();
+                for (EngineLine engineLine : *lines) {
+                    PlacedLine &placed = engineLine.placed;
+                    qCDebug(lcPlatform) << "line" << line.line
+                                        << (block ? "by the engine as a block:" : "by the engine:") << placed.place
+                                        << placed.text << engineLine.certainty;
+                    if (!block && isNoise(*structure, grey, line.line, placed.text, engineLine.certainty, usualHeight))
+                        continue;
+                    if (!block)
+                        placed.place = line.line;
+                    read.append(std::move(placed));
+                }
+            }
+            // Each part goes through the engine's own layout analysis, which finds its lines on any background and
+            // reads them with the dictionary; what it reads from an icon or a bullet is left out.
+            for (const TextLineRouting::PartReading &part : plan.parts) {
+                if (isStopping())
+                    return failure();
+                const auto lines = engineReader.read(structure->areaImage(grey, part.box, part.leftOut),
+                    partSegmentation(), (part.box & grey.rect()).topLeft(), true);
+                if (!lines)
+                    return failure();
+                for (const EngineLine &line : *lines) {
+                    qCDebug(lcPlatform) << "part" << part.box << "by the engine:" << line.placed.place
+                                        << line.placed.text << line.certainty;
+                    if (!isNoise(*structure, grey, line.placed.place & part.box, line.placed.text, line.certainty,
+                            usualHeight))
+                        read.append(line.placed);
+                }
+            }
         }
-        for (LineText &line : read)
-            lines += std::move(line.text);
-        return lines;
+        qsizetype characters = 0;
+        for (const PlacedLine &line : read)
+            characters += line.text.size();
+        // What the lines found here promise and was not read (a structure that joined lines into a block that went
+        // unread) is read as the engine reads a whole picture, and the reading with more text kept.
+        if (TextLineRouting::readsTooLittle(found, usualHeight, characters)) {
+            const auto whole = engineReader.read(preparedGreyImage(image), tesseract::PSM_AUTO, {}, true);
+            if (!whole)
+                return failure();
+            qsizetype wholeCharacters = 0;
+            for (const EngineLine &line : *whole)
+                wholeCharacters += line.placed.text.size();
+            if (wholeCharacters > characters) {
+                QStringList lines;
+                for (const EngineLine &line : *whole)
+                    lines.append(line.placed.text);
+                return lines;
+            }
+        }
+        return TextReadingOrder::inReadingOrder(std::move(read), usualHeight);
     } catch (const std::exception &error) {
         library.clear(engine.api);
         return Lines::failure(QString::fromLocal8Bit(error.what()));

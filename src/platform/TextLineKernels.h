@@ -15,7 +15,7 @@ Level available();
 
 // Integer weights of a layer, a row for each output: each row `stride` bytes (a multiple of 32), `paddedRows` rows
 // (a multiple of 16). For the VNNI sums, the same weights interleaved (16 rows for 4 inputs at a time) and each
-// row's sum times 128 (see interleave()).
+// row's sum times 128, as interleave() lays them out.
 struct Rows
 {
     const int8_t *weights = nullptr;
@@ -27,6 +27,12 @@ struct Rows
 
 // The widest row the VNNI sums take.
 constexpr int vnniMaximumStride = 4096;
+
+// The weights of `rows` laid out for the VNNI sums: block of 16 rows, then the group of 4 inputs, then the row within
+// the block, then the input; and each row's sum times 128, as those sums take the inputs shifted into unsigned bytes.
+// `interleaved` takes as many bytes as the weights, `shiftedSums` a value for each padded row. Plain code, built on
+// every processor.
+void interleave(const Rows &rows, int8_t *interleaved, int32_t *shiftedSums);
 
 // out[r] = the sum over row r's bytes of weight × input, for every (padded) row; `input` holds `stride` bytes
 // within ±127. Both give the same sums; the VNNI one needs the interleaved rows.

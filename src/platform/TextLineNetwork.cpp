@@ -26,6 +26,22 @@ void convolutionSumsAvx2(const float *, int, int, const int8_t *, float *) { }
 } // namespace TextLineKernels
 #endif
 
+namespace TextLineKernels {
+void interleave(const Rows &rows, int8_t *interleaved, int32_t *shiftedSums)
+{
+    const int stride = rows.stride;
+    for (int r = 0; r < rows.paddedRows; ++r) {
+        const int8_t *line = rows.weights + qsizetype(r) * stride;
+        int32_t sum = 0;
+        for (int i = 0; i < stride; ++i) {
+            sum += line[i];
+            interleaved[qsizetype(r / 16) * 16 * stride + qsizetype(i / 4) * 64 + (r % 16) * 4 + i % 4] = line[i];
+        }
+        shiftedSums[r] = 128 * sum;
+    }
+}
+} // namespace TextLineKernels
+
 namespace {
 
 // What the model file holds, in the engine's own serialisation: little-endian integers, strings and arrays behind
@@ -358,7 +374,17 @@ quint64 fnv1a(const char *data, qsizetype size, quint64 hash = 0xcbf29ce48422232
 
 // The models the network has been checked against, by their version and a hash of every part it reads (the
 // network, the character set and the recoder): it gives the engine's own results on them. Another model, even one
-// of the same shape, may hold something this does not do, and is left to the engine.
+// of the same shape, may hold something this does not do, and is left to the engine; so is the judgement whether
+// it is whole (TesseractTextRecognizer tries it with the engine in a process of its own). A model listed here is
+// judged by isWholeModel() before the engine is given it, and its lines are read by this network.
+//
+// A row is added for a model (its version part, and the 64-bit FNV-1a hash of its network, character set and recoder
+// parts in that order, as hasCheckedParts() makes it) only once, with TESSDATA_PREFIX naming a folder that holds that
+// model as eng.traineddata, these pass on it:
+// - platform_tests: TextLineNetwork.* (isWholeModel() reads it whole, the network reads the lines as drawn) and
+//   TesseractTextRecognizer.TheLineNetworkReadsNoWorseThanTheEngine (its character errors against the engine's);
+// - platform_TextCorpusTest (the corpus of real screenshots, read at least as well as the engine reads them);
+// - x11_RecognitionModelTest (damaged copies of it still turn recognition off).
 struct CheckedModel
 {
     const char *version;
@@ -369,7 +395,7 @@ constexpr CheckedModel checkedModels[] = {
     {"4.00.00alpha:eng:synth20170629", 0xa7835502e6fdcd5bULL},
 };
 
-bool isCheckedModel(const QByteArray &model, const ModelParts &parts)
+bool hasCheckedParts(const QByteArray &model, const ModelParts &parts)
 {
     const QByteArray version = parts[VersionPart]
         ? QByteArray(model.constData() + parts[VersionPart]->first, parts[VersionPart]->second)
@@ -464,16 +490,8 @@ void WeightRows::prepare()
         return;
     interleaved.assign(weights.size(), 0);
     shiftedSums.assign(paddedRows, 0);
-    for (int r = 0; r < paddedRows; ++r) {
-        const int8_t *line = row(r);
-        int32_t sum = 0;
-        for (int i = 0; i < stride; ++i) {
-            sum += line[i];
-            // Block of 16 rows, then the group of 4 inputs, then the row within the block, then the input.
-            interleaved[qsizetype(r / 16) * 16 * stride + qsizetype(i / 4) * 64 + (r % 16) * 4 + i % 4] = line[i];
-        }
-        shiftedSums[r] = 128 * sum;
-    }
+    TextLineKernels::interleave(
+        {weights.data(), nullptr, nullptr, stride, paddedRows}, interleaved.data(), shiftedSums.data());
 }
 
 TextLineKernels::Rows kernelRows(const WeightRows &weights)
@@ -640,6 +658,8 @@ struct TextLineNetwork::Network
     qint32 nullClass = -1;
     // What each output class writes; empty for the classes that write nothing.
     std::vector<QString> classTexts;
+    // The class that writes a space; -1 for none.
+    int spaceClass = -1;
 
     // Room reused from line to line.
     std::vector<int8_t> plane;
@@ -815,29 +835,31 @@ TextLineNetwork::TextLineNetwork(std::unique_ptr<Network> network) : m_network(s
 
 TextLineNetwork::~TextLineNetwork() = default;
 
-int TextLineNetwork::inputHeight() const
+bool TextLineNetwork::isWholeModel(const QByteArray &model, QString *refusedCheck)
 {
-    return m_network->inputHeight;
-}
-
-bool TextLineNetwork::isWholeModel(const QByteArray &model)
-{
+    const auto refuse = [&](const char *check) {
+        if (refusedCheck)
+            *refusedCheck = QString::fromLatin1(check);
+        return false;
+    };
     const auto parts = modelParts(model);
     if (!parts || !(*parts)[NetworkPart] || !(*parts)[CharacterSetPart] || !(*parts)[RecoderPart])
-        return false;
+        return refuse("its table of contents");
     ModelReader reader = partReader(model, *(*parts)[NetworkPart]);
     const auto network = checkLayer(reader, 0);
+    if (!network)
+        return refuse("the network's layers");
     QByteArray networkSpec;
     qint32 trainingFlags = 0;
     qint32 iterations[2] = {};
     qint32 nullClass = -1;
     float rates[3] = {};
-    if (!network || !reader.readString(networkSpec) || !reader.read(trainingFlags) || !reader.read(iterations[0])
+    if (!reader.readString(networkSpec) || !reader.read(trainingFlags) || !reader.read(iterations[0])
         || !reader.read(iterations[1]) || !reader.read(nullClass) || !reader.read(rates[0]) || !reader.read(rates[1])
         || !reader.read(rates[2]))
-        return false;
+        return refuse("the fields after the network's layers");
     if (network->outputs <= 0 || nullClass < 0 || nullClass >= network->outputs)
-        return false;
+        return refuse("the network's outputs");
 
     // The character set: a count, then at least as many lines.
     const std::pair<qint64, qint64> characterPart = *(*parts)[CharacterSetPart];
@@ -846,7 +868,7 @@ bool TextLineNetwork::isWholeModel(const QByteArray &model)
     bool countRead = false;
     const int characterCount = characterLines.first().trimmed().toInt(&countRead);
     if (!countRead || characterCount <= 0 || characterLines.size() <= characterCount)
-        return false;
+        return refuse("the character set");
 
     // The recoder, where the network's outputs are codes of the characters: up to nine codes each, every one an
     // output of the network.
@@ -855,26 +877,34 @@ bool TextLineNetwork::isWholeModel(const QByteArray &model)
         ModelReader recoder = partReader(model, *(*parts)[RecoderPart]);
         quint32 codedCount = 0;
         if (!recoder.read(codedCount) || codedCount == 0 || codedCount > 50'000'000)
-            return false;
+            return refuse("the recoder");
         for (quint32 character = 0; character < codedCount; ++character) {
             qint8 normalised = 0;
             qint32 length = 0;
             if (!recoder.read(normalised) || !recoder.read(length) || length < 0 || length > 9)
-                return false;
+                return refuse("the recoder");
             for (qint32 k = 0; k < length; ++k) {
                 qint32 code = 0;
                 if (!recoder.read(code) || code < 0 || code >= network->outputs)
-                    return false;
+                    return refuse("the recoder");
             }
         }
     }
 
     // The dictionary's word lists, where the file has them.
-    for (const Part dawg : {PunctuationDawgPart, WordDawgPart, NumberDawgPart}) {
+    const std::pair<Part, const char *> wordLists[] = {{PunctuationDawgPart, "the dictionary's punctuation list"},
+        {WordDawgPart, "the dictionary's word list"}, {NumberDawgPart, "the dictionary's number list"}};
+    for (const auto &[dawg, name] : wordLists) {
         if ((*parts)[dawg] && !checkDawg(partReader(model, *(*parts)[dawg])))
-            return false;
+            return refuse(name);
     }
     return true;
+}
+
+bool TextLineNetwork::isCheckedModel(const QByteArray &model)
+{
+    const auto parts = modelParts(model);
+    return parts && hasCheckedParts(model, *parts);
 }
 
 std::unique_ptr<TextLineNetwork> TextLineNetwork::fromModel(const QByteArray &model, Refusal *refusal)
@@ -886,6 +916,10 @@ std::unique_ptr<TextLineNetwork> TextLineNetwork::fromModel(const QByteArray &mo
     };
     if (refusal)
         *refusal = Refusal::None;
+    // A model it was not checked against is the engine's to judge and read, whole or not as read here.
+    const auto parts = modelParts(model);
+    if (!parts || !hasCheckedParts(model, *parts))
+        return refuse(Refusal::UnknownModel);
     if (!isWholeModel(model))
         return refuse(Refusal::DamagedModel);
 #if !defined(VARNISTO_LINE_NETWORK_KERNELS)
@@ -895,9 +929,6 @@ std::unique_ptr<TextLineNetwork> TextLineNetwork::fromModel(const QByteArray &mo
     // engine.
     if (TextLineKernels::available() == TextLineKernels::Level::None)
         return refuse(Refusal::NoVectorUnits);
-    const auto parts = modelParts(model);
-    if (!isCheckedModel(model, *parts))
-        return refuse(Refusal::UnknownModel);
     const auto networkPart = (*parts)[NetworkPart];
     const auto characterPart = (*parts)[CharacterSetPart];
     const auto recoderPart = (*parts)[RecoderPart];
@@ -979,6 +1010,8 @@ std::unique_ptr<TextLineNetwork> TextLineNetwork::fromModel(const QByteArray &mo
         if (code != network->nullClass && network->classTexts[code].isEmpty())
             network->classTexts[code] = characters[character];
     }
+    const auto space = std::find(network->classTexts.cbegin(), network->classTexts.cend(), QStringLiteral(" "));
+    network->spaceClass = space == network->classTexts.cend() ? -1 : int(space - network->classTexts.cbegin());
     return std::unique_ptr<TextLineNetwork>(new TextLineNetwork(std::move(network)));
 }
 
@@ -1099,10 +1132,92 @@ std::pair<float, float> blackAndWhite(const QImage &line)
     return {level(minima, minimumCount, 0.25), level(maxima, maximumCount, 0.75)};
 }
 
+// A character of the most likely path through a line: what it writes and the first and last steps it spans.
+struct PathCharacter
+{
+    QString text;
+    int first;
+    int last;
+};
+
+// Where a line image holds ink, column by column, as it tells where the network's characters are apart.
+class LineInk
+{
+public:
+    // `columnsPerStep`: how many columns of the image each step of the network's output spans.
+    LineInk(const QImage &line, double columnsPerStep) : m_columnsPerStep(columnsPerStep), m_ink(line.width(), false)
+    {
+        // Ink is darker than halfway between the line's ink and its paper.
+        const auto [black, white] = blackAndWhite(line);
+        const float middle = (black + white) / 2;
+        std::vector<int> rowInk(std::size_t(line.height()), 0);
+        for (int y = 0; y < line.height(); ++y) {
+            const uchar *row = line.constScanLine(y);
+            for (int x = 0; x < line.width(); ++x) {
+                if (row[x] < middle) {
+                    m_ink[std::size_t(x)] = true;
+                    ++rowInk[std::size_t(y)];
+                }
+            }
+        }
+        // The body of the glyphs: the rows with at least two fifths of the inkiest row's ink (the height of the
+        // small letters, or of the capitals and figures of a line without them).
+        const int inkiest = rowInk.empty() ? 0 : *std::max_element(rowInk.cbegin(), rowInk.cend());
+        m_body = int(std::count_if(rowInk.cbegin(), rowInk.cend(), [&](int ink) { return ink * 5 >= inkiest * 2; }));
+    }
+
+    // Whether a space belongs between two characters of the path that the network read without one: it gives a
+    // space a fair chance at a step between them, and the image shows a gap as wide as a word's between their
+    // glyphs. Small text on a screen leaves a narrower space between words than the text the network learnt from,
+    // and the network, without the engine's dictionary to tell "2.0 kB" from "2.0kB", gives the space second place.
+    // Only a word (a letter or a figure) starts after such a space, and only a word or a colon or comma ends before
+    // it: a monospaced face sets narrow signs (a full stop in a file's name, a bracket in code) far apart from their
+    // neighbours.
+    bool spaceBetween(const PathCharacter &before, const PathCharacter &after, const std::vector<float> &chances) const
+    {
+        constexpr float fairChance = 0.03f;
+        const auto word = [](const QString &text) { return text.size() == 1 && text.at(0).isLetterOrNumber(); };
+        const bool endsAWord
+            = word(before.text) || before.text == QLatin1String(":") || before.text == QLatin1String(",");
+        if (!endsAWord || !word(after.text) || m_body == 0)
+            return false;
+        // The widest run of columns without ink from the middle of one character to the middle of the other.
+        const int from = qMax(0, int((before.first + before.last + 1) * m_columnsPerStep / 2));
+        const int to = qMin(int(m_ink.size()) - 1, int((after.first + after.last + 1) * m_columnsPerStep / 2));
+        int widest = 0;
+        int run = 0;
+        for (int x = from; x <= to; ++x) {
+            run = m_ink[std::size_t(x)] ? 0 : run + 1;
+            widest = qMax(widest, run);
+        }
+        // A unit after a number ("640 kB", "1.3 MB") or a number after a word ("Col 1", "Page 7") the network reads as
+        // one word whatever the gap, where a figure glued to a letter leaves hardly any: a gap of half the glyphs' body
+        // is a space. Not before a narrow letter, which a monospaced face sets in the middle of a cell as wide as a
+        // figure's ("3rd", "1st", "5th").
+        static const QString narrowLetters = QStringLiteral("fijlrt");
+        const QChar first = before.text.at(0);
+        const QChar second = after.text.at(0);
+        if ((first.isDigit() && second.isLetter() && !narrowLetters.contains(second))
+            || (first.isLetter() && second.isDigit()))
+            return widest * 2 >= m_body;
+        float chance = 0;
+        for (int step = before.last + 1; step < after.first; ++step)
+            chance = std::max(chance, chances[std::size_t(step)]);
+        return chance >= fairChance && widest * 5 >= m_body * 2;
+    }
+
+private:
+    double m_columnsPerStep;
+    std::vector<bool> m_ink;
+    int m_body = 0;
+};
+
 } // namespace
 
-QString TextLineNetwork::readLine(const QImage &line)
+QString TextLineNetwork::readLine(const QImage &line, float *certainty)
 {
+    if (certainty)
+        *certainty = 0;
     Network &network = *m_network;
     if (line.isNull() || line.width() < 1 || line.height() < 1)
         return QString();
@@ -1129,6 +1244,8 @@ QString TextLineNetwork::readLine(const QImage &line)
     }
 
     std::vector<int> labels;
+    std::vector<float> chances;
+    std::vector<float> spaceChances;
     for (const Step &step : network.steps) {
         switch (step.kind) {
         case StepKind::Convolve: {
@@ -1212,6 +1329,8 @@ QString TextLineNetwork::readLine(const QImage &line)
             std::vector<int32_t> &sums = network.sums;
             sums.resize(units.paddedRows);
             labels.resize(width);
+            chances.assign(width, 0.0f);
+            spaceChances.assign(width, 0.0f);
             for (int x = 0; x < width; ++x) {
                 std::memcpy(network.source.data(), network.plane.data() + qsizetype(x) * depth, depth);
                 sumRows(units, network.source.data(), sums.data());
@@ -1225,6 +1344,17 @@ QString TextLineNetwork::readLine(const QImage &line)
                     }
                 }
                 labels[x] = best;
+                // How likely the most likely class is, and at a step between characters a space, as the network's
+                // softmax gives them.
+                float total = 0;
+                for (int c = 0; c < units.rows; ++c)
+                    total += std::exp(float(sums[c]) * units.scales[c] - bestValue);
+                chances[x] = 1.0f / total;
+                if (network.spaceClass >= 0 && best == network.nullClass) {
+                    spaceChances[x]
+                        = std::exp(float(sums[network.spaceClass]) * units.scales[network.spaceClass] - bestValue)
+                        / total;
+                }
             }
             break;
         }
@@ -1234,15 +1364,35 @@ QString TextLineNetwork::readLine(const QImage &line)
     }
 
     // The most likely class of each step; a class repeated over neighbouring steps is one character.
-    QString text;
+    std::vector<PathCharacter> path;
     int previous = -1;
-    for (const int label : labels) {
-        if (label != previous && label != network.nullClass) {
-            const QString &character = network.classTexts[label];
-            if (!(character == QLatin1String(" ") && (text.isEmpty() || text.endsWith(QLatin1Char(' ')))))
-                text += character;
-        }
+    for (int x = 0; x < int(labels.size()); ++x) {
+        const int label = labels[x];
+        if (label != previous && label != network.nullClass)
+            path.push_back({network.classTexts[label], x, x});
+        else if (label == previous && label != network.nullClass)
+            path.back().last = x;
         previous = label;
     }
-    return text.trimmed();
+    const LineInk ink(grey, double(grey.width()) / qMax<qsizetype>(1, qsizetype(labels.size())));
+    QString text;
+    float lowest = 1;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const QString &character = path[i].text;
+        if (character == QLatin1String(" ")) {
+            if (!text.isEmpty() && !text.endsWith(QLatin1Char(' ')))
+                text += character;
+            continue;
+        }
+        lowest = std::min(
+            lowest, *std::max_element(chances.cbegin() + path[i].first, chances.cbegin() + path[i].last + 1));
+        if (i > 0 && !text.isEmpty() && !text.endsWith(QLatin1Char(' '))
+            && ink.spaceBetween(path[i - 1], path[i], spaceChances))
+            text += QLatin1Char(' ');
+        text += character;
+    }
+    text = text.trimmed();
+    if (certainty)
+        *certainty = text.isEmpty() ? 0 : lowest;
+    return text;
 }

@@ -9,7 +9,8 @@
 // Reads one line of text with the LSTM network of a tesseract language model ("eng.traineddata"), run here rather
 // than inside the engine. The engine spends most of a page's time on bookkeeping around its network for each step
 // along a line; this runs the same integer network (the same weights, the same 8-bit values between its layers)
-// directly, and takes each step's most likely character rather than searching with the dictionary.
+// directly, and takes each step's most likely character rather than searching with the dictionary; where the network
+// ranks a space second between two words that the image shows apart, the space is kept.
 //
 // Why this exists rather than the engine's own modes for single lines, measured in one thread on the 1920x1080 pages
 // of 8 and 55 lines of tests/common/TextPageFixture.h (lines of about 1,850 pixels):
@@ -38,7 +39,7 @@ public:
     // Why a model's lines are left to the engine.
     enum class Refusal {
         None,
-        DamagedModel, // the file does not read whole (see isWholeModel())
+        DamagedModel, // a checked model whose file does not read whole (see isWholeModel())
         OtherProcessor, // no vector code of ours for this architecture
         NoVectorUnits, // an x86-64 processor without AVX2 and FMA
         UnknownModel, // not one of the model files this has been checked against
@@ -47,20 +48,24 @@ public:
     // Whether a model file's contents read whole as the engine reads the parts it loads for its LSTM recogniser
     // (the table of contents, the network, its character set and recoder, the dictionary's word lists), every count
     // within the file and every layer's sizes agreeing with its neighbours'. The engine asserts, and ends the
-    // process, on a file that does not; a floating-point model reads whole as well as an integer one.
-    static bool isWholeModel(const QByteArray &model);
+    // process, on a file that does not; a floating-point model reads whole as well as an integer one. This knows the
+    // layer kinds and fields of the models of its day: it judges only the models this has been checked against
+    // (isCheckedModel()). `refusedCheck` names the part that does not read whole.
+    static bool isWholeModel(const QByteArray &model, QString *refusedCheck = nullptr);
 
-    // The network of a model file's contents; none when they are not a whole model, this processor has no vector
-    // code for it, or it is not one of the models this has been checked against (`refusal` says which).
+    // Whether the model is one of those the network has been checked against (by its version and a hash of the
+    // parts the network reads), whole or not in its other parts.
+    static bool isCheckedModel(const QByteArray &model);
+
+    // The network of a model file's contents; none when it is not one of the models this has been checked against,
+    // does not read whole, or this processor has no vector code for it (`refusal` says which).
     static std::unique_ptr<TextLineNetwork> fromModel(const QByteArray &model, Refusal *refusal = nullptr);
     ~TextLineNetwork();
 
-    // The pixel height every line is scaled to before it is read.
-    int inputHeight() const;
-
     // The text of one line: an 8-bit grey image of dark glyphs on a light background, some blank space around
-    // them. Runs of spaces come out as one space, none at the ends.
-    QString readLine(const QImage &line);
+    // them. Runs of spaces come out as one space, none at the ends. `certainty`, where given, is how likely the
+    // network found the least likely of the characters it read (0 for none read).
+    QString readLine(const QImage &line, float *certainty = nullptr);
 
 private:
     struct Network;

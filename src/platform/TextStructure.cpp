@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <optional>
 
 TextStructure::TextStructure(QImage &grey, std::function<bool()> stopping)
     : m_width(grey.width())
@@ -12,7 +13,10 @@ TextStructure::TextStructure(QImage &grey, std::function<bool()> stopping)
     , m_background(std::size_t(m_columns) * m_rows, 255)
     , m_kept(std::size_t(m_columns) * m_rows, false)
     , m_blank(std::size_t(m_columns) * m_rows, false)
-    , m_edged(std::size_t(m_columns) * m_rows, false)
+    , m_split(std::size_t(m_columns) * m_rows)
+    , m_edgeRows(std::size_t(m_columns) * m_rows, 0)
+    , m_edgeColumns(std::size_t(m_columns) * m_rows, 0)
+    , m_stroked(std::size_t(m_columns) * m_rows, false)
     , m_stopping(std::move(stopping))
 {
     const auto stop = [this] {
@@ -20,27 +24,140 @@ TextStructure::TextStructure(QImage &grey, std::function<bool()> stopping)
         return m_stopped;
     };
     std::vector<bool> textLike(m_kept.size(), false);
-    std::vector<bool> crossed(m_kept.size(), false);
+    std::vector<int> rival(m_kept.size(), -1);
+    // How much of each tile its background holds, in hundredths.
+    std::vector<uchar> share(m_kept.size(), 100);
     for (int row = 0; row < m_rows; ++row) {
         if (stop())
             return;
         for (int column = 0; column < m_columns; ++column) {
-            const QRect tile = tileRect(column, row);
             const std::size_t index = std::size_t(row) * m_columns + column;
-            const TileLevels levels = measure(grey, tile);
+            const TileLevels levels = measure(grey, tileRect(column, row));
             m_background[index] = uchar(levels.background);
             m_blank[index] = levels.blank;
             textLike[index] = levels.textLike;
-            if (textLike[index] && crossedByEdge(grey, tile, levels.background)) {
-                textLike[index] = false;
-                crossed[index] = true;
+            rival[index] = levels.rival;
+            share[index] = uchar(levels.share);
+        }
+    }
+    // Where two levels share a tile (a stroke of a large bold glyph filling most of it, the side of a panel), the
+    // tile's background is the one that flows on into the tiles around it with that background: its most common level
+    // may be the ink of the stroke, which would punch holes into the glyph, while the page shows between the strokes
+    // and goes on beyond. A highlighted row's glyphs, light on its colour, reach no white tile above or below it.
+    // Where every tile around is mostly ink too (the middle of a line of large bold capitals), the page between the
+    // strokes still runs out between the letters to the blank rows above or below the line (escapes()), while the
+    // ink of the strokes joins only tiles whose page escapes as well: such a tile takes the page for its background.
+    // A tile that the strokes fill all but a closed counter (the top of a bold A) takes the background that the tiles
+    // on its four sides agree on. Each round sees the backgrounds the ones before judged, until none changes.
+    const auto surroundingBackground = [&](int column, int row) -> std::optional<int> {
+        if (column == 0 || row == 0 || column + 1 == m_columns || row + 1 == m_rows)
+            return std::nullopt;
+        const std::size_t index = std::size_t(row) * m_columns + column;
+        const std::array<int, 4> around {m_background[index - 1], m_background[index + 1],
+            m_background[index - std::size_t(m_columns)], m_background[index + std::size_t(m_columns)]};
+        const auto [lowest, highest] = std::minmax_element(around.cbegin(), around.cend());
+        if (*highest - *lowest > backgroundSpread || std::abs(*lowest - int(m_background[index])) < inkContrast)
+            return std::nullopt;
+        return *lowest;
+    };
+    // The tiles to judge in the next round: all at first, then those that a change in the round before may sway (a
+    // tile whose rival's escape a change may alter lies up to two tiles from it, and bears witness for tiles up to two
+    // tiles further).
+    std::vector<bool> toJudge(m_kept.size(), true);
+    // A tile's background changes once at most.
+    std::vector<bool> changedOnce(m_kept.size(), false);
+    for (bool changed = true; changed;) {
+        changed = false;
+        std::vector<bool> toJudgeNext(m_kept.size(), false);
+        const auto changedAt = [&](int column, int row) {
+            constexpr int sway = 4;
+            for (int r = qMax(0, row - sway); r <= qMin(m_rows - 1, row + sway); ++r) {
+                for (int c = qMax(0, column - sway); c <= qMin(m_columns - 1, column + sway); ++c)
+                    toJudgeNext[std::size_t(r) * m_columns + c] = true;
+            }
+            changed = true;
+        };
+        // Whether each tile's rival escapes, as far as it has been asked this round (-1: not yet).
+        std::vector<signed char> escaping(m_kept.size(), -1);
+        const auto rivalEscapes = [&](std::size_t index) {
+            if (escaping[index] < 0) {
+                escaping[index] = rival[index] >= 0
+                    && escapes(grey, int(index % m_columns), int(index / m_columns), rival[index], share, nullptr);
+            }
+            return escaping[index] == 1;
+        };
+        // A tile that bears witness for its background: clearly its background, and not a tile whose rival escapes.
+        const std::function<bool(std::size_t)> witness = [&](std::size_t index) { return !rivalEscapes(index); };
+        for (int row = 0; row < m_rows; ++row) {
+            for (int column = 0; column < m_columns; ++column) {
+                const std::size_t index = std::size_t(row) * m_columns + column;
+                if (!toJudge[index] || changedOnce[index])
+                    continue;
+                std::optional<int> background;
+                if (rival[index] >= 0) {
+                    const int own = m_background[index];
+                    const QRect tile = tileRect(column, row);
+                    // The rows and columns of the rival all across at the tile's sides only lie beside it where the
+                    // tile's own level goes on beyond it (the page beside a button's fill); beside a block of its
+                    // own (a terminal's cursor), they are the background around the block.
+                    QRect rivalWithin = withinSideStrips(grey, tile, rival[index]);
+                    if (rivalWithin != tile && !escapes(grey, column, row, own, share, nullptr))
+                        rivalWithin = tile;
+                    if (flowsOn(grey, column, row, rival[index], share, rivalWithin)
+                            > flowsOn(grey, column, row, own, share, tile)
+                        || (rivalEscapes(index) && !escapes(grey, column, row, own, share, &witness)))
+                        background = rival[index];
+                }
+                if (!background)
+                    background = surroundingBackground(column, row);
+                if (!background)
+                    continue;
+                const TileLevels levels = measure(grey, tileRect(column, row), *background);
+                m_background[index] = uchar(levels.background);
+                m_blank[index] = levels.blank;
+                textLike[index] = levels.textLike;
+                share[index] = uchar(levels.share);
+                rival[index] = -1;
+                escaping[index] = 0;
+                changedOnce[index] = true;
+                changedAt(column, row);
+            }
+        }
+        toJudge.swap(toJudgeNext);
+    }
+    for (int row = 0; row < m_rows; ++row) {
+        for (int column = 0; column < m_columns; ++column)
+            findSplit(grey, column, row);
+    }
+    // A split tile's edge lies between its two backgrounds. Elsewhere, edges are the rows and columns far from the
+    // background all across (crossingEdges()).
+    std::vector<Crossing> crossing(m_kept.size());
+    for (int row = 0; row < m_rows; ++row) {
+        if (stop())
+            return;
+        for (int column = 0; column < m_columns; ++column) {
+            const std::size_t index = std::size_t(row) * m_columns + column;
+            const Split &split = m_split[index];
+            if (split.kind != Split::None) {
+                // Edges across a split tile (a frame beside a highlighted row) are told from the background of each
+                // side; the tile is never erased, its edges only left out of the glyphs.
+                const Crossing edges = crossingEdges(grey, tileRect(column, row));
+                m_stroked[index] = edges.stroked;
+                const quint16 band = quint16(((1u << split.firstAfter) - 1) & ~((2u << split.lastBefore) - 1));
+                m_edgeColumns[index] = edges.columns | (split.kind == Split::Vertical ? band : 0);
+                m_edgeRows[index] = edges.rows | (split.kind == Split::Horizontal ? band : 0);
+            } else if (textLike[index]) {
+                crossing[index] = crossingEdges(grey, tileRect(column, row));
+                m_stroked[index] = crossing[index].stroked;
+                textLike[index] = !crossing[index].any();
             }
         }
     }
-    // Short edges stay with the glyphs they hold (a highlighted row, a button around its label). Long ones (the
-    // border between a panel and the wallpaper, a window's frame) are erased, and what is left of their tiles
-    // counts as it is.
-    const auto crossedAt = [&](int column, int row) { return crossed[std::size_t(row) * m_columns + column]; };
+    // Short edges stay with the glyphs they hold (a highlighted row, a button around its label): only the edges'
+    // own rows and columns are no glyph's. Long ones (the border between a panel and the wallpaper, a window's frame)
+    // are erased, and what is left of their tiles counts as it is, but for the rows and columns they crossed (where
+    // an edge ends within a tile, what is left of it is no glyph either).
+    const auto crossedAt = [&](int column, int row) { return crossing[std::size_t(row) * m_columns + column].any(); };
     std::vector<std::size_t> longEdges;
     for (int row = 0; row < m_rows; ++row) {
         if (stop())
@@ -59,10 +176,11 @@ TextStructure::TextStructure(QImage &grey, std::function<bool()> stopping)
             for (int r = row + 1; r < m_rows && crossedAt(column, r); ++r)
                 ++down;
             const std::size_t index = std::size_t(row) * m_columns + column;
-            if (across < longEdgeTiles && down < longEdgeTiles) {
+            m_edgeRows[index] = crossing[index].rows;
+            m_edgeColumns[index] = crossing[index].columns;
+            if (across < longEdgeTiles && down < longEdgeTiles)
                 textLike[index] = true;
-                m_edged[index] = true;
-            } else
+            else
                 longEdges.push_back(index);
         }
     }
@@ -98,8 +216,15 @@ void TextStructure::flattenTextless(QImage &grey) const
             if (m_kept[index] && !m_blank[index])
                 continue;
             const QRect tile = tileRect(column, row);
-            for (int y = tile.top(); y <= tile.bottom(); ++y)
-                std::fill_n(grey.scanLine(y) + tile.left(), tile.width(), m_background[index]);
+            for (int y = tile.top(); y <= tile.bottom(); ++y) {
+                uchar *line = grey.scanLine(y);
+                if (m_split[index].kind == Split::None) {
+                    std::fill_n(line + tile.left(), tile.width(), m_background[index]);
+                } else {
+                    for (int x = tile.left(); x <= tile.right(); ++x)
+                        line[x] = uchar(backgroundAt(x, y));
+                }
+            }
         }
     }
 }
@@ -154,7 +279,8 @@ QList<QRect> TextStructure::regions() const
 }
 
 // The tile's background level and whether it looks like text: a mostly flat background and some pixels far from it.
-TextStructure::TileLevels TextStructure::measure(const QImage &grey, const QRect &tile)
+// The background is the most common run of grey levels, or the run about `background` where that is given.
+TextStructure::TileLevels TextStructure::measure(const QImage &grey, const QRect &tile, std::optional<int> background)
 {
     int histogram[256] = {};
     for (int y = tile.top(); y <= tile.bottom(); ++y) {
@@ -162,37 +288,51 @@ TextStructure::TileLevels TextStructure::measure(const QImage &grey, const QRect
         for (int x = tile.left(); x <= tile.right(); ++x)
             ++histogram[line[x]];
     }
-    // The background: the grey levels around the most common one.
+    // How many pixels lie within the spread of each level.
+    std::array<int, 256> around {};
     int window = 0;
     for (int level = 0; level <= backgroundSpread; ++level)
         window += histogram[level];
-    int best = window;
-    int centre = 0;
+    around[0] = window;
     for (int level = 1; level < 256; ++level) {
         if (level + backgroundSpread < 256)
             window += histogram[level + backgroundSpread];
         if (level - backgroundSpread - 1 >= 0)
             window -= histogram[level - backgroundSpread - 1];
-        if (window > best) {
-            best = window;
-            centre = level;
+        around[std::size_t(level)] = window;
+    }
+    const auto meanAround = [&](int centre) {
+        qint64 sum = 0;
+        int count = 0;
+        for (int level = qMax(0, centre - backgroundSpread); level <= qMin(255, centre + backgroundSpread); ++level) {
+            sum += qint64(level) * histogram[level];
+            count += histogram[level];
         }
-    }
-    qint64 sum = 0;
-    int count = 0;
-    for (int level = qMax(0, centre - backgroundSpread); level <= qMin(255, centre + backgroundSpread); ++level) {
-        sum += qint64(level) * histogram[level];
-        count += histogram[level];
-    }
+        return count > 0 ? int(sum / count) : centre;
+    };
+    const int centre
+        = background ? *background : int(std::max_element(around.cbegin(), around.cend()) - around.cbegin());
+    const int best = around[std::size_t(centre)];
+    const int area = tile.width() * tile.height();
     TileLevels levels;
-    levels.background = count > 0 ? int(sum / count) : centre;
+    levels.background = meanAround(centre);
     int ink = 0;
     for (int level = 0; level < 256; ++level) {
         if (std::abs(level - levels.background) >= inkContrast)
             ink += histogram[level];
     }
-    levels.textLike = best * 5 >= tile.width() * tile.height() * 2 && ink >= minimumInk;
+    levels.textLike = best * 5 >= area * 2 && ink >= minimumInk;
+    levels.share = best * 100 / area;
     levels.blank = ink == 0;
+    // Another level far from the background that holds nearly as much of the tile.
+    int rival = -1;
+    for (int level = 0; level < 256; ++level) {
+        if (std::abs(level - centre) >= inkContrast
+            && (rival < 0 || around[std::size_t(level)] > around[std::size_t(rival)]))
+            rival = level;
+    }
+    if (!background && rival >= 0 && around[std::size_t(rival)] * 32 >= area)
+        levels.rival = meanAround(rival);
     return levels;
 }
 
@@ -243,28 +383,259 @@ void TextStructure::eraseEdges(QImage &grey, const QRect &tile, int background)
     }
 }
 
-// Whether a row or a column of the tile is far from the background all across: the edge of a panel against
-// a photo, a rule or a frame, which no glyph of an interface font makes. Left in, such edges become lines of
-// the whole image's width that the engine reads as noise at great cost.
-bool TextStructure::crossedByEdge(const QImage &grey, const QRect &tile, int background)
+// The tile without the rows and columns all near `level` at its sides: there it only lies beside a background of
+// `level` (the page beside the edge of a button or a highlighted row), while the page between the strokes of large
+// glyphs runs through the tile.
+QRect TextStructure::withinSideStrips(const QImage &grey, const QRect &tile, int level)
 {
-    if (tile.width() < tileSide || tile.height() < tileSide)
-        return false;
-    const auto isInk = [background](uchar level) { return std::abs(int(level) - background) >= inkContrast; };
-    std::array<int, tileSide> columnInk {};
-    for (int y = tile.top(); y <= tile.bottom(); ++y) {
-        const uchar *line = grey.constScanLine(y) + tile.left();
-        int rowInk = 0;
-        for (int x = 0; x < tileSide; ++x) {
-            if (isInk(line[x])) {
-                ++rowInk;
-                ++columnInk[std::size_t(x)];
+    const auto allNear = [&](int x, int y, int dx, int dy, int count) {
+        for (int i = 0; i < count; ++i) {
+            if (std::abs(int(grey.constScanLine(y + i * dy)[x + i * dx]) - level) > backgroundSpread)
+                return false;
+        }
+        return true;
+    };
+    QRect inside = tile;
+    while (!inside.isEmpty() && allNear(inside.left(), inside.top(), 1, 0, inside.width()))
+        inside.setTop(inside.top() + 1);
+    while (!inside.isEmpty() && allNear(inside.left(), inside.bottom(), 1, 0, inside.width()))
+        inside.setBottom(inside.bottom() - 1);
+    while (!inside.isEmpty() && allNear(inside.left(), inside.top(), 0, 1, inside.height()))
+        inside.setLeft(inside.left() + 1);
+    while (!inside.isEmpty() && allNear(inside.right(), inside.top(), 0, 1, inside.height()))
+        inside.setRight(inside.right() - 1);
+    return inside;
+}
+
+// How many pixels along the tile's sides are near `level` together with the pixel beyond them, in a neighbour whose
+// background is near `level` too and clearly its background (its `share` of the neighbour's pixels is well over
+// half), and within `within` (of the tile): two strokes side by side, each mostly ink, bear no witness for each other.
+int TextStructure::flowsOn(
+    const QImage &grey, int column, int row, int level, const std::vector<uchar> &share, const QRect &within) const
+{
+    const auto near = [level](int x, int y, const QImage &image) {
+        return std::abs(int(image.constScanLine(y)[x]) - level) <= backgroundSpread;
+    };
+    const QRect tile = tileRect(column, row);
+    int count = 0;
+    const auto side = [&](int neighbourColumn, int neighbourRow, QPoint from, QPoint step, QPoint out, int length) {
+        if (neighbourColumn < 0 || neighbourRow < 0 || neighbourColumn >= m_columns || neighbourRow >= m_rows)
+            return;
+        const std::size_t neighbour = std::size_t(neighbourRow) * m_columns + neighbourColumn;
+        if (std::abs(int(m_background[neighbour]) - level) > backgroundSpread || share[neighbour] < clearShare)
+            return;
+        for (int i = 0; i < length; ++i) {
+            const QPoint inside = from + step * i;
+            const QPoint beyond = inside + out;
+            count += within.contains(inside) && near(inside.x(), inside.y(), grey) && near(beyond.x(), beyond.y(), grey)
+                ? 1
+                : 0;
+        }
+    };
+    side(column, row - 1, tile.topLeft(), QPoint(1, 0), QPoint(0, -1), tile.width());
+    side(column, row + 1, tile.bottomLeft(), QPoint(1, 0), QPoint(0, 1), tile.width());
+    side(column - 1, row, tile.topLeft(), QPoint(0, 1), QPoint(-1, 0), tile.height());
+    side(column + 1, row, tile.topRight(), QPoint(0, 1), QPoint(1, 0), tile.height());
+    return count;
+}
+
+// Whether the pixels of the tile near `level` join, through pixels near it, a tile up to two away whose background is
+// `level` clearly (its `share` well over half) and, where `witness` is given, that it accepts. Without `witness`, the
+// rows and columns all of `level` at the tile's sides are no place to set out from (withinSideStrips()).
+bool TextStructure::escapes(const QImage &grey, int column, int row, int level, const std::vector<uchar> &share,
+    const std::function<bool(std::size_t)> *witness) const
+{
+    constexpr int reach = 2;
+    const QRect tile = tileRect(column, row);
+    const QRect window = QRect(tileRect(qMax(0, column - reach), qMax(0, row - reach)).topLeft(),
+        tileRect(qMin(m_columns - 1, column + reach), qMin(m_rows - 1, row + reach)).bottomRight());
+    const QRect inside = witness ? tile : withinSideStrips(grey, tile, level);
+    const int width = window.width();
+    const int height = window.height();
+    const uchar *bits = grey.constBits();
+    const qsizetype bytesPerLine = grey.bytesPerLine();
+    const auto near = [&](int x, int y) {
+        return std::abs(int(bits[(window.top() + y) * bytesPerLine + window.left() + x]) - level) <= backgroundSpread;
+    };
+    // The pixels of the window already reached, by their place in it.
+    std::vector<bool> seen(std::size_t(width) * height, false);
+    std::vector<int> pending;
+    for (int y = inside.top() - window.top(); y <= inside.bottom() - window.top(); ++y) {
+        for (int x = inside.left() - window.left(); x <= inside.right() - window.left(); ++x) {
+            if (near(x, y)) {
+                seen[std::size_t(y * width + x)] = true;
+                pending.push_back(y * width + x);
             }
         }
-        if (rowInk == tileSide)
-            return true;
     }
-    return std::find(columnInk.cbegin(), columnInk.cend(), tileSide) != columnInk.cend();
+    // Each tile reached is asked once.
+    std::vector<std::size_t> asked;
+    while (!pending.empty()) {
+        const int at = pending.back();
+        pending.pop_back();
+        const int x = at % width;
+        const int y = at / width;
+        const int imageX = window.left() + x;
+        const int imageY = window.top() + y;
+        if (imageX < tile.left() || imageX > tile.right() || imageY < tile.top() || imageY > tile.bottom()) {
+            const std::size_t index = tileIndex(imageX, imageY);
+            if (std::find(asked.cbegin(), asked.cend(), index) == asked.cend()) {
+                asked.push_back(index);
+                if (std::abs(int(m_background[index]) - level) <= backgroundSpread && share[index] >= clearShare
+                    && (!witness || (*witness)(index)))
+                    return true;
+            }
+        }
+        const auto step = [&](bool inWindow, int nextX, int nextY) {
+            const int next = nextY * width + nextX;
+            if (inWindow && !seen[std::size_t(next)] && near(nextX, nextY)) {
+                seen[std::size_t(next)] = true;
+                pending.push_back(next);
+            }
+        };
+        step(x > 0, x - 1, y);
+        step(x + 1 < width, x + 1, y);
+        step(y > 0, x, y - 1);
+        step(y + 1 < height, x, y + 1);
+    }
+    return false;
+}
+
+// Where the backgrounds on either side of a tile differ (a window's side against the wallpaper, the edge of a panel),
+// the tile holds both, one on either side of the edge between them: the glyphs beside the edge (the first letter of
+// a line just inside a window) are told from the background of their own side, not from the tile's most common one.
+// The tile is split where its columns (or rows) turn from the one background to the other.
+void TextStructure::findSplit(const QImage &grey, int column, int row)
+{
+    const std::size_t index = std::size_t(row) * m_columns + column;
+    if (m_blank[index])
+        return;
+    const QRect tile = tileRect(column, row);
+    for (const bool vertical : {true, false}) {
+        const bool inside = vertical ? column > 0 && column + 1 < m_columns : row > 0 && row + 1 < m_rows;
+        if (!inside)
+            continue;
+        const std::size_t step = vertical ? 1 : std::size_t(m_columns);
+        const int before = m_background[index - step];
+        const int after = m_background[index + step];
+        const int difference = std::abs(before - after);
+        if (difference <= backgroundSpread)
+            continue;
+        // Backgrounds that differ only gently (a gutter beside an editor's page, a side panel) meet at a sharp
+        // border, each side of one level all along; a gradient passes from one to the other over the whole tile.
+        const bool gentle = difference < inkContrast;
+        const int nearness = gentle ? difference / 3 : inkContrast;
+        const int length = vertical ? tile.width() : tile.height();
+        const int across = vertical ? tile.height() : tile.width();
+        // The last line of the tile on the first background, and the first on the second.
+        int lastBefore = -1;
+        int firstAfter = length;
+        bool ordered = true;
+        for (int offset = 0; offset < length && ordered; ++offset) {
+            int nearBefore = 0;
+            int nearAfter = 0;
+            for (int i = 0; i < across; ++i) {
+                const int level = vertical ? grey.constScanLine(tile.top() + i)[tile.left() + offset]
+                                           : grey.constScanLine(tile.top() + offset)[tile.left() + i];
+                const int fromBefore = std::abs(level - before);
+                const int fromAfter = std::abs(level - after);
+                nearBefore += fromBefore < nearness && fromBefore < fromAfter ? 1 : 0;
+                nearAfter += fromAfter < nearness && fromAfter < fromBefore ? 1 : 0;
+            }
+            // A line with a glyph across it holds pixels of both sides' levels (the glyph's anti-aliased edges): it
+            // belongs to neither.
+            if (nearBefore * 2 > across && nearAfter * 4 < across) {
+                ordered = firstAfter == length;
+                lastBefore = offset;
+            } else if (nearAfter * 2 > across && nearBefore * 4 < across && firstAfter == length) {
+                firstAfter = offset;
+            }
+        }
+        if (ordered && lastBefore >= 0 && firstAfter < length && (!gentle || firstAfter - lastBefore <= 2)) {
+            m_split[index] = {vertical ? Split::Vertical : Split::Horizontal, uchar(lastBefore), uchar(firstAfter),
+                uchar(before), uchar(after)};
+            return;
+        }
+    }
+}
+
+// The rows and columns of the tile that ink crosses, or reaches into from beyond, for longer than a glyph's stroke: the
+// edge of a panel against a photo, a rule or a frame, also where it starts or ends within the tile. Left in, such edges
+// become lines of the whole image's width that the engine reads as noise at great cost. A stroke no longer than two
+// tiles (the stem of a large letter, a bracket, a terminal's cursor block) is a glyph's, and leaves the tile as text. A
+// tile of the last column or row, narrower than the others where the image's size is not a multiple of theirs, is
+// measured over a whole tile's side that reaches back into its neighbour: a window's border in it is as much an edge as
+// anywhere else.
+TextStructure::Crossing TextStructure::crossingEdges(const QImage &grey, const QRect &tile) const
+{
+    Crossing crossing;
+    if (grey.width() < tileSide || grey.height() < tileSide)
+        return crossing;
+    const QRect measured(
+        qMin(tile.left(), grey.width() - tileSide), qMin(tile.top(), grey.height() - tileSide), tileSide, tileSide);
+    // Inside the square, far from the tile's background (in a tile of the last column or row, the square reaches back
+    // into its neighbour); beyond it, from the background of each pixel's own place.
+    const auto isInk = [&](int x, int y) {
+        const int background = tile.contains(x, y) || !measured.contains(x, y) ? backgroundAt(x, y)
+                                                                               : backgroundAt(tile.left(), tile.top());
+        return std::abs(int(grey.constScanLine(y)[x]) - background) >= inkContrast;
+    };
+    constexpr int longestStroke = 2 * tileSide;
+    // How far the ink at `x`, `y` goes on from the measured square in the direction `dx`, `dy`, up to a stroke's
+    // length: each pixel far from the background of its own place (a change of background is no line).
+    const auto reach = [&](int x, int y, int dx, int dy) {
+        int length = 0;
+        for (x += dx, y += dy;
+             length <= longestStroke && x >= 0 && y >= 0 && x < grey.width() && y < grey.height() && isInk(x, y);
+             x += dx, y += dy)
+            ++length;
+        return length;
+    };
+    // The ink at the start and at the end of each row and column of the square, and whether it goes all across.
+    std::array<std::array<bool, tileSide>, tileSide> ink {};
+    for (int y = 0; y < tileSide; ++y) {
+        for (int x = 0; x < tileSide; ++x)
+            ink[std::size_t(y)][std::size_t(x)] = isInk(measured.left() + x, measured.top() + y);
+    }
+    // Whether the run of ink that starts at one end of a row (or column) of `length` pixels inside the square, going
+    // on beyond it for `before` and `after` pixels, is longer than a stroke.
+    const auto tooLong = [](int head, int tail, int before, int after) {
+        return head == tileSide
+            ? tileSide + before + after > longestStroke
+            : (head > 0 && head + before > longestStroke) || (tail > 0 && tail + after > longestStroke);
+    };
+    for (int y = tile.top() - measured.top(); y < tileSide; ++y) {
+        const auto &row = ink[std::size_t(y)];
+        int head = 0;
+        while (head < tileSide && row[std::size_t(head)])
+            ++head;
+        int tail = 0;
+        while (tail < tileSide && row[std::size_t(tileSide - 1 - tail)])
+            ++tail;
+        const int imageY = measured.top() + y;
+        if ((head > 0 || tail > 0)
+            && tooLong(head, tail, head > 0 ? reach(measured.left(), imageY, -1, 0) : 0,
+                tail > 0 ? reach(measured.right(), imageY, 1, 0) : 0))
+            crossing.rows |= quint16(1u << (imageY - tile.top()));
+        else if (head == tileSide)
+            crossing.stroked = true;
+    }
+    for (int x = tile.left() - measured.left(); x < tileSide; ++x) {
+        int head = 0;
+        while (head < tileSide && ink[std::size_t(head)][std::size_t(x)])
+            ++head;
+        int tail = 0;
+        while (tail < tileSide && ink[std::size_t(tileSide - 1 - tail)][std::size_t(x)])
+            ++tail;
+        const int imageX = measured.left() + x;
+        if ((head > 0 || tail > 0)
+            && tooLong(head, tail, head > 0 ? reach(imageX, measured.top(), 0, -1) : 0,
+                tail > 0 ? reach(imageX, measured.bottom(), 0, 1) : 0))
+            crossing.columns |= quint16(1u << (imageX - tile.left()));
+        else if (head == tileSide)
+            crossing.stroked = true;
+    }
+    return crossing;
 }
 
 QRect TextStructure::tileRect(int column, int row) const
@@ -274,25 +645,47 @@ QRect TextStructure::tileRect(int column, int row) const
     return QRect(left, top, qMin(tileSide, m_width - left), qMin(tileSide, m_height - top));
 }
 
-bool TextStructure::isPlain(const QRect &area) const
+bool TextStructure::isPlain(const QRect &line) const
 {
-    const int firstColumn = qMax(0, area.left() / tileSide);
-    const int lastColumn = qMin(m_columns - 1, area.right() / tileSide);
-    const int firstRow = qMax(0, area.top() / tileSide);
-    const int lastRow = qMin(m_rows - 1, area.bottom() / tileSide);
-    const auto stepTo = [this](std::size_t index, std::size_t neighbour) {
-        return m_kept[neighbour] && std::abs(int(m_background[index]) - int(m_background[neighbour])) > plainStep;
-    };
+    const QRect area = line & QRect(0, 0, m_width, m_height);
+    if (area.isEmpty())
+        return true;
+    const int firstColumn = area.left() / tileSide;
+    const int lastColumn = area.right() / tileSide;
+    const int firstRow = area.top() / tileSide;
+    const int lastRow = area.bottom() / tileSide;
+    // A piece of a few signs' width crossed by a stroke as tall as a tile is an icon or a checkbox as often as a
+    // glyph: the engine, which tells them apart, reads it.
+    const bool narrow = line.width() < line.height() * 3;
+    // The background of each tile under the line: in a split tile, that of the side the line lies on; none where the
+    // line reaches across the edge.
+    const int columns = lastColumn - firstColumn + 1;
+    std::vector<int> levels(std::size_t(columns) * (lastRow - firstRow + 1), -1);
     for (int row = firstRow; row <= lastRow; ++row) {
         for (int column = firstColumn; column <= lastColumn; ++column) {
             const std::size_t index = std::size_t(row) * m_columns + column;
-            if (!m_kept[index])
-                continue;
-            if (m_edged[index])
+            const QRect under = tileRect(column, row) & area;
+            const quint16 rows
+                = quint16(((2u << (under.bottom() % tileSide)) - 1) & ~((1u << (under.top() % tileSide)) - 1));
+            const quint16 columnsUnder
+                = quint16(((2u << (under.right() % tileSide)) - 1) & ~((1u << (under.left() % tileSide)) - 1));
+            if ((m_edgeRows[index] & rows) || (m_edgeColumns[index] & columnsUnder) || (narrow && m_stroked[index]))
                 return false;
-            if (column < lastColumn && stepTo(index, index + 1))
+            const int first = backgroundAt(under.left(), under.top());
+            if (first != backgroundAt(under.right(), under.bottom()))
                 return false;
-            if (row < lastRow && stepTo(index, index + std::size_t(m_columns)))
+            if (m_kept[index])
+                levels[std::size_t(row - firstRow) * columns + (column - firstColumn)] = first;
+        }
+    }
+    // The background changes only gently from tile to tile.
+    const auto step = [](int a, int b) { return a >= 0 && b >= 0 && std::abs(a - b) > plainStep; };
+    for (int row = 0; row <= lastRow - firstRow; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            const int level = levels[std::size_t(row) * columns + column];
+            if (column + 1 < columns && step(level, levels[std::size_t(row) * columns + column + 1]))
+                return false;
+            if (row < lastRow - firstRow && step(level, levels[std::size_t(row + 1) * columns + column]))
                 return false;
         }
     }
@@ -308,8 +701,7 @@ QList<QRect> TextStructure::textLines(const QImage &grey, const QRect &area) con
             return {};
         const uchar *line = grey.constScanLine(y);
         for (int x = within.left(); x <= within.right(); ++x) {
-            const std::size_t tile = tileIndex(x, y);
-            if (!m_edged[tile] && std::abs(int(line[x]) - int(m_background[tile])) >= inkContrast)
+            if (!onEdge(x, y) && std::abs(int(line[x]) - backgroundAt(x, y)) >= inkContrast)
                 ink[std::size_t(y - within.top()) * within.width() + (x - within.left())] = true;
         }
     }
@@ -348,13 +740,24 @@ void TextStructure::cutIntoLines(
     }
     // Marks above the body of a line (the dots of a line of i and j without taller letters, accents over capitals)
     // make a thin band of their own close above it: they belong to it. So do the strokes of a sign standing alone
-    // (an equals sign), thin bands close together.
+    // (an equals sign), thin bands close together. A band much taller than the bands around it is a block of several
+    // lines that touch (a dialog over a window's tool bar and page), and a line above it is none of its marks.
+    std::vector<int> bandHeights;
+    for (const QRect &band : bands)
+        bandHeights.push_back(band.height());
+    int usualBand = 0;
+    if (!bandHeights.empty()) {
+        std::nth_element(bandHeights.begin(), bandHeights.begin() + bandHeights.size() / 2, bandHeights.end());
+        usualBand = bandHeights[bandHeights.size() / 2];
+    }
     for (qsizetype i = 0; i + 1 < bands.size();) {
         const QRect &above = bands.at(i);
         const QRect &body = bands.at(i + 1);
         const int gap = body.top() - above.bottom() - 1;
         const bool strokes = above.height() <= thinStroke && body.height() <= thinStroke && gap <= 2 * thinStroke;
-        if ((above.height() * 2 < body.height() && gap * 4 <= body.height()) || strokes) {
+        const bool marks = above.height() * 2 < body.height() && gap * 4 <= body.height()
+            && (lineHeight > 0 ? body.height() <= lineHeight * 2 : body.height() <= usualBand * 2);
+        if (marks || strokes) {
             bands[i + 1] = above | body;
             bands.removeAt(i);
         } else {
@@ -378,10 +781,20 @@ void TextStructure::cutIntoLines(
 
     // One band: columns with glyphs, and the pieces that gaps much wider than a space between words divide.
     const QRect band = bands.first();
+    // An edge across the band (a table's grid, a frame between a gutter and its lines) divides it as a wide gap does,
+    // and so does the border between two backgrounds (a gutter a little darker than an editor's page).
     std::vector<int> columnInk(std::size_t(band.width()), 0);
+    std::vector<bool> wall(std::size_t(band.width()), false);
     for (int y = band.top(); y <= band.bottom(); ++y) {
-        for (int x = band.left(); x <= band.right(); ++x)
+        for (int x = band.left(); x <= band.right(); ++x) {
             columnInk[std::size_t(x - band.left())] += inkAt(x, y) ? 1 : 0;
+            const std::size_t tile = tileIndex(x, y);
+            const Split &split = m_split[tile];
+            if (((m_edgeColumns[tile] >> (x % tileSide)) & 1)
+                || (split.kind == Split::Vertical && x % tileSide == split.lastBefore)
+                || (x % tileSide == 0 && x > 0 && backgroundBorderAt(x / tileSide, y / tileSide)))
+                wall[std::size_t(x - band.left())] = true;
+        }
     }
     // A band much taller than the lines around it holds several, joined by something beside them (a picture, a
     // frame): the gap between them and it is measured against a line.
@@ -389,23 +802,83 @@ void TextStructure::cutIntoLines(
     QList<QRect> pieces;
     int start = -1;
     int lastInk = -1;
+    bool walled = false;
     for (int x = 0; x < band.width(); ++x) {
-        if (columnInk[std::size_t(x)] == 0)
+        if (columnInk[std::size_t(x)] == 0) {
+            walled = walled || wall[std::size_t(x)];
             continue;
+        }
         if (start < 0) {
             start = x;
-        } else if (x - lastInk - 1 > widestSpace) {
+        } else if (walled || x - lastInk - 1 > widestSpace) {
             pieces.append(QRect(band.left() + start, band.top(), lastInk + 1 - start, band.height()));
             start = x;
         }
         lastInk = x;
+        walled = false;
     }
     pieces.append(QRect(band.left() + start, band.top(), lastInk + 1 - start, band.height()));
+    // An icon or a check box before a label (a file's icon in a list, a box to tick): a first run of columns with ink
+    // about as wide as it is tall, either taller than the rest of the piece's ink by a seventh or more and apart from
+    // it by a third of its height, or apart from it by half as much again as the rest is tall (the gap that divides
+    // pieces, measured against the label rather than against the icon that makes the band tall), is a piece of its
+    // own, so that the label is read alone on its own rows.
+    const auto inkRows = [&](int left, int right) {
+        int top = band.bottom();
+        int bottom = band.top();
+        for (int y = band.top(); y <= band.bottom(); ++y) {
+            for (int x = left; x <= right; ++x) {
+                if (inkAt(x, y)) {
+                    top = qMin(top, y);
+                    bottom = qMax(bottom, y);
+                    break;
+                }
+            }
+        }
+        return bottom - top + 1;
+    };
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        const QRect piece = pieces.at(i);
+        const auto hasInk = [&](int x) { return columnInk[std::size_t(x - band.left())] > 0; };
+        int firstRight = piece.left();
+        while (firstRight < piece.right() && hasInk(firstRight + 1))
+            ++firstRight;
+        int restLeft = firstRight + 1;
+        while (restLeft <= piece.right() && !hasInk(restLeft))
+            ++restLeft;
+        if (restLeft > piece.right())
+            continue;
+        const int iconWidth = firstRight - piece.left() + 1;
+        const int iconHeight = inkRows(piece.left(), firstRight);
+        const int restHeight = inkRows(restLeft, piece.right());
+        const int gap = restLeft - firstRight - 1;
+        const bool icon = iconWidth * 2 >= iconHeight && iconWidth <= iconHeight * 2
+            && ((iconHeight * 20 >= restHeight * 23 && gap >= qMax(4, iconHeight / 3)) || gap * 2 >= restHeight * 3);
+        if (icon) {
+            pieces[i] = QRect(piece.topLeft(), QPoint(firstRight, piece.bottom()));
+            pieces.insert(i + 1, QRect(QPoint(restLeft, piece.top()), piece.bottomRight()));
+            ++i;
+        }
+    }
     if (pieces.size() > 1) {
         for (const QRect &piece : pieces) {
             // A sign or two standing apart in a line (a brace, an equals sign) keeps the line's height: cut to its
-            // own rows, it would fall apart in strokes or lose its place among the glyphs.
-            if (piece.width() <= band.height() * 2 && (lineHeight == 0 || band.height() <= lineHeight * 2))
+            // own rows, it would fall apart in strokes or lose its place among the glyphs. A word whose own rows fill
+            // less than half of a band that something else beside it makes tall (a frame's piece, a scroll bar) is cut
+            // to them.
+            int top = piece.bottom();
+            int bottom = piece.top();
+            for (int y = piece.top(); y <= piece.bottom(); ++y) {
+                for (int x = piece.left(); x <= piece.right(); ++x) {
+                    if (inkAt(x, y)) {
+                        top = qMin(top, y);
+                        bottom = qMax(bottom, y);
+                        break;
+                    }
+                }
+            }
+            const bool ownHeight = (bottom - top + 1) * 2 >= piece.height();
+            if (ownHeight && piece.width() <= band.height() * 2 && (lineHeight == 0 || band.height() <= lineHeight * 2))
                 lines.append(piece);
             else
                 cutIntoLines(ink, area, piece, lineHeight, lines);
@@ -413,6 +886,18 @@ void TextStructure::cutIntoLines(
         return;
     }
     lines.append(pieces.first());
+}
+
+// Whether the left side of a tile is the border between two backgrounds that goes on above and below it (a gutter
+// beside an editor's page, a side panel), no split tile's but the tiles' own.
+bool TextStructure::backgroundBorderAt(int column, int row) const
+{
+    const auto border = [&](int r) {
+        const std::size_t tile = std::size_t(r) * m_columns + column;
+        return m_split[tile].kind == Split::None && m_split[tile - 1].kind == Split::None
+            && std::abs(int(m_background[tile]) - int(m_background[tile - 1])) > backgroundSpread;
+    };
+    return column > 0 && border(row) && (row == 0 || border(row - 1)) && (row + 1 == m_rows || border(row + 1));
 }
 
 QImage TextStructure::lineImage(const QImage &grey, const QRect &line, int padding) const
@@ -429,7 +914,7 @@ QImage TextStructure::lineImage(const QImage &grey, const QRect &line, int paddi
         const bool inLineRows = y >= line.top() && y <= line.bottom();
         const uchar *in = inEdgeRows ? grey.constScanLine(y) : nullptr;
         for (int x = box.left(); x <= box.right(); ++x) {
-            const uchar background = m_background[tileIndex(qBound(0, x, m_width - 1), clampedY)];
+            const uchar background = uchar(backgroundAt(qBound(0, x, m_width - 1), clampedY));
             uchar level = background;
             if (inEdgeRows && x >= edges.left() && x <= edges.right()) {
                 const bool glyphs = inLineRows && x >= line.left() && x <= line.right();
@@ -442,6 +927,129 @@ QImage TextStructure::lineImage(const QImage &grey, const QRect &line, int paddi
     return image;
 }
 
+bool TextStructure::looksLikePicture(const QImage &grey, const QRect &area) const
+{
+    const QRect within = area & grey.rect();
+    if (within.isEmpty())
+        return false;
+    // Rows of the inner part of the area with (almost) no ink, as between lines of text; a frame's side or a rule
+    // beside the lines may cross them.
+    const int innerTop = within.top() + within.height() / 10;
+    const int innerBottom = within.bottom() - within.height() / 10;
+    const int strayInk = qMax(2, within.width() / 50);
+    int blankRows = 0;
+    std::array<qint64, 256> histogram {};
+    for (int y = within.top(); y <= within.bottom(); ++y) {
+        const uchar *in = grey.constScanLine(y);
+        int rowInk = 0;
+        for (int x = within.left(); x <= within.right(); ++x) {
+            ++histogram[in[x]];
+            rowInk += std::abs(int(in[x]) - backgroundAt(x, y)) >= inkContrast ? 1 : 0;
+        }
+        if (y >= innerTop && y <= innerBottom && rowInk <= strayInk)
+            ++blankRows;
+    }
+    // Text, and the panels it stands on, hold a few levels (a background, the ink, the anti-aliased edges between
+    // them); a photo holds every level in plenty, beyond its two most common runs of levels.
+    qint64 total = 0;
+    for (const qint64 count : histogram)
+        total += count;
+    qint64 outside = total;
+    for (int peak = 0; peak < 2; ++peak) {
+        qint64 best = 0;
+        int centre = 0;
+        for (int level = 0; level < 256; ++level) {
+            qint64 window = 0;
+            for (int l = qMax(0, level - backgroundSpread); l <= qMin(255, level + backgroundSpread); ++l)
+                window += histogram[std::size_t(l)];
+            if (window > best) {
+                best = window;
+                centre = level;
+            }
+        }
+        outside -= best;
+        for (int l = qMax(0, centre - backgroundSpread); l <= qMin(255, centre + backgroundSpread); ++l)
+            histogram[std::size_t(l)] = 0;
+    }
+    const bool photo = outside * 5 > total * 2;
+    return photo || blankRows == 0;
+}
+
+TextStructure::Ink TextStructure::inkOf(const QImage &grey, const QRect &line) const
+{
+    const QRect within = line & grey.rect();
+    Ink ink;
+    if (within.isEmpty())
+        return ink;
+    const int width = within.width();
+    const int height = within.height();
+    std::vector<uchar> isInk(std::size_t(width) * height, 0);
+    for (int y = 0; y < height; ++y) {
+        const uchar *in = grey.constScanLine(within.top() + y);
+        for (int x = 0; x < width; ++x) {
+            const int imageX = within.left() + x;
+            const int imageY = within.top() + y;
+            if (!onEdge(imageX, imageY) && std::abs(int(in[imageX]) - backgroundAt(imageX, imageY)) >= inkContrast) {
+                isInk[std::size_t(y) * width + x] = 1;
+                ++ink.pixels;
+                ink.box |= QRect(imageX, imageY, 1, 1);
+            }
+        }
+    }
+    const auto runs = [&](int start, int step, int count) {
+        int found = 0;
+        bool previous = false;
+        for (int i = 0; i < count; ++i) {
+            const bool current = isInk[std::size_t(start + i * step)];
+            found += current && !previous ? 1 : 0;
+            previous = current;
+        }
+        return found;
+    };
+    for (int y = 0; y < height && ink.solid; ++y)
+        ink.solid = runs(y * width, 1, width) <= 1;
+    for (int x = 0; x < width && ink.solid; ++x)
+        ink.solid = runs(x, width, height) <= 1;
+    // Pieces of ink, joined at sides or corners; regions of background, joined at sides, that reach no side of the
+    // box are holes.
+    std::vector<bool> seen(isInk.size(), false);
+    std::vector<int> pending;
+    for (int start = 0; start < width * height; ++start) {
+        if (seen[std::size_t(start)])
+            continue;
+        const bool inkRegion = isInk[std::size_t(start)];
+        bool closed = true;
+        seen[std::size_t(start)] = true;
+        pending.push_back(start);
+        while (!pending.empty()) {
+            const int at = pending.back();
+            pending.pop_back();
+            const int x = at % width;
+            const int y = at / width;
+            closed = closed && x > 0 && y > 0 && x + 1 < width && y + 1 < height;
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const bool joined = inkRegion ? (dx != 0 || dy != 0) : (dx == 0) != (dy == 0);
+                    const int nextX = x + dx;
+                    const int nextY = y + dy;
+                    if (!joined || nextX < 0 || nextY < 0 || nextX >= width || nextY >= height)
+                        continue;
+                    const int next = nextY * width + nextX;
+                    if (!seen[std::size_t(next)] && bool(isInk[std::size_t(next)]) == inkRegion) {
+                        seen[std::size_t(next)] = true;
+                        pending.push_back(next);
+                    }
+                }
+            }
+        }
+        if (inkRegion)
+            ++ink.pieces;
+        else if (closed)
+            ++ink.holes;
+    }
+    return ink;
+}
+
 bool TextStructure::hasLightText(const QImage &grey, const QRect &line) const
 {
     const QRect within = line & grey.rect();
@@ -450,7 +1058,7 @@ bool TextStructure::hasLightText(const QImage &grey, const QRect &line) const
     for (int y = within.top(); y <= within.bottom(); ++y) {
         const uchar *in = grey.constScanLine(y);
         for (int x = within.left(); x <= within.right(); ++x) {
-            const int difference = int(in[x]) - int(m_background[tileIndex(x, y)]);
+            const int difference = int(in[x]) - backgroundAt(x, y);
             if (difference >= inkContrast)
                 ++lighter;
             else if (difference <= -inkContrast)
@@ -458,19 +1066,6 @@ bool TextStructure::hasLightText(const QImage &grey, const QRect &line) const
         }
     }
     return lighter > darker;
-}
-
-QList<QRect> TextStructure::edgedTiles(const QRect &area) const
-{
-    QList<QRect> tiles;
-    for (int row = qMax(0, area.top() / tileSide); row <= qMin(m_rows - 1, area.bottom() / tileSide); ++row) {
-        for (int column = qMax(0, area.left() / tileSide); column <= qMin(m_columns - 1, area.right() / tileSide);
-             ++column) {
-            if (m_edged[std::size_t(row) * m_columns + column])
-                tiles.append(tileRect(column, row));
-        }
-    }
-    return tiles;
 }
 
 QImage TextStructure::areaImage(const QImage &grey, const QRect &area, const QList<QRect> &leftOut) const
@@ -482,7 +1077,7 @@ QImage TextStructure::areaImage(const QImage &grey, const QRect &area, const QLi
         for (int y = flat.top(); y <= flat.bottom(); ++y) {
             uchar *out = image.scanLine(y - within.top());
             for (int x = flat.left(); x <= flat.right(); ++x)
-                out[x - within.left()] = m_background[tileIndex(x, y)];
+                out[x - within.left()] = uchar(backgroundAt(x, y));
         }
     }
     // Each pixel as far from white as it is from the background of its place: dark glyphs on white wherever they
@@ -490,7 +1085,7 @@ QImage TextStructure::areaImage(const QImage &grey, const QRect &area, const QLi
     for (int y = within.top(); y <= within.bottom(); ++y) {
         uchar *out = image.scanLine(y - within.top());
         for (int x = within.left(); x <= within.right(); ++x) {
-            const int distance = std::abs(int(out[x - within.left()]) - int(m_background[tileIndex(x, y)]));
+            const int distance = std::abs(int(out[x - within.left()]) - backgroundAt(x, y));
             out[x - within.left()] = uchar(255 - qMin(255, distance * 3 / 2));
         }
     }

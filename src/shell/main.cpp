@@ -11,6 +11,7 @@
 #include "SingleInstance.h"
 #include "Symbols.h"
 #include "TerminationSignals.h"
+#include "TesseractTextRecognizer.h"
 #include "UserSettingsFile.h"
 #include "WebPagePreviews.h"
 
@@ -21,6 +22,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -34,6 +36,10 @@ void tellUser(const QString &message)
 
 int main(int argc, char **argv)
 {
+    // Started again by itself to try a text recognition model with the engine: a process that may end on the model,
+    // and does nothing else.
+    if (argc == 3 && std::strcmp(argv[1], TesseractTextRecognizer::modelCheckArgument) == 0)
+        return TesseractTextRecognizer::checkModel(QString::fromLocal8Bit(argv[2]));
     // Until the event loop runs, a termination signal has its default action and ends the process at once.
     traceStartup("main");
     tuneMemoryAllocatorForLargeLists();

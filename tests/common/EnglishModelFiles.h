@@ -116,6 +116,19 @@ inline QByteArray withOneNetworkByteChanged(QByteArray model)
     return model;
 }
 
+// The dictionary's word list in a format of another version (its mark changed): the engine reads such a model and
+// goes without that list; the program's own reading of the models it knows refuses it.
+inline QByteArray withWordListOfAnotherFormat(QByteArray model)
+{
+    constexpr int wordListIndex = 19;
+    qint64 offset = -1;
+    if (model.size() > 4 + 8 * (wordListIndex + 1))
+        std::memcpy(&offset, model.constData() + 4 + 8 * wordListIndex, 8);
+    if (offset > 0 && offset + 2 <= model.size())
+        model[offset] = char(43);
+    return model;
+}
+
 // The model with its network in floating point, as the "best" models keep it: each weight the integer one times its
 // row's scale, in doubles. It reads whole and the engine runs it; the line network does not.
 inline QByteArray withFloatNetwork(const QByteArray &model)

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace {
 
 // Each test starts the program as a new user does, whatever the tests before it left: no history and no settings.
@@ -33,6 +35,11 @@ class FreshProgramFolders final : public ::testing::EmptyTestEventListener
 
 int main(int argc, char **argv)
 {
+    // A text recogniser that meets a recognition model the program does not know starts its program again to try the
+    // model (TesseractTextRecognizer::modelCheckArgument): a test program cannot, and says so at once, rather than
+    // run its tests again; recognition is then off for that run.
+    if (argc == 3 && std::strcmp(argv[1], "--check-recognition-model") == 0)
+        return 3;
     // Tests never see the user's own data or settings: scripts/with-temp-home gives each program fresh XDG folders.
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Varnisto"));

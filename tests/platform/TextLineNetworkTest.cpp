@@ -37,11 +37,14 @@ namespace {
         GTEST_SKIP() << "this processor lacks the vector instructions the network runs on";                            \
     }
 
-// One line of dark text on white, a few pixels of white around its glyphs.
-QImage lineImage(const QString &text, const QString &family, int pixelSize)
+// One line of dark text on white, a few pixels of white around its glyphs; with `fullHinting`, its glyphs fitted to the
+// pixels as a desktop's full hinting fits them.
+QImage lineImage(const QString &text, const QString &family, int pixelSize, bool fullHinting = false)
 {
     QFont font(family);
     font.setPixelSize(pixelSize);
+    if (fullHinting)
+        font.setHintingPreference(QFont::PreferFullHinting);
     const QFontMetrics metrics(font);
     QImage image(metrics.horizontalAdvance(text) + 8, metrics.height() + 6, QImage::Format_Grayscale8);
     image.fill(Qt::white);
@@ -76,11 +79,52 @@ TEST(TextLineNetwork, ReadsALineAsDrawnAndNothingFromBlankOrTinyImages)
     EXPECT_EQ(network->readLine(QImage()), QString());
 }
 
+TEST(TextLineNetwork, KeepsTheNarrowSpacesOfSmallScreenTextAndAddsNoneToMonospacedCode)
+{
+    const QByteArray model = EnglishModelFiles::model();
+    REQUIRE_ENGLISH_MODEL(model);
+    REQUIRE_NETWORK(network, model);
+
+    // A status bar's or a list's small text leaves a space of three or four pixels between words, which the network
+    // alone reads as none ("Ln1, Col1", "2.0kB"); a monospaced face sets narrow signs as far apart from their
+    // neighbours, and they stay together.
+    const struct
+    {
+        const char *family;
+        int pixelSize;
+        const char *text;
+        bool fullHinting = false;
+    } lines[] = {
+        {"Noto Sans", 11, "Page 1 of 1"},
+        {"Noto Sans", 12, "Ln 1, Col 1"},
+        {"Noto Sans", 12, "12.8 GB complete"},
+        {"DejaVu Sans", 12, "2.0 kB Plain Text Tab Width: 8"},
+        {"DejaVu Sans", 13, "Ln 1, Col 1"},
+        {"DejaVu Sans", 15, "Ln 1, Col 1"},
+        {"DejaVu Sans Mono", 13, "-rw-r--r-- 1 root root 18342 Mar 12"},
+        {"Nimbus Mono PS", 13, "net = Decimal(0)"},
+        {"Nimbus Mono PS", 13, "amount = line_total(line[1])"},
+        {"Nimbus Mono PS", 15, "net = Decimal(0)"},
+        {"Noto Sans", 13, "2.0 kB", true},
+        {"DejaVu Sans", 13, "2.0 kB", true},
+        {"Noto Sans", 12, "96 kB Spreadsheet", true},
+        {"DejaVu Sans", 12, "640 kB Image", true},
+        {"DejaVu Sans Mono", 13, "the 3rd try at 1920x1080 px"},
+    };
+    for (const auto &line : lines) {
+        const QString text = QString::fromUtf8(line.text);
+        EXPECT_EQ(
+            network->readLine(lineImage(text, QString::fromUtf8(line.family), line.pixelSize, line.fullHinting)), text)
+            << line.family << " " << line.pixelSize;
+    }
+}
+
 TEST(TextLineNetwork, RefusesWhatIsNoModelItRunsAndSurvivesGarbledOnes)
 {
     const QByteArray model = EnglishModelFiles::model();
     REQUIRE_ENGLISH_MODEL(model);
     EXPECT_TRUE(TextLineNetwork::isWholeModel(model));
+    EXPECT_TRUE(TextLineNetwork::isCheckedModel(model));
 
     QByteArray unknownLayer = model;
     // A layer's kind, by its name, that neither this nor the engine knows.
@@ -105,8 +149,30 @@ TEST(TextLineNetwork, RefusesWhatIsNoModelItRunsAndSurvivesGarbledOnes)
         EXPECT_FALSE(TextLineNetwork::isWholeModel(row.bytes)) << row.name;
         TextLineNetwork::Refusal refusal = TextLineNetwork::Refusal::None;
         EXPECT_EQ(TextLineNetwork::fromModel(row.bytes, &refusal), nullptr) << row.name;
-        EXPECT_EQ(refusal, TextLineNetwork::Refusal::DamagedModel) << row.name;
+        // Which of them are damaged is the engine's to judge, in a process of its own, but for the models the
+        // network knows.
+        EXPECT_EQ(refusal,
+            TextLineNetwork::isCheckedModel(row.bytes) ? TextLineNetwork::Refusal::DamagedModel
+                                                       : TextLineNetwork::Refusal::UnknownModel)
+            << row.name;
     }
+
+    // A model the network knows, with a part it does not read refused by name: its word list in another format, and
+    // the same with one weight changed, which the network does not know (the engine reads both).
+    const QByteArray otherWordList = EnglishModelFiles::withWordListOfAnotherFormat(model);
+    const QByteArray otherWordListAndWeight = EnglishModelFiles::withOneNetworkByteChanged(otherWordList);
+    ASSERT_TRUE(TextLineNetwork::isCheckedModel(otherWordList));
+    ASSERT_FALSE(TextLineNetwork::isCheckedModel(otherWordListAndWeight));
+    for (const QByteArray &other : {otherWordList, otherWordListAndWeight}) {
+        QString refusedPart;
+        EXPECT_FALSE(TextLineNetwork::isWholeModel(other, &refusedPart));
+        EXPECT_EQ(refusedPart, QStringLiteral("the dictionary's word list"));
+    }
+    TextLineNetwork::Refusal refusal = TextLineNetwork::Refusal::None;
+    EXPECT_EQ(TextLineNetwork::fromModel(otherWordList, &refusal), nullptr);
+    EXPECT_EQ(refusal, TextLineNetwork::Refusal::DamagedModel);
+    EXPECT_EQ(TextLineNetwork::fromModel(otherWordListAndWeight, &refusal), nullptr);
+    EXPECT_EQ(refusal, TextLineNetwork::Refusal::UnknownModel);
 
     // Models that read whole but are not the one the network was checked against go to the engine: one that
     // differs by one weight, and one with its network in floating point (as the "best" models are).
@@ -175,13 +241,7 @@ TEST(TextLineKernels, AvxTwoAndVnniSumsAgree)
         // The layout TextLineNetwork makes for the VNNI sums.
         std::vector<int8_t> interleaved(weights.size(), 0);
         std::vector<int32_t> shiftedSums(paddedRows, 0);
-        for (int r = 0; r < paddedRows; ++r) {
-            for (int i = 0; i < stride; ++i) {
-                shiftedSums[r] += 128 * weights[std::size_t(r) * stride + i];
-                interleaved[std::size_t(r / 16) * 16 * stride + std::size_t(i / 4) * 64 + (r % 16) * 4 + i % 4]
-                    = weights[std::size_t(r) * stride + i];
-            }
-        }
+        interleave(rows, interleaved.data(), shiftedSums.data());
         rows.interleaved = interleaved.data();
         rows.shiftedSums = shiftedSums.data();
         std::vector<int32_t> vnni(paddedRows, 0);

@@ -441,6 +441,52 @@ TEST(TesseractTextRecognizer, FindsEveryLegibleLineOfAScreenshot)
     }
 }
 
+TEST(TesseractTextRecognizer, IconsBulletsAndADashedRuleBesideTextAreNotRead)
+{
+    // A window's pieces that stand alone as lines of their own: a drop-down arrow beside a label, bullets before
+    // the items of a list, a dashed rule, a filled icon and a caret beside a brace. Only the text comes out, the
+    // brace with it.
+    QImage image(640, 260, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(14);
+    painter.setFont(font);
+    painter.setPen(QColor(40, 40, 40));
+    painter.drawText(20, 30, QStringLiteral("Plain Text"));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(40, 40, 40));
+    painter.drawPolygon(QPolygon({QPoint(140, 20), QPoint(152, 20), QPoint(146, 27)}));
+    painter.fillRect(300, 14, 16, 16, QColor(52, 101, 164));
+    const QStringList items = {QStringLiteral("3 projects"), QStringLiteral("5 GB storage")};
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const int baseline = 80 + int(i) * 24;
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(QPoint(26, baseline - 5), 2, 2);
+        painter.setPen(QColor(40, 40, 40));
+        painter.drawText(60, baseline, items.at(i));
+    }
+    for (int y = 20; y < 240; y += 10)
+        painter.fillRect(600, y, 1, 5, QColor(120, 120, 120));
+    painter.fillRect(20, 180, 1, 16, QColor(40, 40, 40));
+    QFont mono(QStringLiteral("DejaVu Sans Mono"));
+    mono.setPixelSize(14);
+    painter.setFont(mono);
+    painter.drawText(60, 160, QStringLiteral("width = 1280"));
+    painter.drawText(60, 194, QStringLiteral("}"));
+    painter.end();
+
+    TesseractTextRecognizer recognizer;
+    const auto result = recognizer.recognize(image, TextRecognizer::Text);
+    ASSERT_TRUE(result.hasValue());
+    EXPECT_EQ(result->textLines.join(u'\n').toStdString(),
+        QStringList({QStringLiteral("Plain Text"), QStringLiteral("3 projects"), QStringLiteral("5 GB storage"),
+                        QStringLiteral("width = 1280"), QStringLiteral("}")})
+            .join(u'\n')
+            .toStdString());
+}
+
 TEST(TextStructure, AStopEndsTheLookForStructureAndLinesEarly)
 {
     // A long document: a quit must not wait until all of it has been looked through.

@@ -1,0 +1,441 @@
+#include "TextStructure.h"
+#include "ScreenshotFixture.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+
+#include <ZXing/BitMatrix.h>
+#include <ZXing/MultiFormatWriter.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+std::string describe(const QList<QRect> &rects)
+{
+    std::string text;
+    for (const QRect &rect : rects)
+        text += QStringLiteral(" (%1,%2 %3x%4)")
+                    .arg(rect.x())
+                    .arg(rect.y())
+                    .arg(rect.width())
+                    .arg(rect.height())
+                    .toStdString();
+    return text;
+}
+
+QList<QRect> linesOf(QImage &grey)
+{
+    TextStructure structure(grey);
+    structure.flattenTextless(grey);
+    QList<QRect> lines;
+    for (const QRect &region : structure.regions())
+        lines += structure.textLines(grey, region);
+    return lines;
+}
+
+// A window of a GTK program, as a screenshot of it alone gives: a header bar with a title, a side bar with a list, a
+// page with a few lines, and a 1-pixel border all around, in the last column and row of the picture.
+QImage gtkWindow(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(246, 245, 244));
+    QPainter painter(&image);
+    painter.fillRect(0, 0, width, 46, QColor(235, 235, 235));
+    painter.fillRect(0, 46, width, 1, QColor(205, 199, 194));
+    painter.fillRect(1, 47, 210, height - 48, Qt::white);
+    painter.fillRect(211, 47, 1, height - 48, QColor(205, 199, 194));
+    painter.setPen(QColor(180, 175, 170));
+    painter.drawRect(0, 0, width - 1, height - 1);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(14);
+    painter.setFont(font);
+    painter.setPen(QColor(46, 52, 54));
+    painter.drawText(QRect(0, 0, width, 46), Qt::AlignCenter, QStringLiteral("Application Class"));
+    const QStringList items = {QStringLiteral("Assistant"), QStringLiteral("Benchmark"), QStringLiteral("Builder"),
+        QStringLiteral("Button Boxes"), QStringLiteral("Change Display"), QStringLiteral("Clipboard"),
+        QStringLiteral("Color Chooser"), QStringLiteral("Combo Boxes"), QStringLiteral("Cursors")};
+    for (qsizetype i = 0; i < items.size(); ++i)
+        painter.drawText(28, 70 + int(i) * 25, items.at(i));
+    painter.drawText(233, 80, QStringLiteral("Demonstrates a simple application."));
+    painter.drawText(233, 105, QStringLiteral("This example uses GtkApplication and GtkBuilder."));
+    return image;
+}
+
+} // namespace
+
+TEST(TextStructure, AWindowBorderInTheLastColumnOrRowJoinsNoLines)
+{
+    // Whatever the window's size, a multiple of the tiles' side or not, its lines are found each on its own: the
+    // border in a narrower last column or row of tiles is an edge like any other, not ink joining every row.
+    for (const QSize size : {QSize(704, 400), QSize(710, 403), QSize(720, 416), QSize(730, 389), QSize(709, 385)}) {
+        QImage grey = gtkWindow(size.width(), size.height()).convertToFormat(QImage::Format_Grayscale8);
+        const QList<QRect> lines = linesOf(grey);
+        EXPECT_GE(lines.size(), 12) << size.width() << "x" << size.height() << describe(lines);
+        for (const QRect &line : lines)
+            EXPECT_LE(line.height(), 20) << size.width() << "x" << size.height() << describe(lines);
+    }
+}
+
+TEST(TextStructure, TheStrokesOfLargeBoldGlyphsKeepTheirInk)
+{
+    // Where a stroke fills most of a tile, the tile's background is that of the page around it: given to the engine,
+    // every pixel of the glyphs is as dark as it was, with no square of background punched into it.
+    for (const auto &[pixelSize, text] : {std::pair {24, QStringLiteral("NO PARKING BETWEEN 8 AND 18")},
+             std::pair {32, QStringLiteral("NO PARKING BETWEEN 8 AND 18")},
+             std::pair {40, QStringLiteral("EMERGENCY EXIT KEEP THIS DOOR CLEAR")}}) {
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(pixelSize);
+        font.setBold(true);
+        QImage image(QFontMetrics(font).horizontalAdvance(text) + 80, pixelSize * 3, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setFont(font);
+        painter.setPen(QColor(17, 17, 17));
+        painter.drawText(40, pixelSize * 2, text);
+        painter.end();
+        QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+        const QImage original = grey.copy();
+        TextStructure structure(grey);
+        structure.flattenTextless(grey);
+        const QImage area = structure.areaImage(grey, grey.rect(), {});
+        qint64 ink = 0;
+        qint64 lost = 0;
+        QRect lostAt;
+        for (int y = 0; y < grey.height(); ++y) {
+            for (int x = 0; x < grey.width(); ++x) {
+                if (original.constScanLine(y)[x] < 64) {
+                    ++ink;
+                    if (area.constScanLine(y)[x] > 160) {
+                        ++lost;
+                        lostAt |= QRect(x, y, 1, 1);
+                    }
+                }
+            }
+        }
+        EXPECT_GT(ink, 0);
+        EXPECT_EQ(lost, 0) << pixelSize << " px: " << lost << " of " << ink << " pixels of ink came out light, in"
+                           << describe({lostAt});
+    }
+}
+
+TEST(TextStructure, AButtonsFillStaysTheBackgroundOfItsLightLabel)
+{
+    // Blue buttons with white labels on a white page, as a web page shows them, at every height within a tile: the
+    // page reaches into the tiles of each button's edges, yet the button's fill stays the background of its label,
+    // whose letters come out dark to its last one.
+    for (int top = 16; top < 16 + TextStructure::tileSide; ++top) {
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(14);
+        const QStringList labels
+            = {QStringLiteral("Choose Starter"), QStringLiteral("Choose Team"), QStringLiteral("Choose Business")};
+        QImage image(760, 80, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setFont(font);
+        QList<QRect> buttons;
+        for (qsizetype i = 0; i < labels.size(); ++i) {
+            const QRect button(40 + int(i) * 250, top, QFontMetrics(font).horizontalAdvance(labels.at(i)) + 28, 28);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(31, 111, 235));
+            painter.drawRoundedRect(button, 4, 4);
+            painter.setPen(Qt::white);
+            painter.drawText(button, Qt::AlignCenter, labels.at(i));
+            buttons.append(button);
+        }
+        painter.end();
+        QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+        const QImage original = grey.copy();
+        TextStructure structure(grey);
+        structure.flattenTextless(grey);
+        const QImage area = structure.areaImage(grey, grey.rect(), {});
+        qint64 letters = 0;
+        qint64 lightLetters = 0;
+        for (const QRect &button : buttons) {
+            for (int y = button.top() + 3; y <= button.bottom() - 3; ++y) {
+                for (int x = button.left() + 3; x <= button.right() - 3; ++x) {
+                    if (original.constScanLine(y)[x] > 230) {
+                        ++letters;
+                        lightLetters += area.constScanLine(y)[x] > 160 ? 1 : 0;
+                    }
+                }
+            }
+        }
+        EXPECT_GT(letters, 0);
+        EXPECT_EQ(lightLetters, 0) << "buttons at " << top << ": " << lightLetters << " of " << letters
+                                   << " pixels of the labels came out light";
+    }
+}
+
+TEST(TextStructure, TheInkOfALineIsCountedInPiecesAndHoles)
+{
+    // What tells an icon or a bullet from a glyph: the pieces of a line's ink, the holes they close and whether each
+    // row and column crosses them once.
+    const struct
+    {
+        const char *name;
+        std::function<void(QPainter &)> paint;
+        int pieces;
+        int holes;
+        bool solid;
+    } shapes[] = {
+        {"a drop-down arrow",
+            [](QPainter &painter) {
+                painter.drawPolygon(QPolygon({QPoint(40, 40), QPoint(52, 40), QPoint(46, 47)}));
+            },
+            1, 0, true},
+        {"a bullet", [](QPainter &painter) { painter.drawEllipse(QPoint(44, 44), 3, 3); }, 1, 0, true},
+        {"a letter H", [](QPainter &painter) { painter.drawText(40, 52, QStringLiteral("H")); }, 1, 0, false},
+        {"a letter o", [](QPainter &painter) { painter.drawText(40, 52, QStringLiteral("o")); }, 1, 1, false},
+        {"a word OK", [](QPainter &painter) { painter.drawText(40, 52, QStringLiteral("OK")); }, 2, 1, false},
+    };
+    for (const auto &shape : shapes) {
+        QImage image(120, 90, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(16);
+        painter.setFont(font);
+        painter.setPen(QColor(30, 30, 30));
+        painter.setBrush(QColor(30, 30, 30));
+        shape.paint(painter);
+        painter.end();
+        QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+        TextStructure structure(grey);
+        structure.flattenTextless(grey);
+        const QList<QRect> lines = structure.textLines(grey, grey.rect());
+        ASSERT_EQ(lines.size(), 1) << shape.name;
+        const TextStructure::Ink ink = structure.inkOf(grey, lines.first());
+        EXPECT_EQ(ink.box, lines.first()) << shape.name;
+        EXPECT_EQ(ink.pieces, shape.pieces) << shape.name;
+        EXPECT_EQ(ink.holes, shape.holes) << shape.name;
+        EXPECT_EQ(ink.solid, shape.solid) << shape.name;
+    }
+}
+
+TEST(TextStructure, TheFirstLetterBesideAWindowsSideBelongsToItsLine)
+{
+    // A window's side against a graded wallpaper, its text a few pixels inside: wherever the side falls within a
+    // tile, the first letter is told from the window's background, not the wallpaper's, and starts the line.
+    for (int side = 96; side < 96 + TextStructure::tileSide; ++side) {
+        QImage image(900, 300, QImage::Format_RGB32);
+        QPainter painter(&image);
+        QLinearGradient wallpaper(0, 0, 0, 300);
+        wallpaper.setColorAt(0, QColor(91, 134, 184));
+        wallpaper.setColorAt(1, QColor(27, 40, 56));
+        painter.fillRect(image.rect(), wallpaper);
+        painter.fillRect(side, 20, 700, 260, Qt::white);
+        painter.fillRect(side, 20, 1, 260, QColor(60, 60, 60));
+        QFont font(QStringLiteral("DejaVu Sans Mono"));
+        font.setPixelSize(15);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(side + 3, 60, QStringLiteral("Project review on Thursday"));
+        painter.drawText(side + 3, 80, QStringLiteral("The second beta goes out"));
+        painter.end();
+        QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+        TextStructure structure(grey);
+        structure.flattenTextless(grey);
+        QList<QRect> lines;
+        for (const QRect &region : structure.regions())
+            lines += structure.textLines(grey, region);
+        // Each line of text starts at its first letter's first dark column.
+        for (const int baseline : {60, 80}) {
+            int firstInk = image.width();
+            for (int y = baseline - 12; y < baseline + 3; ++y) {
+                for (int x = side + 1; x < side + 20; ++x) {
+                    if (qGray(image.pixel(x, y)) < 128)
+                        firstInk = qMin(firstInk, x);
+                }
+            }
+            const auto found = std::count_if(lines.cbegin(), lines.cend(), [&](const QRect &line) {
+                return line.left() <= firstInk && line.left() > side && line.right() > side + 100
+                    && line.top() > baseline - 20 && line.bottom() < baseline + 6;
+            });
+            EXPECT_EQ(found, 1) << "side at " << side << ", first ink at " << firstInk << describe(lines);
+        }
+        for (const QRect &line : lines) {
+            if (line.top() > 40 && line.bottom() < 90) {
+                EXPECT_TRUE(structure.isPlain(line)) << "side at " << side << describe({line});
+            }
+        }
+    }
+}
+
+TEST(TextStructure, AMenuAboveATallBlockIsALineOfItsOwn)
+{
+    // A window's menu, and below it, a few pixels further than a line's height, a block of lines that touch (a
+    // dialog over the window's tool bar and page): the menu is no mark above the block, as the dots of a line of i
+    // and j are above their line, and stays a line of its own.
+    QImage image(520, 200, QImage::Format_RGB32);
+    image.fill(QColor(239, 239, 239));
+    QPainter painter(&image);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(13);
+    painter.setFont(font);
+    painter.setPen(QColor(20, 20, 20));
+    painter.drawText(10, 38, QStringLiteral("File Edit Options Search Help"));
+    ScreenshotFixture::paintPhoto(painter, QRect(10, 54, 60, 100), 5);
+    for (int i = 0; i < 6; ++i)
+        painter.drawText(80, 66 + i * 17, QStringLiteral("A line of the block beside a picture"));
+    painter.end();
+    QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    const QList<QRect> lines = linesOf(grey);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_LE(lines.first().bottom(), 40) << describe(lines);
+}
+
+TEST(TextStructure, AnEditorsLineNumbersArePlainLinesBesideTheirLinesInTheGutter)
+{
+    // An editor's gutter a little darker than its page, its numbers a few pixels from the text, wherever the border
+    // falls within a tile: each number and each line of text is a line of its own, standing on a plain background, so
+    // that the border between the two backgrounds crosses no line.
+    for (int border = 24; border < 24 + TextStructure::tileSide; ++border) {
+        QImage image(600, 140, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.fillRect(0, 0, border, image.height(), QColor(237, 237, 237));
+        QFont font(QStringLiteral("DejaVu Sans Mono"));
+        font.setPixelSize(14);
+        painter.setFont(font);
+        painter.setPen(QColor(40, 40, 40));
+        const QStringList lines = {QStringLiteral("Monday: freeze the translations"),
+            QStringLiteral("Tuesday: send the beta"), QStringLiteral("Wednesday: collect the reports")};
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const int baseline = 30 + int(i) * 18;
+            painter.drawText(border - 12, baseline, QString::number(i + 3));
+            painter.drawText(border + 3, baseline, lines.at(i));
+        }
+        painter.end();
+        QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+        TextStructure structure(grey);
+        structure.flattenTextless(grey);
+        QList<QRect> found;
+        for (const QRect &region : structure.regions())
+            found += structure.textLines(grey, region);
+        ASSERT_EQ(found.size(), 2 * lines.size()) << "border at " << border << describe(found);
+        for (const QRect &line : found) {
+            EXPECT_TRUE(line.right() < border || line.left() >= border) << "border at " << border << describe({line});
+            EXPECT_TRUE(structure.isPlain(line)) << "border at " << border << describe({line});
+        }
+    }
+}
+
+TEST(TextStructure, ACheckBoxOrAnIconBeforeALabelIsAPieceOfItsOwn)
+{
+    // The rows of a list: a ticked check box far before a file's name, and a file's icon, taller than the name, a few
+    // pixels before it. The name is a line of its own rows, without the box or the icon.
+    QImage image(420, 90, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(13);
+    painter.setFont(font);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(53, 132, 228));
+    painter.drawRoundedRect(QRect(20, 17, 16, 16), 3, 3);
+    painter.setPen(QPen(Qt::white, 2));
+    painter.drawPolyline(QPolygon({QPoint(24, 25), QPoint(27, 28), QPoint(32, 21)}));
+    painter.setPen(QColor(40, 40, 40));
+    painter.drawText(62, 30, QStringLiteral("holiday-photos.zip 48.2 MB"));
+    painter.fillRect(20, 50, 14, 18, QColor(120, 120, 120));
+    painter.fillRect(22, 52, 10, 14, QColor(245, 245, 245));
+    painter.drawText(42, 64, QStringLiteral("invoice.py"));
+    painter.end();
+    QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    const QList<QRect> lines = linesOf(grey);
+    for (const int labelLeft : {62, 42}) {
+        const auto label = std::find_if(
+            lines.cbegin(), lines.cend(), [&](const QRect &line) { return std::abs(line.left() - labelLeft) <= 2; });
+        EXPECT_NE(label, lines.cend()) << "the label at " << labelLeft << describe(lines);
+    }
+}
+
+TEST(TextStructure, GlyphStrokesAndACursorBlockAreNoEdges)
+{
+    // Brackets and a dollar sign taller than a tile, and a terminal's cursor block beside the prompt: the line stands
+    // on its plain background, read whole; a rule under it, as long as the line, is an edge.
+    QImage image(700, 120, QImage::Format_RGB32);
+    image.fill(QColor(28, 28, 28));
+    QPainter painter(&image);
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setPixelSize(19);
+    painter.setFont(font);
+    painter.setPen(QColor(224, 224, 224));
+    const QString prompt = QStringLiteral("[09:41:07] anna@desk:~$ ");
+    painter.drawText(4, 40, prompt);
+    const QFontMetrics metrics(font);
+    painter.fillRect(4 + metrics.horizontalAdvance(prompt), 40 - metrics.ascent(), metrics.horizontalAdvance(u'M'),
+        metrics.height(), QColor(224, 224, 224));
+    painter.fillRect(4, 90, 600, 1, QColor(224, 224, 224));
+    painter.drawText(4, 88, QStringLiteral("[ruled] $HOME"));
+    painter.end();
+    QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    TextStructure structure(grey);
+    structure.flattenTextless(grey);
+    QList<QRect> lines;
+    for (const QRect &region : structure.regions())
+        lines += structure.textLines(grey, region);
+    ASSERT_EQ(lines.size(), 2) << describe(lines);
+    EXPECT_LE(lines.at(0).left(), 8) << describe(lines);
+    EXPECT_GT(lines.at(0).right(), 4 + metrics.horizontalAdvance(prompt)) << describe(lines);
+    EXPECT_TRUE(structure.isPlain(lines.at(0))) << describe(lines);
+    EXPECT_FALSE(structure.isPlain(lines.at(1).adjusted(0, 0, 0, 3))) << describe(lines);
+}
+
+TEST(TextStructure, APictureIsToldFromABlockOfTextByItsContent)
+{
+    // What the lines cannot divide is read by the engine unless its content says it is a picture: a QR code (no blank
+    // rows between lines of text) or a photo (most pixels far from the background of their place); a block of lines
+    // joined by a frame beside them is text.
+    const QRect block(40, 40, 240, 240);
+    const struct
+    {
+        const char *name;
+        std::function<void(QPainter &)> paint;
+        bool picture;
+    } cases[] = {
+        {"a QR code",
+            [&](QPainter &painter) {
+                const ZXing::BitMatrix matrix
+                    = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode).encode("https://example.org/a", 240, 240);
+                for (int y = 0; y < matrix.height(); ++y) {
+                    for (int x = 0; x < matrix.width(); ++x) {
+                        if (matrix.get(x, y))
+                            painter.fillRect(block.x() + x, block.y() + y, 1, 1, Qt::black);
+                    }
+                }
+            },
+            true},
+        {"a photo", [&](QPainter &painter) { ScreenshotFixture::paintPhoto(painter, block, 5); }, true},
+        {"lines of text beside a frame",
+            [&](QPainter &painter) {
+                QFont font(QStringLiteral("DejaVu Sans"));
+                font.setPixelSize(14);
+                painter.setFont(font);
+                painter.setPen(Qt::black);
+                for (int i = 0; i < 10; ++i)
+                    painter.drawText(block.x() + 8, block.y() + 18 + i * 22, QStringLiteral("Line of text %1").arg(i));
+                painter.fillRect(block.right(), block.top(), 1, block.height(), QColor(90, 90, 90));
+            },
+            false},
+    };
+    for (const auto &row : cases) {
+        QImage image(320, 320, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        row.paint(painter);
+        painter.end();
+        QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+        const TextStructure structure(grey);
+        EXPECT_EQ(structure.looksLikePicture(grey, block), row.picture) << row.name;
+    }
+}
