@@ -141,14 +141,15 @@ public:
         QFile maps(QStringLiteral("/proc/self/smaps"));
         if (m_codeFiles.isEmpty() || !maps.open(QIODevice::ReadOnly | QIODevice::Text))
             return;
-        std::optional<std::pair<quintptr, quintptr>> range;
+        // The code mapping whose page counts come next: none while both ends are 0.
+        std::pair<quintptr, quintptr> range {0, 0};
         for (QByteArray line = maps.readLine(); !line.isEmpty(); line = maps.readLine()) {
             if (const auto mapping = codeMapping(line)) {
-                range = m_codeFiles.contains(mapping->second) ? std::optional(mapping->first) : std::nullopt;
-            } else if (range && line.startsWith("Anonymous:")) {
+                range = m_codeFiles.contains(mapping->second) ? mapping->first : std::pair<quintptr, quintptr> {0, 0};
+            } else if (range.second > range.first && line.startsWith("Anonymous:")) {
                 if (line.mid(10).trimmed() == "0 kB")
-                    madvise(reinterpret_cast<void *>(range->first), range->second - range->first, MADV_DONTNEED);
-                range.reset();
+                    madvise(reinterpret_cast<void *>(range.first), range.second - range.first, MADV_DONTNEED);
+                range = {0, 0};
             }
         }
     }

@@ -182,8 +182,9 @@ TEST(TextLineNetwork, RefusesWhatIsNoModelItRunsAndSurvivesGarbledOnes)
         EXPECT_TRUE(TextLineNetwork::isWholeModel(other));
         TextLineNetwork::Refusal refusal = TextLineNetwork::Refusal::None;
         EXPECT_EQ(TextLineNetwork::fromModel(other, &refusal), nullptr);
-        if (TextLineKernels::available() != TextLineKernels::Level::None)
+        if (TextLineKernels::available() != TextLineKernels::Level::None) {
             EXPECT_EQ(refusal, TextLineNetwork::Refusal::UnknownModel);
+        }
     }
 
     // Sizes and counts overwritten all through the file: read whole or not, never read beyond the file; within
@@ -196,8 +197,9 @@ TEST(TextLineNetwork, RefusesWhatIsNoModelItRunsAndSurvivesGarbledOnes)
             garbled[i] = char(0x7f);
         (void)TextLineNetwork::isWholeModel(garbled);
         const auto lineNetwork = TextLineNetwork::fromModel(garbled);
-        if (at >= network->first && at < network->first + network->second)
+        if (at >= network->first && at < network->first + network->second) {
             EXPECT_EQ(lineNetwork, nullptr) << at;
+        }
     }
 }
 
