@@ -1,6 +1,7 @@
 // The tag dialog on a real display, creating and editing, in light and dark. Each run leaves its pictures in the
 // screenshots folder.
 
+#include "InterfaceLooks.h"
 #include "Localization.h"
 #include "NewTagDialog.h"
 #include "SettingsLook.h"
@@ -53,17 +54,9 @@ TEST(TagDialog, TheFocusedColourDotShowsItsRing)
     const QDir folder(QStringLiteral(VARNISTO_SCREENSHOT_DIRECTORY));
     QDir().mkpath(folder.path());
     StyleAppearanceApplier appearance;
-    const struct
-    {
-        AppAppearance mode;
-        QString language;
-        QString name;
-    } shots[] = {{AppAppearance::light, u"en"_qs, u"light"_qs}, {AppAppearance::dark, u"en"_qs, u"dark"_qs},
-        {AppAppearance::light, u"de"_qs, u"de"_qs}, {AppAppearance::dark, u"ja"_qs, u"ja-dark"_qs}};
-    for (const auto &shot : shots) {
-        SCOPED_TRACE(shot.name.toStdString());
-        appearance.apply(shot.mode);
-        setCurrentInterfaceLanguage(shot.language);
+    for (const InterfaceLook &look : interfaceLooks) {
+        SCOPED_TRACE(look.name.toStdString());
+        applyInterfaceLook(appearance, look);
         QDialog *sheet = TagDialogSheet::shared().presentTagDialog(
             nullptr, std::nullopt, [](const QString &, const QColor &) -> std::optional<QString> { return {}; });
         ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
@@ -75,7 +68,7 @@ TEST(TagDialog, TheFocusedColourDotShowsItsRing)
         ASSERT_EQ(QApplication::focusWidget(), dialog->colorButtons().at(1));
         const QImage picture = stillPicture([&] { return sheet->grab().toImage(); });
         ASSERT_FALSE(picture.isNull());
-        EXPECT_TRUE(picture.save(folder.filePath(u"tag-dialog-focused-dot-"_qs + shot.name + u".png"_qs)));
+        EXPECT_TRUE(picture.save(folder.filePath(u"tag-dialog-focused-dot-"_qs + look.name + u".png"_qs)));
         // The ring is the accent colour, around the second dot and not the first.
         const auto ringed = [&](int index) {
             QWidget *dot = dialog->colorButtons().at(index);
@@ -141,7 +134,10 @@ TEST(TagDialog, ReturnFromTheKeyboardCreatesTheTagOnce)
         }
         ASSERT_EQ(xdotool({u"key"_qs, u"Return"_qs}), 0);
         QTRY_VERIFY(!watched || !watched->isVisible());
-        QTest::qWait(100); // a second confirmation would come now
+        // A second confirmation would come from what the keystroke has left to deliver (its release, events it
+        // posted) while the sheet is there: every event of it read from the server and handled, and the sheet gone.
+        QGuiApplication::sync();
+        QTRY_VERIFY(!watched);
         EXPECT_EQ(created, QStringList({u"Errands"_qs}));
         EXPECT_EQ(colors.value(0), NewTagDialog::tagColors().at(size_t(c.color)));
         delete watched;
