@@ -60,9 +60,7 @@ bool openActions(RunningVarnisto &varnisto)
 TEST(HistoryCommandPalette, TransformsTheSelectedTextAndClosesOnAClickOutside)
 {
     storeHistoryWindowPreferences(AppAppearance::light);
-    QLineEdit receiver;
-    receiver.setWindowTitle(QStringLiteral("Receiver"));
-    receiver.setGeometry(60, 60, 420, 40);
+    Receiver receiver;
 
     RunningVarnisto varnisto;
     ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("started with 0 items")));
@@ -108,9 +106,7 @@ TEST(HistoryCommandPalette, TransformsTheSelectedTextAndClosesOnAClickOutside)
 TEST(HistoryCommandPalette, LooksRightInTheDarkToo)
 {
     storeHistoryWindowPreferences(AppAppearance::dark);
-    QLineEdit receiver;
-    receiver.setWindowTitle(QStringLiteral("Receiver"));
-    receiver.setGeometry(60, 60, 420, 40);
+    Receiver receiver;
 
     RunningVarnisto varnisto;
     ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("started with")));
@@ -179,9 +175,7 @@ TEST(HistoryCommandPalette, TheDeleteAllQuestionIsPaintedAsSoonAsItShows)
         const QString suffix = appearance == AppAppearance::light ? u"light"_qs : u"dark"_qs;
         SCOPED_TRACE(suffix.toStdString());
         storeHistoryWindowPreferences(appearance, [](AppPreferences &p) { p.warnOnClearHistory = true; });
-        QLineEdit receiver;
-        receiver.setWindowTitle(QStringLiteral("Receiver"));
-        receiver.setGeometry(60, 60, 420, 40);
+        Receiver receiver;
 
         RunningVarnisto varnisto;
         ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("started with")));

@@ -60,14 +60,9 @@ bool down(int n)
 
 struct Desktop
 {
-    Desktop()
-    {
-        receiver.setWindowTitle(QStringLiteral("Receiver"));
-        receiver.setGeometry(60, 60, 420, 40);
-    }
     std::optional<QString> openHistory(RunningVarnisto &varnisto) { return openHistoryWindow(varnisto, receiver); }
 
-    QLineEdit receiver;
+    Receiver receiver;
 };
 
 // A point of the list below its one row: the right-click there is for the selected item, the first, as one on the

@@ -89,9 +89,7 @@ std::optional<ClipboardItem> storedItemWithText(const QString &text)
 
 TEST(HistoryToolbar, SearchesByTypeWithAChipAndSortsFromTheMenu)
 {
-    QLineEdit receiver;
-    receiver.setWindowTitle(QStringLiteral("Receiver"));
-    receiver.setGeometry(60, 60, 420, 40);
+    Receiver receiver;
     for (const AppAppearance appearance : {AppAppearance::light, AppAppearance::dark}) {
         const QString suffix = appearance == AppAppearance::light ? u"light"_qs : u"dark"_qs;
         SCOPED_TRACE(suffix.toStdString());
@@ -232,9 +230,7 @@ TEST(HistoryToolbar, SearchesByTypeWithAChipAndSortsFromTheMenu)
 // presses. Pictures of the pin with the focus, light and dark.
 TEST(HistoryToolbar, TheWindowWorksWithTheKeysAlone)
 {
-    QLineEdit receiver;
-    receiver.setWindowTitle(QStringLiteral("Receiver"));
-    receiver.setGeometry(60, 60, 420, 40);
+    Receiver receiver;
     for (const AppAppearance appearance : {AppAppearance::light, AppAppearance::dark}) {
         const QString suffix = appearance == AppAppearance::light ? u"light"_qs : u"dark"_qs;
         SCOPED_TRACE(suffix.toStdString());

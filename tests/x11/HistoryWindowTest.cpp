@@ -8,6 +8,7 @@
 #include "SQLiteHistoryStore.h"
 
 #include "DesktopQueries.h"
+#include "HistoryWindowPreferences.h"
 #include "HistoryWindowSession.h"
 #include "KeyboardTestSupport.h"
 #include "RunningVarnisto.h"
@@ -36,13 +37,6 @@ namespace {
 
 const QString title = QStringLiteral("Clipboard History");
 
-QString settingsFile()
-{
-    return QSettings(
-        QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Varnisto"), QStringLiteral("Varnisto"))
-        .fileName();
-}
-
 // The stored texts, latest copy first: the order the window lists them in.
 QStringList storedTexts()
 {
@@ -58,11 +52,6 @@ QStringList storedTexts()
 
 struct Desktop
 {
-    Desktop()
-    {
-        receiver.setWindowTitle(QStringLiteral("Receiver"));
-        receiver.setGeometry(60, 60, 420, 40);
-    }
     std::optional<QString> openHistory(RunningVarnisto &varnisto) { return openHistoryWindow(varnisto, receiver); }
     // The history window opened: the area of its list, or nothing when it did not come.
     std::optional<QRect> openHistoryList(RunningVarnisto &varnisto)
@@ -84,12 +73,12 @@ struct Desktop
             && !visibleWindowNamed(title);
     }
 
-    QLineEdit receiver;
+    Receiver receiver;
 };
 
 void storePreferences(const std::function<void(AppPreferences &)> &change)
 {
-    PreferencesStore store(settingsFile());
+    PreferencesStore store(varnistoSettingsFile());
     AppPreferences preferences = store.load();
     preferences.hasCompletedOnboarding = true;
     preferences.soundEffectsEnabled = false;

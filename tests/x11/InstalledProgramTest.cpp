@@ -108,9 +108,7 @@ TEST(InstalledProgram, ShowsAWebPageThroughTheModuleOfItsInstallation)
     ASSERT_TRUE(install(prefix.path()));
     storeHistoryWindowPreferences(AppAppearance::light);
     LoopbackPage page;
-    QLineEdit receiver;
-    receiver.setWindowTitle(QStringLiteral("Receiver"));
-    receiver.setGeometry(60, 60, 420, 40);
+    Receiver receiver;
 
     RunningVarnisto varnisto(environmentWithoutSessionBus(), prefix.filePath(QStringLiteral("bin/varnisto")));
     ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("started with")));
@@ -145,9 +143,7 @@ TEST(InstalledProgram, WithoutItsModuleALinkShowsItsCardAndTheLogSaysWhyOnce)
     ASSERT_TRUE(QFile::remove(prefix.filePath(installedModule)));
     storeHistoryWindowPreferences(AppAppearance::light);
     LoopbackPage page;
-    QLineEdit receiver;
-    receiver.setWindowTitle(QStringLiteral("Receiver"));
-    receiver.setGeometry(60, 60, 420, 40);
+    Receiver receiver;
 
     RunningVarnisto varnisto(environmentWithoutSessionBus(), prefix.filePath(QStringLiteral("bin/varnisto")));
     ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("started with")));

@@ -6,6 +6,7 @@
 #include "PreferencesStore.h"
 
 #include "DesktopQueries.h"
+#include "HistoryWindowPreferences.h"
 #include "KeyboardTestSupport.h"
 #include "RunningVarnisto.h"
 
@@ -27,13 +28,6 @@ const QString historyTitle = QStringLiteral("Clipboard History");
 const QStringList stepNames
     = {QStringLiteral("intro"), QStringLiteral("history-shortcut"), QStringLiteral("select-and-paste"),
         QStringLiteral("pasting"), QStringLiteral("organize"), QStringLiteral("finish")};
-
-QString settingsFile()
-{
-    return QSettings(
-        QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Varnisto"), QStringLiteral("Varnisto"))
-        .fileName();
-}
 
 // The window's content as the display shows it now.
 QImage capture(const QString &window)
@@ -157,7 +151,7 @@ QString fontName()
 
 TEST(Onboarding, AFirstStartWalksIntoTheHistoryAndTheNextStartGoesToTheTray)
 {
-    ASSERT_FALSE(QFile::exists(settingsFile())); // an empty configuration
+    ASSERT_FALSE(QFile::exists(varnistoSettingsFile())); // an empty configuration
     {
         RunningVarnisto varnisto;
         ASSERT_TRUE(varnisto.waitForStarted());
@@ -184,7 +178,7 @@ TEST(Onboarding, AFirstStartWalksIntoTheHistoryAndTheNextStartGoesToTheTray)
         clickPrimary(*window);
         EXPECT_TRUE(waitUntil([&] { return visibleWindowNamed(historyTitle).has_value(); }));
         EXPECT_TRUE(waitUntil([&] { return !visibleWindowNamed(onboardingTitle).has_value(); }));
-        EXPECT_TRUE(PreferencesStore(settingsFile()).load().hasCompletedOnboarding);
+        EXPECT_TRUE(PreferencesStore(varnistoSettingsFile()).load().hasCompletedOnboarding);
 
         varnisto.terminate();
         ASSERT_TRUE(varnisto.waitForFinished());
@@ -207,7 +201,7 @@ TEST(Onboarding, ClosedByHandItComesBackAtTheNextStart)
 {
     AppPreferences preferences;
     preferences.appearance = AppAppearance::dark;
-    PreferencesStore(settingsFile()).save(preferences);
+    PreferencesStore(varnistoSettingsFile()).save(preferences);
 
     for (int start = 0; start < 2; ++start) {
         SCOPED_TRACE(start);
@@ -233,7 +227,7 @@ TEST(Onboarding, ClosedByHandItComesBackAtTheNextStart)
         EXPECT_EQ(varnisto.process().state(), QProcess::Running);
         varnisto.terminate();
         ASSERT_TRUE(varnisto.waitForFinished());
-        EXPECT_FALSE(PreferencesStore(settingsFile()).load().hasCompletedOnboarding);
+        EXPECT_FALSE(PreferencesStore(varnistoSettingsFile()).load().hasCompletedOnboarding);
     }
 }
 
@@ -247,7 +241,7 @@ TEST(Onboarding, TheKeyboardAloneWalksItIntoTheHistory)
         SCOPED_TRACE(look.toStdString());
         AppPreferences preferences;
         preferences.appearance = appearance;
-        PreferencesStore(settingsFile()).save(preferences);
+        PreferencesStore(varnistoSettingsFile()).save(preferences);
 
         RunningVarnisto varnisto;
         ASSERT_TRUE(varnisto.waitForStarted());
@@ -287,11 +281,11 @@ TEST(Onboarding, TheKeyboardAloneWalksItIntoTheHistory)
             previous = settledCapture(*window, previous);
             ASSERT_FALSE(previous.isNull());
         }
-        EXPECT_FALSE(PreferencesStore(settingsFile()).load().hasCompletedOnboarding);
+        EXPECT_FALSE(PreferencesStore(varnistoSettingsFile()).load().hasCompletedOnboarding);
         press(QStringLiteral("Return"));
         EXPECT_TRUE(waitUntil([&] { return visibleWindowNamed(historyTitle).has_value(); }));
         EXPECT_TRUE(waitUntil([&] { return !visibleWindowNamed(onboardingTitle).has_value(); }));
-        EXPECT_TRUE(PreferencesStore(settingsFile()).load().hasCompletedOnboarding);
+        EXPECT_TRUE(PreferencesStore(varnistoSettingsFile()).load().hasCompletedOnboarding);
 
         varnisto.terminate();
         ASSERT_TRUE(varnisto.waitForFinished());
@@ -303,8 +297,9 @@ TEST(Onboarding, TheKeyboardAloneWalksItIntoTheHistory)
 // "onboarding-font-<font>-<language>-<look>-<n>-<step>.png" to be looked at for clipped or crowded texts.
 TEST(Onboarding, TheWelcomeIsPhotographedInEachLanguageAndLook)
 {
-    if (const QString font = qEnvironmentVariable("VARNISTO_TEST_FONT"); !font.isEmpty())
+    if (const QString font = qEnvironmentVariable("VARNISTO_TEST_FONT"); !font.isEmpty()) {
         ASSERT_EQ(QFontInfo(QApplication::font()).family(), font);
+    }
     for (const QString &language : {QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("ja")}) {
         for (const AppAppearance appearance : {AppAppearance::light, AppAppearance::dark}) {
             const QString name = fontName() + u'-' + language + u'-' + lookName(appearance);
@@ -312,7 +307,7 @@ TEST(Onboarding, TheWelcomeIsPhotographedInEachLanguageAndLook)
             AppPreferences preferences;
             preferences.appearance = appearance;
             preferences.language = language;
-            PreferencesStore(settingsFile()).save(preferences);
+            PreferencesStore(varnistoSettingsFile()).save(preferences);
 
             RunningVarnisto varnisto;
             ASSERT_TRUE(varnisto.waitForStarted());

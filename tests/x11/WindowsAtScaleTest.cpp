@@ -277,9 +277,7 @@ void checkTheHistory(const Look &look, QWidget &receiver)
 
 TEST(WindowsAtScale, EveryWindowOpensWholeOnTheScreenAndLongMenusScroll)
 {
-    QLineEdit receiver;
-    receiver.setWindowTitle(QStringLiteral("Receiver"));
-    receiver.setGeometry(60, 60, 420, 40);
+    Receiver receiver;
     for (const Look &look : interfaceLooks) {
         SCOPED_TRACE(look.name.toStdString());
         checkTheFirstStart(look);
