@@ -20,14 +20,7 @@ namespace {
 
 void storePreferences(AppAppearance appearance, const QString &language = QStringLiteral("en"))
 {
-    PreferencesStore store(varnistoSettingsFile());
-    AppPreferences preferences = store.load();
-    preferences.hasCompletedOnboarding = true;
-    preferences.soundEffectsEnabled = false;
-    preferences.openWindowStrategy = QStringLiteral("activeScreenCenter");
-    preferences.appearance = appearance;
-    preferences.language = language;
-    store.save(preferences);
+    storeHistoryWindowPreferences(appearance, [&](AppPreferences &preferences) { preferences.language = language; });
 }
 
 QProcessEnvironment atScale(const QString &factor)

@@ -85,6 +85,18 @@ std::optional<ClipboardItem> storedItemWithText(const QString &text)
     return std::nullopt;
 }
 
+// A click at the point (on the sort button), and the menu it opens drawn over the list: `shown` is what the list's area
+// shows then.
+void clickOpenTheMenu(const QPoint &point, const QRect &listArea, QImage &shown)
+{
+    shown = stillScreenArea(listArea);
+    ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y()),
+                  QStringLiteral("click"), QStringLiteral("1")}),
+        0);
+    shown = stillScreenArea(listArea, shown); // the menu open over the list
+    EXPECT_FALSE(shown.isNull());
+}
+
 } // namespace
 
 TEST(HistoryToolbar, SearchesByTypeWithAChipAndSortsFromTheMenu)
@@ -153,12 +165,7 @@ TEST(HistoryToolbar, SearchesByTypeWithAChipAndSortsFromTheMenu)
 
             // The sort menu: its button stands fourth from the right end of the toolbar.
             const QPoint sortButton(frame.right() - 1 - 10 - 3 * 34 - 14, frame.y() + 27);
-            shown = stillScreenArea(listArea);
-            ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QString::number(sortButton.x()),
-                          QString::number(sortButton.y()), QStringLiteral("click"), QStringLiteral("1")}),
-                0);
-            shown = stillScreenArea(listArea, shown); // the menu open over the list
-            EXPECT_FALSE(shown.isNull());
+            ASSERT_NO_FATAL_FAILURE(clickOpenTheMenu(sortButton, listArea, shown));
             ASSERT_TRUE(key(QStringLiteral("Down"))); // Sort By
             ASSERT_TRUE(key(QStringLiteral("Right"))); // Last Copy Time
             ASSERT_TRUE(key(QStringLiteral("Down"))); // First Copy Time
@@ -184,13 +191,8 @@ TEST(HistoryToolbar, SearchesByTypeWithAChipAndSortsFromTheMenu)
             // The pointer has left the button: drawn without its hover, if it showed one.
             waitUntil([&] { return screenPicture(buttonOnScreen) != underPointer; }, 2000);
             EXPECT_FALSE(stillScreenArea(buttonOnScreen).isNull());
-            shown = stillScreenArea(listArea);
             const QImage closed = buttonPicture(u"history-toolbar-sort-closed.png"_qs);
-            ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QString::number(sortButton.x()),
-                          QString::number(sortButton.y()), QStringLiteral("click"), QStringLiteral("1")}),
-                0);
-            shown = stillScreenArea(listArea, shown); // the menu open over the list
-            EXPECT_FALSE(shown.isNull());
+            ASSERT_NO_FATAL_FAILURE(clickOpenTheMenu(sortButton, listArea, shown));
             // Its symbols in the text colour of the appearance.
             saveScreenshot(
                 QRect(frame.x(), frame.y(), frame.width(), 260), u"history-sort-menu-"_qs + suffix + u".png"_qs);
@@ -204,12 +206,7 @@ TEST(HistoryToolbar, SearchesByTypeWithAChipAndSortsFromTheMenu)
         } else {
             // The sort menu on dark, its symbols in the light text colour.
             const QPoint sortButton(frame.right() - 1 - 10 - 3 * 34 - 14, frame.y() + 27);
-            shown = stillScreenArea(listArea);
-            ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QString::number(sortButton.x()),
-                          QString::number(sortButton.y()), QStringLiteral("click"), QStringLiteral("1")}),
-                0);
-            shown = stillScreenArea(listArea, shown); // the menu open over the list
-            EXPECT_FALSE(shown.isNull());
+            ASSERT_NO_FATAL_FAILURE(clickOpenTheMenu(sortButton, listArea, shown));
             ASSERT_TRUE(key(QStringLiteral("Down")));
             ASSERT_TRUE(key(QStringLiteral("Down")));
             ASSERT_TRUE(key(QStringLiteral("Right"))); // Filter By, with the kinds' symbols

@@ -86,17 +86,6 @@ void storePreferences(const std::function<void(AppPreferences &)> &change)
     store.save(preferences);
 }
 
-// The window opens in the middle of the screen, in the appearance, with whatever else `change` sets.
-void storeCentredPreferences(AppAppearance appearance, const std::function<void(AppPreferences &)> &change = {})
-{
-    storePreferences([&](AppPreferences &p) {
-        p.openWindowStrategy = QStringLiteral("activeScreenCenter");
-        p.appearance = appearance;
-        if (change)
-            change(p);
-    });
-}
-
 } // namespace
 
 TEST(HistoryWindow, OpensWhereAskedTakesTheKeysAndPastesIntoTheApplicationInFront)
@@ -217,7 +206,7 @@ void typeAndWaitForTheList(const QRect &list, const QString &text)
 // Ctrl+A with Backspace empties it, so that Escape hides the window at once.
 TEST(HistoryWindow, ActsOnlyOnWhatTheSearchShowsAndAKeptSearchTakesTheTypingAgain)
 {
-    storeCentredPreferences(AppAppearance::light);
+    storeHistoryWindowPreferences(AppAppearance::light);
     Desktop desktop;
     RunningVarnisto varnisto;
     ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("started with")));
@@ -287,7 +276,7 @@ std::optional<bool> showsRefusedCopyLine(const QString &window, const QString &n
 // line above the list says why, until the line is dismissed or a later copy is kept.
 TEST(HistoryWindow, SaysWhyALargeCopyWasNotKeptTheNextTimeItOpens)
 {
-    storeCentredPreferences(AppAppearance::light);
+    storeHistoryWindowPreferences(AppAppearance::light);
     Desktop desktop;
     RunningVarnisto varnisto;
     ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("started with")));
@@ -349,7 +338,7 @@ QList<quint32> stackingOrder()
 // keyboard, and stay there while the user works in them.
 TEST(HistoryWindow, APinnedWindowHasTheSettingsItOpensAboveIt)
 {
-    storeCentredPreferences(AppAppearance::light, [](AppPreferences &p) { p.hideOnFocusLoss = false; });
+    storeHistoryWindowPreferences(AppAppearance::light, [](AppPreferences &p) { p.hideOnFocusLoss = false; });
     Desktop desktop;
     RunningVarnisto varnisto;
     ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("started with")));
@@ -378,7 +367,7 @@ TEST(HistoryWindow, StaysWhileItsDeleteAllConfirmationAsks)
     for (const AppAppearance appearance : {AppAppearance::light, AppAppearance::dark}) {
         const QString suffix = appearance == AppAppearance::light ? u"light"_qs : u"dark"_qs;
         SCOPED_TRACE(suffix.toStdString());
-        storeCentredPreferences(appearance, [](AppPreferences &p) { p.warnOnClearHistory = true; });
+        storeHistoryWindowPreferences(appearance, [](AppPreferences &p) { p.warnOnClearHistory = true; });
         Desktop desktop;
         RunningVarnisto varnisto;
         ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("started with")));

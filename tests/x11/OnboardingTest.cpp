@@ -147,6 +147,24 @@ QString fontName()
     return QFontInfo(QApplication::font()).family().toLower().replace(QLatin1Char(' '), QLatin1Char('-'));
 }
 
+// A first start in the appearance, and in the language when one is given.
+void storeFirstStartPreferences(AppAppearance appearance, const std::optional<QString> &language = std::nullopt)
+{
+    AppPreferences preferences;
+    preferences.appearance = appearance;
+    if (language)
+        preferences.language = *language;
+    PreferencesStore(varnistoSettingsFile()).save(preferences);
+}
+
+// The program started, and its welcome come with the keys: the welcome's id, in `window`.
+void startWithTheWelcome(RunningVarnisto &varnisto, std::optional<QString> &window)
+{
+    ASSERT_TRUE(varnisto.waitForStarted());
+    ASSERT_TRUE(waitUntil([&] { return (window = visibleWindowNamed(onboardingTitle)).has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return activeWindow() == window; }));
+}
+
 } // namespace
 
 TEST(Onboarding, AFirstStartWalksIntoTheHistoryAndTheNextStartGoesToTheTray)
@@ -199,9 +217,7 @@ TEST(Onboarding, AFirstStartWalksIntoTheHistoryAndTheNextStartGoesToTheTray)
 // In the dark look, and closed by hand: onboarding is still to do at the next start.
 TEST(Onboarding, ClosedByHandItComesBackAtTheNextStart)
 {
-    AppPreferences preferences;
-    preferences.appearance = AppAppearance::dark;
-    PreferencesStore(varnistoSettingsFile()).save(preferences);
+    storeFirstStartPreferences(AppAppearance::dark);
 
     for (int start = 0; start < 2; ++start) {
         SCOPED_TRACE(start);
@@ -239,15 +255,11 @@ TEST(Onboarding, TheKeyboardAloneWalksItIntoTheHistory)
     for (const AppAppearance appearance : {AppAppearance::light, AppAppearance::dark}) {
         const QString look = lookName(appearance);
         SCOPED_TRACE(look.toStdString());
-        AppPreferences preferences;
-        preferences.appearance = appearance;
-        PreferencesStore(varnistoSettingsFile()).save(preferences);
+        storeFirstStartPreferences(appearance);
 
         RunningVarnisto varnisto;
-        ASSERT_TRUE(varnisto.waitForStarted());
         std::optional<QString> window;
-        ASSERT_TRUE(waitUntil([&] { return (window = visibleWindowNamed(onboardingTitle)).has_value(); }));
-        ASSERT_TRUE(waitUntil([&] { return activeWindow() == window; }));
+        ASSERT_NO_FATAL_FAILURE(startWithTheWelcome(varnisto, window));
         const QImage intro = settledCapture(*window);
         ASSERT_FALSE(intro.isNull());
 
@@ -304,16 +316,11 @@ TEST(Onboarding, TheWelcomeIsPhotographedInEachLanguageAndLook)
         for (const AppAppearance appearance : {AppAppearance::light, AppAppearance::dark}) {
             const QString name = fontName() + u'-' + language + u'-' + lookName(appearance);
             SCOPED_TRACE(name.toStdString());
-            AppPreferences preferences;
-            preferences.appearance = appearance;
-            preferences.language = language;
-            PreferencesStore(varnistoSettingsFile()).save(preferences);
+            storeFirstStartPreferences(appearance, language);
 
             RunningVarnisto varnisto;
-            ASSERT_TRUE(varnisto.waitForStarted());
             std::optional<QString> window;
-            ASSERT_TRUE(waitUntil([&] { return (window = visibleWindowNamed(onboardingTitle)).has_value(); }));
-            ASSERT_TRUE(waitUntil([&] { return activeWindow() == window; }));
+            ASSERT_NO_FATAL_FAILURE(startWithTheWelcome(varnisto, window));
             QImage previous;
             for (qsizetype index = 0; index < stepNames.size(); ++index) {
                 const QImage picture = settledCapture(*window, previous);
