@@ -165,6 +165,14 @@ void startWithTheWelcome(RunningVarnisto &varnisto, std::optional<QString> &wind
     ASSERT_TRUE(waitUntil([&] { return activeWindow() == window; }));
 }
 
+// The welcome walked to its end: the history came, the welcome went, and onboarding is done.
+void expectTheHistoryInsteadOfTheWelcome()
+{
+    EXPECT_TRUE(waitUntil([&] { return visibleWindowNamed(historyTitle).has_value(); }));
+    EXPECT_TRUE(waitUntil([&] { return !visibleWindowNamed(onboardingTitle).has_value(); }));
+    EXPECT_TRUE(PreferencesStore(varnistoSettingsFile()).load().hasCompletedOnboarding);
+}
+
 } // namespace
 
 TEST(Onboarding, AFirstStartWalksIntoTheHistoryAndTheNextStartGoesToTheTray)
@@ -194,9 +202,7 @@ TEST(Onboarding, AFirstStartWalksIntoTheHistoryAndTheNextStartGoesToTheTray)
 
         // Open History: the onboarding goes, the history comes.
         clickPrimary(*window);
-        EXPECT_TRUE(waitUntil([&] { return visibleWindowNamed(historyTitle).has_value(); }));
-        EXPECT_TRUE(waitUntil([&] { return !visibleWindowNamed(onboardingTitle).has_value(); }));
-        EXPECT_TRUE(PreferencesStore(varnistoSettingsFile()).load().hasCompletedOnboarding);
+        expectTheHistoryInsteadOfTheWelcome();
 
         varnisto.terminate();
         ASSERT_TRUE(varnisto.waitForFinished());
@@ -295,9 +301,7 @@ TEST(Onboarding, TheKeyboardAloneWalksItIntoTheHistory)
         }
         EXPECT_FALSE(PreferencesStore(varnistoSettingsFile()).load().hasCompletedOnboarding);
         press(QStringLiteral("Return"));
-        EXPECT_TRUE(waitUntil([&] { return visibleWindowNamed(historyTitle).has_value(); }));
-        EXPECT_TRUE(waitUntil([&] { return !visibleWindowNamed(onboardingTitle).has_value(); }));
-        EXPECT_TRUE(PreferencesStore(varnistoSettingsFile()).load().hasCompletedOnboarding);
+        expectTheHistoryInsteadOfTheWelcome();
 
         varnisto.terminate();
         ASSERT_TRUE(varnisto.waitForFinished());
