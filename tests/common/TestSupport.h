@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -88,3 +89,13 @@ private:
     }
     QtMessageHandler m_previous = nullptr;
 };
+
+// The image in the file format, as a program puts it on the clipboard or a file holds it.
+inline QByteArray encodedImage(const QImage &image, const char *format = "PNG")
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}

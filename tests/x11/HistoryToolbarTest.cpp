@@ -12,9 +12,9 @@
 #include "HistoryWindowSession.h"
 #include "KeyboardTestSupport.h"
 #include "RunningVarnisto.h"
+#include "TestSupport.h"
 #include "Xclip.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -33,10 +33,7 @@ QByteArray png(const QColor &color)
 {
     QImage image(40, 30, QImage::Format_RGB32);
     image.fill(color);
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return buffer.data();
+    return encodedImage(image);
 }
 
 bool key(const QString &keys)

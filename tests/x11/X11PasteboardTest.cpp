@@ -11,7 +11,6 @@
 #include "Xclip.h"
 #include "x11/X11Workspace.h"
 
-#include <QBuffer>
 #include <QClipboard>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -43,11 +42,7 @@ QByteArray pngOfSize(QSize size)
 {
     QImage image(size, QImage::Format_RGB32);
     image.fill(QColor(200, 40, 90));
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
+    return encodedImage(image);
 }
 
 // Counts the pasteboard's notes that it offered the last content again.
