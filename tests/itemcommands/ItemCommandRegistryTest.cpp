@@ -427,7 +427,7 @@ TEST(ItemCommandRegistry, ThePreviewsButtonsLeaveItOpenWhereTheirDescriptorsSay)
         runs.clear();
         preview.controller()->toolbar().itemForIdentifier(c.command)->trigger();
         EXPECT_EQ(preview.isShown(), c.leavesPreviewOpen);
-        QTRY_VERIFY_WITH_TIMEOUT(!runs.isEmpty(), 10000);
+        ASSERT_TRUE(waitUntil([&] { return !runs.isEmpty(); }, 10000));
         EXPECT_EQ(runs, (QList<std::pair<ItemCommandID, bool>> {{c.command, c.leavesPreviewOpen}}));
         preview.close();
     }
