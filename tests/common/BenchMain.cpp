@@ -1,6 +1,4 @@
-#ifdef VARNISTO_TEST_WINDOWS
-#include "AccessibleInterfaces.h"
-#endif
+#include "TestApplication.h"
 
 #include <QApplication>
 
@@ -9,12 +7,7 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Varnisto"));
-    QCoreApplication::setApplicationName(QStringLiteral("Varnisto"));
-#ifdef VARNISTO_TEST_WINDOWS
-    // As the program does before its first window.
-    installAccessibleInterfaces();
-#endif
+    prepareTestApplication();
     ::benchmark::Initialize(&argc, argv);
     if (::benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
