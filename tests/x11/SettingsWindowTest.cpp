@@ -670,14 +670,18 @@ TEST(SettingsWindow, TheLanguageChosenByKeyboardKeepsTheFocusOnItsBox)
         QString general; // the window's title in it
     } steps[] = {{u"Down"_qs, u"en-GB"_qs, u"General"_qs}, {u"Down"_qs, u"de"_qs, u"Allgemein"_qs},
         {u"alt+Down Down Return"_qs, u"it"_qs, u"Generali"_qs}, {u"Up"_qs, u"de"_qs, u"Allgemein"_qs}};
+    QImage shown = settledPictureUnlike(*settings, QStringLiteral("settings-language-by-keyboard-start.png"), {});
     for (const auto &step : steps) {
         SCOPED_TRACE(step.keys.toStdString());
         for (const QString &keys : step.keys.split(u' '))
             ASSERT_TRUE(key(keys));
         EXPECT_TRUE(waitUntil([&] { return language() == step.language; })) << language().toStdString();
-        // The pane of the new language is up before the next key.
+        // The pane of the new language is up, built again with the focus on the box and drawn, before the next key.
         EXPECT_TRUE(waitForWindow(step.general));
-        QTest::qWait(300);
+        const QImage drawn = settledPictureUnlike(
+            *settings, QStringLiteral("settings-language-by-keyboard-step-%1.png").arg(step.language), shown);
+        EXPECT_NE(drawn, shown);
+        shown = drawn;
     }
     const AppPreferences after = PreferencesStore(varnistoSettingsFile()).load();
     EXPECT_EQ(after.appearance, before.appearance);
