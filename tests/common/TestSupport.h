@@ -23,6 +23,19 @@ inline bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 50
     return true;
 }
 
+// Waits until the condition holds or the time is up, handling no event meanwhile: for what another thread or program
+// does while this thread must not yet take what it hands back. Answers whether it holds.
+inline bool waitWithoutEvents(const std::function<bool()> &condition, int timeoutMs = 5000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(1);
+    }
+    return true;
+}
+
 // Runs the event loop for the whole time and answers whether the condition held at every look: for a check that
 // something does not happen within that time. Each caller says what the time waits out; on a slow machine the
 // check sees less of what follows, but it never fails for being slow.

@@ -1526,7 +1526,7 @@ TEST_F(PasteboardMonitorTest, AQuitWhileAWaitingCaptureIsTriedAgainStillKeepsIt)
         worker->checkPasteboard();
         ASSERT_TRUE(waitUntil([&] { return ServicesProbe::isRetryingWrite(*worker); }, 5000));
         // The retry waits out the store's busy time and finds the lock still held; its report is not taken.
-        QThread::msleep(4 * SQLiteHistoryStore::busyTimeoutMilliseconds);
+        ASSERT_TRUE(waitWithoutEvents([&] { return ServicesProbe::isWorkerIdle(*worker); }));
     }
     worker.reset();
     EXPECT_EQ(storedTexts(), QStringList {"copied while another program writes"});

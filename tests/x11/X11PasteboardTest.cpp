@@ -12,7 +12,6 @@
 #include "x11/X11Workspace.h"
 
 #include <QClipboard>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -22,7 +21,6 @@
 #include <QMimeData>
 #include <QSocketNotifier>
 #include <QStandardPaths>
-#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -344,13 +342,9 @@ TEST_F(X11PasteboardTest, KeepingTheCopyOfAnOwnerThatLeftNeverUndoesALaterChange
     before = pasteboard.changeCount();
     leaving.reset();
     ForeignXClient later;
-    QDeadlineTimer gone(5000);
-    while (later.clipboardOwner() != 0 && !gone.hasExpired())
-        QThread::msleep(2);
-    ASSERT_EQ(later.clipboardOwner(), 0u);
+    ASSERT_TRUE(waitWithoutEvents([&] { return later.clipboardOwner() == 0; })) << later.clipboardOwner();
     const quint32 exitedBy = later.serverTime();
-    while (later.serverTime() <= exitedBy && !gone.hasExpired())
-        QThread::msleep(1);
+    ASSERT_TRUE(waitWithoutEvents([&] { return later.serverTime() > exitedBy; }));
     later.ownClipboard({{"UTF8_STRING", "a later copy"}});
     later.releaseClipboard();
 
