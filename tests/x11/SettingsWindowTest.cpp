@@ -21,7 +21,6 @@
 #include <QLineEdit>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
