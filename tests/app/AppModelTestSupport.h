@@ -36,6 +36,24 @@ inline ClipboardItem testItem(int n, const QString &text = QString())
     return item.refreshingSearchText({});
 }
 
+// Test item n of another kind, with the text given or its own; an image or files have none.
+inline ClipboardItem testItemOfKind(int n, ClipboardKind kind, const QString &text = QString())
+{
+    ClipboardItem item = testItem(n, text);
+    item.kind = kind;
+    if (kind == ClipboardKind::image || kind == ClipboardKind::file)
+        item.text.reset();
+    return item;
+}
+
+// Test item n as files copied in a file manager: their paths, and no text.
+inline ClipboardItem testFileItem(int n, const QStringList &paths)
+{
+    ClipboardItem item = testItemOfKind(n, ClipboardKind::file);
+    item.mutableExtras().filePaths = paths;
+    return item.refreshingSearchText({});
+}
+
 // The number of a test item from its id.
 inline int testNumber(const QUuid &id)
 {

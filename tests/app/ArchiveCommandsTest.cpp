@@ -19,12 +19,56 @@ template<typename Result> struct Outcome
     QList<std::pair<qint64, qint64>> progress;
 };
 
+using ImportResult = Expected<HistoryArchiveImport, VarnistoArchiveError>;
+
+// An import of what the folder dialog answers: started, and its result once it has come.
+class ArchiveImport
+{
+public:
+    bool start(CoordinatorHarness &h)
+    {
+        m_result.reset();
+        return h.coordinator->importHistoryArchive({}, [this](const ImportResult &result) { m_result = result; });
+    }
+    bool finish()
+    {
+        return waitUntil([&] { return m_result.has_value(); });
+    }
+    const ImportResult &result() const { return *m_result; }
+
+private:
+    std::optional<ImportResult> m_result;
+};
+
 } // namespace
 
-// Cancelling the dialog starts nothing.
-TEST(HistoryArchive, ACancelledDialogStartsNothing)
+class HistoryArchive : public ::testing::Test
 {
+protected:
+    // Starts with a history of the items, exports it into the archive, then clears the history, favourites and all:
+    // what an import brings back in comes from the archive alone.
+    void startThenExportAndClear(
+        const QList<ClipboardItem> &items, const std::function<void(AppPreferences &)> &change = {})
+    {
+        h.storeOnboardedPreferences(change);
+        h.storeItems(items);
+        h.coordinator->start();
+        h.fileDialogs.answer = archive;
+        std::optional<bool> exported;
+        ASSERT_TRUE(h.coordinator->exportHistoryArchive({}, [&](const auto &result) { exported = bool(result); }));
+        ASSERT_TRUE(waitUntil([&] { return exported.has_value(); }));
+        ASSERT_TRUE(*exported);
+        h.changePreferences([](AppPreferences &p) { p.keepFavoritesOnClearHistory = false; });
+        h.coordinator->clearHistory();
+    }
+
     CoordinatorHarness h;
+    const QString archive = h.root.filePath(QStringLiteral("a.varnistoarchive"));
+};
+
+// Cancelling the dialog starts nothing.
+TEST_F(HistoryArchive, ACancelledDialogStartsNothing)
+{
     h.storeOnboardedPreferences();
     h.coordinator->start();
     h.fileDialogs.answer.reset();
@@ -40,9 +84,8 @@ TEST(HistoryArchive, ACancelledDialogStartsNothing)
 
 // The export writes every stored item (not only the loaded ones) into a folder that keeps its suffix; progress and
 // the result come on the main thread, and no second operation starts meanwhile.
-TEST(HistoryArchive, ExportWritesTheWholeStoredHistory)
+TEST_F(HistoryArchive, ExportWritesTheWholeStoredHistory)
 {
-    CoordinatorHarness h;
     h.storeOnboardedPreferences([](AppPreferences &p) { p.maxHistoryItems = 1; });
     h.storeItems(testItems(3));
     h.coordinator->start();
@@ -82,33 +125,21 @@ TEST(HistoryArchive, ExportWritesTheWholeStoredHistory)
 
 // An import pauses capture and keeps the history window shut; afterwards capture runs again and the list shows the
 // history as stored, also after a failed import.
-TEST(HistoryArchive, ImportAddsTheArchiveAndReloadsTheHistory)
+TEST_F(HistoryArchive, ImportAddsTheArchiveAndReloadsTheHistory)
 {
-    CoordinatorHarness h;
-    h.storeOnboardedPreferences();
-    h.storeItems(testItems(3));
-    h.coordinator->start();
-    const QString archive = h.root.filePath(QStringLiteral("a.varnistoarchive"));
-    h.fileDialogs.answer = archive;
-    std::optional<bool> exported;
-    ASSERT_TRUE(h.coordinator->exportHistoryArchive({}, [&](const auto &result) { exported = bool(result); }));
-    ASSERT_TRUE(waitUntil([&] { return exported.has_value(); }));
-    ASSERT_TRUE(*exported);
-    h.changePreferences([](AppPreferences &p) { p.keepFavoritesOnClearHistory = false; });
-    h.coordinator->clearHistory();
+    ASSERT_NO_FATAL_FAILURE(startThenExportAndClear(testItems(3)));
     ASSERT_TRUE(h.model.items().isEmpty());
 
-    using Result = Expected<HistoryArchiveImport, VarnistoArchiveError>;
-    std::optional<Result> imported;
-    ASSERT_TRUE(h.coordinator->importHistoryArchive({}, [&](const Result &result) { imported = result; }));
+    ArchiveImport imported;
+    ASSERT_TRUE(imported.start(h));
     EXPECT_EQ(h.fileDialogs.folderTitles, QStringList({QStringLiteral("Import History and Tags")}));
     EXPECT_FALSE(h.monitor.isRunning());
     h.coordinator->toggleHistoryWindow();
     EXPECT_FALSE(h.historyWindowVisible());
-    ASSERT_TRUE(waitUntil([&] { return imported.has_value(); }));
-    ASSERT_TRUE(*imported);
-    EXPECT_EQ((*imported)->itemCount, 3);
-    EXPECT_EQ((*imported)->message, QStringLiteral("Imported 3 items and 0 tags."));
+    ASSERT_TRUE(imported.finish());
+    ASSERT_TRUE(imported.result());
+    EXPECT_EQ(imported.result()->itemCount, 3);
+    EXPECT_EQ(imported.result()->message, QStringLiteral("Imported 3 items and 0 tags."));
     EXPECT_EQ(numbersOf(h.model.items()), QList<int>({3, 2, 1}));
     EXPECT_TRUE(h.monitor.isRunning());
     EXPECT_FALSE(h.coordinator->isHistoryArchiveOperationRunning());
@@ -122,11 +153,11 @@ TEST(HistoryArchive, ImportAddsTheArchiveAndReloadsTheHistory)
     ASSERT_TRUE(manifest.open(QIODevice::WriteOnly | QIODevice::Truncate));
     manifest.write(QJsonDocument(object).toJson());
     manifest.close();
-    imported.reset();
-    ASSERT_TRUE(h.coordinator->importHistoryArchive({}, [&](const Result &result) { imported = result; }));
-    ASSERT_TRUE(waitUntil([&] { return imported.has_value(); }));
-    ASSERT_FALSE(*imported);
-    EXPECT_EQ(imported->error().errorDescription(), QStringLiteral("Varnisto archive version 7 is not supported."));
+    ASSERT_TRUE(imported.start(h));
+    ASSERT_TRUE(imported.finish());
+    ASSERT_FALSE(imported.result());
+    EXPECT_EQ(
+        imported.result().error().errorDescription(), QStringLiteral("Varnisto archive version 7 is not supported."));
     EXPECT_TRUE(h.monitor.isRunning());
     EXPECT_FALSE(h.coordinator->isHistoryArchiveOperationRunning());
     EXPECT_FALSE(h.model.lastError());
@@ -134,31 +165,19 @@ TEST(HistoryArchive, ImportAddsTheArchiveAndReloadsTheHistory)
 
 // An import that takes the history past the list's limit says that the list shows only the newest items and that the
 // others are kept: they are in the store, not in the list.
-TEST(HistoryArchive, AnImportPastTheListLimitSaysThatOnlyTheNewestAreListed)
+TEST_F(HistoryArchive, AnImportPastTheListLimitSaysThatOnlyTheNewestAreListed)
 {
-    CoordinatorHarness h;
-    h.storeOnboardedPreferences([](AppPreferences &p) { p.maxHistoryItems = 4; });
-    h.storeItems(testItems(3));
-    h.coordinator->start();
-    const QString archive = h.root.filePath(QStringLiteral("a.varnistoarchive"));
-    h.fileDialogs.answer = archive;
-    std::optional<bool> exported;
-    ASSERT_TRUE(h.coordinator->exportHistoryArchive({}, [&](const auto &result) { exported = bool(result); }));
-    ASSERT_TRUE(waitUntil([&] { return exported.has_value(); }));
-    ASSERT_TRUE(*exported);
     // Two copies made since: with the three imported again beside them, five items for a list of four.
-    h.changePreferences([](AppPreferences &p) { p.keepFavoritesOnClearHistory = false; });
-    h.coordinator->clearHistory();
+    ASSERT_NO_FATAL_FAILURE(startThenExportAndClear(testItems(3), [](AppPreferences &p) { p.maxHistoryItems = 4; }));
     for (const ClipboardItem &item : {testItem(50), testItem(51)})
         ASSERT_TRUE(h.store.upsert(item));
 
-    using Result = Expected<HistoryArchiveImport, VarnistoArchiveError>;
-    std::optional<Result> imported;
-    ASSERT_TRUE(h.coordinator->importHistoryArchive({}, [&](const Result &result) { imported = result; }));
-    ASSERT_TRUE(waitUntil([&] { return imported.has_value(); }));
-    ASSERT_TRUE(*imported);
-    EXPECT_EQ((*imported)->storedItemCount, 5);
-    EXPECT_EQ((*imported)->message,
+    ArchiveImport imported;
+    ASSERT_TRUE(imported.start(h));
+    ASSERT_TRUE(imported.finish());
+    ASSERT_TRUE(imported.result());
+    EXPECT_EQ(imported.result()->storedItemCount, 5);
+    EXPECT_EQ(imported.result()->message,
         QStringLiteral("Imported 3 items and 0 tags. The list shows the newest 4 of the 5 items in the history; the "
                        "rest are kept but not listed."));
     ASSERT_TRUE(waitUntil([&] { return h.model.items().size() == 4; }));
@@ -168,20 +187,9 @@ TEST(HistoryArchive, AnImportPastTheListLimitSaysThatOnlyTheNewestAreListed)
 
 // After an import, paste-next walks the list as it shows the imported history, from its top: not the one item the
 // list held when the window was last opened, again and again.
-TEST(HistoryArchive, PasteNextWalksTheImportedHistoryAsTheListShowsIt)
+TEST_F(HistoryArchive, PasteNextWalksTheImportedHistoryAsTheListShowsIt)
 {
-    CoordinatorHarness h;
-    h.storeOnboardedPreferences();
-    h.storeItems(testItems(21));
-    h.coordinator->start();
-    const QString archive = h.root.filePath(QStringLiteral("a.varnistoarchive"));
-    h.fileDialogs.answer = archive;
-    std::optional<bool> exported;
-    ASSERT_TRUE(h.coordinator->exportHistoryArchive({}, [&](const auto &result) { exported = bool(result); }));
-    ASSERT_TRUE(waitUntil([&] { return exported.has_value(); }));
-    ASSERT_TRUE(*exported);
-    h.changePreferences([](AppPreferences &p) { p.keepFavoritesOnClearHistory = false; });
-    h.coordinator->clearHistory();
+    ASSERT_NO_FATAL_FAILURE(startThenExportAndClear(testItems(21)));
     // One copy, and the window opened once over it.
     ClipboardItem own = testItem(50);
     ASSERT_TRUE(h.store.upsert(own));
@@ -190,11 +198,10 @@ TEST(HistoryArchive, PasteNextWalksTheImportedHistoryAsTheListShowsIt)
     h.coordinator->toggleHistoryWindow();
     ASSERT_FALSE(h.historyWindowVisible());
 
-    using Result = Expected<HistoryArchiveImport, VarnistoArchiveError>;
-    std::optional<Result> imported;
-    ASSERT_TRUE(h.coordinator->importHistoryArchive({}, [&](const Result &result) { imported = result; }));
-    ASSERT_TRUE(waitUntil([&] { return imported.has_value(); }));
-    ASSERT_TRUE(*imported);
+    ArchiveImport imported;
+    ASSERT_TRUE(imported.start(h));
+    ASSERT_TRUE(imported.finish());
+    ASSERT_TRUE(imported.result());
     ASSERT_EQ(h.model.items().size(), 22);
 
     QList<int> pasted;
@@ -210,20 +217,9 @@ TEST(HistoryArchive, PasteNextWalksTheImportedHistoryAsTheListShowsIt)
 
 // The folder dialog gives a QString, in which a folder name with a byte that is not UTF-8 reads with U+FFFD: the
 // import finds the folder again from it. Where two names read alike, it says that the name cannot be read.
-TEST(HistoryArchive, ImportFindsAFolderWhoseNameIsNotUtf8)
+TEST_F(HistoryArchive, ImportFindsAFolderWhoseNameIsNotUtf8)
 {
-    CoordinatorHarness h;
-    h.storeOnboardedPreferences();
-    h.storeItems(testItems(3));
-    h.coordinator->start();
-    const QString archive = h.root.filePath(QStringLiteral("a.varnistoarchive"));
-    h.fileDialogs.answer = archive;
-    std::optional<bool> exported;
-    ASSERT_TRUE(h.coordinator->exportHistoryArchive({}, [&](const auto &result) { exported = bool(result); }));
-    ASSERT_TRUE(waitUntil([&] { return exported.has_value(); }));
-    ASSERT_TRUE(*exported);
-    h.changePreferences([](AppPreferences &p) { p.keepFavoritesOnClearHistory = false; });
-    h.coordinator->clearHistory();
+    ASSERT_NO_FATAL_FAILURE(startThenExportAndClear(testItems(3)));
     ASSERT_TRUE(h.model.items().isEmpty());
 
     // "Sicherung" and a Latin-1 "ä": the archive is moved into that folder.
@@ -242,23 +238,21 @@ TEST(HistoryArchive, ImportFindsAFolderWhoseNameIsNotUtf8)
     ASSERT_TRUE(shown.contains(QChar::ReplacementCharacter));
     ASSERT_FALSE(QFileInfo::exists(shown));
 
-    using Result = Expected<HistoryArchiveImport, VarnistoArchiveError>;
-    std::optional<Result> imported;
+    ArchiveImport imported;
     h.fileDialogs.answer = shown;
-    ASSERT_TRUE(h.coordinator->importHistoryArchive({}, [&](const Result &result) { imported = result; }));
-    ASSERT_TRUE(waitUntil([&] { return imported.has_value(); }));
-    ASSERT_TRUE(*imported) << qPrintable(imported->error().errorDescription());
-    EXPECT_EQ((*imported)->itemCount, 3);
+    ASSERT_TRUE(imported.start(h));
+    ASSERT_TRUE(imported.finish());
+    ASSERT_TRUE(imported.result()) << qPrintable(imported.result().error().errorDescription());
+    EXPECT_EQ(imported.result()->itemCount, 3);
     EXPECT_EQ(numbersOf(h.model.items()), QList<int>({3, 2, 1}));
 
     // A second folder whose name reads the same: which one was meant cannot be told.
     ASSERT_EQ(::mkdir(twin.constData(), 0700), 0);
-    imported.reset();
-    ASSERT_TRUE(h.coordinator->importHistoryArchive({}, [&](const Result &result) { imported = result; }));
-    ASSERT_TRUE(waitUntil([&] { return imported.has_value(); }));
-    ASSERT_FALSE(*imported);
-    EXPECT_EQ(imported->error().value(), VarnistoArchiveError::unreadableFolderName);
-    EXPECT_EQ(imported->error().errorDescription(),
+    ASSERT_TRUE(imported.start(h));
+    ASSERT_TRUE(imported.finish());
+    ASSERT_FALSE(imported.result());
+    EXPECT_EQ(imported.result().error().value(), VarnistoArchiveError::unreadableFolderName);
+    EXPECT_EQ(imported.result().error().errorDescription(),
         QStringLiteral("The name of the folder %1 cannot be read. Rename the folder and try again.").arg(shown));
     EXPECT_TRUE(h.monitor.isRunning());
     EXPECT_FALSE(h.coordinator->isHistoryArchiveOperationRunning());

@@ -55,18 +55,31 @@ QStringList filesBeside(const QString &support)
 
 } // namespace
 
-TEST(CoordinatorHistoryCheck, DamageThatTheStartDidNotReadIsSalvagedOnceIdleShownAndTold)
+// The program started on the damaged history, in a folder of its own.
+class CoordinatorHistoryCheck : public ::testing::Test
 {
+protected:
+    void SetUp() override
+    {
+        QDir().mkpath(support);
+        ASSERT_NO_FATAL_FAILURE(placeDamagedHistory(support));
+        store.emplace(support);
+        coordinator = std::make_unique<AppCoordinator>(h.dependencies(*store, support, h.factory));
+        probe.emplace(*coordinator);
+        h.storeOnboardedPreferences();
+        coordinator->start();
+    }
+
     QTemporaryDir root;
     const QString support = root.path() + QStringLiteral("/Varnisto2");
-    QDir().mkpath(support);
-    placeDamagedHistory(support);
     CoordinatorHarness h;
-    SQLiteHistoryStore store(support);
-    auto coordinator = std::make_unique<AppCoordinator>(h.dependencies(store, support, h.factory));
-    AppCoordinatorProbe probe(*coordinator);
-    h.storeOnboardedPreferences();
-    coordinator->start();
+    std::optional<SQLiteHistoryStore> store;
+    std::unique_ptr<AppCoordinator> coordinator;
+    std::optional<AppCoordinatorProbe> probe;
+};
+
+TEST_F(CoordinatorHistoryCheck, DamageThatTheStartDidNotReadIsSalvagedOnceIdleShownAndTold)
+{
     // Idle from here on: each idle spell ends with the scheduler's time moved on.
     const auto idleSpell = [&] { h.scheduler.advance(std::chrono::milliseconds(HistoryCheck::idleDelayMs)); };
 
@@ -77,10 +90,10 @@ TEST(CoordinatorHistoryCheck, DamageThatTheStartDidNotReadIsSalvagedOnceIdleShow
     ASSERT_TRUE(waitUntil(
         [&] {
             idleSpell();
-            return probe.historyCheck().lastOutcome() == HistoryStore::WholeCheck::salvaged;
+            return probe->historyCheck().lastOutcome() == HistoryStore::WholeCheck::salvaged;
         },
         60000));
-    EXPECT_FALSE(probe.historyCheck().isRunning());
+    EXPECT_FALSE(probe->historyCheck().isRunning());
     ASSERT_TRUE(h.model.lastError());
     EXPECT_TRUE(h.model.lastError()->startsWith(QStringLiteral("The history file ")))
         << qPrintable(*h.model.lastError());
@@ -95,25 +108,15 @@ TEST(CoordinatorHistoryCheck, DamageThatTheStartDidNotReadIsSalvagedOnceIdleShow
     ASSERT_TRUE(waitUntil([&] { return !coordinator->isReadingHistory(); }));
     EXPECT_EQ(h.model.items().size(), HistoryStore::defaultRecentItemLimit);
     EXPECT_EQ(h.model.items().first().id, testId(itemCount));
-    EXPECT_TRUE(store.upsert(testItem(itemCount + 1)).hasValue());
-    EXPECT_EQ(store.loadRecentItems(100000).valueOr({}).size(), itemCount + 1);
+    EXPECT_TRUE(store->upsert(testItem(itemCount + 1)).hasValue());
+    EXPECT_EQ(store->loadRecentItems(100000).valueOr({}).size(), itemCount + 1);
 }
 
 // The quit comes while the check, having found the damage, builds the salvaged file: the check ends, and its thread
 // with it; nothing of the salvage is left, the damaged file stays where it is for the next start, and no check runs
 // again.
-TEST(CoordinatorHistoryCheck, AQuitDuringTheCheckEndsIt)
+TEST_F(CoordinatorHistoryCheck, AQuitDuringTheCheckEndsIt)
 {
-    QTemporaryDir root;
-    const QString support = root.path() + QStringLiteral("/Varnisto2");
-    QDir().mkpath(support);
-    placeDamagedHistory(support);
-    CoordinatorHarness h;
-    SQLiteHistoryStore store(support);
-    auto coordinator = std::make_unique<AppCoordinator>(h.dependencies(store, support, h.factory));
-    AppCoordinatorProbe probe(*coordinator);
-    h.storeOnboardedPreferences();
-    coordinator->start();
     ASSERT_TRUE(waitUntil(
         [&] {
             // Idle from here on: each idle spell ends with the scheduler's time moved on.
@@ -121,11 +124,11 @@ TEST(CoordinatorHistoryCheck, AQuitDuringTheCheckEndsIt)
             return QFile::exists(support + QStringLiteral("/History.sqlite.recovering"));
         },
         60000));
-    ASSERT_TRUE(probe.historyCheck().isRunning());
+    ASSERT_TRUE(probe->historyCheck().isRunning());
 
     coordinator->prepareForTermination();
-    EXPECT_FALSE(probe.historyCheck().isRunning());
-    EXPECT_EQ(probe.historyCheck().lastOutcome(), HistoryStore::WholeCheck::cutShort);
+    EXPECT_FALSE(probe->historyCheck().isRunning());
+    EXPECT_EQ(probe->historyCheck().lastOutcome(), HistoryStore::WholeCheck::cutShort);
     EXPECT_TRUE(filesBeside(support).isEmpty()) << qPrintable(filesBeside(support).join(QLatin1Char(' ')));
     EXPECT_FALSE(h.model.lastError());
     // Idle spells after the quit start nothing.
@@ -133,5 +136,5 @@ TEST(CoordinatorHistoryCheck, AQuitDuringTheCheckEndsIt)
         h.scheduler.advance(std::chrono::milliseconds(HistoryCheck::idleDelayMs));
         QCoreApplication::processEvents();
     }
-    EXPECT_FALSE(probe.historyCheck().isRunning());
+    EXPECT_FALSE(probe->historyCheck().isRunning());
 }

@@ -22,6 +22,7 @@
 #include "MemoryHotKeyBackend.h"
 #include "MemoryKeyPoster.h"
 #include "MemoryPasteboard.h"
+#include "PassThroughHistoryStore.h"
 #include "PasteService.h"
 #include "PasteboardMonitor.h"
 #include "PreferencesStore.h"
@@ -263,7 +264,7 @@ public:
 };
 
 // The real store, with failures that a test arms: a failing operation answers the error and writes nothing.
-class FaultInjectingStore final : public HistoryStore
+class FaultInjectingStore final : public PassThroughHistoryStore
 {
 public:
     enum class Operation {
@@ -292,10 +293,6 @@ public:
         return HistoryStoreError(HistoryStoreError::stepFailed, QStringLiteral("disk I/O error"));
     }
 
-    Result<QList<ClipboardItem>> loadRecentItems(qint64 limit, Texts texts = Texts::whole) override
-    {
-        return m_store.loadRecentItems(limit, texts);
-    }
     Result<HistoryPart> loadRecentItemsPart(
         const std::optional<HistoryPartPosition> &after, qint64 limit, Texts texts = Texts::whole) override
     {
@@ -320,11 +317,6 @@ public:
     // Called on the thread that reads the tags (the window's, or an archive operation's worker), before it reads them.
     std::function<void()> beforeTagsRead;
     std::optional<HistoryStoreNotice> takeNotice() override { return m_store.takeNotice(); }
-    HistoryWriteMark writeMark() override { return m_store.writeMark(); }
-    Result<ClipboardItem> insertOrMerge(const ClipboardItem &item, bool sequence) override
-    {
-        return m_store.insertOrMerge(item, sequence);
-    }
     Result<ClipboardItem> insertOrMergeText(
         const ClipboardItem &item, const WholeCapturedText &whole, bool sequence) override
     {
@@ -336,7 +328,6 @@ public:
             return Result<void>::failure(error());
         return m_store.upsert(item);
     }
-    Result<void> upsertItems(const QList<ClipboardItem> &items) override { return m_store.upsertItems(items); }
     Result<QList<ClipboardItem>> importItems(const QList<ClipboardItem> &items) override
     {
         return m_store.importItems(items);
@@ -360,7 +351,6 @@ public:
             return Result<HistoryRemoval>::failure(error());
         return m_store.clearHistory(keepFavorites);
     }
-    Result<HistoryRemoval> pruneItems(const RetentionPolicy &policy) override { return m_store.pruneItems(policy); }
     Result<Tag> ensureTag(const QString &name, const QString &color) override
     {
         if (fails(Operation::ensureTag, std::nullopt))
@@ -379,7 +369,6 @@ public:
             return Result<void>::failure(error());
         return m_store.deleteTag(id);
     }
-    Result<QList<QUuid>> loadItemIDs() override { return m_store.loadItemIDs(); }
     Result<QHash<qint64, qint64>> tagItemCounts() override { return m_store.tagItemCounts(); }
     Result<QList<ClipboardItem>> loadItems(const QList<QUuid> &ids) override
     {
@@ -387,6 +376,9 @@ public:
             return Result<QList<ClipboardItem>>::failure(error());
         return m_store.loadItems(ids);
     }
+
+protected:
+    HistoryStore &inner() override { return m_store; }
 
 private:
     struct Fault

@@ -8,15 +8,6 @@ std::optional<QString> clipboardText(const MemoryPasteboard &pasteboard)
     return data ? std::optional<QString>(QString::fromUtf8(*data)) : std::nullopt;
 }
 
-ClipboardItem fileItem(int n, const QStringList &paths)
-{
-    ClipboardItem item = testItem(n);
-    item.kind = ClipboardKind::file;
-    item.text.reset();
-    item.mutableExtras().filePaths = paths;
-    return item.refreshingSearchText({});
-}
-
 // Lets the monitor look at the clipboard once and hand what it captured to the coordinator.
 void captureTick(CoordinatorHarness &h)
 {
@@ -129,10 +120,10 @@ TEST(CopyMergedItems, JoinsTheTextsOneALineOrRefuses)
         std::optional<QString> merged;
     } cases[] = {
         {{testItem(1, QStringLiteral("a")), testItem(2, QStringLiteral("b"))}, QStringLiteral("a\nb")},
-        {{fileItem(1, {QStringLiteral("/p/one"), QStringLiteral("/p/two")}), testItem(2, QStringLiteral("t"))},
+        {{testFileItem(1, {QStringLiteral("/p/one"), QStringLiteral("/p/two")}), testItem(2, QStringLiteral("t"))},
             QStringLiteral("/p/one\n/p/two\nt")},
         {{testItem(1, QStringLiteral("")), testItem(2, QStringLiteral("b"))}, QStringLiteral("\nb")},
-        {image + QList<ClipboardItem> {testItem(1)}, std::nullopt}, {{fileItem(1, {}), testItem(2)}, std::nullopt},
+        {image + QList<ClipboardItem> {testItem(1)}, std::nullopt}, {{testFileItem(1, {}), testItem(2)}, std::nullopt},
         {{testItem(1)}, std::nullopt}, // one item is nothing to merge
     };
     for (const auto &c : cases) {

@@ -26,11 +26,7 @@ ClipboardItem linkItem(int n, const QString &url, const QString &supportDirector
 
 ClipboardItem fileItem(int n, const QString &path)
 {
-    ClipboardItem item = testItem(n);
-    item.kind = ClipboardKind::file;
-    item.text.reset();
-    item.mutableExtras().filePaths = {path};
-    return item.refreshingSearchText({});
+    return testFileItem(n, {path});
 }
 
 // The source paths of the file previews the cache keeps on disk.

@@ -1,6 +1,4 @@
-#ifdef VARNISTO_TEST_WINDOWS
-#include "AccessibleInterfaces.h"
-#endif
+#include "TestApplication.h"
 
 #include <QApplication>
 
@@ -16,12 +14,7 @@ int main(int argc, char **argv)
     if (argc == 3 && std::strcmp(argv[1], "--check-recognition-model") == 0)
         return 3;
     QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Varnisto"));
-    QCoreApplication::setApplicationName(QStringLiteral("Varnisto"));
-#ifdef VARNISTO_TEST_WINDOWS
-    // As the program does before its first window.
-    installAccessibleInterfaces();
-#endif
+    prepareTestApplication();
     ::benchmark::Initialize(&argc, argv);
     if (::benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

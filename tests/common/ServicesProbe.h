@@ -40,6 +40,12 @@ public:
     static bool isRecognizing(const PasteboardMonitor &monitor) { return monitor.m_recognitionsInFlight > 0; }
     // Whether a step of the capture road is running on the capture worker.
     static bool isCapturing(const PasteboardMonitor &monitor) { return monitor.m_stepInFlight; }
+    // Whether nothing runs on the capture worker now; what its last step handed back may still wait for the window's
+    // thread to take it.
+    static bool isWorkerIdle(const PasteboardMonitor &monitor)
+    {
+        return monitor.m_captureWorker.activeThreadCount() == 0;
+    }
 
     static int hotKeyCount(const GlobalShortcutService &service) { return int(service.m_hotKeys.size()); }
 

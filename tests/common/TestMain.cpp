@@ -1,6 +1,4 @@
-#ifdef VARNISTO_TEST_WINDOWS
-#include "AccessibleInterfaces.h"
-#endif
+#include "TestApplication.h"
 
 #include <QApplication>
 #include <QDir>
@@ -42,12 +40,7 @@ int main(int argc, char **argv)
         return 3;
     // Tests never see the user's own data or settings: scripts/with-temp-home gives each program fresh XDG folders.
     QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Varnisto"));
-    QCoreApplication::setApplicationName(QStringLiteral("Varnisto"));
-#ifdef VARNISTO_TEST_WINDOWS
-    // As the program does before its first window.
-    installAccessibleInterfaces();
-#endif
+    prepareTestApplication();
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new FreshProgramFolders);
     return RUN_ALL_TESTS();

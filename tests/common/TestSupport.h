@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -17,6 +18,19 @@ inline bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 50
         if (deadline.hasExpired())
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+// Waits until the condition holds or the time is up, handling no event meanwhile: for what another thread or program
+// does while this thread must not yet take what it hands back. Answers whether it holds.
+inline bool waitWithoutEvents(const std::function<bool()> &condition, int timeoutMs = 5000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
         QThread::msleep(1);
     }
     return true;
@@ -88,3 +102,13 @@ private:
     }
     QtMessageHandler m_previous = nullptr;
 };
+
+// The image in the file format, as a program puts it on the clipboard or a file holds it.
+inline QByteArray encodedImage(const QImage &image, const char *format = "PNG")
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}

@@ -1,4 +1,5 @@
 #include "CoordinatorTestSupport.h"
+#include "ShownHistoryWindow.h"
 #include "WindowProbe.h"
 
 #include "CommandPalette.h"
@@ -27,19 +28,12 @@
 namespace {
 
 // The real history window on the offscreen display, its palettes the ones under test.
-struct PaletteHarness
+struct PaletteHarness : ShownHistoryWindow
 {
     explicit PaletteHarness(const QList<ClipboardItem> &items
         = {testItem(1, QStringLiteral("apple pie")), testItem(2, QStringLiteral("banana bread"))})
+        : ShownHistoryWindow(items)
     {
-        h.storeOnboardedPreferences();
-        h.storeItems(items);
-        h.coordinator->start();
-        window = std::make_unique<FloatingHistoryWindow>(h.model, *h.coordinator,
-            HistoryWindowDesktop {&h.keyPoster, nullptr, nullptr, {}, {}, &h.workspace, nullptr, nullptr,
-                {{&h.filePreviews, &h.icons, &h.capturedPictures}}});
-        window->show(false);
-        QCoreApplication::processEvents();
         h.model.setSelectedItemIDs({testId(2)});
         h.model.setSelectedItemID(testId(2));
         QCoreApplication::processEvents();
@@ -70,9 +64,6 @@ struct PaletteHarness
     }
     void type(const QString &text) { typeText(WindowProbe::panel(*window), text); }
     bool isOpen() const { return palette() != nullptr; }
-
-    CoordinatorHarness h;
-    std::unique_ptr<FloatingHistoryWindow> window;
 };
 
 } // namespace

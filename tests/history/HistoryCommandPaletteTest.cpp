@@ -40,15 +40,6 @@ HistoryCommandPaletteContext context(bool preferPlainText = true, bool linkPrevi
     return context;
 }
 
-ClipboardItem ofKind(int n, ClipboardKind kind, const QString &text = QString())
-{
-    ClipboardItem item = testItem(n, text);
-    item.kind = kind;
-    if (kind == ClipboardKind::image || kind == ClipboardKind::file)
-        item.text.reset();
-    return item;
-}
-
 struct ListCase
 {
     const char *name;
@@ -69,15 +60,15 @@ TEST(HistoryCommandPaletteCommands, EachSelectionGetsItsListInOrderWithTitlesAnd
 
     ClipboardItem twoLines = testItem(1, QStringLiteral("first\n\n   second"));
     ClipboardItem oneLine = testItem(2, QStringLiteral("just one line"));
-    ClipboardItem link = ofKind(3, ClipboardKind::link, QStringLiteral("https://example.com"));
-    ClipboardItem image = ofKind(4, ClipboardKind::image);
-    ClipboardItem imageWithText = ofKind(5, ClipboardKind::image);
+    ClipboardItem link = testItemOfKind(3, ClipboardKind::link, QStringLiteral("https://example.com"));
+    ClipboardItem image = testItemOfKind(4, ClipboardKind::image);
+    ClipboardItem imageWithText = testItemOfKind(5, ClipboardKind::image);
     imageWithText.text = QStringLiteral("recognised words");
-    ClipboardItem oneFile = ofKind(6, ClipboardKind::file);
+    ClipboardItem oneFile = testItemOfKind(6, ClipboardKind::file);
     oneFile.mutableExtras().filePaths = {present};
-    ClipboardItem missingFile = ofKind(7, ClipboardKind::file);
+    ClipboardItem missingFile = testItemOfKind(7, ClipboardKind::file);
     missingFile.mutableExtras().filePaths = {folder.filePath(QStringLiteral("gone.txt"))};
-    ClipboardItem files = ofKind(8, ClipboardKind::file);
+    ClipboardItem files = testItemOfKind(8, ClipboardKind::file);
     files.mutableExtras().filePaths
         = {present, folder.filePath(QStringLiteral("other.txt")), folder.filePath(QStringLiteral("x"))};
     ClipboardItem favourite1 = testItem(9), favourite2 = testItem(10);

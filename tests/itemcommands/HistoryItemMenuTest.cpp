@@ -14,6 +14,7 @@
 #include "ItemCommandMenu.h"
 #include "ItemCommandRegistry.h"
 #include "ItemPreviewPresenter.h"
+#include "ShownHistoryWindow.h"
 #include "TagDialogPresenter.h"
 #include "WindowProbe.h"
 
@@ -87,15 +88,6 @@ ClipboardItem withKind(int n, ClipboardKind kind, const QString &text = QString(
     ClipboardItem item = testItem(n, text);
     item.kind = kind;
     return item;
-}
-
-ClipboardItem fileItem(int n, const QStringList &paths)
-{
-    ClipboardItem item = testItem(n);
-    item.kind = ClipboardKind::file;
-    item.text.reset();
-    item.mutableExtras().filePaths = paths;
-    return item.refreshingSearchText({});
 }
 
 // Records the dialog's save handler instead of showing one.
@@ -193,9 +185,9 @@ TEST(HistoryItemContextMenu, ListsTheEntriesOfEachKindInOrderWithTheirKeys)
 
     MenuHarness m({testItem(1), twoLines, withKind(3, ClipboardKind::link, QStringLiteral("https://example.com/")),
         withKind(4, ClipboardKind::email, QStringLiteral("a@example.com")),
-        withKind(5, ClipboardKind::color, QStringLiteral("#FF0000")), image, fileItem(7, {gone}),
-        fileItem(8, {present, picture, gone}), fileItem(9, {picture}), fileItem(10, {present}), fileItem(11, {}),
-        favourite});
+        withKind(5, ClipboardKind::color, QStringLiteral("#FF0000")), image, testFileItem(7, {gone}),
+        testFileItem(8, {present, picture, gone}), testFileItem(9, {picture}), testFileItem(10, {present}),
+        testFileItem(11, {}), favourite});
 
     const QStringList textTail = {QStringLiteral("-"), QStringLiteral("edit Ctrl+E"), QStringLiteral("favorite Ctrl+S"),
         QStringLiteral("rename Ctrl+R"), QStringLiteral("[Transform] Ctrl+T")};
@@ -709,34 +701,13 @@ TEST(HistoryItemCommands, FillTheListsMenuForTheSelection)
     EXPECT_EQ(ItemCommandMenu::commandOf(*two.actions().first()), ItemCommandID::mergeItems);
 }
 
-namespace {
-
-// The real window over a started coordinator with two items, shown.
-struct ShownWindow
-{
-    ShownWindow()
-    {
-        h.storeOnboardedPreferences();
-        h.storeItems({testItem(1, QStringLiteral("apple pie")), testItem(2, QStringLiteral("banana bread"))});
-        h.coordinator->start();
-        window = std::make_unique<FloatingHistoryWindow>(h.model, *h.coordinator,
-            HistoryWindowDesktop {&h.keyPoster, nullptr, nullptr, {}, {}, &h.workspace, nullptr, nullptr,
-                {{&h.filePreviews, &h.icons, &h.capturedPictures}}});
-        window->show(false);
-        QCoreApplication::processEvents();
-    }
-
-    CoordinatorHarness h;
-    std::unique_ptr<FloatingHistoryWindow> window;
-};
-
-} // namespace
+namespace { } // namespace
 
 // The real window: a right-click on one row gives the item's menu, on two selected rows the palettes' menu of the
 // selection; the transform shortcut opens the palettes' transform picker over the window.
 TEST(HistoryItemCommands, TheWindowsListMakesItsMenusThroughThem)
 {
-    ShownWindow shown;
+    ShownHistoryWindow shown;
     CoordinatorHarness &h = shown.h;
     FloatingHistoryWindow &window = *shown.window;
     HistoryTableView &table = WindowProbe::contentViewController(window).list().tableView();
@@ -784,7 +755,7 @@ TEST(HistoryItemCommands, TheWindowsListMakesItsMenusThroughThem)
 // again.
 TEST(HistoryItemCommands, APreviewClosedByAKeyTypedIntoTheWindowStaysClosed)
 {
-    ShownWindow shown;
+    ShownHistoryWindow shown;
     FloatingHistoryWindow &window = *shown.window;
     HistoryTableView &table = WindowProbe::contentViewController(window).list().tableView();
     const auto visiblePreviews = [] {

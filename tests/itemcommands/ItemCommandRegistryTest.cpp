@@ -118,22 +118,6 @@ QHash<ItemCommandID, QString> shortcuts(const QList<ItemCommandEntry> &entries)
     return found;
 }
 
-ClipboardItem ofKind(int n, ClipboardKind kind, const QString &text = QString())
-{
-    ClipboardItem item = testItem(n, text);
-    item.kind = kind;
-    if (kind == ClipboardKind::image || kind == ClipboardKind::file)
-        item.text.reset();
-    return item;
-}
-
-ClipboardItem files(int n, const QStringList &paths)
-{
-    ClipboardItem item = ofKind(n, ClipboardKind::file);
-    item.mutableExtras().filePaths = paths;
-    return item.refreshingSearchText({});
-}
-
 // The window's own command objects on the real window, the desktop without a paste target or applications.
 struct Surfaces
 {
@@ -195,17 +179,18 @@ TEST(ItemCommandRegistry, EverySurfaceShowsTheRegistrysEntriesForOneItem)
     writeFile(present);
     writeFile(picture);
 
-    ClipboardItem rich = ofKind(2, ClipboardKind::richText, QStringLiteral("first line\n\nsecond line"));
-    ClipboardItem recognised = ofKind(5, ClipboardKind::image);
+    ClipboardItem rich = testItemOfKind(2, ClipboardKind::richText, QStringLiteral("first line\n\nsecond line"));
+    ClipboardItem recognised = testItemOfKind(5, ClipboardKind::image);
     recognised.text = QStringLiteral("words in the picture");
     recognised.mutableExtras().qrCodeText = QStringLiteral("https://example.com/qr");
     ClipboardItem favourite = testItem(12, QStringLiteral("kept"));
     favourite.isFavorite = true;
     Surfaces s({testItem(1, QStringLiteral("one line")), rich,
-        ofKind(3, ClipboardKind::link, QStringLiteral("https://example.com/")), ofKind(4, ClipboardKind::image),
-        recognised, files(6, {present}), files(7, {folder.filePath(QStringLiteral("gone.txt"))}),
-        files(8, {present, picture}), files(9, {picture}), ofKind(10, ClipboardKind::color, QStringLiteral("#FF0000")),
-        ofKind(11, ClipboardKind::email, QStringLiteral("a@example.com")), favourite,
+        testItemOfKind(3, ClipboardKind::link, QStringLiteral("https://example.com/")),
+        testItemOfKind(4, ClipboardKind::image), recognised, testFileItem(6, {present}),
+        testFileItem(7, {folder.filePath(QStringLiteral("gone.txt"))}), testFileItem(8, {present, picture}),
+        testFileItem(9, {picture}), testItemOfKind(10, ClipboardKind::color, QStringLiteral("#FF0000")),
+        testItemOfKind(11, ClipboardKind::email, QStringLiteral("a@example.com")), favourite,
         testItem(13, QStringLiteral("tagged"))});
     const auto work = s.h.coordinator->createTag(QStringLiteral("Work"), QColor(QStringLiteral("#3B85ED")));
     const auto home = s.h.coordinator->createTag(QStringLiteral("Home"), QColor(QStringLiteral("#FF0000")));
@@ -316,7 +301,7 @@ TEST(ItemCommandRegistry, TheMenuOfSeveralRowsShowsTheRegistrysEntriesWithTheirK
     ClipboardItem favourite1 = testItem(3, QStringLiteral("three")), favourite2 = testItem(4, QStringLiteral("four"));
     favourite1.isFavorite = favourite2.isFavorite = true;
     Surfaces s({testItem(1, QStringLiteral("one")), testItem(2, QStringLiteral("two")), favourite1, favourite2,
-        ofKind(5, ClipboardKind::image)});
+        testItemOfKind(5, ClipboardKind::image)});
     const auto work = s.h.coordinator->createTag(QStringLiteral("Work"), QColor(QStringLiteral("#3B85ED")));
     ASSERT_TRUE(work);
     s.h.coordinator->assignTag(*s.h.model.item(testId(1)), work->id);
@@ -413,7 +398,7 @@ TEST(ItemCommandRegistry, EntriesRunTheirCommandOnTheItemsByID)
 // at once, with the preview left open; Save as File once the preview has closed. The descriptors say the same.
 TEST(ItemCommandRegistry, ThePreviewsButtonsLeaveItOpenWhereTheirDescriptorsSay)
 {
-    ClipboardItem recognised = ofKind(5, ClipboardKind::image);
+    ClipboardItem recognised = testItemOfKind(5, ClipboardKind::image);
     recognised.text = QStringLiteral("words in the picture");
     recognised.mutableExtras().qrCodeText = QStringLiteral("https://example.com/qr");
     Surfaces s({recognised});
@@ -442,7 +427,7 @@ TEST(ItemCommandRegistry, ThePreviewsButtonsLeaveItOpenWhereTheirDescriptorsSay)
         runs.clear();
         preview.controller()->toolbar().itemForIdentifier(c.command)->trigger();
         EXPECT_EQ(preview.isShown(), c.leavesPreviewOpen);
-        QTRY_VERIFY_WITH_TIMEOUT(!runs.isEmpty(), 10000);
+        ASSERT_TRUE(waitUntil([&] { return !runs.isEmpty(); }, 10000));
         EXPECT_EQ(runs, (QList<std::pair<ItemCommandID, bool>> {{c.command, c.leavesPreviewOpen}}));
         preview.close();
     }

@@ -222,6 +222,25 @@ const QHash<QString, QSet<QString>> &loanWords()
     return words;
 }
 
+// The German texts, plural forms included, in which the expression finds a match.
+void germanTextsMatching(const QRegularExpression &expression, QStringList &matching)
+{
+    const StringCatalog &catalog = StringCatalog::application();
+    const auto bundle = catalog.bundle(QStringLiteral("de"));
+    ASSERT_TRUE(bundle.has_value());
+    for (const QString &key : catalog.keys()) {
+        const auto *entry = bundle->entry(key);
+        if (!entry)
+            continue;
+        QStringList texts = entry->pluralForms.values();
+        texts.append(entry->text);
+        for (const QString &text : std::as_const(texts)) {
+            if (expression.match(text).hasMatch())
+                matching.append(text);
+        }
+    }
+}
+
 } // namespace
 
 // Each translation differs from the English text, unless every word of it is one the language shares with English.
@@ -259,22 +278,9 @@ TEST(StringCatalogue, NoTextIsLeftInEnglishByAccident)
 // said another way.
 TEST(StringCatalogue, GermanTextsSayDu)
 {
-    const StringCatalog &catalog = StringCatalog::application();
-    const auto bundle = catalog.bundle(QStringLiteral("de"));
-    ASSERT_TRUE(bundle.has_value());
-    static const QRegularExpression formal(QStringLiteral("\\b(Sie|Ihnen|Ihr|Ihre|Ihrem|Ihren|Ihrer|Ihres)\\b"));
     QStringList formalTexts;
-    for (const QString &key : catalog.keys()) {
-        const auto *entry = bundle->entry(key);
-        if (!entry)
-            continue;
-        QStringList texts = entry->pluralForms.values();
-        texts.append(entry->text);
-        for (const QString &text : std::as_const(texts)) {
-            if (formal.match(text).hasMatch())
-                formalTexts.append(text);
-        }
-    }
+    ASSERT_NO_FATAL_FAILURE(germanTextsMatching(
+        QRegularExpression(QStringLiteral("\\b(Sie|Ihnen|Ihr|Ihre|Ihrem|Ihren|Ihrer|Ihres)\\b")), formalTexts));
     EXPECT_TRUE(formalTexts.isEmpty()) << "formal address:\n" << qPrintable(formalTexts.join(QLatin1Char('\n')));
 }
 
@@ -282,22 +288,8 @@ TEST(StringCatalogue, GermanTextsSayDu)
 // never the ellipsis character or dots straight after the word beside them.
 TEST(StringCatalogue, GermanTextsWriteTheEllipsisOneWay)
 {
-    const StringCatalog &catalog = StringCatalog::application();
-    const auto bundle = catalog.bundle(QStringLiteral("de"));
-    ASSERT_TRUE(bundle.has_value());
-    static const QRegularExpression otherway(QStringLiteral("\u2026|\\S\\.\\.\\."));
     QStringList otherTexts;
-    for (const QString &key : catalog.keys()) {
-        const auto *entry = bundle->entry(key);
-        if (!entry)
-            continue;
-        QStringList texts = entry->pluralForms.values();
-        texts.append(entry->text);
-        for (const QString &text : std::as_const(texts)) {
-            if (otherway.match(text).hasMatch())
-                otherTexts.append(text);
-        }
-    }
+    ASSERT_NO_FATAL_FAILURE(germanTextsMatching(QRegularExpression(QStringLiteral("\u2026|\\S\\.\\.\\.")), otherTexts));
     EXPECT_TRUE(otherTexts.isEmpty()) << "another ellipsis:\n" << qPrintable(otherTexts.join(QLatin1Char('\n')));
 }
 

@@ -1,7 +1,7 @@
 #include "ImagePixelSizeCache.h"
 #include "ClipboardItem.h"
+#include "TestSupport.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -20,11 +20,7 @@ QByteArray bmp(int width, int height)
 {
     QImage image(width, height, QImage::Format_RGB888);
     image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "BMP");
-    return bytes;
+    return encodedImage(image, "BMP");
 }
 
 bool write(const QString &path, const QByteArray &bytes)

@@ -10,6 +10,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -116,16 +117,9 @@ const QStringList allKeys = {
     QStringLiteral("hasCompletedOnboarding"),
 };
 
-const QStringList frameKeys = {
-    QStringLiteral("historyWindowX"),
-    QStringLiteral("historyWindowY"),
-    QStringLiteral("historyWindowWidth"),
-    QStringLiteral("historyWindowHeight"),
-    QStringLiteral("settingsWindowX"),
-    QStringLiteral("settingsWindowY"),
-    QStringLiteral("settingsWindowWidth"),
-    QStringLiteral("settingsWindowHeight"),
-};
+// The windows' frames: the history window's and the settings window's place and size.
+const QStringList frameKeys
+    = allKeys.filter(QRegularExpression(QStringLiteral("^(history|settings)Window(X|Y|Width|Height)$")));
 
 } // namespace
 

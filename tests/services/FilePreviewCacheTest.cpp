@@ -3,7 +3,6 @@
 #include "ServicesProbe.h"
 #include "TestSupport.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -14,15 +13,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray encoded(const QImage &image, const char *format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
 
 QImage picture(QSize size)
 {
@@ -46,7 +36,7 @@ QByteArray jpegWithOrientation(const QImage &image, quint16 orientation)
     segment += char((payload.size() + 2) >> 8);
     segment += char((payload.size() + 2) & 0xFF);
     segment += payload;
-    QByteArray jpeg = encoded(image, "JPEG");
+    QByteArray jpeg = encodedImage(image, "JPEG");
     return jpeg.insert(2, segment);
 }
 
@@ -95,7 +85,7 @@ protected:
 TEST_F(FilePreviewCacheTest, RendersALargeJpegAtTheAskedSizeOnceAndKeepsItOnDisk)
 {
     const QString photo = path("photo.jpg");
-    writeFile(photo, encoded(picture({3000, 2000}), "JPEG"));
+    writeFile(photo, encodedImage(picture({3000, 2000}), "JPEG"));
 
     Request first;
     Request second;
@@ -247,7 +237,7 @@ TEST_F(FilePreviewCacheTest, DisplaySizeIsThePixelSizeAt72DotsPerInch)
         return image;
     };
     // A PNG without its pHYs chunk states no density.
-    QByteArray withoutDensity = encoded(picture({200, 100}), "PNG");
+    QByteArray withoutDensity = encodedImage(picture({200, 100}), "PNG");
     const qsizetype physical = withoutDensity.indexOf("pHYs");
     ASSERT_GT(physical, 4);
     withoutDensity.remove(physical - 4, 4 + 4 + 9 + 4);
@@ -259,10 +249,10 @@ TEST_F(FilePreviewCacheTest, DisplaySizeIsThePixelSizeAt72DotsPerInch)
         std::optional<QSizeF> size;
     };
     const Case cases[] = {
-        {"retina.png", encoded(withDensity({200, 100}, 144), "PNG"), QSizeF(100, 50)},
-        {"plain.png", encoded(withDensity({200, 100}, 72), "PNG"), QSizeF(200, 100)},
+        {"retina.png", encodedImage(withDensity({200, 100}, 144), "PNG"), QSizeF(100, 50)},
+        {"plain.png", encodedImage(withDensity({200, 100}, 72), "PNG"), QSizeF(200, 100)},
         {"bare.png", withoutDensity, QSizeF(200, 100)},
-        {"retina.jpg", encoded(withDensity({200, 100}, 144), "JPEG"), QSizeF(100, 50)},
+        {"retina.jpg", encodedImage(withDensity({200, 100}, 144), "JPEG"), QSizeF(100, 50)},
         {"notes.txt", "not an image", std::nullopt},
         {"broken.png", "not an image either", std::nullopt},
     };
@@ -280,7 +270,7 @@ TEST_F(FilePreviewCacheTest, DisplaySizeIsThePixelSizeAt72DotsPerInch)
     EXPECT_FALSE(cache.displaySize(path("missing.png")));
 
     // A changed file is measured again.
-    writeFile(path("plain.png"), encoded(withDensity({400, 100}, 72), "PNG"));
+    writeFile(path("plain.png"), encodedImage(withDensity({400, 100}, 72), "PNG"));
     QFile(path("plain.png")).setFileTime(QDateTime::currentDateTime().addSecs(30), QFileDevice::FileModificationTime);
     const auto changed = cache.displaySize(path("plain.png"));
     ASSERT_TRUE(changed);

@@ -3,7 +3,6 @@
 #include "ServicesProbe.h"
 #include "TestSupport.h"
 
-#include <QBuffer>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
@@ -15,10 +14,7 @@ QByteArray pngBytes(QSize size, QColor color, qsizetype paddedTo = 0)
 {
     QImage image(size, QImage::Format_RGB32);
     image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    QByteArray bytes = encodedImage(image);
     // Bytes after the end of a PNG stream are ignored by decoders: a way to make a picture of an exact size.
     if (paddedTo > bytes.size())
         bytes.append(QByteArray(paddedTo - bytes.size(), '\0'));

@@ -4,13 +4,13 @@
 #include "Coding.h"
 #include "ManualClock.h"
 #include "MemoryPasteboard.h"
+#include "PassThroughHistoryStore.h"
 #include "SQLiteHistoryStore.h"
 #include "ServicesProbe.h"
 #include "TestSupport.h"
 #include "Workspace.h"
 #include "x11/X11ClipboardTargets.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -92,7 +92,7 @@ public:
 };
 
 // The real store, whose writes can be made to fail as on a full disk.
-class FlakyHistoryStore final : public HistoryStore
+class FlakyHistoryStore final : public PassThroughHistoryStore
 {
 public:
     explicit FlakyHistoryStore(const QString &directory) : m_store(directory) { }
@@ -101,12 +101,6 @@ public:
     QThread *insertThread = nullptr; // where the last insert ran
     bool failPrunes = false;
 
-    Result<QList<ClipboardItem>> loadRecentItems(qint64 limit, Texts texts = Texts::whole) override
-    {
-        return m_store.loadRecentItems(limit, texts);
-    }
-    HistoryWriteMark writeMark() override { return m_store.writeMark(); }
-    Result<QList<Tag>> loadTags() override { return m_store.loadTags(); }
     Result<ClipboardItem> insertOrMerge(const ClipboardItem &item, bool copySequenceModeEnabled) override
     {
         insertThread = QThread::currentThread();
@@ -122,31 +116,20 @@ public:
             return Result<ClipboardItem>::failure(fullDisk());
         return m_store.insertOrMergeText(item, whole, copySequenceModeEnabled);
     }
-    Result<void> upsert(const ClipboardItem &item) override { return m_store.upsert(item); }
-    Result<void> upsertItems(const QList<ClipboardItem> &items) override { return m_store.upsertItems(items); }
-    Result<std::optional<ClipboardItem>> touchItem(
-        const QUuid &id, const std::optional<QDateTime> &copiedAt, bool incrementCopyCount) override
-    {
-        return m_store.touchItem(id, copiedAt, incrementCopyCount);
-    }
-    Result<void> deleteItem(const QUuid &id) override { return m_store.deleteItem(id); }
-    Result<HistoryRemoval> clearHistory(bool keepFavorites) override { return m_store.clearHistory(keepFavorites); }
     Result<HistoryRemoval> pruneItems(const RetentionPolicy &policy) override
     {
         if (failPrunes)
             return Result<HistoryRemoval>::failure(fullDisk());
         return m_store.pruneItems(policy);
     }
-    Result<Tag> ensureTag(const QString &name, const QString &color) override { return m_store.ensureTag(name, color); }
-    Result<Tag> updateTag(const Tag &tag) override { return m_store.updateTag(tag); }
-    Result<void> deleteTag(qint64 id) override { return m_store.deleteTag(id); }
-    Result<QList<QUuid>> loadItemIDs() override { return m_store.loadItemIDs(); }
-    Result<QList<ClipboardItem>> loadItems(const QList<QUuid> &ids) override { return m_store.loadItems(ids); }
 
     static HistoryStoreError fullDisk()
     {
         return HistoryStoreError(HistoryStoreError::stepFailed, QStringLiteral("database or disk is full"));
     }
+
+protected:
+    HistoryStore &inner() override { return m_store; }
 
 private:
     SQLiteHistoryStore m_store;
@@ -198,15 +181,6 @@ PasteboardContent textContent(const QString &text)
     PasteboardContent content;
     content.setString(PasteboardType::plainText(), text);
     return content;
-}
-
-QByteArray encoded(const QImage &image, const char *format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
 }
 
 QImage testImage(QColor color = QColor(30, 120, 200))
@@ -819,7 +793,7 @@ TEST_F(PasteboardMonitorTest, BuildsTextItemsFromPlainAndRichText)
 
 TEST_F(PasteboardMonitorTest, WritesACopiedImageAsAnAssetNamedByTheItem)
 {
-    const QByteArray png = encoded(testImage(), "PNG");
+    const QByteArray png = encodedImage(testImage(), "PNG");
     PasteboardContent content;
     content.setData(PasteboardType::png(), png);
     content.setString(PasteboardType::plainText(), QStringLiteral("https://example.com/pictures/photo.png"));
@@ -850,7 +824,7 @@ TEST_F(PasteboardMonitorTest, WritesACopiedImageAsAnAssetNamedByTheItem)
     tick();
     clock.advanceSeconds(1);
     PasteboardContent bmp;
-    bmp.setData(QStringLiteral("image/bmp"), encoded(testImage(Qt::red), "BMP"));
+    bmp.setData(QStringLiteral("image/bmp"), encodedImage(testImage(Qt::red), "BMP"));
     copy(bmp);
     tick();
     settle();
@@ -873,7 +847,7 @@ TEST_F(PasteboardMonitorTest, AnImageThatCannotBeWrittenIsTakenAsItsText)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     PasteboardContent content;
-    content.setData(PasteboardType::png(), encoded(testImage(), "PNG"));
+    content.setData(PasteboardType::png(), encodedImage(testImage(), "PNG"));
     content.setString(PasteboardType::plainText(), QStringLiteral("https://example.com/photo.png"));
     copy(content);
     tick();
@@ -917,8 +891,8 @@ QByteArray utf16(const QString &text)
 // more than its <img> element, address or file name is a picture.
 TEST_F(PasteboardMonitorTest, KeepsWhatRealApplicationsCopyAsTheContentTheyShow)
 {
-    const QByteArray png = encoded(testImage(), "PNG");
-    const QByteArray bmp = encoded(testImage(), "BMP");
+    const QByteArray png = encodedImage(testImage(), "PNG");
+    const QByteArray bmp = encodedImage(testImage(), "BMP");
     const QString filesFolder = files.path();
 
     const QByteArray pageHtml = "<meta charset='utf-8'><p>Hello <b>bold</b> and <i>italic</i> "
@@ -1037,8 +1011,8 @@ TEST_F(PasteboardMonitorTest, KeepsWhatRealApplicationsCopyAsTheContentTheyShow)
                 {"TEXT", "correct horse"}, {"x-kde-passwordManagerHint", "secret"}},
             std::nullopt},
         {"GIMP, a region",
-            {{"image/png", png}, {"image/bmp", bmp}, {"image/tiff", encoded(testImage(), "TIFF")},
-                {"image/jpeg", encoded(testImage(), "JPEG")}, {"image/x-xcf", "gimp xcf v011"}},
+            {{"image/png", png}, {"image/bmp", bmp}, {"image/tiff", encodedImage(testImage(), "TIFF")},
+                {"image/jpeg", encodedImage(testImage(), "JPEG")}, {"image/x-xcf", "gimp xcf v011"}},
             ClipboardKind::image, std::nullopt, false, false, true},
         {"xfce4-terminal, a selection",
             {{"UTF8_STRING", "ls -l\nmake test\n"}, {"text/plain;charset=utf-8", "ls -l\r\nmake test\r\n"},
@@ -1094,7 +1068,7 @@ TEST_F(PasteboardMonitorTest, KeepsWhatRealApplicationsCopyAsTheContentTheyShow)
 TEST_F(PasteboardMonitorTest, BuildsFileItemsAndReadsTheFirstFileWhenItIsAnImage)
 {
     const QString notesFile = writeFile(QStringLiteral("notes.txt"), "abc");
-    const QString screenshot = writeFile(QStringLiteral("shot.png"), encoded(testImage(), "PNG"));
+    const QString screenshot = writeFile(QStringLiteral("shot.png"), encodedImage(testImage(), "PNG"));
     const QString gone = files.filePath(QStringLiteral("gone.txt"));
     recognizer.setResult({{QStringLiteral(" Invoice 42 "), QStringLiteral("  ")}, {QStringLiteral("WIFI:S:home;;")}});
     const auto copyFiles = [this](const QStringList &paths, bool withImage) {
@@ -1104,7 +1078,7 @@ TEST_F(PasteboardMonitorTest, BuildsFileItemsAndReadsTheFirstFileWhenItIsAnImage
             urls.append(QUrl::fromLocalFile(path));
         content.setFileURLs(urls);
         if (withImage)
-            content.setData(PasteboardType::png(), encoded(testImage(), "PNG"));
+            content.setData(PasteboardType::png(), encodedImage(testImage(), "PNG"));
         clock.advanceSeconds(1);
         copy(content);
         tick();
@@ -1143,7 +1117,7 @@ TEST_F(PasteboardMonitorTest, StoresRecognisedTextOfAnImageWithoutBlockingTheCap
 {
     recognizer.setResult({{QStringLiteral("Total: 12.50")}, {}});
     PasteboardContent content;
-    content.setData(PasteboardType::png(), encoded(testImage(), "PNG"));
+    content.setData(PasteboardType::png(), encodedImage(testImage(), "PNG"));
     copy(content);
     tick();
     ASSERT_EQ(stored().size(), 1);
@@ -1389,7 +1363,7 @@ TEST_F(PasteboardMonitorTest, AHeldCopyIsDroppedByStopOrWhenCopyAndMergeIsTurned
     for (const auto &drop : drops) {
         setPreferences([](AppPreferences &p) { p.copyAndMergeEnabled = true; });
         PasteboardContent content;
-        content.setData(PasteboardType::png(), encoded(testImage(), "PNG"));
+        content.setData(PasteboardType::png(), encodedImage(testImage(), "PNG"));
         copy(content);
         tick();
         drop();
@@ -1552,7 +1526,7 @@ TEST_F(PasteboardMonitorTest, AQuitWhileAWaitingCaptureIsTriedAgainStillKeepsIt)
         worker->checkPasteboard();
         ASSERT_TRUE(waitUntil([&] { return ServicesProbe::isRetryingWrite(*worker); }, 5000));
         // The retry waits out the store's busy time and finds the lock still held; its report is not taken.
-        QThread::msleep(4 * SQLiteHistoryStore::busyTimeoutMilliseconds);
+        ASSERT_TRUE(waitWithoutEvents([&] { return ServicesProbe::isWorkerIdle(*worker); }));
     }
     worker.reset();
     EXPECT_EQ(storedTexts(), QStringList {"copied while another program writes"});

@@ -331,7 +331,7 @@ TEST(IgnoredApplicationsList, TheFirstDownFromTheSearchSelectsTheFirstResult)
     dialog.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
     QLineEdit &field = dialog.filterField();
-    QTRY_VERIFY(field.hasFocus());
+    ASSERT_TRUE(waitUntil([&] { return field.hasFocus(); }));
 
     QTest::keyClick(&field, Qt::Key_Down);
     EXPECT_EQ(dialog.chosenPaths(), QStringList({path.arg(u"firefox"_qs)})) << "the listed one cannot be chosen";

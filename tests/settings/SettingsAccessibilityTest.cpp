@@ -17,6 +17,7 @@
 #include "SettingsWindowController.h"
 #include "ShortcutRecorder.h"
 #include "SoundEffect.h"
+#include "TestSupport.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -314,7 +315,7 @@ TEST(SettingsAccessibility, ASwitchTurnedWithSpaceIsSavedWhenEscapeOrCtrlWCloses
         QWidget &window = controller.window();
         window.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-        QTRY_VERIFY(controller.view().sidebar().hasFocus());
+        ASSERT_TRUE(waitUntil([&] { return controller.view().sidebar().hasFocus(); }));
         const bool before = s.h.model.preferences().showMainWindowAtStartup;
 
         // The second switch of General: "Show history window at startup".

@@ -40,6 +40,26 @@ bool makeFifo(const QString &path)
     return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
 }
 
+// A history folder of its own, made, and where its lock file goes.
+struct HistoryFolder
+{
+    HistoryFolder() { QDir().mkpath(history); }
+
+    QTemporaryDir root;
+    const QString history = root.filePath(QStringLiteral("Varnisto2"));
+    const QString lockPath = history + QLatin1Char('/') + SingleInstance::lockFileName;
+};
+
+// The id of a process that has ended: no process has it now.
+void idOfAnEndedProcess(qint64 &id)
+{
+    QProcess ended;
+    ended.start(QStringLiteral("true"), {});
+    ASSERT_TRUE(ended.waitForStarted(5000));
+    id = ended.processId();
+    ASSERT_TRUE(ended.waitForFinished(5000));
+}
+
 } // namespace
 
 TEST(UserSettingsFile, TheStandardPathIsTheOneQSettingsUses)
@@ -136,17 +156,13 @@ TEST(SingleInstance, WithoutABusTheLockAdmitsOneCopyPerHistory)
 // A lock whose holder has died is taken over; one that cannot be read safely keeps the copy out.
 TEST(SingleInstance, ADeadCopysLockIsTakenOverAndAFifoIsNotRead)
 {
-    QTemporaryDir root;
-    const QString history = root.filePath(QStringLiteral("Varnisto2"));
-    QDir().mkpath(history);
-    const QString lockPath = history + QLatin1Char('/') + SingleInstance::lockFileName;
+    const HistoryFolder home;
+    const QString &history = home.history;
+    const QString &lockPath = home.lockPath;
 
     // A lock file written as this program writes it, by a process that has ended since.
-    QProcess ended;
-    ended.start(QStringLiteral("true"), {});
-    ASSERT_TRUE(ended.waitForStarted(5000));
-    const qint64 deadProcess = ended.processId();
-    ASSERT_TRUE(ended.waitForFinished(5000));
+    qint64 deadProcess = 0;
+    ASSERT_NO_FATAL_FAILURE(idOfAnEndedProcess(deadProcess));
     {
         QLockFile model(lockPath);
         ASSERT_TRUE(model.tryLock(0));
@@ -199,16 +215,13 @@ QByteArray thisComputer()
 // a power cut or another program left in it: the next start takes it over and names itself in it.
 TEST(SingleInstance, ALockThatNoCopyHoldsIsTakenOverWhateverItSays)
 {
-    QTemporaryDir root;
-    const QString history = root.filePath(QStringLiteral("Varnisto2"));
-    QDir().mkpath(history);
-    const QString lockPath = history + QLatin1Char('/') + SingleInstance::lockFileName;
+    const HistoryFolder home;
+    const QString &history = home.history;
+    const QString &lockPath = home.lockPath;
 
-    QProcess ended;
-    ended.start(QStringLiteral("true"), {});
-    ASSERT_TRUE(ended.waitForStarted(5000));
-    const QByteArray deadProcess = QByteArray::number(ended.processId());
-    ASSERT_TRUE(ended.waitForFinished(5000));
+    qint64 endedProcess = 0;
+    ASSERT_NO_FATAL_FAILURE(idOfAnEndedProcess(endedProcess));
+    const QByteArray deadProcess = QByteArray::number(endedProcess);
     QProcess otherProgram; // alive, and not Varnisto
     otherProgram.start(QStringLiteral("sleep"), {QStringLiteral("30")});
     ASSERT_TRUE(otherProgram.waitForStarted(5000));
@@ -256,10 +269,9 @@ TEST(SingleInstance, ALockThatNoCopyHoldsIsTakenOverWhateverItSays)
 // folder): it is not taken over, and the refusal names that computer and the file to delete once it is sure.
 TEST(SingleInstance, ALockFromAnotherComputerKeepsTheCopyOutAndSaysWhichAndWhere)
 {
-    QTemporaryDir root;
-    const QString history = root.filePath(QStringLiteral("Varnisto2"));
-    QDir().mkpath(history);
-    const QString lockPath = history + QLatin1Char('/') + SingleInstance::lockFileName;
+    const HistoryFolder home;
+    const QString &history = home.history;
+    const QString &lockPath = home.lockPath;
     const QByteArray elsewhere[] = {
         "4242\nvarnisto\nfaraway-laptop\n0123456789abcdef0123456789abcdef\n0d1e2a3b-0000-4000-8000-000000000000\n",
         "4242\nvarnisto\nfaraway-laptop\n", // an older lock file, without a machine id
@@ -281,10 +293,9 @@ TEST(SingleInstance, ALockFromAnotherComputerKeepsTheCopyOutAndSaysWhichAndWhere
 // way round.
 TEST(SingleInstance, TheLockKeepsOutCopiesThatLockWithQLockFileAndTheyKeepItOut)
 {
-    QTemporaryDir root;
-    const QString history = root.filePath(QStringLiteral("Varnisto2"));
-    QDir().mkpath(history);
-    const QString lockPath = history + QLatin1Char('/') + SingleInstance::lockFileName;
+    const HistoryFolder home;
+    const QString &history = home.history;
+    const QString &lockPath = home.lockPath;
     {
         QLockFile older(lockPath);
         older.setStaleLockTime(0);
@@ -306,15 +317,14 @@ TEST(SingleInstance, TheLockKeepsOutCopiesThatLockWithQLockFileAndTheyKeepItOut)
 // makes no file, and the link stays as it was. The copy says why it does not start.
 TEST(SingleInstance, ALockPathThatIsASymbolicLinkIsRefusedAndNotFollowed)
 {
-    QTemporaryDir root;
-    const QString history = root.filePath(QStringLiteral("Varnisto2"));
-    QDir().mkpath(history);
-    const QString lockPath = history + QLatin1Char('/') + SingleInstance::lockFileName;
-    const QString victim = root.filePath(QStringLiteral("notes.txt"));
+    const HistoryFolder home;
+    const QString &history = home.history;
+    const QString &lockPath = home.lockPath;
+    const QString victim = home.root.filePath(QStringLiteral("notes.txt"));
     const QByteArray notes = "the user's own notes\n";
     writeLockFile(victim, notes);
 
-    for (const QString &target : {victim, root.filePath(QStringLiteral("not-there"))}) {
+    for (const QString &target : {victim, home.root.filePath(QStringLiteral("not-there"))}) {
         SCOPED_TRACE(qPrintable(target));
         QFile::remove(lockPath);
         ASSERT_TRUE(QFile::link(target, lockPath));
@@ -325,7 +335,7 @@ TEST(SingleInstance, ALockPathThatIsASymbolicLinkIsRefusedAndNotFollowed)
         EXPECT_EQ(QFileInfo(lockPath).symLinkTarget(), target);
     }
     EXPECT_EQ(readLockFile(victim), notes);
-    EXPECT_FALSE(QFileInfo::exists(root.filePath(QStringLiteral("not-there"))));
+    EXPECT_FALSE(QFileInfo::exists(home.root.filePath(QStringLiteral("not-there"))));
 }
 
 namespace {
@@ -351,10 +361,9 @@ TEST(SingleInstance, AHistoryThatBecomesWritableIsLockedBeforeItsFirstWrite)
     FilePermissionsApply permissions;
     if (!permissions.apply())
         GTEST_SKIP() << "file permissions cannot be made to hold here";
-    QTemporaryDir root;
-    const QString history = root.filePath(QStringLiteral("Varnisto2"));
-    QDir().mkpath(history);
-    const QString lockPath = history + QLatin1Char('/') + SingleInstance::lockFileName;
+    const HistoryFolder home;
+    const QString &history = home.history;
+    const QString &lockPath = home.lockPath;
     ASSERT_TRUE(SQLiteHistoryStore(history).insertOrMerge(textItem(QStringLiteral("made before")), false));
     const QByteArray folder = QFile::encodeName(history);
     ASSERT_EQ(::chmod(folder.constData(), 0555), 0);

@@ -1,5 +1,6 @@
 #include "FilePermissions.h"
 #include "HistoryStoreTestSupport.h"
+#include "PassThroughHistoryStore.h"
 #include "SQLiteHistoryStore.h"
 #include "TestSupport.h"
 
@@ -434,35 +435,13 @@ namespace {
 
 // A store that reads its parts as a store that cannot seek does (HistoryStore's own loadRecentItemsPart), and
 // otherwise is the SQLite store it is given.
-class CountingPartsStore final : public HistoryStore
+class CountingPartsStore final : public PassThroughHistoryStore
 {
 public:
     explicit CountingPartsStore(HistoryStore &store) : m_store(store) { }
-    Result<QList<ClipboardItem>> loadRecentItems(qint64 limit, Texts texts) override
-    {
-        return m_store.loadRecentItems(limit, texts);
-    }
-    Result<QList<Tag>> loadTags() override { return m_store.loadTags(); }
-    Result<ClipboardItem> insertOrMerge(const ClipboardItem &item, bool sequence) override
-    {
-        return m_store.insertOrMerge(item, sequence);
-    }
-    Result<void> upsert(const ClipboardItem &item) override { return m_store.upsert(item); }
-    Result<void> upsertItems(const QList<ClipboardItem> &items) override { return m_store.upsertItems(items); }
-    Result<std::optional<ClipboardItem>> touchItem(
-        const QUuid &id, const std::optional<QDateTime> &copiedAt, bool incrementCopyCount) override
-    {
-        return m_store.touchItem(id, copiedAt, incrementCopyCount);
-    }
-    Result<void> deleteItem(const QUuid &id) override { return m_store.deleteItem(id); }
-    Result<HistoryRemoval> clearHistory(bool keepFavorites) override { return m_store.clearHistory(keepFavorites); }
-    Result<HistoryRemoval> pruneItems(const RetentionPolicy &policy) override { return m_store.pruneItems(policy); }
-    Result<Tag> ensureTag(const QString &name, const QString &color) override { return m_store.ensureTag(name, color); }
-    Result<Tag> updateTag(const Tag &tag) override { return m_store.updateTag(tag); }
-    Result<void> deleteTag(qint64 id) override { return m_store.deleteTag(id); }
-    Result<QList<QUuid>> loadItemIDs() override { return m_store.loadItemIDs(); }
-    Result<QList<ClipboardItem>> loadItems(const QList<QUuid> &ids) override { return m_store.loadItems(ids); }
-    HistoryWriteMark writeMark() override { return m_store.writeMark(); }
+
+protected:
+    HistoryStore &inner() override { return m_store; }
 
 private:
     HistoryStore &m_store;

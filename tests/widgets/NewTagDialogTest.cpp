@@ -1,6 +1,7 @@
 #include "NewTagDialog.h"
 #include "ColorText.h"
 #include "SettingsLook.h"
+#include "TestSupport.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -11,6 +12,21 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+namespace {
+
+// The sheet shown and active, the keys in its dialog's name field: the dialog, in `dialog`.
+void activateSheet(QDialog *sheet, NewTagDialog *&dialog)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    dialog = sheet->findChild<NewTagDialog *>();
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(waitUntil([&] { return dialog->inputField().hasFocus(); }));
+}
+
+} // namespace
 
 TEST(NewTagDialog, PreselectsTheNearestPaletteColour)
 {
@@ -109,12 +125,8 @@ TEST(NewTagDialog, TheColoursAreOneTabStopThatTheArrowsWalk)
 {
     QDialog *sheet = TagDialogSheet::shared().presentTagDialog(nullptr, Tag {1, u"Work"_qs, u"#ED2626"_qs},
         [](const QString &, const QColor &) -> std::optional<QString> { return std::nullopt; });
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
-    sheet->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
-    auto *dialog = sheet->findChild<NewTagDialog *>();
-    ASSERT_TRUE(dialog);
-    QTRY_VERIFY(dialog->inputField().hasFocus());
+    NewTagDialog *dialog = nullptr;
+    ASSERT_NO_FATAL_FAILURE(activateSheet(sheet, dialog));
     const auto &swatches = dialog->colorButtons();
     const auto focused
         = [&] { return int(swatches.indexOf(qobject_cast<TagColorButton *>(QApplication::focusWidget()))); };
@@ -190,24 +202,22 @@ TEST(NewTagDialog, ReturnConfirmsOnceFromEveryControl)
                 return std::nullopt;
             });
         QPointer<QDialog> watched(sheet);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
-        sheet->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
-        auto *dialog = sheet->findChild<NewTagDialog *>();
-        ASSERT_TRUE(dialog);
-        QTRY_VERIFY(dialog->inputField().hasFocus());
+        NewTagDialog *dialog = nullptr;
+        ASSERT_NO_FATAL_FAILURE(activateSheet(sheet, dialog));
         QTest::keyClicks(&dialog->inputField(), u"Errands"_qs);
         const QImage unfocused = dialog->createButton().grab().toImage();
         for (const int key : c.keys)
             QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
-        if (QApplication::focusWidget() == &dialog->createButton())
+        if (QApplication::focusWidget() == &dialog->createButton()) {
             EXPECT_NE(dialog->createButton().grab().toImage(), unfocused) << "the focused default button looks so";
+        }
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_FALSE(watched) << "closed";
         EXPECT_EQ(saved, c.created ? QStringList({u"Errands"_qs}) : QStringList());
-        if (c.created)
+        if (c.created) {
             EXPECT_EQ(colors.value(0), NewTagDialog::tagColors().at(size_t(c.color)));
+        }
         delete watched;
     }
 }

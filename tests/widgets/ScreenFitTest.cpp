@@ -24,8 +24,9 @@ TEST(ScreenFit, TheFramedWindowLiesInTheFreeArea)
         const QSize size = ScreenFit::fittedSize(c.wanted, c.area, frame, c.minimum);
         const QRect geometry = ScreenFit::centredGeometry(size, c.area, frame);
         EXPECT_EQ(geometry, c.geometry) << c.area.width() << "x" << c.area.height();
-        if (size.grownBy(frame).height() <= c.area.height())
+        if (size.grownBy(frame).height() <= c.area.height()) {
             EXPECT_TRUE(c.area.contains(geometry.marginsAdded(frame)));
+        }
         EXPECT_GE(geometry.top() - frame.top(), c.area.top()) << "the title bar is on the screen";
     }
 }

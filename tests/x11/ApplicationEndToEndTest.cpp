@@ -6,23 +6,23 @@
 #include "SQLiteHistoryStore.h"
 
 #include "DesktopQueries.h"
+#include "HistoryWindowSession.h"
 #include "KeyboardTestSupport.h"
+#include "ProgramFiles.h"
 #include "RunningVarnisto.h"
 #include "Xclip.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QSettings>
-#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-QStringList storedTexts(const QString &supportDirectory)
+QStringList storedTexts()
 {
-    SQLiteHistoryStore store(supportDirectory);
+    SQLiteHistoryStore store(supportDirectory());
     QStringList texts;
     if (const auto items = store.loadRecentItems(100)) {
         for (const ClipboardItem &item : *items)
@@ -44,11 +44,15 @@ std::optional<QString> showHistoryByHotKey()
     return historyWindow;
 }
 
-QString settingsFilePath()
+// The program started, a copy of the text captured, and the history window brought up by the hot key with the keys.
+// The copy's owner stays until the test lets it go.
+void startCopyAndShowTheHistory(RunningVarnisto &varnisto, std::optional<XclipCopy> &owner, const QString &text)
 {
-    return QSettings(
-        QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Varnisto"), QStringLiteral("Varnisto"))
-        .fileName();
+    ASSERT_TRUE(varnisto.waitForStarted());
+    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("started with")));
+    owner.emplace(text.toUtf8());
+    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("captured text item")));
+    ASSERT_TRUE(showHistoryByHotKey());
 }
 
 } // namespace
@@ -56,24 +60,16 @@ QString settingsFilePath()
 TEST(ApplicationEndToEnd, CapturesShowsPastesAndEndsCleanly)
 {
     // The program and this test share the temporary XDG folders of the run.
-    const QString supportDirectory
-        = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Varnisto2");
-    const QString settingsFile = settingsFilePath();
-    AppPreferences preferences;
-    preferences.hasCompletedOnboarding = true;
-    preferences.soundEffectsEnabled = false;
-    PreferencesStore(settingsFile).save(preferences);
+    storeStartingPreferences();
 
     // The application the user works in.
     QLineEdit receiver;
-    receiver.setWindowTitle(QStringLiteral("Receiver"));
-    receiver.setGeometry(60, 60, 420, 40);
-    ASSERT_TRUE(bringToFront(receiver));
+    ASSERT_TRUE(showReceiver(receiver));
 
     RunningVarnisto varnisto;
     ASSERT_TRUE(varnisto.waitForStarted());
     ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("started with 0 items")));
-    EXPECT_TRUE(QFileInfo(supportDirectory + QStringLiteral("/History.sqlite")).isFile());
+    EXPECT_TRUE(QFileInfo(historyPath()).isFile());
 
     // Three copies, each captured before the next.
     const QStringList copies
@@ -84,7 +80,7 @@ TEST(ApplicationEndToEnd, CapturesShowsPastesAndEndsCleanly)
         ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("captured text item"), n + 1)) << n;
     }
     // Nothing is being written now: the store can be read beside the program.
-    EXPECT_EQ(storedTexts(supportDirectory),
+    EXPECT_EQ(storedTexts(),
         QStringList(
             {QStringLiteral("third copy x0"), QStringLiteral("second copy x0"), QStringLiteral("first copy x0")}));
 
@@ -109,9 +105,9 @@ TEST(ApplicationEndToEnd, CapturesShowsPastesAndEndsCleanly)
     EXPECT_EQ(varnisto.process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(varnisto.process().exitCode(), 0);
     EXPECT_TRUE(varnisto.log().contains(QStringLiteral("preparing for termination")));
-    const AppPreferences saved = PreferencesStore(settingsFile).load();
+    const AppPreferences saved = PreferencesStore(varnistoSettingsFile()).load();
     EXPECT_TRUE(saved.historyWindowWidth.has_value()); // the window frame, saved on the way out
-    EXPECT_EQ(storedTexts(supportDirectory),
+    EXPECT_EQ(storedTexts(),
         QStringList(
             {QStringLiteral("third copy x1"), QStringLiteral("second copy x0"), QStringLiteral("first copy x0")}));
 }
@@ -121,28 +117,18 @@ TEST(ApplicationEndToEnd, CapturesShowsPastesAndEndsCleanly)
 // back failed only now and then, a few rounds catch it.
 TEST(ApplicationEndToEnd, TheFirstPasteAfterEachStartArrives)
 {
-    const QString settingsFile = settingsFilePath();
-    AppPreferences preferences;
-    preferences.hasCompletedOnboarding = true;
-    PreferencesStore(settingsFile).save(preferences);
-
+    storeStartingPreferences([](AppPreferences &preferences) { preferences.soundEffectsEnabled = true; });
     QLineEdit receiver;
-    receiver.setWindowTitle(QStringLiteral("Receiver"));
-    receiver.setGeometry(60, 60, 420, 40);
 
     constexpr int rounds = 6;
     for (int round = 1; round <= rounds; ++round) {
         SCOPED_TRACE(round);
         receiver.clear();
-        ASSERT_TRUE(bringToFront(receiver));
+        ASSERT_TRUE(showReceiver(receiver));
         RunningVarnisto varnisto;
-        ASSERT_TRUE(varnisto.waitForStarted());
-        ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("started with")));
+        std::optional<XclipCopy> owner;
         const QString copied = QStringLiteral("copy of round %1").arg(round);
-        XclipCopy owner(copied.toUtf8());
-        ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("captured text item")));
-
-        ASSERT_TRUE(showHistoryByHotKey());
+        ASSERT_NO_FATAL_FAILURE(startCopyAndShowTheHistory(varnisto, owner, copied));
         ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Return")}), 0);
         EXPECT_TRUE(waitUntil([&] { return receiver.text() == copied; })) << qPrintable(receiver.text());
 
@@ -156,27 +142,17 @@ TEST(ApplicationEndToEnd, TheFirstPasteAfterEachStartArrives)
 // Which window a quit asks first varies from run to run, so a few rounds meet each order.
 TEST(ApplicationEndToEnd, ATerminationRequestEndsTheProgramWithThePreviewOpen)
 {
-    const QString settingsFile = settingsFilePath();
-    AppPreferences preferences;
-    preferences.hasCompletedOnboarding = true;
-    preferences.soundEffectsEnabled = false;
-    PreferencesStore(settingsFile).save(preferences);
-
+    storeStartingPreferences();
     QLineEdit receiver;
-    receiver.setWindowTitle(QStringLiteral("Receiver"));
-    receiver.setGeometry(60, 60, 420, 40);
 
     constexpr int rounds = 6;
     for (int round = 1; round <= rounds; ++round) {
         SCOPED_TRACE(round);
-        ASSERT_TRUE(bringToFront(receiver));
+        ASSERT_TRUE(showReceiver(receiver));
         RunningVarnisto varnisto;
-        ASSERT_TRUE(varnisto.waitForStarted());
-        ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("started with")));
-        XclipCopy owner(QStringLiteral("a text to preview in round %1").arg(round).toUtf8());
-        ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("captured text item")));
-
-        ASSERT_TRUE(showHistoryByHotKey());
+        std::optional<XclipCopy> owner;
+        ASSERT_NO_FATAL_FAILURE(
+            startCopyAndShowTheHistory(varnisto, owner, QStringLiteral("a text to preview in round %1").arg(round)));
         ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("space")}), 0);
         ASSERT_TRUE(waitUntil([] { return visibleWindowNamed(QStringLiteral("Text")).has_value(); }));
 

@@ -11,7 +11,6 @@
 #include "x11/X11Pasteboard.h"
 #include "x11/X11Workspace.h"
 
-#include <QBuffer>
 #include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
@@ -67,11 +66,7 @@ QByteArray screenshotPng()
         for (int x = 20; x < 300; ++x)
             image.setPixelColor(x, y, QColor(20, 20, 20));
     }
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
+    return encodedImage(image);
 }
 
 // A clipboard owner that hands its text over slowly: it lists its targets at once, then sends the text in parts

@@ -7,6 +7,7 @@
 #include "PacedClipboardOwner.h"
 #include "ProgramFiles.h"
 #include "RunningVarnisto.h"
+#include "StoredHistory.h"
 #include "Xclip.h"
 
 #include <QDir>
@@ -34,12 +35,6 @@ QStringList storedTexts()
             texts.append(item.text.value_or(QString()));
     }
     return texts;
-}
-
-qsizetype storedCount()
-{
-    SQLiteHistoryStore store(supportDirectory());
-    return store.loadItemIDs().valueOr({}).size();
 }
 
 QByteArray largeText(qsizetype size)
@@ -205,54 +200,22 @@ const char *nameOf(LongOpening how)
 // A history of many items that takes a few seconds to open, the way said. Answers the file's bytes.
 QByteArray makeHistoryThatTakesLongToOpen(LongOpening how, int items)
 {
-    {
-        QDir().mkpath(supportDirectory());
-        SQLiteHistoryStore store(supportDirectory());
-        QList<ClipboardItem> written;
-        const QDateTime start = QDateTime::currentDateTimeUtc().addDays(-30);
-        for (int i = 0; i < items; ++i) {
-            ClipboardItem item;
-            item.id = QUuid::createUuid();
-            item.kind = ClipboardKind::text;
-            item.text = QStringLiteral("stored item %1 ").arg(i).repeated(24);
-            item.copiedAt = item.firstCopiedAt = start.addSecs(i);
-            item.byteSize = item.text->toUtf8().size();
-            item.copyCount = 1;
-            written.append(item.refreshingSearchText({}));
-        }
-        EXPECT_TRUE(store.upsertItems(written).hasValue());
-    }
-    QFile file(historyPath());
+    storeHistory(storedTextItems(items));
     if (how == LongOpening::migration) {
-        // Every row is rewritten by the migration from the older form; a row in the current form comes out the same.
-        EXPECT_EQ(historyValue("PRAGMA user_version = 1;"), -1);
-        EXPECT_EQ(historyValue("PRAGMA user_version;"), 1);
+        markHistoryAsOlderForm();
     } else {
-        const qint64 pageSize = historyValue("PRAGMA page_size;");
-        const qint64 root = historyValue("SELECT rootpage FROM sqlite_schema WHERE name = 'clips';");
-        EXPECT_GT(root, 1);
-        EXPECT_TRUE(file.open(QIODevice::ReadWrite));
-        QByteArray noise(pageSize, Qt::Uninitialized);
-        QRandomGenerator random(7);
-        for (char &byte : noise)
-            byte = char(random.bounded(256));
-        file.seek((root - 1) * pageSize);
-        file.write(noise);
-        file.close();
+        overwriteItemTableRoot([](qint64 pageSize) {
+            QByteArray noise(pageSize, Qt::Uninitialized);
+            QRandomGenerator random(7);
+            for (char &byte : noise)
+                byte = char(random.bounded(256));
+            return noise;
+        });
     }
     EXPECT_FALSE(QFileInfo::exists(historyPath() + QStringLiteral("-wal")));
-    file.open(QIODevice::ReadOnly);
-    return file.readAll();
-}
-
-// A folder with the history file alone, as it was made.
-void restoreHistory(const QByteArray &bytes)
-{
-    QDir(supportDirectory()).removeRecursively();
-    QDir().mkpath(supportDirectory());
-    QFile file(historyPath());
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
+    QByteArray bytes;
+    readHistoryFile(bytes);
+    return bytes;
 }
 
 // What an opening that did not finish could leave behind: the salvage's unfinished file and its journal, a hot

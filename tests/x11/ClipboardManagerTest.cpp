@@ -8,9 +8,9 @@
 
 #include "ProgramFiles.h"
 #include "RunningVarnisto.h"
+#include "TestSupport.h"
 #include "Xclip.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -54,11 +54,7 @@ QByteArray screenshotPng(int seed)
     for (int row = 0; row < 20; ++row)
         painter.drawText(40, 30 + row * 22, QStringLiteral("Screenshot %1, line %2 of the window").arg(seed).arg(row));
     painter.end();
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
+    return encodedImage(image);
 }
 
 // A connection of the test's own, for questions to the X server.

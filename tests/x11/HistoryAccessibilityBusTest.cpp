@@ -131,22 +131,40 @@ QStringList actions(QDBusConnection &bus, const AccessibleRef &ref)
     return names;
 }
 
-// The objects under the roots (themselves included, to a depth) of the role, and of the name when one is given.
-QList<AccessibleRef> find(QDBusConnection &bus, const QList<AccessibleRef> &roots, const QString &role,
-    const std::optional<QString> &wantedName, int depth = 14)
+// The role's name and the object's name, as a screen reader says them.
+QString described(QDBusConnection &bus, const AccessibleRef &ref)
+{
+    return roleName(bus, ref) + u": "_qs + name(bus, ref);
+}
+
+// The objects under the roots (themselves included, to a depth) that `picked` picks, level by level.
+QList<AccessibleRef> findWhere(QDBusConnection &bus, const QList<AccessibleRef> &roots,
+    const std::function<bool(const AccessibleRef &)> &picked, int depth = 14)
 {
     QList<AccessibleRef> found;
     QList<AccessibleRef> level = roots;
     for (int d = 0; d < depth && !level.isEmpty(); ++d) {
         QList<AccessibleRef> next;
         for (const AccessibleRef &node : std::as_const(level)) {
-            if (roleName(bus, node) == role && (!wantedName || name(bus, node) == *wantedName))
+            if (picked(node))
                 found.append(node);
             next.append(children(bus, node));
         }
         level = next;
     }
     return found;
+}
+
+// The objects under the roots (themselves included, to a depth) of the role, and of the name when one is given.
+QList<AccessibleRef> find(QDBusConnection &bus, const QList<AccessibleRef> &roots, const QString &role,
+    const std::optional<QString> &wantedName, int depth = 14)
+{
+    return findWhere(
+        bus, roots,
+        [&](const AccessibleRef &node) {
+            return roleName(bus, node) == role && (!wantedName || name(bus, node) == *wantedName);
+        },
+        depth);
 }
 
 // The accessibility bus of a session bus: the launcher's address, once it has started it.
@@ -199,6 +217,7 @@ public:
     }
     ~AccessibilityBusRun()
     {
+        m_copy.reset();
         m_varnisto.reset();
         m_bus.reset();
         QDBusConnection::disconnectFromBus(QStringLiteral("test-a11y"));
@@ -215,6 +234,15 @@ public:
     bool isReady() const { return m_isReady; }
     QDBusConnection &bus() { return *m_bus; }
     RunningVarnisto &varnisto() { return *m_varnisto; }
+    QLineEdit &receiver() { return m_receiver; }
+    // The user works in the receiver, a line of text, and copies a line there, which the program captures; the copy
+    // is kept on the clipboard for the run.
+    void copyInTheReceiver()
+    {
+        ASSERT_TRUE(showReceiver(m_receiver));
+        m_copy.emplace("read me aloud");
+        ASSERT_TRUE(m_varnisto->waitForLog(QStringLiteral("captured text item")));
+    }
     // The windows of the applications on the bus, the program's among them.
     QList<AccessibleRef> windows()
     {
@@ -233,22 +261,29 @@ private:
     std::optional<QDBusConnection> m_bus;
     std::optional<RunningVarnisto> m_varnisto;
     bool m_isReady = false;
+    QLineEdit m_receiver;
+    std::optional<XclipCopy> m_copy;
 };
 
 } // namespace
 
-TEST(HistoryAccessibilityBus, TheHistoryWindowIsAnnouncedAsAWindowByItsTitle)
+class HistoryAccessibilityBus : public ::testing::Test
 {
-    if (!QFileInfo(launcherProgram).isExecutable())
-        GTEST_SKIP() << "at-spi2-core is not installed";
+protected:
+    void SetUp() override
+    {
+        if (!QFileInfo(launcherProgram).isExecutable())
+            GTEST_SKIP() << "at-spi2-core is not installed";
+    }
+};
+
+TEST_F(HistoryAccessibilityBus, TheHistoryWindowIsAnnouncedAsAWindowByItsTitle)
+{
     AccessibilityBusRun run;
     ASSERT_TRUE(run.isReady());
     QDBusConnection &bus = run.bus();
-    QLineEdit receiver;
-    ASSERT_TRUE(showReceiver(receiver));
-    const XclipCopy copy("read me aloud");
-    ASSERT_TRUE(run.varnisto().waitForLog(QStringLiteral("captured text item")));
-    ASSERT_TRUE(openHistoryWindow(run.varnisto(), receiver));
+    ASSERT_NO_FATAL_FAILURE(run.copyInTheReceiver());
+    ASSERT_TRUE(openHistoryWindow(run.varnisto(), run.receiver()));
 
     // The registry's applications, their windows; the history window among them, by its title.
     std::optional<AccessibleRef> historyWindow;
@@ -277,7 +312,7 @@ TEST(HistoryAccessibilityBus, TheHistoryWindowIsAnnouncedAsAWindowByItsTitle)
     ASSERT_EQ(lists.size(), 1);
     QStringList rows;
     for (const AccessibleRef &row : children(bus, lists.first()))
-        rows.append(roleName(bus, row) + u": "_qs + name(bus, row));
+        rows.append(described(bus, row));
     ASSERT_FALSE(rows.isEmpty());
     EXPECT_TRUE(rows.last().startsWith(u"list item: Text, read me aloud, from "_qs))
         << rows.join(u"; "_qs).toStdString();
@@ -285,16 +320,9 @@ TEST(HistoryAccessibilityBus, TheHistoryWindowIsAnnouncedAsAWindowByItsTitle)
 
     // Nothing in the window is of a role a screen reader cannot tell (the corner that resizes it included).
     QStringList unknown;
-    QList<AccessibleRef> level {*historyWindow};
-    for (int depth = 0; depth < 14 && !level.isEmpty(); ++depth) {
-        QList<AccessibleRef> next;
-        for (const AccessibleRef &node : std::as_const(level)) {
-            if (role(bus, node) == unknownRole)
-                unknown.append(roleName(bus, node) + u" \""_qs + name(bus, node) + u"\""_qs);
-            next.append(children(bus, node));
-        }
-        level = next;
-    }
+    for (const AccessibleRef &node :
+        findWhere(bus, {*historyWindow}, [&](const AccessibleRef &node) { return role(bus, node) == unknownRole; }))
+        unknown.append(roleName(bus, node) + u" \""_qs + name(bus, node) + u"\""_qs);
     EXPECT_TRUE(unknown.isEmpty()) << "of an unknown role: " << unknown.join(u", "_qs).toStdString();
 }
 
@@ -302,10 +330,8 @@ TEST(HistoryAccessibilityBus, TheHistoryWindowIsAnnouncedAsAWindowByItsTitle)
 // English and German: the suggestions are a list of named entries, a chip reads as its text, the pin is a button
 // with one name that is pressed while the window is pinned and can be toggled in both states, and the palette's
 // list is named; walking the palette leaves no warning of a child that could not be made.
-TEST(HistoryAccessibilityBus, SuggestionsChipsThePinAndThePaletteAreNamedAndTellTheirState)
+TEST_F(HistoryAccessibilityBus, SuggestionsChipsThePinAndThePaletteAreNamedAndTellTheirState)
 {
-    if (!QFileInfo(launcherProgram).isExecutable())
-        GTEST_SKIP() << "at-spi2-core is not installed";
     const struct
     {
         const char *language;
@@ -328,10 +354,7 @@ TEST(HistoryAccessibilityBus, SuggestionsChipsThePinAndThePaletteAreNamedAndTell
             [&](AppPreferences &preferences) { preferences.language = QString::fromLatin1(c.language); });
         ASSERT_TRUE(run.isReady());
         QDBusConnection &bus = run.bus();
-        QLineEdit receiver;
-        ASSERT_TRUE(showReceiver(receiver));
-        const XclipCopy copy("read me aloud");
-        ASSERT_TRUE(run.varnisto().waitForLog(QStringLiteral("captured text item")));
+        ASSERT_NO_FATAL_FAILURE(run.copyInTheReceiver());
         ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+v")}), 0);
         std::optional<QString> window;
         ASSERT_TRUE(waitUntil([&] { return (window = visibleWindowNamed(c.window)).has_value(); }, 5000));
@@ -344,8 +367,7 @@ TEST(HistoryAccessibilityBus, SuggestionsChipsThePinAndThePaletteAreNamedAndTell
             [&] { return !(lists = find(bus, run.windows(), u"list"_qs, c.suggestions, 2)).isEmpty(); }, 5000));
         QStringList entries;
         for (const AccessibleRef &entry : children(bus, lists.first())) {
-            entries.append(roleName(bus, entry) + u": "_qs + name(bus, entry)
-                + (hasState(bus, entry, selectedState) ? u" *"_qs : QString()));
+            entries.append(described(bus, entry) + (hasState(bus, entry, selectedState) ? u" *"_qs : QString()));
         }
         ASSERT_FALSE(entries.isEmpty());
         EXPECT_EQ(entries.first(), u"list item: "_qs + c.firstSuggestion + u" *"_qs)
@@ -409,10 +431,8 @@ TEST(HistoryAccessibilityBus, SuggestionsChipsThePinAndThePaletteAreNamedAndTell
 // A first start: the welcome's menu bar holds the program's menu; once the welcome was closed, the settings window
 // opened from the history window holds it too. There Tab takes the keys from the sections to a switch, and only that
 // control says it has the focus: neither the current section nor the selected row of the hidden history window.
-TEST(HistoryAccessibilityBus, TheSettingsWindowHasItsMenuAfterTheWelcomeAndOnlyTheFocusedControlSaysSo)
+TEST_F(HistoryAccessibilityBus, TheSettingsWindowHasItsMenuAfterTheWelcomeAndOnlyTheFocusedControlSaysSo)
 {
-    if (!QFileInfo(launcherProgram).isExecutable())
-        GTEST_SKIP() << "at-spi2-core is not installed";
     AccessibilityBusRun run([](AppPreferences &preferences) { preferences.hasCompletedOnboarding = false; });
     ASSERT_TRUE(run.isReady());
     QDBusConnection &bus = run.bus();
@@ -430,11 +450,8 @@ TEST(HistoryAccessibilityBus, TheSettingsWindowHasItsMenuAfterTheWelcomeAndOnlyT
     ASSERT_TRUE(waitUntil([&] { return activeWindow() == welcome; }));
     ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("alt+F4")}), 0);
     ASSERT_TRUE(waitUntil([&] { return !visibleWindowNamed(welcomeTitle).has_value(); }));
-    QLineEdit receiver;
-    ASSERT_TRUE(showReceiver(receiver));
-    const XclipCopy copy("read me aloud");
-    ASSERT_TRUE(run.varnisto().waitForLog(QStringLiteral("captured text item")));
-    ASSERT_TRUE(openHistoryWindow(run.varnisto(), receiver));
+    ASSERT_NO_FATAL_FAILURE(run.copyInTheReceiver());
+    ASSERT_TRUE(openHistoryWindow(run.varnisto(), run.receiver()));
     ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+comma")}), 0);
     const QString settingsTitle = u"General"_qs;
     std::optional<QString> settings;
@@ -448,16 +465,9 @@ TEST(HistoryAccessibilityBus, TheSettingsWindowHasItsMenuAfterTheWelcomeAndOnlyT
     EXPECT_TRUE(waitUntil(
         [&] {
             focused.clear();
-            QList<AccessibleRef> level = run.windows();
-            for (int depth = 0; depth < 14 && !level.isEmpty(); ++depth) {
-                QList<AccessibleRef> next;
-                for (const AccessibleRef &node : std::as_const(level)) {
-                    if (hasState(bus, node, focusedState))
-                        focused.append(roleName(bus, node) + u": "_qs + name(bus, node));
-                    next.append(children(bus, node));
-                }
-                level = next;
-            }
+            for (const AccessibleRef &node : findWhere(
+                     bus, run.windows(), [&](const AccessibleRef &node) { return hasState(bus, node, focusedState); }))
+                focused.append(described(bus, node));
             return focused.size() == 1 && !focused.first().startsWith(u"list"_qs);
         },
         5000))

@@ -18,7 +18,6 @@
 #include "../services/LoopbackHttpServer.h"
 
 #include <QAbstractItemDelegate>
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -43,11 +42,7 @@ QByteArray png(QSize size, QColor colour)
     painter.setPen(Qt::white);
     painter.drawEllipse(QRect(QPoint(size.width() / 4, size.height() / 4), size / 2));
     painter.end();
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return data;
+    return encodedImage(image);
 }
 
 // The visible rows whose painting reaches outside their own rectangle, over a neighbour: each row is painted alone,

@@ -55,32 +55,49 @@ bool openActions(RunningVarnisto &varnisto)
         && varnisto.waitForLog(QStringLiteral("command palette shown with"), shown + 1);
 }
 
+// The program, started over the preferences stored before, with one copy captured; its history window opened from
+// the receiver over it, showing the palette's actions.
+struct PaletteSession
+{
+    void start(const QByteArray &copied, const QString &started = QStringLiteral("started with"))
+    {
+        ASSERT_TRUE(varnisto.waitForLog(started));
+        owner.emplace(copied);
+        ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("captured text item")));
+        window = openHistoryWindow(varnisto, receiver);
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(openActions(varnisto));
+    }
+    // "Transform..." opens the picker with every transform in place of the actions; pictured under the name.
+    void showTheTransforms(const QString &picture)
+    {
+        ASSERT_TRUE(type(QStringLiteral("Transform")));
+        ASSERT_TRUE(key(QStringLiteral("Return")));
+        ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("command palette shown with 74 commands")));
+        saveScreenshot(*window, picture);
+    }
+
+    Receiver receiver;
+    RunningVarnisto varnisto;
+    std::optional<XclipCopy> owner;
+    std::optional<QString> window;
+};
+
 } // namespace
 
 TEST(HistoryCommandPalette, TransformsTheSelectedTextAndClosesOnAClickOutside)
 {
     storeHistoryWindowPreferences(AppAppearance::light);
-    QLineEdit receiver;
-    receiver.setWindowTitle(QStringLiteral("Receiver"));
-    receiver.setGeometry(60, 60, 420, 40);
-
-    RunningVarnisto varnisto;
-    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("started with 0 items")));
-    XclipCopy owner(QByteArrayLiteral("make this louder"));
-    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("captured text item")));
-
-    auto window = openHistoryWindow(varnisto, receiver);
-    ASSERT_TRUE(window);
-    ASSERT_TRUE(openActions(varnisto));
+    PaletteSession session;
+    ASSERT_NO_FATAL_FAILURE(
+        session.start(QByteArrayLiteral("make this louder"), QStringLiteral("started with 0 items")));
+    RunningVarnisto &varnisto = session.varnisto;
+    const QString window = *session.window;
     EXPECT_TRUE(varnisto.log().contains(QStringLiteral("command palette shown with 13 commands")));
-    saveScreenshot(*window, QStringLiteral("history-palette-actions-light.png"));
+    saveScreenshot(window, QStringLiteral("history-palette-actions-light.png"));
 
-    // "Transform..." opens the picker with every transform in place of the actions.
-    ASSERT_TRUE(type(QStringLiteral("Transform")));
-    ASSERT_TRUE(key(QStringLiteral("Return")));
-    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("command palette shown with 74 commands")));
+    ASSERT_NO_FATAL_FAILURE(session.showTheTransforms(QStringLiteral("history-palette-transforms-light.png")));
     EXPECT_EQ(varnisto.log().count(QStringLiteral("command palette closed")), 1);
-    saveScreenshot(*window, QStringLiteral("history-palette-transforms-light.png"));
     ASSERT_TRUE(type(QStringLiteral("upper")));
     ASSERT_TRUE(key(QStringLiteral("Return")));
     EXPECT_TRUE(waitUntil([] { return latestStoredText() == u"MAKE THIS LOUDER"; }, 5000))
@@ -91,7 +108,7 @@ TEST(HistoryCommandPalette, TransformsTheSelectedTextAndClosesOnAClickOutside)
     // A click on the list below the palette closes it and reaches nothing else: the window stays, and Escape
     // then hides it, as it does with no palette open.
     ASSERT_TRUE(openActions(varnisto));
-    const QRect frame = windowGeometry(*window).value_or(QRect());
+    const QRect frame = windowGeometry(window).value_or(QRect());
     ASSERT_FALSE(frame.isEmpty());
     ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QString::number(frame.center().x()),
                   QString::number(frame.bottom() - 40), QStringLiteral("click"), QStringLiteral("1")}),
@@ -108,26 +125,14 @@ TEST(HistoryCommandPalette, TransformsTheSelectedTextAndClosesOnAClickOutside)
 TEST(HistoryCommandPalette, LooksRightInTheDarkToo)
 {
     storeHistoryWindowPreferences(AppAppearance::dark);
-    QLineEdit receiver;
-    receiver.setWindowTitle(QStringLiteral("Receiver"));
-    receiver.setGeometry(60, 60, 420, 40);
-
-    RunningVarnisto varnisto;
-    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("started with")));
-    XclipCopy owner(QByteArrayLiteral("quiet words in the dark"));
-    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("captured text item")));
-    auto window = openHistoryWindow(varnisto, receiver);
-    ASSERT_TRUE(window);
-    ASSERT_TRUE(openActions(varnisto));
-    saveScreenshot(*window, QStringLiteral("history-palette-actions-dark.png"));
-    ASSERT_TRUE(type(QStringLiteral("Transform")));
-    ASSERT_TRUE(key(QStringLiteral("Return")));
-    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("command palette shown with 74 commands")));
-    saveScreenshot(*window, QStringLiteral("history-palette-transforms-dark.png"));
+    PaletteSession session;
+    ASSERT_NO_FATAL_FAILURE(session.start(QByteArrayLiteral("quiet words in the dark")));
+    saveScreenshot(*session.window, QStringLiteral("history-palette-actions-dark.png"));
+    ASSERT_NO_FATAL_FAILURE(session.showTheTransforms(QStringLiteral("history-palette-transforms-dark.png")));
     ASSERT_TRUE(key(QStringLiteral("Escape")));
-    EXPECT_TRUE(varnisto.waitForLog(QStringLiteral("command palette closed"), 2));
-    varnisto.terminate();
-    ASSERT_TRUE(varnisto.waitForFinished());
+    EXPECT_TRUE(session.varnisto.waitForLog(QStringLiteral("command palette closed"), 2));
+    session.varnisto.terminate();
+    ASSERT_TRUE(session.varnisto.waitForFinished());
 }
 
 namespace {
@@ -179,17 +184,9 @@ TEST(HistoryCommandPalette, TheDeleteAllQuestionIsPaintedAsSoonAsItShows)
         const QString suffix = appearance == AppAppearance::light ? u"light"_qs : u"dark"_qs;
         SCOPED_TRACE(suffix.toStdString());
         storeHistoryWindowPreferences(appearance, [](AppPreferences &p) { p.warnOnClearHistory = true; });
-        QLineEdit receiver;
-        receiver.setWindowTitle(QStringLiteral("Receiver"));
-        receiver.setGeometry(60, 60, 420, 40);
-
-        RunningVarnisto varnisto;
-        ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("started with")));
-        XclipCopy owner(QByteArray("asked about before it goes ") + suffix.toUtf8());
-        ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("captured text item")));
-        auto window = openHistoryWindow(varnisto, receiver);
-        ASSERT_TRUE(window);
-        ASSERT_TRUE(openActions(varnisto));
+        PaletteSession session;
+        ASSERT_NO_FATAL_FAILURE(session.start(QByteArray("asked about before it goes ") + suffix.toUtf8()));
+        RunningVarnisto &varnisto = session.varnisto;
         ASSERT_TRUE(type(QStringLiteral("Delete All")));
         ASSERT_TRUE(key(QStringLiteral("Return")));
         std::optional<QString> question;

@@ -60,14 +60,9 @@ bool down(int n)
 
 struct Desktop
 {
-    Desktop()
-    {
-        receiver.setWindowTitle(QStringLiteral("Receiver"));
-        receiver.setGeometry(60, 60, 420, 40);
-    }
     std::optional<QString> openHistory(RunningVarnisto &varnisto) { return openHistoryWindow(varnisto, receiver); }
 
-    QLineEdit receiver;
+    Receiver receiver;
 };
 
 // A point of the list below its one row: the right-click there is for the selected item, the first, as one on the
@@ -132,32 +127,75 @@ double menuEdgeContrast(const QString &picture, const QPoint &click)
     return best;
 }
 
+// The item menu opened by a right-click on the first row, pictured once drawn: its left edge stands apart from the
+// rows behind it. `shown`: what the menus' area shows then.
+void openTheMenuAndPictureIt(const QRect &frame, const QString &picture, QImage &shown)
+{
+    const QPoint row = firstRow(frame);
+    const QRect menus = menuArea(frame);
+    ASSERT_TRUE(pointAt(row));
+    shown = stillScreenArea(menus);
+    ASSERT_TRUE(rightClick(row));
+    shown = stillScreenArea(menus, shown); // the menu open
+    EXPECT_FALSE(shown.isNull());
+    saveScreenshot(frame, picture);
+    EXPECT_GE(menuEdgeContrast(picture, row - frame.topLeft()), 1.8);
+}
+
+// From the open item menu, its Transform submenu, pictured with the screen to the right of the window once drawn.
+void openTheTransformSubmenuAndPictureIt(const QRect &frame, const QString &picture, QImage &shown)
+{
+    const QRect menus = menuArea(frame);
+    ASSERT_TRUE(down(transformEntry));
+    shown = stillScreenArea(menus);
+    ASSERT_TRUE(key(QStringLiteral("Right")));
+    shown = stillScreenArea(menus, shown); // the submenu open
+    EXPECT_FALSE(shown.isNull());
+    saveScreenshot(QRect(QPoint(frame.x(), 0), QSize(frame.width() + 700, 1080)), picture);
+}
+
 } // namespace
 
-TEST(HistoryItemMenu, FavoritesTransformsRenamesAndPreviewsTheItem)
+class HistoryItemMenu : public ::testing::Test
 {
-    storePreferences(AppAppearance::light);
-    Desktop desktop;
-    RunningVarnisto varnisto;
-    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("started with 0 items")));
-    XclipCopy copy(QByteArrayLiteral("menu words"));
-    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("captured text item")));
+protected:
+    // The program started in the appearance with one copy captured, "menu words", and its history window opened where
+    // the pointer was put.
+    void startAndOpenTheHistory(AppAppearance appearance)
+    {
+        storePreferences(appearance);
+        m_varnisto.emplace();
+        ASSERT_TRUE(m_varnisto->waitForLog(QStringLiteral("started with 0 items")));
+        m_copy.emplace(QByteArrayLiteral("menu words"));
+        ASSERT_TRUE(m_varnisto->waitForLog(QStringLiteral("captured text item")));
+        ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QStringLiteral("200"), QStringLiteral("150")}), 0);
+        m_window = m_desktop.openHistory(*m_varnisto);
+        ASSERT_TRUE(m_window);
+        m_frame = windowGeometry(*m_window).value_or(QRect());
+    }
+    void quit()
+    {
+        m_varnisto->terminate();
+        ASSERT_TRUE(m_varnisto->waitForFinished());
+    }
 
-    ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QStringLiteral("200"), QStringLiteral("150")}), 0);
-    auto window = desktop.openHistory(varnisto);
-    ASSERT_TRUE(window);
-    const QRect frame = windowGeometry(*window).value_or(QRect());
+    Desktop m_desktop;
+    std::optional<RunningVarnisto> m_varnisto;
+    std::optional<XclipCopy> m_copy;
+    std::optional<QString> m_window;
+    QRect m_frame;
+};
+
+TEST_F(HistoryItemMenu, FavoritesTransformsRenamesAndPreviewsTheItem)
+{
+    ASSERT_NO_FATAL_FAILURE(startAndOpenTheHistory(AppAppearance::light));
+    const QRect frame = m_frame;
     const QPoint row = firstRow(frame);
     const QRect menus = menuArea(frame);
 
     // Favorite: the item is starred.
-    ASSERT_TRUE(pointAt(row));
-    QImage shown = stillScreenArea(menus);
-    ASSERT_TRUE(rightClick(row));
-    shown = stillScreenArea(menus, shown); // the menu open
-    EXPECT_FALSE(shown.isNull());
-    saveScreenshot(frame, QStringLiteral("history-item-menu-light.png"));
-    EXPECT_GE(menuEdgeContrast(QStringLiteral("history-item-menu-light.png"), row - frame.topLeft()), 1.8);
+    QImage shown;
+    ASSERT_NO_FATAL_FAILURE(openTheMenuAndPictureIt(frame, QStringLiteral("history-item-menu-light.png"), shown));
     ASSERT_TRUE(down(favoriteEntry));
     ASSERT_TRUE(key(QStringLiteral("Return")));
     EXPECT_TRUE(waitUntil([] { return newestItem() && newestItem()->isFavorite; }));
@@ -168,13 +206,8 @@ TEST(HistoryItemMenu, FavoritesTransformsRenamesAndPreviewsTheItem)
     // A transform from the submenu: the text changes.
     ASSERT_TRUE(rightClick(row));
     EXPECT_FALSE(stillScreenArea(menus, shown).isNull()); // the menu open
-    ASSERT_TRUE(down(transformEntry));
-    shown = stillScreenArea(menus);
-    ASSERT_TRUE(key(QStringLiteral("Right")));
-    shown = stillScreenArea(menus, shown); // the submenu open
-    EXPECT_FALSE(shown.isNull());
-    saveScreenshot(QRect(QPoint(frame.x(), 0), QSize(frame.width() + 700, 1080)),
-        QStringLiteral("history-item-menu-transform-light.png"));
+    ASSERT_NO_FATAL_FAILURE(
+        openTheTransformSubmenuAndPictureIt(frame, QStringLiteral("history-item-menu-transform-light.png"), shown));
     ASSERT_TRUE(down(upperCasePosition()));
     ASSERT_TRUE(key(QStringLiteral("Return")));
     EXPECT_TRUE(waitUntil([] { return newestItem() && newestItem()->text == QStringLiteral("MENU WORDS"); }));
@@ -197,59 +230,37 @@ TEST(HistoryItemMenu, FavoritesTransformsRenamesAndPreviewsTheItem)
     EXPECT_TRUE(waitUntil([] { return !visibleWindowNamed(QStringLiteral("Rename Item")); }));
 
     // Space opens the preview of the selected item; Escape closes it and the window stays.
-    ASSERT_TRUE(waitUntil([&] { return activeWindow() == window; }));
+    ASSERT_TRUE(waitUntil([&] { return activeWindow() == m_window; }));
     ASSERT_TRUE(key(QStringLiteral("space")));
     EXPECT_TRUE(waitUntil([] { return visibleWindowNamed(QStringLiteral("Text")).has_value(); }));
     ASSERT_TRUE(key(QStringLiteral("Escape")));
     EXPECT_TRUE(waitUntil([] { return !visibleWindowNamed(QStringLiteral("Text")); }));
     EXPECT_TRUE(visibleWindowNamed(title));
     // The window has its keys back: Space again opens the preview again.
-    ASSERT_TRUE(waitUntil([&] { return activeWindow() == window; }));
+    ASSERT_TRUE(waitUntil([&] { return activeWindow() == m_window; }));
     ASSERT_TRUE(key(QStringLiteral("space")));
     EXPECT_TRUE(waitUntil([] { return visibleWindowNamed(QStringLiteral("Text")).has_value(); }));
     ASSERT_TRUE(key(QStringLiteral("Escape")));
 
-    varnisto.terminate();
-    ASSERT_TRUE(varnisto.waitForFinished());
+    ASSERT_NO_FATAL_FAILURE(quit());
 }
 
 // The same menu and submenu in the dark appearance, as pictures.
-TEST(HistoryItemMenu, DarkPictures)
+TEST_F(HistoryItemMenu, DarkPictures)
 {
-    storePreferences(AppAppearance::dark);
-    Desktop desktop;
-    RunningVarnisto varnisto;
-    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("started with 0 items")));
-    XclipCopy copy(QByteArrayLiteral("menu words"));
-    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("captured text item")));
-    ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QStringLiteral("200"), QStringLiteral("150")}), 0);
-    const auto window = desktop.openHistory(varnisto);
-    ASSERT_TRUE(window);
-    const QRect frame = windowGeometry(*window).value_or(QRect());
-    const QRect menus = menuArea(frame);
-    ASSERT_TRUE(pointAt(firstRow(frame)));
-    QImage shown = stillScreenArea(menus);
-    ASSERT_TRUE(rightClick(firstRow(frame)));
-    shown = stillScreenArea(menus, shown); // the menu open
-    EXPECT_FALSE(shown.isNull());
-    saveScreenshot(frame, QStringLiteral("history-item-menu-dark.png"));
-    // The menu's frame stands apart from the dark rows behind it.
-    EXPECT_GE(menuEdgeContrast(QStringLiteral("history-item-menu-dark.png"), firstRow(frame) - frame.topLeft()), 1.8);
-    ASSERT_TRUE(down(transformEntry));
-    shown = stillScreenArea(menus);
-    ASSERT_TRUE(key(QStringLiteral("Right")));
-    EXPECT_FALSE(stillScreenArea(menus, shown).isNull()); // the submenu open
-    saveScreenshot(QRect(QPoint(frame.x(), 0), QSize(frame.width() + 700, 1080)),
-        QStringLiteral("history-item-menu-transform-dark.png"));
+    ASSERT_NO_FATAL_FAILURE(startAndOpenTheHistory(AppAppearance::dark));
+    QImage shown;
+    ASSERT_NO_FATAL_FAILURE(openTheMenuAndPictureIt(m_frame, QStringLiteral("history-item-menu-dark.png"), shown));
+    ASSERT_NO_FATAL_FAILURE(
+        openTheTransformSubmenuAndPictureIt(m_frame, QStringLiteral("history-item-menu-transform-dark.png"), shown));
     ASSERT_TRUE(key(QStringLiteral("Escape")));
     ASSERT_TRUE(key(QStringLiteral("Escape")));
-    varnisto.terminate();
-    ASSERT_TRUE(varnisto.waitForFinished());
+    ASSERT_NO_FATAL_FAILURE(quit());
 }
 
 // The menu of two selected rows, light and dark, as pictures: its commands show their keys as the one-item menu's
 // do (Enter beside the paste, Ctrl+Backspace beside the deletion).
-TEST(HistoryItemMenu, SeveralRowsPictures)
+TEST_F(HistoryItemMenu, SeveralRowsPictures)
 {
     for (const AppAppearance appearance : {AppAppearance::light, AppAppearance::dark}) {
         const QString name = appearance == AppAppearance::light ? QStringLiteral("light") : QStringLiteral("dark");
@@ -286,7 +297,7 @@ TEST(HistoryItemMenu, SeveralRowsPictures)
 
 // Right-clicks on one row after another while copies keep arriving, so that the list changes under the menu that
 // opens: each menu closes with Escape, and the program lives through all of it, with every copy kept.
-TEST(HistoryItemMenu, RightClicksOnRowsWhileCopiesArrive)
+TEST_F(HistoryItemMenu, RightClicksOnRowsWhileCopiesArrive)
 {
     storePreferences(AppAppearance::light);
     Desktop desktop;

@@ -9,6 +9,7 @@
 #include "History.h"
 #include "HistoryTableView.h"
 #include "KeyboardTestSupport.h"
+#include "ShownHistoryList.h"
 #include "StyleAppearanceApplier.h"
 
 #include <QDir>
@@ -22,14 +23,7 @@ namespace {
 
 ClipboardItem item(int n, ClipboardKind kind, const QString &text, const QDateTime &copiedAt)
 {
-    ClipboardItem made;
-    made.id = QUuid::createUuidV5(QUuid(), QString::number(n));
-    made.kind = kind;
-    made.text = text;
-    made.copiedAt = copiedAt;
-    made.firstCopiedAt = copiedAt;
-    made.mutableExtras().sourceAppName = QStringLiteral("Text Editor");
-    return made.refreshingSearchText({});
+    return listItem(n, kind, copiedAt, text).refreshingSearchText({});
 }
 
 QList<ClipboardItem> someHistory()
@@ -127,8 +121,7 @@ private:
 
 bool save(const QImage &image, const QString &name)
 {
-    QDir().mkpath(QStringLiteral(VARNISTO_SCREENSHOT_DIRECTORY));
-    return image.save(QDir(QStringLiteral(VARNISTO_SCREENSHOT_DIRECTORY)).filePath(name));
+    return image.save(screenshotPath(name));
 }
 
 } // namespace

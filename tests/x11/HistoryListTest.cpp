@@ -5,6 +5,7 @@
 #include "History.h"
 #include "HistoryRowPictures.h"
 #include "HistoryTableView.h"
+#include "ShownHistoryList.h"
 #include "StyleAppearanceApplier.h"
 #include "TestSupport.h"
 #include "WindowProbe.h"
@@ -19,60 +20,42 @@
 
 namespace {
 
-ClipboardItem item(int n, ClipboardKind kind, const QDateTime &copiedAt)
-{
-    ClipboardItem made;
-    made.id = QUuid::createUuidV5(QUuid(), QString::number(n));
-    made.kind = kind;
-    made.copiedAt = copiedAt;
-    made.firstCopiedAt = copiedAt;
-    made.mutableExtras().sourceAppName = QStringLiteral("Text Editor");
-    return made;
-}
-
 QList<ClipboardItem> oneOfEachKind(const QTemporaryDir &folder)
 {
     // Noon today, so that the minutes before "now" never fall on yesterday when the test runs just after midnight.
     const QDateTime now(QDate::currentDate(), QTime(12, 0));
     QList<ClipboardItem> items;
 
-    ClipboardItem text = item(1, ClipboardKind::text, now);
+    ClipboardItem text = listItem(1, ClipboardKind::text, now);
     text.text
         = QStringLiteral("The quick brown fox jumps over the lazy dog while the clipboard keeps every word of it, "
                          "even when the line runs on far past what a single row can show.\n  indented second line");
     text.isFavorite = true;
     items.append(text);
 
-    ClipboardItem rich = item(2, ClipboardKind::richText, now.addSecs(-60));
+    ClipboardItem rich = listItem(2, ClipboardKind::richText, now.addSecs(-60));
     rich.mutableExtras().html = QStringLiteral("<p><b>Quarterly report</b> — figures attached</p>");
     rich.mutableExtras().title = QStringLiteral("Report notes");
     items.append(rich);
 
-    ClipboardItem link = item(3, ClipboardKind::link, now.addSecs(-120));
-    link.text = QStringLiteral("https://www.debian.org/releases/bookworm/");
-    items.append(link);
-
-    ClipboardItem email = item(4, ClipboardKind::email, now.addSecs(-180));
-    email.text = QStringLiteral("someone@example.org");
-    items.append(email);
-
-    ClipboardItem color = item(5, ClipboardKind::color, now.addDays(-1));
-    color.text = QStringLiteral("#3B85ED");
-    items.append(color);
+    items.append(listItem(
+        3, ClipboardKind::link, now.addSecs(-120), QStringLiteral("https://www.debian.org/releases/bookworm/")));
+    items.append(listItem(4, ClipboardKind::email, now.addSecs(-180), QStringLiteral("someone@example.org")));
+    items.append(listItem(5, ClipboardKind::color, now.addDays(-1), QStringLiteral("#3B85ED")));
 
     QImage picture(320, 180, QImage::Format_RGB32);
     picture.fill(QColor(70, 130, 180));
     const QString picturePath = folder.filePath(QStringLiteral("picture.png"));
     picture.save(picturePath);
-    ClipboardItem image = item(6, ClipboardKind::image, now.addDays(-1).addSecs(-60));
+    ClipboardItem image = listItem(6, ClipboardKind::image, now.addDays(-1).addSecs(-60));
     image.mutableExtras().assetPath = picturePath;
     items.append(image);
 
-    ClipboardItem file = item(7, ClipboardKind::file, now.addDays(-3));
+    ClipboardItem file = listItem(7, ClipboardKind::file, now.addDays(-3));
     file.mutableExtras().filePaths = {folder.filePath(QStringLiteral("notes.txt"))};
     items.append(file);
 
-    ClipboardItem files = item(8, ClipboardKind::file, now.addDays(-3).addSecs(-60));
+    ClipboardItem files = listItem(8, ClipboardKind::file, now.addDays(-3).addSecs(-60));
     files.mutableExtras().filePaths
         = {folder.filePath(QStringLiteral("a.txt")), folder.filePath(QStringLiteral("b.pdf"))};
     items.append(files);
@@ -89,20 +72,14 @@ TEST(HistoryList, ShowsEveryKindInLightAndDark)
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QList<ClipboardItem> items = oneOfEachKind(folder);
-    QDir().mkpath(QStringLiteral(VARNISTO_SCREENSHOT_DIRECTORY));
 
     StyleAppearanceApplier appearance;
     for (const AppAppearance mode : {AppAppearance::light, AppAppearance::dark}) {
         appearance.apply(mode);
         History list;
-        list.resize(420, 640);
-        list.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+        ASSERT_TRUE(showList(list, 420, 640));
 
-        HistoryUpdate update;
-        update.items = items;
-        update.pinFavoritesToTop = true;
-        update.sectionDate = historySectionDate(HistorySortOption::lastCopyTime, false);
+        HistoryUpdate update = listedByDay(items);
         update.selectedItemID = items.at(1).id;
         list.update(std::move(update));
         const auto shoot = [&] { return list.grab().toImage(); };
@@ -117,7 +94,7 @@ TEST(HistoryList, ShowsEveryKindInLightAndDark)
         const QImage shot = list.grab().toImage();
         const QString name = mode == AppAppearance::light ? QStringLiteral("history-list-light.png")
                                                           : QStringLiteral("history-list-dark.png");
-        EXPECT_TRUE(shot.save(QDir(QStringLiteral(VARNISTO_SCREENSHOT_DIRECTORY)).filePath(name)));
+        EXPECT_TRUE(shot.save(screenshotPath(name)));
 
         // The background follows the appearance, and the rows drew something on it.
         const QColor background = shot.pixelColor(shot.width() - 3, shot.height() - 2);
@@ -136,14 +113,11 @@ TEST(HistoryList, ShowsItsPlaceholderWhenEmpty)
     StyleAppearanceApplier appearance;
     appearance.apply(AppAppearance::light);
     History list;
-    list.resize(420, 360);
-    list.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    ASSERT_TRUE(showList(list, 420, 360));
     list.update(HistoryUpdate {});
     waitUntil([&] { return !WindowProbe::emptyListView(list).isHidden(); });
     EXPECT_FALSE(WindowProbe::emptyListView(list).isHidden());
     ASSERT_FALSE(stillPicture([&] { return list.grab().toImage(); }).isNull()); // the placeholder drawn
-    EXPECT_TRUE(list.grab().toImage().save(
-        QDir(QStringLiteral(VARNISTO_SCREENSHOT_DIRECTORY)).filePath(QStringLiteral("history-list-empty.png"))));
+    EXPECT_TRUE(list.grab().toImage().save(screenshotPath(QStringLiteral("history-list-empty.png"))));
     appearance.apply(AppAppearance::system);
 }

@@ -12,6 +12,7 @@
 #include "ProgramFiles.h"
 #include "RunningVarnisto.h"
 #include "ScreenPictures.h"
+#include "StoredHistory.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -20,7 +21,6 @@
 #include <QLineEdit>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -44,56 +44,33 @@ void savePreferences(const std::function<void(AppPreferences &)> &change = {})
     });
 }
 
-QList<ClipboardItem> textItems(int count, int repeats = 24)
-{
-    QList<ClipboardItem> items;
-    const QDateTime start = QDateTime::currentDateTimeUtc().addDays(-30);
-    for (int i = 0; i < count; ++i) {
-        ClipboardItem item;
-        item.id = QUuid::createUuid();
-        item.kind = ClipboardKind::text;
-        item.text = QStringLiteral("stored item %1 ").arg(i).repeated(repeats).trimmed();
-        item.copiedAt = item.firstCopiedAt = start.addSecs(i);
-        item.byteSize = item.text->toUtf8().size();
-        item.copyCount = 1;
-        items.append(item.refreshingSearchText({}));
-    }
-    return items;
-}
-
 // The bytes of a history of many items in the older form, which every start rewrites whole: made once.
 const QByteArray &olderFormHistory()
 {
     static const QByteArray bytes = [] {
-        QDir(supportDirectory()).removeRecursively();
-        QDir().mkpath(supportDirectory());
-        {
-            SQLiteHistoryStore store(supportDirectory());
-            EXPECT_TRUE(store.upsertItems(textItems(olderFormItems)).hasValue());
-        }
-        EXPECT_EQ(historyValue("PRAGMA user_version = 1;"), -1);
-        EXPECT_EQ(historyValue("PRAGMA user_version;"), 1);
-        QFile file(historyPath());
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-        return file.readAll();
+        QByteArray history;
+        storeHistory(storedTextItems(olderFormItems));
+        markHistoryAsOlderForm();
+        readHistoryFile(history);
+        return history;
     }();
     return bytes;
 }
 
-// A folder with the history file alone.
-void restoreHistory(const QByteArray &bytes)
+// The program started while the history is still being opened, with none of its items yet.
+void startWhileTheHistoryOpens(RunningVarnisto &varnisto)
 {
-    QDir(supportDirectory()).removeRecursively();
-    QDir().mkpath(supportDirectory());
-    QFile file(historyPath());
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
+    ASSERT_TRUE(varnisto.waitForStarted());
+    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("opening the history takes longer")));
+    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("started with 0 items")));
 }
 
-qsizetype storedCount()
+// The program started with the newest part of a long history, reading the rest in parts.
+void startReadingInParts(RunningVarnisto &varnisto)
 {
-    SQLiteHistoryStore store(supportDirectory());
-    return store.loadItemIDs().valueOr({}).size();
+    ASSERT_TRUE(varnisto.waitForStarted());
+    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("loading the history in parts")));
+    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("started with ")));
 }
 
 // The hot key brings up the history window (its title is in the interface language) with the keyboard focus: the
@@ -109,6 +86,17 @@ std::optional<QString> showHistoryByHotKey(RunningVarnisto &varnisto)
         }))
         return std::nullopt;
     return historyWindow;
+}
+
+// The hot key while the history is still being opened brings up the history window, which says so: its id, in
+// `window`.
+void showTheHistoryBeingOpened(RunningVarnisto &varnisto, std::optional<QString> &window)
+{
+    window = showHistoryByHotKey(varnisto);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("the history list says that the history is being opened")));
+    ASSERT_FALSE(varnisto.log().contains(QStringLiteral("the history is open with")))
+        << "the opening should still be under way";
 }
 
 // Saves what the window shows, once it has drawn it, under the name in the screenshots folder.
@@ -138,6 +126,16 @@ QStringList stackingOrder()
     return windows;
 }
 
+// The notice is above the history window wherever they overlap.
+bool noticeIsUncovered(const QString &notice, const QString &window)
+{
+    const std::optional<QRect> noticeFrame = windowGeometry(notice);
+    const std::optional<QRect> windowFrame = windowGeometry(window);
+    const QStringList order = stackingOrder();
+    return noticeFrame && windowFrame
+        && (!noticeFrame->intersects(*windowFrame) || order.indexOf(notice) > order.indexOf(window));
+}
+
 struct Look
 {
     const char *language;
@@ -153,6 +151,14 @@ QString lookName(const Look &look)
         + (look.appearance == AppAppearance::dark ? QStringLiteral("-dark") : QStringLiteral("-light"));
 }
 
+void savePreferencesIn(const Look &look)
+{
+    savePreferences([&](AppPreferences &preferences) {
+        preferences.language = QString::fromLatin1(look.language);
+        preferences.appearance = look.appearance;
+    });
+}
+
 } // namespace
 
 // The hot key while tens of thousands of items are being brought into the current form shows the window saying so, not
@@ -164,21 +170,13 @@ TEST(HistoryOpening, TheHotKeyWhileTheHistoryIsOpenedSaysSoAndTheItemsFollow)
     for (const Look &look : looks) {
         SCOPED_TRACE(qPrintable(lookName(look)));
         restoreHistory(history);
-        savePreferences([&](AppPreferences &preferences) {
-            preferences.language = QString::fromLatin1(look.language);
-            preferences.appearance = look.appearance;
-        });
+        savePreferencesIn(look);
         RunningVarnisto varnisto;
-        ASSERT_TRUE(varnisto.waitForStarted());
-        ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("opening the history takes longer")));
-        ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("started with 0 items")));
+        ASSERT_NO_FATAL_FAILURE(startWhileTheHistoryOpens(varnisto));
         QElapsedTimer sinceStart;
         sinceStart.start();
-        const std::optional<QString> window = showHistoryByHotKey(varnisto);
-        ASSERT_TRUE(window);
-        ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("the history list says that the history is being opened")));
-        ASSERT_FALSE(varnisto.log().contains(QStringLiteral("the history is open with")))
-            << "the opening should still be under way";
+        std::optional<QString> window;
+        ASSERT_NO_FATAL_FAILURE(showTheHistoryBeingOpened(varnisto, window));
         saveWindowPicture(*window, QStringLiteral("history-opening-%1.png").arg(lookName(look)));
         if (!std::exchange(waitedForTheItems, true)) {
             // The window stays open; the items come into it once the history is open.
@@ -201,40 +199,21 @@ TEST(HistoryOpening, TheHotKeyWhileTheHistoryIsOpenedSaysSoAndTheItemsFollow)
 TEST(HistoryOpening, ANoticeThatComesWhileTheHistoryWindowIsOpenLeavesItTheKeys)
 {
     restoreHistory(olderFormHistory());
-    {
-        const qint64 pageSize = historyValue("PRAGMA page_size;");
-        const qint64 root = historyValue("SELECT rootpage FROM sqlite_schema WHERE name = 'clips';");
-        ASSERT_GT(root, 1);
-        QFile file(historyPath());
-        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        file.seek((root - 1) * pageSize);
-        file.write(QByteArray(pageSize, '\x5a'));
-    }
+    ASSERT_NO_FATAL_FAILURE(overwriteItemTableRoot([](qint64 pageSize) { return QByteArray(pageSize, '\x5a'); }));
     savePreferences();
     QLineEdit receiver;
     ASSERT_TRUE(showReceiver(receiver));
 
     RunningVarnisto varnisto;
-    ASSERT_TRUE(varnisto.waitForStarted());
-    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("opening the history takes longer")));
-    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("started with 0 items")));
-    const std::optional<QString> window = showHistoryByHotKey(varnisto);
-    ASSERT_TRUE(window);
-    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("the history list says that the history is being opened")));
-    ASSERT_FALSE(varnisto.log().contains(QStringLiteral("the history is open with")))
-        << "the salvage should still be under way";
+    ASSERT_NO_FATAL_FAILURE(startWhileTheHistoryOpens(varnisto));
+    std::optional<QString> window;
+    ASSERT_NO_FATAL_FAILURE(showTheHistoryBeingOpened(varnisto, window));
 
     ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("the history is open with 5000 items"), 1, 120000));
     std::optional<QString> notice;
     ASSERT_TRUE(waitUntil([&] { return (notice = visibleWindowNamed(QStringLiteral("Varnisto"))).has_value(); }));
     EXPECT_TRUE(varnisto.waitForLog(QStringLiteral("the history list shows the history that was opened: 5000 items")));
-    EXPECT_TRUE(waitUntil([&] {
-        const std::optional<QRect> noticeFrame = windowGeometry(*notice);
-        const std::optional<QRect> windowFrame = windowGeometry(*window);
-        const QStringList order = stackingOrder();
-        return noticeFrame && windowFrame
-            && (!noticeFrame->intersects(*windowFrame) || order.indexOf(*notice) > order.indexOf(*window));
-    }));
+    EXPECT_TRUE(waitUntil([&] { return noticeIsUncovered(*notice, *window); }));
     EXPECT_EQ(activeWindow(), window) << "the notice took the focus";
     saveWindowPicture(*window, QStringLiteral("history-salvaged-window-en-light.png"));
 
@@ -254,9 +233,7 @@ TEST(HistoryOpening, DeleteAllWhileTheHistoryIsOpenedIsSaidAndClearsItOnceOpen)
     restoreHistory(olderFormHistory());
     savePreferences([](AppPreferences &preferences) { preferences.warnOnClearHistory = false; });
     RunningVarnisto varnisto;
-    ASSERT_TRUE(varnisto.waitForStarted());
-    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("opening the history takes longer")));
-    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("started with 0 items")));
+    ASSERT_NO_FATAL_FAILURE(startWhileTheHistoryOpens(varnisto));
     const std::optional<QString> window = showHistoryByHotKey(varnisto);
     ASSERT_TRUE(window);
     // The command palette, and its Delete All.
@@ -286,9 +263,7 @@ TEST(HistoryOpening, AQuitThatClearsWhileTheHistoryIsOpenedEndsAtOnceAndTheNextS
     savePreferences([](AppPreferences &preferences) { preferences.clearHistoryOnQuit = true; });
     {
         RunningVarnisto varnisto;
-        ASSERT_TRUE(varnisto.waitForStarted());
-        ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("opening the history takes longer")));
-        ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("started with 0 items")));
+        ASSERT_NO_FATAL_FAILURE(startWhileTheHistoryOpens(varnisto));
         ASSERT_FALSE(varnisto.log().contains(QStringLiteral("the history is open with")));
         QElapsedTimer sinceQuit;
         sinceQuit.start();
@@ -323,12 +298,7 @@ TEST(HistoryOpening, TheNoticeOfADamagedHistoryTakesNoKeysAndStaysAboveTheHistor
 {
     for (const Look &look : looks) {
         SCOPED_TRACE(qPrintable(lookName(look)));
-        QDir(supportDirectory()).removeRecursively();
-        QDir().mkpath(supportDirectory());
-        {
-            SQLiteHistoryStore store(supportDirectory());
-            ASSERT_TRUE(store.upsertItems(textItems(300)).hasValue());
-        }
+        ASSERT_NO_FATAL_FAILURE(storeHistory(storedTextItems(300)));
         {
             // Pages 3 to 6, the indexes: every row can still be read.
             QFile file(historyPath());
@@ -336,10 +306,7 @@ TEST(HistoryOpening, TheNoticeOfADamagedHistoryTakesNoKeysAndStaysAboveTheHistor
             file.seek(2 * 4096);
             file.write(QByteArray(4 * 4096, '\xa5'));
         }
-        savePreferences([&](AppPreferences &preferences) {
-            preferences.language = QString::fromLatin1(look.language);
-            preferences.appearance = look.appearance;
-        });
+        savePreferencesIn(look);
 
         // The application the user works in.
         QLineEdit receiver;
@@ -366,13 +333,8 @@ TEST(HistoryOpening, TheNoticeOfADamagedHistoryTakesNoKeysAndStaysAboveTheHistor
         ASSERT_NE(window, notice) << "the notice took the keys";
         EXPECT_EQ(visibleWindowNamed(QStringLiteral("Varnisto")), notice);
         // The history window (which stays on top) does not cover it, once it has shown.
-        EXPECT_TRUE(waitUntil([&] {
-            const std::optional<QRect> noticeFrame = windowGeometry(*notice);
-            const std::optional<QRect> windowFrame = windowGeometry(*window);
-            const QStringList order = stackingOrder();
-            return noticeFrame && windowFrame
-                && (!noticeFrame->intersects(*windowFrame) || order.indexOf(*notice) > order.indexOf(*window));
-        })) << qPrintable(stackingOrder().join(QLatin1Char(' ')));
+        EXPECT_TRUE(waitUntil([&] { return noticeIsUncovered(*notice, *window); }))
+            << qPrintable(stackingOrder().join(QLatin1Char(' ')));
         EXPECT_EQ(activeWindow(), window);
         saveWindowPicture(*window, QStringLiteral("history-damaged-window-%1.png").arg(lookName(look)));
 
@@ -394,21 +356,12 @@ TEST(HistoryOpening, TheNoticeOfADamagedHistoryTakesNoKeysAndStaysAboveTheHistor
 TEST(HistoryOpening, TheTopRowsStayWhileTheLaterPartsOfALongHistoryCome)
 {
     constexpr int count = 20000;
-    QDir(supportDirectory()).removeRecursively();
-    QDir().mkpath(supportDirectory());
-    {
-        QList<ClipboardItem> items = textItems(count);
-        for (int k = 500; k < count; k += 997)
-            items[k].isFavorite = true;
-        SQLiteHistoryStore store(supportDirectory());
-        ASSERT_TRUE(store.upsertItems(items).hasValue());
-    }
+    QList<ClipboardItem> items = storedTextItems(count);
+    for (int k = 500; k < count; k += 997)
+        items[k].isFavorite = true;
+    ASSERT_NO_FATAL_FAILURE(storeHistory(items));
     QByteArray history;
-    {
-        QFile file(historyPath());
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        history = file.readAll();
-    }
+    ASSERT_NO_FATAL_FAILURE(readHistoryFile(history));
     for (const AppAppearance appearance : {AppAppearance::light, AppAppearance::dark}) {
         const QString look = appearance == AppAppearance::dark ? QStringLiteral("dark") : QStringLiteral("light");
         SCOPED_TRACE(qPrintable(look));
@@ -419,22 +372,20 @@ TEST(HistoryOpening, TheTopRowsStayWhileTheLaterPartsOfALongHistoryCome)
         });
 
         RunningVarnisto varnisto;
-        ASSERT_TRUE(varnisto.waitForStarted());
-        ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("loading the history in parts")));
-        ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("started with ")));
+        ASSERT_NO_FATAL_FAILURE(startReadingInParts(varnisto));
         const std::optional<QString> window = showHistoryByHotKey(varnisto);
         ASSERT_TRUE(window);
         const std::optional<QRect> frame = windowGeometry(*window);
         ASSERT_TRUE(frame);
         // The rows, without the scroll bar (which shortens as the list grows).
         const QRect rows(frame->x(), frame->y() + frame->height() / 6, frame->width() - 40, frame->height() * 2 / 3);
+        // A picture every few moments until the history is open; one taken as it opened is left out.
         QList<QImage> whileReading;
-        while (!varnisto.log().contains(QStringLiteral("the history is open with"))) {
+        do {
             const QImage picture = screenPicture(rows);
             if (!varnisto.log().contains(QStringLiteral("the history is open with")))
                 whileReading.append(picture);
-            QTest::qWait(20);
-        }
+        } while (!varnisto.waitForLog(QStringLiteral("the history is open with"), 1, 20));
         ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("the history is open with 20000 items")));
         std::cout << whileReading.size() << " pictures of the rows were taken while the parts came" << std::endl;
         const QImage whole = stillScreenArea(rows);
@@ -462,20 +413,13 @@ TEST(HistoryOpening, TheTopRowsStayWhileTheLaterPartsOfALongHistoryCome)
 TEST(HistoryOpening, EndWhileALongHistoryIsReadGoesToItsOldestItem)
 {
     constexpr int count = 20000;
-    QDir(supportDirectory()).removeRecursively();
-    QDir().mkpath(supportDirectory());
-    {
-        SQLiteHistoryStore store(supportDirectory());
-        ASSERT_TRUE(store.upsertItems(textItems(count)).hasValue());
-    }
+    ASSERT_NO_FATAL_FAILURE(storeHistory(storedTextItems(count)));
     savePreferences([&](AppPreferences &preferences) { preferences.maxHistoryItems = count; });
     QLineEdit receiver;
     ASSERT_TRUE(showReceiver(receiver));
 
     RunningVarnisto varnisto;
-    ASSERT_TRUE(varnisto.waitForStarted());
-    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("loading the history in parts")));
-    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("started with ")));
+    ASSERT_NO_FATAL_FAILURE(startReadingInParts(varnisto));
     ASSERT_TRUE(showHistoryByHotKey(varnisto));
     ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("End"), QStringLiteral("Return")}), 0);
     EXPECT_TRUE(waitUntil([&] { return receiver.text().startsWith(QStringLiteral("stored item 0 ")); }, 30000))

@@ -35,11 +35,6 @@ bool key(const QString &keys)
 
 struct Session
 {
-    Session()
-    {
-        receiver.setWindowTitle(QStringLiteral("Receiver"));
-        receiver.setGeometry(60, 60, 420, 40);
-    }
 
     // Links and texts by turns, so that the preview following the selection changes between a web page and a
     // text.
@@ -73,7 +68,7 @@ struct Session
         return window;
     }
 
-    QLineEdit receiver;
+    Receiver receiver;
     RunningVarnisto varnisto;
     std::vector<std::unique_ptr<XclipCopy>> owners;
     int captures = 0;

@@ -10,6 +10,7 @@
 #include "HistoryTableView.h"
 #include "IconProvider.h"
 #include "ServicesProbe.h"
+#include "ShownHistoryList.h"
 #include "StyleAppearanceApplier.h"
 #include "TestSupport.h"
 #include "WindowProbe.h"
@@ -28,11 +29,13 @@
 
 namespace {
 
-ClipboardItem item(int n, ClipboardKind kind, const QDateTime &copiedAt)
+ClipboardItem item(
+    int n, ClipboardKind kind, const QDateTime &copiedAt, const std::optional<QString> &text = std::nullopt)
 {
     ClipboardItem made;
     made.id = QUuid::createUuidV5(QUuid(), QStringLiteral("rows-%1").arg(n));
     made.kind = kind;
+    made.text = text;
     made.copiedAt = copiedAt;
     made.firstCopiedAt = copiedAt;
     return made;
@@ -105,12 +108,11 @@ Fixture everyKindOfRow(const QTemporaryDir &folder)
     rich.mutableExtras().title = QStringLiteral("Report notes");
     items.append(rich);
 
-    ClipboardItem link = item(4, ClipboardKind::link, now.addSecs(-90));
-    link.text = QStringLiteral("https://www.debian.org/releases/bookworm/");
-    items.append(link);
+    items.append(
+        item(4, ClipboardKind::link, now.addSecs(-90), QStringLiteral("https://www.debian.org/releases/bookworm/")));
 
-    ClipboardItem card = item(5, ClipboardKind::link, now.addSecs(-120));
-    card.text = QStringLiteral("https://wiki.example.org/Clipboard_managers");
+    ClipboardItem card = item(
+        5, ClipboardKind::link, now.addSecs(-120), QStringLiteral("https://wiki.example.org/Clipboard_managers"));
     LinkPreviewDetails details;
     details.url = *card.text;
     details.title = QStringLiteral("Clipboard managers — Example Wiki");
@@ -125,13 +127,8 @@ Fixture everyKindOfRow(const QTemporaryDir &folder)
     card.mutableExtras().linkPreviewDetails = details;
     items.append(card);
 
-    ClipboardItem email = item(6, ClipboardKind::email, now.addSecs(-150));
-    email.text = QStringLiteral("someone@example.org");
-    items.append(email);
-
-    ClipboardItem color = item(7, ClipboardKind::color, now.addSecs(-180));
-    color.text = QStringLiteral("#3B85ED");
-    items.append(color);
+    items.append(item(6, ClipboardKind::email, now.addSecs(-150), QStringLiteral("someone@example.org")));
+    items.append(item(7, ClipboardKind::color, now.addSecs(-180), QStringLiteral("#3B85ED")));
 
     ClipboardItem screenshot = item(8, ClipboardKind::image, now.addDays(-1));
     screenshot.mutableExtras().assetPath
@@ -168,6 +165,16 @@ Fixture everyKindOfRow(const QTemporaryDir &folder)
     return fixture;
 }
 
+// Every kind of row with the files and pictures it shows, in a folder of its own, and the cache that renders the
+// files' previews.
+struct RowsWithFiles
+{
+    QTemporaryDir folder;
+    Fixture fixture = everyKindOfRow(folder);
+    DesktopIconProvider icons;
+    FilePreviewCache cache {folder.filePath(QStringLiteral("FilePreviews")), icons};
+};
+
 // Until every picture the rows asked for is decoded and rendered, and the list drawn with them has settled.
 void waitForPictures(FilePreviewCache &cache, History &list)
 {
@@ -185,37 +192,29 @@ void waitForPictures(FilePreviewCache &cache, History &list)
 
 TEST(HistoryRows, PaintsEveryKindInLightAndDark)
 {
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    const Fixture fixture = everyKindOfRow(folder);
-    QDir().mkpath(QStringLiteral(VARNISTO_SCREENSHOT_DIRECTORY));
-    DesktopIconProvider icons;
-    FilePreviewCache cache(folder.filePath(QStringLiteral("FilePreviews")), icons);
+    RowsWithFiles rows;
+    ASSERT_TRUE(rows.folder.isValid());
+    const Fixture &fixture = rows.fixture;
 
     StyleAppearanceApplier appearance;
     for (const AppAppearance mode : {AppAppearance::light, AppAppearance::dark}) {
         appearance.apply(mode);
-        History list(nullptr, nullptr, {&cache, &icons});
-        list.resize(480, 1300);
-        list.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+        History list(nullptr, nullptr, {&rows.cache, &rows.icons});
+        ASSERT_TRUE(showList(list, 480, 1300));
 
-        HistoryUpdate update;
-        update.items = fixture.items;
+        HistoryUpdate update = listedByDay(fixture.items);
         update.availableTags = fixture.tags;
         update.searchQuery = QStringLiteral("cafe");
-        update.pinFavoritesToTop = true;
-        update.sectionDate = historySectionDate(HistorySortOption::lastCopyTime, false);
         update.selectedItemID = fixture.items.at(7).id;
         list.update(std::move(update));
-        waitForPictures(cache, list);
+        waitForPictures(rows.cache, list);
         list.repaint();
-        waitForPictures(cache, list);
+        waitForPictures(rows.cache, list);
 
         const QImage shot = list.grab().toImage();
         const QString name = mode == AppAppearance::light ? QStringLiteral("history-rows-light.png")
                                                           : QStringLiteral("history-rows-dark.png");
-        EXPECT_TRUE(shot.save(QDir(QStringLiteral(VARNISTO_SCREENSHOT_DIRECTORY)).filePath(name)));
+        EXPECT_TRUE(shot.save(screenshotPath(name)));
 
         // Every item has its row, and the last row (the files) is painted whole inside the window.
         int itemRows = 0;
@@ -260,20 +259,13 @@ TEST(HistoryRows, PaintsEmojiInColourWithTheirSkinTones)
     for (const AppAppearance mode : {AppAppearance::light, AppAppearance::dark}) {
         appearance.apply(mode);
         History list;
-        list.resize(480, 360);
-        list.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
-        HistoryUpdate update;
-        update.items = items;
-        update.pinFavoritesToTop = true;
-        update.sectionDate = historySectionDate(HistorySortOption::lastCopyTime, false);
-        list.update(std::move(update));
+        ASSERT_TRUE(showList(list, 480, 360));
+        list.update(listedByDay(items));
         list.repaint();
         const QImage shot = list.grab().toImage();
         const QString name
             = mode == AppAppearance::light ? u"history-rows-emoji-light.png"_qs : u"history-rows-emoji-dark.png"_qs;
-        QDir().mkpath(QStringLiteral(VARNISTO_SCREENSHOT_DIRECTORY));
-        EXPECT_TRUE(shot.save(QDir(QStringLiteral(VARNISTO_SCREENSHOT_DIRECTORY)).filePath(name)));
+        EXPECT_TRUE(shot.save(screenshotPath(name)));
         // The emoji are coloured: many strongly coloured pixels beyond the type icons (which are grey or blue).
         int coloured = 0;
         for (int y = 0; y < shot.height(); ++y) {
@@ -291,31 +283,23 @@ TEST(HistoryRows, PaintsEmojiInColourWithTheirSkinTones)
 // A multiple selection: the selected rows show their place in the order in the type icon, the others an empty ring.
 TEST(HistoryRows, NumbersAMultipleSelection)
 {
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    const Fixture fixture = everyKindOfRow(folder);
-    DesktopIconProvider icons;
-    FilePreviewCache cache(folder.filePath(QStringLiteral("FilePreviews")), icons);
+    RowsWithFiles rows;
+    ASSERT_TRUE(rows.folder.isValid());
+    const Fixture &fixture = rows.fixture;
     StyleAppearanceApplier appearance;
     appearance.apply(AppAppearance::light);
-    History list(nullptr, nullptr, {&cache, &icons});
-    list.resize(480, 520);
-    list.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    History list(nullptr, nullptr, {&rows.cache, &rows.icons});
+    ASSERT_TRUE(showList(list, 480, 520));
 
-    HistoryUpdate update;
-    update.items = fixture.items.mid(0, 8);
+    HistoryUpdate update = listedByDay(fixture.items.mid(0, 8));
     update.availableTags = fixture.tags;
-    update.pinFavoritesToTop = true;
-    update.sectionDate = historySectionDate(HistorySortOption::lastCopyTime, false);
     update.selectedItemID = fixture.items.at(6).id;
     update.selectedItemIDs = {fixture.items.at(3).id, fixture.items.at(6).id};
     list.update(std::move(update));
-    waitForPictures(cache, list);
+    waitForPictures(rows.cache, list);
 
     const QImage shot = list.grab().toImage();
-    EXPECT_TRUE(shot.save(
-        QDir(QStringLiteral(VARNISTO_SCREENSHOT_DIRECTORY)).filePath(QStringLiteral("history-rows-selection.png"))));
+    EXPECT_TRUE(shot.save(screenshotPath(QStringLiteral("history-rows-selection.png"))));
     // The badge of a selected row is filled with the accent colour.
     const int row = *list.rowIndexOfItem(fixture.items.at(6).id);
     const QRect rect = list.tableView().visualRect(list.tableView().model()->index(row, 0));

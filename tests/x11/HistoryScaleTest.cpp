@@ -5,6 +5,7 @@
 #include "PreferencesStore.h"
 
 #include "DesktopQueries.h"
+#include "HistoryWindowPreferences.h"
 #include "HistoryWindowSession.h"
 #include "KeyboardTestSupport.h"
 #include "RunningVarnisto.h"
@@ -17,23 +18,9 @@
 
 namespace {
 
-QString settingsFile()
-{
-    return QSettings(
-        QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Varnisto"), QStringLiteral("Varnisto"))
-        .fileName();
-}
-
 void storePreferences(AppAppearance appearance, const QString &language = QStringLiteral("en"))
 {
-    PreferencesStore store(settingsFile());
-    AppPreferences preferences = store.load();
-    preferences.hasCompletedOnboarding = true;
-    preferences.soundEffectsEnabled = false;
-    preferences.openWindowStrategy = QStringLiteral("activeScreenCenter");
-    preferences.appearance = appearance;
-    preferences.language = language;
-    store.save(preferences);
+    storeHistoryWindowPreferences(appearance, [&](AppPreferences &preferences) { preferences.language = language; });
 }
 
 QProcessEnvironment atScale(const QString &factor)
@@ -43,29 +30,11 @@ QProcessEnvironment atScale(const QString &factor)
     return environment;
 }
 
-// The hot key from the receiver, for a window of this title.
-std::optional<QString> openWindowTitled(QWidget &receiver, const QString &title)
-{
-    if (!bringToFront(receiver))
-        return std::nullopt;
-    std::optional<QString> window;
-    for (int attempt = 0; attempt < 3 && !window; ++attempt) {
-        if (xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+v")}) != 0)
-            return std::nullopt;
-        waitUntil([&] { return (window = visibleWindowNamed(title)).has_value(); }, 3000);
-    }
-    if (!window || !waitUntil([&] { return activeWindow() == window; }))
-        return std::nullopt;
-    return window;
-}
-
 } // namespace
 
 TEST(HistoryScale, AtTwiceTheScaleEverythingDoublesAndTheSizeIsKeptForTheNormalScale)
 {
-    QLineEdit receiver;
-    receiver.setWindowTitle(QStringLiteral("Receiver"));
-    receiver.setGeometry(60, 60, 420, 40);
+    Receiver receiver;
     std::vector<std::unique_ptr<XclipCopy>> owners;
     for (const AppAppearance appearance : {AppAppearance::light, AppAppearance::dark}) {
         const bool light = appearance == AppAppearance::light;
@@ -84,7 +53,7 @@ TEST(HistoryScale, AtTwiceTheScaleEverythingDoublesAndTheSizeIsKeptForTheNormalS
             }
         }
         const QString title = light ? historyWindowTitle() : QStringLiteral("クリップボード履歴");
-        const auto window = openWindowTitled(receiver, title);
+        const auto window = openWindowByHotKey(receiver, title);
         ASSERT_TRUE(window);
         // 1920 x 1080 is 960 x 540 at twice the scale: the 620 x 700 window is squeezed below the screen's height
         // and drawn at twice its size in pixels.
@@ -104,8 +73,9 @@ TEST(HistoryScale, AtTwiceTheScaleEverythingDoublesAndTheSizeIsKeptForTheNormalS
         ASSERT_TRUE(waitUntil([&] { return !visibleWindowNamed(previewTitle); }));
         ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}), 0);
         ASSERT_TRUE(waitUntil([&] { return !visibleWindowNamed(title); }));
-        ASSERT_TRUE(waitUntil([&] { return PreferencesStore(settingsFile()).load().historyWindowHeight.has_value(); }));
-        const AppPreferences saved = PreferencesStore(settingsFile()).load();
+        ASSERT_TRUE(
+            waitUntil([&] { return PreferencesStore(varnistoSettingsFile()).load().historyWindowHeight.has_value(); }));
+        const AppPreferences saved = PreferencesStore(varnistoSettingsFile()).load();
         EXPECT_EQ(saved.historyWindowWidth, 620);
         EXPECT_EQ(saved.historyWindowHeight, 700);
     }

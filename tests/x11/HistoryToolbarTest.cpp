@@ -12,9 +12,9 @@
 #include "HistoryWindowSession.h"
 #include "KeyboardTestSupport.h"
 #include "RunningVarnisto.h"
+#include "TestSupport.h"
 #include "Xclip.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -33,10 +33,7 @@ QByteArray png(const QColor &color)
 {
     QImage image(40, 30, QImage::Format_RGB32);
     image.fill(color);
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return buffer.data();
+    return encodedImage(image);
 }
 
 bool key(const QString &keys)
@@ -85,13 +82,23 @@ std::optional<ClipboardItem> storedItemWithText(const QString &text)
     return std::nullopt;
 }
 
+// A click at the point (on the sort button), and the menu it opens drawn over the list: `shown` is what the list's area
+// shows then.
+void clickOpenTheMenu(const QPoint &point, const QRect &listArea, QImage &shown)
+{
+    shown = stillScreenArea(listArea);
+    ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y()),
+                  QStringLiteral("click"), QStringLiteral("1")}),
+        0);
+    shown = stillScreenArea(listArea, shown); // the menu open over the list
+    EXPECT_FALSE(shown.isNull());
+}
+
 } // namespace
 
 TEST(HistoryToolbar, SearchesByTypeWithAChipAndSortsFromTheMenu)
 {
-    QLineEdit receiver;
-    receiver.setWindowTitle(QStringLiteral("Receiver"));
-    receiver.setGeometry(60, 60, 420, 40);
+    Receiver receiver;
     for (const AppAppearance appearance : {AppAppearance::light, AppAppearance::dark}) {
         const QString suffix = appearance == AppAppearance::light ? u"light"_qs : u"dark"_qs;
         SCOPED_TRACE(suffix.toStdString());
@@ -155,12 +162,7 @@ TEST(HistoryToolbar, SearchesByTypeWithAChipAndSortsFromTheMenu)
 
             // The sort menu: its button stands fourth from the right end of the toolbar.
             const QPoint sortButton(frame.right() - 1 - 10 - 3 * 34 - 14, frame.y() + 27);
-            shown = stillScreenArea(listArea);
-            ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QString::number(sortButton.x()),
-                          QString::number(sortButton.y()), QStringLiteral("click"), QStringLiteral("1")}),
-                0);
-            shown = stillScreenArea(listArea, shown); // the menu open over the list
-            EXPECT_FALSE(shown.isNull());
+            ASSERT_NO_FATAL_FAILURE(clickOpenTheMenu(sortButton, listArea, shown));
             ASSERT_TRUE(key(QStringLiteral("Down"))); // Sort By
             ASSERT_TRUE(key(QStringLiteral("Right"))); // Last Copy Time
             ASSERT_TRUE(key(QStringLiteral("Down"))); // First Copy Time
@@ -186,13 +188,8 @@ TEST(HistoryToolbar, SearchesByTypeWithAChipAndSortsFromTheMenu)
             // The pointer has left the button: drawn without its hover, if it showed one.
             waitUntil([&] { return screenPicture(buttonOnScreen) != underPointer; }, 2000);
             EXPECT_FALSE(stillScreenArea(buttonOnScreen).isNull());
-            shown = stillScreenArea(listArea);
             const QImage closed = buttonPicture(u"history-toolbar-sort-closed.png"_qs);
-            ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QString::number(sortButton.x()),
-                          QString::number(sortButton.y()), QStringLiteral("click"), QStringLiteral("1")}),
-                0);
-            shown = stillScreenArea(listArea, shown); // the menu open over the list
-            EXPECT_FALSE(shown.isNull());
+            ASSERT_NO_FATAL_FAILURE(clickOpenTheMenu(sortButton, listArea, shown));
             // Its symbols in the text colour of the appearance.
             saveScreenshot(
                 QRect(frame.x(), frame.y(), frame.width(), 260), u"history-sort-menu-"_qs + suffix + u".png"_qs);
@@ -206,12 +203,7 @@ TEST(HistoryToolbar, SearchesByTypeWithAChipAndSortsFromTheMenu)
         } else {
             // The sort menu on dark, its symbols in the light text colour.
             const QPoint sortButton(frame.right() - 1 - 10 - 3 * 34 - 14, frame.y() + 27);
-            shown = stillScreenArea(listArea);
-            ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QString::number(sortButton.x()),
-                          QString::number(sortButton.y()), QStringLiteral("click"), QStringLiteral("1")}),
-                0);
-            shown = stillScreenArea(listArea, shown); // the menu open over the list
-            EXPECT_FALSE(shown.isNull());
+            ASSERT_NO_FATAL_FAILURE(clickOpenTheMenu(sortButton, listArea, shown));
             ASSERT_TRUE(key(QStringLiteral("Down")));
             ASSERT_TRUE(key(QStringLiteral("Down")));
             ASSERT_TRUE(key(QStringLiteral("Right"))); // Filter By, with the kinds' symbols
@@ -232,9 +224,7 @@ TEST(HistoryToolbar, SearchesByTypeWithAChipAndSortsFromTheMenu)
 // presses. Pictures of the pin with the focus, light and dark.
 TEST(HistoryToolbar, TheWindowWorksWithTheKeysAlone)
 {
-    QLineEdit receiver;
-    receiver.setWindowTitle(QStringLiteral("Receiver"));
-    receiver.setGeometry(60, 60, 420, 40);
+    Receiver receiver;
     for (const AppAppearance appearance : {AppAppearance::light, AppAppearance::dark}) {
         const QString suffix = appearance == AppAppearance::light ? u"light"_qs : u"dark"_qs;
         SCOPED_TRACE(suffix.toStdString());

@@ -8,6 +8,7 @@
 #include "SQLiteHistoryStore.h"
 
 #include "DesktopQueries.h"
+#include "HistoryWindowPreferences.h"
 #include "HistoryWindowSession.h"
 #include "KeyboardTestSupport.h"
 #include "RunningVarnisto.h"
@@ -36,13 +37,6 @@ namespace {
 
 const QString title = QStringLiteral("Clipboard History");
 
-QString settingsFile()
-{
-    return QSettings(
-        QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Varnisto"), QStringLiteral("Varnisto"))
-        .fileName();
-}
-
 // The stored texts, latest copy first: the order the window lists them in.
 QStringList storedTexts()
 {
@@ -58,12 +52,15 @@ QStringList storedTexts()
 
 struct Desktop
 {
-    Desktop()
-    {
-        receiver.setWindowTitle(QStringLiteral("Receiver"));
-        receiver.setGeometry(60, 60, 420, 40);
-    }
     std::optional<QString> openHistory(RunningVarnisto &varnisto) { return openHistoryWindow(varnisto, receiver); }
+    // The history window opened: the area of its list, or nothing when it did not come.
+    std::optional<QRect> openHistoryList(RunningVarnisto &varnisto)
+    {
+        const std::optional<QString> window = openHistory(varnisto);
+        if (!window)
+            return std::nullopt;
+        return historyListArea(windowGeometry(*window).value_or(QRect()));
+    }
     bool key(const QString &keys)
     {
         return xdotool({QStringLiteral("key"), QStringLiteral("--delay"), u"40"_qs, keys}) == 0;
@@ -76,12 +73,12 @@ struct Desktop
             && !visibleWindowNamed(title);
     }
 
-    QLineEdit receiver;
+    Receiver receiver;
 };
 
 void storePreferences(const std::function<void(AppPreferences &)> &change)
 {
-    PreferencesStore store(settingsFile());
+    PreferencesStore store(varnistoSettingsFile());
     AppPreferences preferences = store.load();
     preferences.hasCompletedOnboarding = true;
     preferences.soundEffectsEnabled = false;
@@ -194,6 +191,14 @@ bool typeText(const QString &text)
     return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), text}) == 0;
 }
 
+// Types the text into the window, and waits until the list has changed for it and settled.
+void typeAndWaitForTheList(const QRect &list, const QString &text)
+{
+    const QImage shown = stillScreenArea(list);
+    ASSERT_TRUE(typeText(text));
+    EXPECT_FALSE(stillScreenArea(list, shown).isNull());
+}
+
 } // namespace
 
 // A search that finds nothing hides the selected item: Return pastes nothing and Ctrl+S stars nothing. Shown again
@@ -201,10 +206,7 @@ bool typeText(const QString &text)
 // Ctrl+A with Backspace empties it, so that Escape hides the window at once.
 TEST(HistoryWindow, ActsOnlyOnWhatTheSearchShowsAndAKeptSearchTakesTheTypingAgain)
 {
-    storePreferences([](AppPreferences &p) {
-        p.openWindowStrategy = QStringLiteral("activeScreenCenter");
-        p.appearance = AppAppearance::light;
-    });
+    storeHistoryWindowPreferences(AppAppearance::light);
     Desktop desktop;
     RunningVarnisto varnisto;
     ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("started with")));
@@ -214,12 +216,9 @@ TEST(HistoryWindow, ActsOnlyOnWhatTheSearchShowsAndAKeptSearchTakesTheTypingAgai
     owners.push_back(std::make_unique<XclipCopy>(QByteArray("quartz clock")));
     ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("captured text item"), 2));
 
-    auto window = desktop.openHistory(varnisto);
-    ASSERT_TRUE(window);
-    QRect list = historyListArea(windowGeometry(*window).value_or(QRect()));
-    QImage shown = stillScreenArea(list);
-    ASSERT_TRUE(typeText(QStringLiteral("zzz")));
-    EXPECT_FALSE(stillScreenArea(list, shown).isNull()); // the search has applied
+    std::optional<QRect> list = desktop.openHistoryList(varnisto);
+    ASSERT_TRUE(list);
+    ASSERT_NO_FATAL_FAILURE(typeAndWaitForTheList(*list, QStringLiteral("zzz"))); // the search has applied
     ASSERT_TRUE(desktop.key(QStringLiteral("Return")));
     ASSERT_TRUE(desktop.key(QStringLiteral("ctrl+s")));
     // Neither pastes: the time is what a paste takes to reach the receiver, and more.
@@ -230,9 +229,7 @@ TEST(HistoryWindow, ActsOnlyOnWhatTheSearchShowsAndAKeptSearchTakesTheTypingAgai
 
     // A search for "line", and a click into the receiver hides the window.
     ASSERT_TRUE(desktop.key(QStringLiteral("Escape")));
-    shown = stillScreenArea(list);
-    ASSERT_TRUE(typeText(QStringLiteral("line")));
-    EXPECT_FALSE(stillScreenArea(list, shown).isNull()); // the search has applied
+    ASSERT_NO_FATAL_FAILURE(typeAndWaitForTheList(*list, QStringLiteral("line")));
     ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("75"),
                   QStringLiteral("click"), QStringLiteral("1")}),
         0);
@@ -240,23 +237,19 @@ TEST(HistoryWindow, ActsOnlyOnWhatTheSearchShowsAndAKeptSearchTakesTheTypingAgai
 
     // Back within the search memory: "qua" replaces "line" and finds the clock.
     desktop.receiver.clear();
-    window = desktop.openHistory(varnisto);
-    ASSERT_TRUE(window);
-    list = historyListArea(windowGeometry(*window).value_or(QRect()));
-    shown = stillScreenArea(list);
-    ASSERT_TRUE(typeText(QStringLiteral("qua")));
-    EXPECT_FALSE(stillScreenArea(list, shown).isNull()); // the search has applied
+    list = desktop.openHistoryList(varnisto);
+    ASSERT_TRUE(list);
+    ASSERT_NO_FATAL_FAILURE(typeAndWaitForTheList(*list, QStringLiteral("qua")));
     ASSERT_TRUE(desktop.key(QStringLiteral("Return")));
     EXPECT_TRUE(desktop.receives(QStringLiteral("quartz clock"))) << desktop.receiver.text().toStdString();
 
     // And once more: Ctrl+A and Backspace empty the kept search, so the first Escape hides.
-    window = desktop.openHistory(varnisto);
-    ASSERT_TRUE(window);
-    list = historyListArea(windowGeometry(*window).value_or(QRect()));
-    shown = stillScreenArea(list);
+    list = desktop.openHistoryList(varnisto);
+    ASSERT_TRUE(list);
+    const QImage shown = stillScreenArea(*list);
     ASSERT_TRUE(desktop.key(QStringLiteral("ctrl+a")));
     ASSERT_TRUE(desktop.key(QStringLiteral("BackSpace")));
-    EXPECT_FALSE(stillScreenArea(list, shown).isNull()); // every item listed again
+    EXPECT_FALSE(stillScreenArea(*list, shown).isNull()); // every item listed again
     ASSERT_TRUE(desktop.key(QStringLiteral("Escape")));
     EXPECT_TRUE(waitUntil([&] { return !visibleWindowNamed(title); }));
     varnisto.terminate();
@@ -283,10 +276,7 @@ std::optional<bool> showsRefusedCopyLine(const QString &window, const QString &n
 // line above the list says why, until the line is dismissed or a later copy is kept.
 TEST(HistoryWindow, SaysWhyALargeCopyWasNotKeptTheNextTimeItOpens)
 {
-    storePreferences([](AppPreferences &p) {
-        p.openWindowStrategy = QStringLiteral("activeScreenCenter");
-        p.appearance = AppAppearance::light;
-    });
+    storeHistoryWindowPreferences(AppAppearance::light);
     Desktop desktop;
     RunningVarnisto varnisto;
     ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("started with")));
@@ -348,11 +338,7 @@ QList<quint32> stackingOrder()
 // keyboard, and stay there while the user works in them.
 TEST(HistoryWindow, APinnedWindowHasTheSettingsItOpensAboveIt)
 {
-    storePreferences([](AppPreferences &p) {
-        p.openWindowStrategy = QStringLiteral("activeScreenCenter");
-        p.appearance = AppAppearance::light;
-        p.hideOnFocusLoss = false;
-    });
+    storeHistoryWindowPreferences(AppAppearance::light, [](AppPreferences &p) { p.hideOnFocusLoss = false; });
     Desktop desktop;
     RunningVarnisto varnisto;
     ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("started with")));
@@ -381,11 +367,7 @@ TEST(HistoryWindow, StaysWhileItsDeleteAllConfirmationAsks)
     for (const AppAppearance appearance : {AppAppearance::light, AppAppearance::dark}) {
         const QString suffix = appearance == AppAppearance::light ? u"light"_qs : u"dark"_qs;
         SCOPED_TRACE(suffix.toStdString());
-        storePreferences([&](AppPreferences &p) {
-            p.openWindowStrategy = QStringLiteral("activeScreenCenter");
-            p.appearance = appearance;
-            p.warnOnClearHistory = true;
-        });
+        storeHistoryWindowPreferences(appearance, [](AppPreferences &p) { p.warnOnClearHistory = true; });
         Desktop desktop;
         RunningVarnisto varnisto;
         ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("started with")));
@@ -399,9 +381,8 @@ TEST(HistoryWindow, StaysWhileItsDeleteAllConfirmationAsks)
         const QRect list = historyListArea(windowGeometry(*window).value_or(QRect()));
         ASSERT_TRUE(desktop.key(QStringLiteral("ctrl+k")));
         ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("command palette shown")));
-        const QImage palette = stillScreenArea(list);
-        ASSERT_TRUE(typeText(QStringLiteral("Delete All")));
-        EXPECT_FALSE(stillScreenArea(list, palette).isNull()); // the palette's rows filtered
+        ASSERT_NO_FATAL_FAILURE(
+            typeAndWaitForTheList(list, QStringLiteral("Delete All"))); // the palette's rows filtered
         ASSERT_TRUE(desktop.key(QStringLiteral("Return")));
         std::optional<QString> question;
         ASSERT_TRUE(waitUntil([&] { return (question = visibleWindowNamed(QStringLiteral("Varnisto"))).has_value(); }));

@@ -101,22 +101,36 @@ double pageShare(const QString &window)
 
 } // namespace
 
-TEST(InstalledProgram, ShowsAWebPageThroughTheModuleOfItsInstallation)
+// The build installed under a prefix of its own; the page, and the application the user works in.
+class InstalledProgram : public ::testing::Test
 {
-    QTemporaryDir prefix;
-    ASSERT_TRUE(prefix.isValid());
-    ASSERT_TRUE(install(prefix.path()));
-    storeHistoryWindowPreferences(AppAppearance::light);
-    LoopbackPage page;
-    QLineEdit receiver;
-    receiver.setWindowTitle(QStringLiteral("Receiver"));
-    receiver.setGeometry(60, 60, 420, 40);
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(prefix.isValid());
+        ASSERT_TRUE(install(prefix.path()));
+    }
+    // The installed program started, and the page's address copied and captured.
+    void startWithThePageCopied()
+    {
+        storeHistoryWindowPreferences(AppAppearance::light);
+        varnisto.emplace(environmentWithoutSessionBus(), prefix.filePath(QStringLiteral("bin/varnisto")));
+        ASSERT_TRUE(varnisto->waitForLog(QStringLiteral("started with")));
+        copy.emplace(page.url().toUtf8());
+        ASSERT_TRUE(varnisto->waitForLog(QStringLiteral("captured")));
+    }
 
-    RunningVarnisto varnisto(environmentWithoutSessionBus(), prefix.filePath(QStringLiteral("bin/varnisto")));
-    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("started with")));
-    XclipCopy copy(page.url().toUtf8());
-    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("captured")));
-    ASSERT_TRUE(openHistoryWindow(varnisto, receiver));
+    QTemporaryDir prefix;
+    LoopbackPage page;
+    Receiver receiver;
+    std::optional<RunningVarnisto> varnisto;
+    std::optional<XclipCopy> copy;
+};
+
+TEST_F(InstalledProgram, ShowsAWebPageThroughTheModuleOfItsInstallation)
+{
+    ASSERT_NO_FATAL_FAILURE(startWithThePageCopied());
+    ASSERT_TRUE(openHistoryWindow(*varnisto, receiver));
     ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("space")}), 0);
     const QString title = QRegularExpression::escape(page.url());
     std::optional<QString> preview;
@@ -124,55 +138,43 @@ TEST(InstalledProgram, ShowsAWebPageThroughTheModuleOfItsInstallation)
 
     // The page fills most of the preview once it has rendered.
     EXPECT_TRUE(waitUntil([&] { return pageShare(*preview) > 0.3; }, 30000)) << pageShare(*preview);
-    const auto module = loadedModule(varnisto);
+    const auto module = loadedModule(*varnisto);
     ASSERT_TRUE(module);
     EXPECT_EQ(
         module->toStdString(), QString(QDir(prefix.path()).canonicalPath() + u'/' + installedModule).toStdString());
-    EXPECT_FALSE(varnisto.log().contains(QStringLiteral("web page module could not be loaded")));
+    EXPECT_FALSE(varnisto->log().contains(QStringLiteral("web page module could not be loaded")));
 
     // (A preview that is open when the program is asked to quit can refuse the request: it is closed first.)
     ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Escape"), QStringLiteral("Escape")}), 0);
     ASSERT_TRUE(waitUntil([&] { return !visibleWindowNamed(historyWindowTitle()) && !visibleWindowNamed(title); }));
-    varnisto.terminate();
-    EXPECT_TRUE(varnisto.waitForFinished());
+    varnisto->terminate();
+    EXPECT_TRUE(varnisto->waitForFinished());
 }
 
-TEST(InstalledProgram, WithoutItsModuleALinkShowsItsCardAndTheLogSaysWhyOnce)
+TEST_F(InstalledProgram, WithoutItsModuleALinkShowsItsCardAndTheLogSaysWhyOnce)
 {
-    QTemporaryDir prefix;
-    ASSERT_TRUE(prefix.isValid());
-    ASSERT_TRUE(install(prefix.path()));
     ASSERT_TRUE(QFile::remove(prefix.filePath(installedModule)));
-    storeHistoryWindowPreferences(AppAppearance::light);
-    LoopbackPage page;
-    QLineEdit receiver;
-    receiver.setWindowTitle(QStringLiteral("Receiver"));
-    receiver.setGeometry(60, 60, 420, 40);
-
-    RunningVarnisto varnisto(environmentWithoutSessionBus(), prefix.filePath(QStringLiteral("bin/varnisto")));
-    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("started with")));
-    XclipCopy copy(page.url().toUtf8());
-    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("captured")));
+    ASSERT_NO_FATAL_FAILURE(startWithThePageCopied());
     const QString title = QRegularExpression::escape(page.url());
     // Twice: the preview is opened, closed and opened again.
     for (int time = 0; time < 2; ++time) {
         SCOPED_TRACE(time);
-        ASSERT_TRUE(openHistoryWindow(varnisto, receiver));
+        ASSERT_TRUE(openHistoryWindow(*varnisto, receiver));
         ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("space")}), 0);
         std::optional<QString> preview;
         ASSERT_TRUE(waitUntil([&] { return (preview = visibleWindowNamed(title)).has_value(); }));
-        ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("web page module could not be loaded")));
+        ASSERT_TRUE(varnisto->waitForLog(QStringLiteral("web page module could not be loaded")));
         if (time == 0)
             saveScreenshot(*preview, QStringLiteral("installed-program-link-card.png"));
         ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Escape"), QStringLiteral("Escape")}), 0);
         ASSERT_TRUE(waitUntil([&] { return !visibleWindowNamed(title) && !visibleWindowNamed(historyWindowTitle()); }));
     }
-    EXPECT_EQ(varnisto.log().count(QStringLiteral("web page module could not be loaded")), 1)
-        << qPrintable(varnisto.log());
-    EXPECT_TRUE(varnisto.log().contains(prefix.filePath(installedModule)));
+    EXPECT_EQ(varnisto->log().count(QStringLiteral("web page module could not be loaded")), 1)
+        << qPrintable(varnisto->log());
+    EXPECT_TRUE(varnisto->log().contains(prefix.filePath(installedModule)));
     // The build folder's module is no substitute.
-    EXPECT_FALSE(loadedModule(varnisto));
+    EXPECT_FALSE(loadedModule(*varnisto));
 
-    varnisto.terminate();
-    EXPECT_TRUE(varnisto.waitForFinished());
+    varnisto->terminate();
+    EXPECT_TRUE(varnisto->waitForFinished());
 }

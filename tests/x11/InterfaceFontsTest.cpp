@@ -60,9 +60,7 @@ TEST(InterfaceFonts, EveryJapaneseAndChineseTextHasItsGlyphs)
 
 TEST(InterfaceFonts, TheWelcomeAndHistoryWindowsInJapaneseAndChinese)
 {
-    QLineEdit receiver;
-    receiver.setWindowTitle(QStringLiteral("Receiver"));
-    receiver.setGeometry(60, 60, 420, 40);
+    Receiver receiver;
     for (const char *language : {"ja", "zh-Hans"}) {
         for (const AppAppearance appearance : {AppAppearance::light, AppAppearance::dark}) {
             const QString suffix = QString::fromLatin1(language) + u'-'

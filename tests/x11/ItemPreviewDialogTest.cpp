@@ -2,6 +2,7 @@
 // pictures of a text, an image, a PDF and a file list in the light and the dark appearance, left in the screenshots
 // folder of the build to be looked at.
 
+#include "InterfaceLooks.h"
 #include "ItemPreviewContentViews.h"
 #include "ItemPreviewDialogController.h"
 #include "ItemPreviewPresenter.h"
@@ -60,14 +61,37 @@ QString saveScreenshot(QWidget *window, const QString &name)
 
 } // namespace
 
-TEST(ItemPreviewDialog, OpensOverTheWindowFollowsTheSelectionAndClosesWithEscape)
+// The window the previews open over, and the appearance and language they are shown in, which every test leaves as it
+// found them. Previews of web pages are off.
+class ItemPreviewDialogTest : public ::testing::Test
+{
+protected:
+    void showHistory(int width, int height)
+    {
+        history.resize(width, height);
+        history.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&history));
+    }
+    void TearDown() override
+    {
+        setCurrentInterfaceLanguage(u"en"_qs);
+        appearance.apply(AppAppearance::system);
+    }
+
+    QWidget history;
+    StyleAppearanceApplier appearance;
+    PreviewEnvironment environment = [] {
+        PreviewEnvironment offline;
+        offline.webPagesEnabled = false;
+        return offline;
+    }();
+};
+
+TEST_F(ItemPreviewDialogTest, OpensOverTheWindowFollowsTheSelectionAndClosesWithEscape)
 {
     ASSERT_TRUE(webEnginePrepared);
-    QWidget history;
-    history.resize(420, 600);
     QLineEdit typed(&history);
-    history.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&history));
+    ASSERT_NO_FATAL_FAILURE(showHistory(420, 600));
     typed.setFocus();
 
     int closed = 0;
@@ -83,8 +107,6 @@ TEST(ItemPreviewDialog, OpensOverTheWindowFollowsTheSelectionAndClosesWithEscape
         QList<int> forwarded;
     } host;
     QList<int> &forwarded = host.forwarded;
-    PreviewEnvironment environment;
-    environment.webPagesEnabled = false;
     ItemPreviewDialogPresenter presenter(&host, {}, environment);
     QObject::connect(&presenter, &ItemPreviewDialogPresenter::closed, [&] { ++closed; });
 
@@ -129,7 +151,7 @@ TEST(ItemPreviewDialog, OpensOverTheWindowFollowsTheSelectionAndClosesWithEscape
     EXPECT_EQ(closed, 2);
 }
 
-TEST(ItemPreviewDialog, PicturesOfEachContentInLightAndDark)
+TEST_F(ItemPreviewDialogTest, PicturesOfEachContentInLightAndDark)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
@@ -202,13 +224,7 @@ TEST(ItemPreviewDialog, PicturesOfEachContentInLightAndDark)
         "<p><span style=\"color: rgb(0, 0, 0); font-family: sans-serif;\">Text the page coloured black.</span></p>"
         "</body></html>");
 
-    QWidget history;
-    history.resize(1400, 1000);
-    history.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&history));
-    StyleAppearanceApplier appearance;
-    PreviewEnvironment environment;
-    environment.webPagesEnabled = false;
+    ASSERT_NO_FATAL_FAILURE(showHistory(1400, 1000));
     const struct
     {
         const char *name;
@@ -235,31 +251,16 @@ TEST(ItemPreviewDialog, PicturesOfEachContentInLightAndDark)
             presenter.close();
         }
     }
-    appearance.apply(AppAppearance::system);
 }
 
 // The preview's toolbar from the keyboard: Tab reaches its first button, which wears the focus ring; pictures in
 // light and dark, and in German and Japanese.
-TEST(ItemPreviewDialog, AToolbarButtonReachedByTabShowsItsFocus)
+TEST_F(ItemPreviewDialogTest, AToolbarButtonReachedByTabShowsItsFocus)
 {
-    QWidget history;
-    history.resize(900, 700);
-    history.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&history));
-    StyleAppearanceApplier appearance;
-    PreviewEnvironment environment;
-    environment.webPagesEnabled = false;
-    const struct
-    {
-        AppAppearance mode;
-        QString language;
-        QString name;
-    } shots[] = {{AppAppearance::light, u"en"_qs, u"light"_qs}, {AppAppearance::dark, u"en"_qs, u"dark"_qs},
-        {AppAppearance::light, u"de"_qs, u"de"_qs}, {AppAppearance::dark, u"ja"_qs, u"ja-dark"_qs}};
-    for (const auto &shot : shots) {
-        SCOPED_TRACE(shot.name.toStdString());
-        appearance.apply(shot.mode);
-        setCurrentInterfaceLanguage(shot.language);
+    ASSERT_NO_FATAL_FAILURE(showHistory(900, 700));
+    for (const InterfaceLook &look : interfaceLooks) {
+        SCOPED_TRACE(look.name.toStdString());
+        applyInterfaceLook(appearance, look);
         ItemPreviewDialogPresenter presenter({}, {}, environment);
         presenter.present(textItem(1, QStringLiteral("Meeting notes, Thursday")), &history);
         ItemPreviewDialog *dialog = presenter.dialog();
@@ -279,11 +280,9 @@ TEST(ItemPreviewDialog, AToolbarButtonReachedByTabShowsItsFocus)
         EXPECT_FALSE(button->accessibleName().isEmpty() && button->text().isEmpty());
         const QImage picture = stillPicture([&] { return dialog->grab().toImage(); }, {}, 150);
         ASSERT_FALSE(picture.isNull());
-        saveScreenshot(dialog, QStringLiteral("item-preview-focused-button-%1.png").arg(shot.name));
+        saveScreenshot(dialog, QStringLiteral("item-preview-focused-button-%1.png").arg(look.name));
         presenter.close();
     }
-    setCurrentInterfaceLanguage(u"en"_qs);
-    appearance.apply(AppAppearance::system);
 }
 
 namespace {
@@ -307,20 +306,14 @@ protected:
 
 // The preview of a text of many megabytes: its start and a line saying that the rest is coming show at once, in light
 // and dark, and the window under it goes on answering while the rest comes.
-TEST(ItemPreviewDialog, ALongTextShowsAtOnceThatTheRestIsComing)
+TEST_F(ItemPreviewDialogTest, ALongTextShowsAtOnceThatTheRestIsComing)
 {
     QString words;
     for (int line = 0; words.size() < 16 * 1024 * 1024; ++line)
         words += QStringLiteral("%1 The quick brown fox jumps over the lazy dog and keeps on running.\n").arg(line);
     const ClipboardItem text = textItem(1, words);
 
-    QWidget history;
-    history.resize(1400, 1000);
-    history.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&history));
-    StyleAppearanceApplier appearance;
-    PreviewEnvironment environment;
-    environment.webPagesEnabled = false;
+    ASSERT_NO_FATAL_FAILURE(showHistory(1400, 1000));
     for (const AppAppearance mode : {AppAppearance::light, AppAppearance::dark}) {
         appearance.apply(mode);
         ItemPreviewDialogPresenter presenter({}, {}, environment);
@@ -345,5 +338,4 @@ TEST(ItemPreviewDialog, ALongTextShowsAtOnceThatTheRestIsComing)
         EXPECT_FALSE(view->loadingNotice()->isVisible());
         presenter.close();
     }
-    appearance.apply(AppAppearance::system);
 }

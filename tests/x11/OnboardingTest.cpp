@@ -6,6 +6,7 @@
 #include "PreferencesStore.h"
 
 #include "DesktopQueries.h"
+#include "HistoryWindowPreferences.h"
 #include "KeyboardTestSupport.h"
 #include "RunningVarnisto.h"
 
@@ -27,13 +28,6 @@ const QString historyTitle = QStringLiteral("Clipboard History");
 const QStringList stepNames
     = {QStringLiteral("intro"), QStringLiteral("history-shortcut"), QStringLiteral("select-and-paste"),
         QStringLiteral("pasting"), QStringLiteral("organize"), QStringLiteral("finish")};
-
-QString settingsFile()
-{
-    return QSettings(
-        QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Varnisto"), QStringLiteral("Varnisto"))
-        .fileName();
-}
 
 // The window's content as the display shows it now.
 QImage capture(const QString &window)
@@ -153,11 +147,37 @@ QString fontName()
     return QFontInfo(QApplication::font()).family().toLower().replace(QLatin1Char(' '), QLatin1Char('-'));
 }
 
+// A first start in the appearance, and in the language when one is given.
+void storeFirstStartPreferences(AppAppearance appearance, const std::optional<QString> &language = std::nullopt)
+{
+    AppPreferences preferences;
+    preferences.appearance = appearance;
+    if (language)
+        preferences.language = *language;
+    PreferencesStore(varnistoSettingsFile()).save(preferences);
+}
+
+// The program started, and its welcome come with the keys: the welcome's id, in `window`.
+void startWithTheWelcome(RunningVarnisto &varnisto, std::optional<QString> &window)
+{
+    ASSERT_TRUE(varnisto.waitForStarted());
+    ASSERT_TRUE(waitUntil([&] { return (window = visibleWindowNamed(onboardingTitle)).has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return activeWindow() == window; }));
+}
+
+// The welcome walked to its end: the history came, the welcome went, and onboarding is done.
+void expectTheHistoryInsteadOfTheWelcome()
+{
+    EXPECT_TRUE(waitUntil([&] { return visibleWindowNamed(historyTitle).has_value(); }));
+    EXPECT_TRUE(waitUntil([&] { return !visibleWindowNamed(onboardingTitle).has_value(); }));
+    EXPECT_TRUE(PreferencesStore(varnistoSettingsFile()).load().hasCompletedOnboarding);
+}
+
 } // namespace
 
 TEST(Onboarding, AFirstStartWalksIntoTheHistoryAndTheNextStartGoesToTheTray)
 {
-    ASSERT_FALSE(QFile::exists(settingsFile())); // an empty configuration
+    ASSERT_FALSE(QFile::exists(varnistoSettingsFile())); // an empty configuration
     {
         RunningVarnisto varnisto;
         ASSERT_TRUE(varnisto.waitForStarted());
@@ -182,9 +202,7 @@ TEST(Onboarding, AFirstStartWalksIntoTheHistoryAndTheNextStartGoesToTheTray)
 
         // Open History: the onboarding goes, the history comes.
         clickPrimary(*window);
-        EXPECT_TRUE(waitUntil([&] { return visibleWindowNamed(historyTitle).has_value(); }));
-        EXPECT_TRUE(waitUntil([&] { return !visibleWindowNamed(onboardingTitle).has_value(); }));
-        EXPECT_TRUE(PreferencesStore(settingsFile()).load().hasCompletedOnboarding);
+        expectTheHistoryInsteadOfTheWelcome();
 
         varnisto.terminate();
         ASSERT_TRUE(varnisto.waitForFinished());
@@ -205,9 +223,7 @@ TEST(Onboarding, AFirstStartWalksIntoTheHistoryAndTheNextStartGoesToTheTray)
 // In the dark look, and closed by hand: onboarding is still to do at the next start.
 TEST(Onboarding, ClosedByHandItComesBackAtTheNextStart)
 {
-    AppPreferences preferences;
-    preferences.appearance = AppAppearance::dark;
-    PreferencesStore(settingsFile()).save(preferences);
+    storeFirstStartPreferences(AppAppearance::dark);
 
     for (int start = 0; start < 2; ++start) {
         SCOPED_TRACE(start);
@@ -233,7 +249,7 @@ TEST(Onboarding, ClosedByHandItComesBackAtTheNextStart)
         EXPECT_EQ(varnisto.process().state(), QProcess::Running);
         varnisto.terminate();
         ASSERT_TRUE(varnisto.waitForFinished());
-        EXPECT_FALSE(PreferencesStore(settingsFile()).load().hasCompletedOnboarding);
+        EXPECT_FALSE(PreferencesStore(varnistoSettingsFile()).load().hasCompletedOnboarding);
     }
 }
 
@@ -245,15 +261,11 @@ TEST(Onboarding, TheKeyboardAloneWalksItIntoTheHistory)
     for (const AppAppearance appearance : {AppAppearance::light, AppAppearance::dark}) {
         const QString look = lookName(appearance);
         SCOPED_TRACE(look.toStdString());
-        AppPreferences preferences;
-        preferences.appearance = appearance;
-        PreferencesStore(settingsFile()).save(preferences);
+        storeFirstStartPreferences(appearance);
 
         RunningVarnisto varnisto;
-        ASSERT_TRUE(varnisto.waitForStarted());
         std::optional<QString> window;
-        ASSERT_TRUE(waitUntil([&] { return (window = visibleWindowNamed(onboardingTitle)).has_value(); }));
-        ASSERT_TRUE(waitUntil([&] { return activeWindow() == window; }));
+        ASSERT_NO_FATAL_FAILURE(startWithTheWelcome(varnisto, window));
         const QImage intro = settledCapture(*window);
         ASSERT_FALSE(intro.isNull());
 
@@ -287,11 +299,9 @@ TEST(Onboarding, TheKeyboardAloneWalksItIntoTheHistory)
             previous = settledCapture(*window, previous);
             ASSERT_FALSE(previous.isNull());
         }
-        EXPECT_FALSE(PreferencesStore(settingsFile()).load().hasCompletedOnboarding);
+        EXPECT_FALSE(PreferencesStore(varnistoSettingsFile()).load().hasCompletedOnboarding);
         press(QStringLiteral("Return"));
-        EXPECT_TRUE(waitUntil([&] { return visibleWindowNamed(historyTitle).has_value(); }));
-        EXPECT_TRUE(waitUntil([&] { return !visibleWindowNamed(onboardingTitle).has_value(); }));
-        EXPECT_TRUE(PreferencesStore(settingsFile()).load().hasCompletedOnboarding);
+        expectTheHistoryInsteadOfTheWelcome();
 
         varnisto.terminate();
         ASSERT_TRUE(varnisto.waitForFinished());
@@ -303,22 +313,18 @@ TEST(Onboarding, TheKeyboardAloneWalksItIntoTheHistory)
 // "onboarding-font-<font>-<language>-<look>-<n>-<step>.png" to be looked at for clipped or crowded texts.
 TEST(Onboarding, TheWelcomeIsPhotographedInEachLanguageAndLook)
 {
-    if (const QString font = qEnvironmentVariable("VARNISTO_TEST_FONT"); !font.isEmpty())
+    if (const QString font = qEnvironmentVariable("VARNISTO_TEST_FONT"); !font.isEmpty()) {
         ASSERT_EQ(QFontInfo(QApplication::font()).family(), font);
+    }
     for (const QString &language : {QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("ja")}) {
         for (const AppAppearance appearance : {AppAppearance::light, AppAppearance::dark}) {
             const QString name = fontName() + u'-' + language + u'-' + lookName(appearance);
             SCOPED_TRACE(name.toStdString());
-            AppPreferences preferences;
-            preferences.appearance = appearance;
-            preferences.language = language;
-            PreferencesStore(settingsFile()).save(preferences);
+            storeFirstStartPreferences(appearance, language);
 
             RunningVarnisto varnisto;
-            ASSERT_TRUE(varnisto.waitForStarted());
             std::optional<QString> window;
-            ASSERT_TRUE(waitUntil([&] { return (window = visibleWindowNamed(onboardingTitle)).has_value(); }));
-            ASSERT_TRUE(waitUntil([&] { return activeWindow() == window; }));
+            ASSERT_NO_FATAL_FAILURE(startWithTheWelcome(varnisto, window));
             QImage previous;
             for (qsizetype index = 0; index < stepNames.size(); ++index) {
                 const QImage picture = settledCapture(*window, previous);

@@ -7,6 +7,7 @@
 #include "PreferencesStore.h"
 
 #include "DesktopQueries.h"
+#include "HistoryWindowPreferences.h"
 #include "KeyboardTestSupport.h"
 #include "PacedClipboardOwner.h"
 #include "RunningVarnisto.h"
@@ -20,20 +21,12 @@
 #include <QLineEdit>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <optional>
 
 namespace {
-
-QString settingsFile()
-{
-    return QSettings(
-        QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Varnisto"), QStringLiteral("Varnisto"))
-        .fileName();
-}
 
 // A first start (its welcome window carries the program's menu) with sounds off and the appearance given.
 void storePreferences(AppAppearance appearance, const QString &language = QStringLiteral("en"))
@@ -43,7 +36,7 @@ void storePreferences(AppAppearance appearance, const QString &language = QStrin
     preferences.soundEffectsEnabled = false;
     preferences.appearance = appearance;
     preferences.language = language;
-    PreferencesStore(settingsFile()).save(preferences);
+    PreferencesStore(varnistoSettingsFile()).save(preferences);
 }
 
 std::optional<QString> waitForWindow(const QString &title, int timeoutMs = 10000)
@@ -311,8 +304,9 @@ TEST(SettingsWindow, ARecordedGlobalShortcutWorksAtOnceAndTheOldOneNoLonger)
     ASSERT_TRUE(key(QStringLiteral("space")));
     ASSERT_TRUE(key(QStringLiteral("ctrl+alt+h")));
     // The pane applies the change at once: it is saved, and the new hot key is grabbed.
-    ASSERT_TRUE(waitUntil(
-        [] { return PreferencesStore(settingsFile()).load().showHistoryShortcut == QStringLiteral("cmd+option+h"); }));
+    ASSERT_TRUE(waitUntil([] {
+        return PreferencesStore(varnistoSettingsFile()).load().showHistoryShortcut == QStringLiteral("cmd+option+h");
+    }));
 
     const auto history = pressForHistoryWindow(QStringLiteral("ctrl+alt+h"));
     ASSERT_TRUE(history);
@@ -332,7 +326,7 @@ TEST(SettingsWindow, ARecordedGlobalShortcutWorksAtOnceAndTheOldOneNoLonger)
 
     varnisto.terminate();
     ASSERT_TRUE(varnisto.waitForFinished());
-    EXPECT_EQ(PreferencesStore(settingsFile()).load().showHistoryShortcut, QStringLiteral("cmd+option+h"));
+    EXPECT_EQ(PreferencesStore(varnistoSettingsFile()).load().showHistoryShortcut, QStringLiteral("cmd+option+h"));
 }
 
 TEST(SettingsWindow, ScreenshotsOfThePanes)
@@ -362,7 +356,8 @@ TEST(SettingsWindow, TheDarkThemeReachesTheHistoryWindowAtOnce)
     for (int n = 0; n < 5; ++n)
         ASSERT_TRUE(key(QStringLiteral("Tab")));
     ASSERT_TRUE(key(QStringLiteral("space")));
-    ASSERT_TRUE(waitUntil([] { return PreferencesStore(settingsFile()).load().appearance == AppAppearance::dark; }));
+    ASSERT_TRUE(
+        waitUntil([] { return PreferencesStore(varnistoSettingsFile()).load().appearance == AppAppearance::dark; }));
 
     history = pressForHistoryWindow(QStringLiteral("ctrl+alt+v"));
     ASSERT_TRUE(history);
@@ -394,9 +389,9 @@ TEST(SettingsWindow, ScreenshotsOfTheApplicationChooser)
     for (const auto appearance : {AppAppearance::light, AppAppearance::dark}) {
         const QString name = appearance == AppAppearance::light ? QStringLiteral("light") : QStringLiteral("dark");
         storePreferences(appearance);
-        AppPreferences preferences = PreferencesStore(settingsFile()).load();
+        AppPreferences preferences = PreferencesStore(varnistoSettingsFile()).load();
         preferences.ignoredAppsText = applications + QStringLiteral("/org.example.Passwords.desktop");
-        PreferencesStore(settingsFile()).save(preferences);
+        PreferencesStore(varnistoSettingsFile()).save(preferences);
 
         RunningVarnisto varnisto;
         const auto window = openSettings(varnisto);
@@ -416,10 +411,11 @@ TEST(SettingsWindow, ScreenshotsOfTheApplicationChooser)
         EXPECT_TRUE(screenshot(*dialog, QStringLiteral("settings-choose-applications-%1.png").arg(name)));
         ASSERT_TRUE(key(QStringLiteral("Return")));
         ASSERT_TRUE(waitUntil([] { return !visibleWindowNamed(QStringLiteral("Choose Applications")); }));
-        ASSERT_TRUE(
-            waitUntil([] { return PreferencesStore(settingsFile()).load().ignoredAppsText.count(u'\n') == 2; }));
-        EXPECT_TRUE(
-            PreferencesStore(settingsFile()).load().ignoredAppsText.contains(u"org.example.Calculator.desktop"));
+        ASSERT_TRUE(waitUntil(
+            [] { return PreferencesStore(varnistoSettingsFile()).load().ignoredAppsText.count(u'\n') == 2; }));
+        EXPECT_TRUE(PreferencesStore(varnistoSettingsFile())
+                        .load()
+                        .ignoredAppsText.contains(u"org.example.Calculator.desktop"));
         EXPECT_TRUE(screenshot(*window, QStringLiteral("settings-privacy-two-applications-%1.png").arg(name)));
         varnisto.terminate();
         EXPECT_TRUE(varnisto.waitForFinished());
@@ -463,7 +459,7 @@ TEST(SettingsWindow, CopiesInAnIgnoredApplicationAreNotCaptured)
     ASSERT_TRUE(key(QStringLiteral("Return")));
     ASSERT_TRUE(waitUntil([] { return !visibleWindowNamed(QStringLiteral("Choose Applications")); }));
     EXPECT_TRUE(screenshot(*settings, QStringLiteral("settings-privacy-with-application.png")));
-    ASSERT_TRUE(waitUntil([&] { return PreferencesStore(settingsFile()).load().ignoredAppsText == entry; }));
+    ASSERT_TRUE(waitUntil([&] { return PreferencesStore(varnistoSettingsFile()).load().ignoredAppsText == entry; }));
     ASSERT_TRUE(key(QStringLiteral("alt+F4")));
 
     // After: nothing the application copies is recorded. The program knows the application in front once the window
@@ -564,7 +560,7 @@ TEST(SettingsWindow, LaunchAtLoginWritesAndRemovesTheAutostartEntryAtOnce)
     ASSERT_TRUE(key(QStringLiteral("space")));
     EXPECT_TRUE(waitUntil([&] { return !QFile::exists(entry); }));
     EXPECT_EQ(visibleWindowNamed(QStringLiteral("General")), settings);
-    EXPECT_FALSE(PreferencesStore(settingsFile()).load().launchAtLogin);
+    EXPECT_FALSE(PreferencesStore(varnistoSettingsFile()).load().launchAtLogin);
 
     varnisto.terminate();
     EXPECT_TRUE(varnisto.waitForFinished());
@@ -583,7 +579,7 @@ TEST(SettingsWindow, TheKeyboardAloneTurnsASwitchAndEscapeEndsARecordingAndClose
         RunningVarnisto varnisto;
         const auto settings = openSettings(varnisto);
         ASSERT_TRUE(settings);
-        const bool before = PreferencesStore(settingsFile()).load().showMainWindowAtStartup;
+        const bool before = PreferencesStore(varnistoSettingsFile()).load().showMainWindowAtStartup;
 
         // From the sidebar: "Launch at login", then "Show history window at startup".
         const QImage sidebar
@@ -627,9 +623,9 @@ TEST(SettingsWindow, TheKeyboardAloneTurnsASwitchAndEscapeEndsARecordingAndClose
 
         ASSERT_TRUE(key(QStringLiteral("Escape")));
         EXPECT_TRUE(waitUntil([] { return !visibleWindowNamed(QStringLiteral("Shortcuts")); }));
-        EXPECT_TRUE(
-            waitUntil([&] { return PreferencesStore(settingsFile()).load().showMainWindowAtStartup == !before; }));
-        EXPECT_EQ(PreferencesStore(settingsFile()).load().showHistoryShortcut, QStringLiteral("cmd+option+v"));
+        EXPECT_TRUE(waitUntil(
+            [&] { return PreferencesStore(varnistoSettingsFile()).load().showMainWindowAtStartup == !before; }));
+        EXPECT_EQ(PreferencesStore(varnistoSettingsFile()).load().showHistoryShortcut, QStringLiteral("cmd+option+v"));
         varnisto.terminate();
         EXPECT_TRUE(varnisto.waitForFinished());
     }
@@ -661,8 +657,8 @@ TEST(SettingsWindow, TheLanguageChosenByKeyboardKeepsTheFocusOnItsBox)
     RunningVarnisto varnisto;
     const auto settings = openSettings(varnisto);
     ASSERT_TRUE(settings);
-    const AppPreferences before = PreferencesStore(settingsFile()).load();
-    const auto language = [] { return PreferencesStore(settingsFile()).load().language; };
+    const AppPreferences before = PreferencesStore(varnistoSettingsFile()).load();
+    const auto language = [] { return PreferencesStore(varnistoSettingsFile()).load().language; };
     // From the sidebar backwards: the window position, the tray switch, the language.
     for (int n = 0; n < 3; ++n)
         ASSERT_TRUE(key(QStringLiteral("shift+Tab")));
@@ -673,16 +669,20 @@ TEST(SettingsWindow, TheLanguageChosenByKeyboardKeepsTheFocusOnItsBox)
         QString general; // the window's title in it
     } steps[] = {{u"Down"_qs, u"en-GB"_qs, u"General"_qs}, {u"Down"_qs, u"de"_qs, u"Allgemein"_qs},
         {u"alt+Down Down Return"_qs, u"it"_qs, u"Generali"_qs}, {u"Up"_qs, u"de"_qs, u"Allgemein"_qs}};
+    QImage shown = settledPictureUnlike(*settings, QStringLiteral("settings-language-by-keyboard-start.png"), {});
     for (const auto &step : steps) {
         SCOPED_TRACE(step.keys.toStdString());
         for (const QString &keys : step.keys.split(u' '))
             ASSERT_TRUE(key(keys));
         EXPECT_TRUE(waitUntil([&] { return language() == step.language; })) << language().toStdString();
-        // The pane of the new language is up before the next key.
+        // The pane of the new language is up, built again with the focus on the box and drawn, before the next key.
         EXPECT_TRUE(waitForWindow(step.general));
-        QTest::qWait(300);
+        const QImage drawn = settledPictureUnlike(
+            *settings, QStringLiteral("settings-language-by-keyboard-step-%1.png").arg(step.language), shown);
+        EXPECT_NE(drawn, shown);
+        shown = drawn;
     }
-    const AppPreferences after = PreferencesStore(settingsFile()).load();
+    const AppPreferences after = PreferencesStore(varnistoSettingsFile()).load();
     EXPECT_EQ(after.appearance, before.appearance);
     EXPECT_EQ(after.openWindowStrategy, before.openWindowStrategy);
     EXPECT_EQ(after.showMenuBarIcon, before.showMenuBarIcon);
@@ -815,7 +815,7 @@ TEST(SettingsWindow, ChangesAreSavedAndTakeEffectWhileTheWindowStaysOpen)
     RunningVarnisto varnisto;
     const auto settings = openSettings(varnisto);
     ASSERT_TRUE(settings);
-    const auto saved = [] { return PreferencesStore(settingsFile()).load(); };
+    const auto saved = [] { return PreferencesStore(varnistoSettingsFile()).load(); };
     ASSERT_TRUE(key(QStringLiteral("Down")));
     ASSERT_TRUE(waitForWindow(QStringLiteral("History")));
 

@@ -1,6 +1,7 @@
 // The tag dialog on a real display, creating and editing, in light and dark. Each run leaves its pictures in the
 // screenshots folder.
 
+#include "InterfaceLooks.h"
 #include "Localization.h"
 #include "NewTagDialog.h"
 #include "SettingsLook.h"
@@ -53,29 +54,21 @@ TEST(TagDialog, TheFocusedColourDotShowsItsRing)
     const QDir folder(QStringLiteral(VARNISTO_SCREENSHOT_DIRECTORY));
     QDir().mkpath(folder.path());
     StyleAppearanceApplier appearance;
-    const struct
-    {
-        AppAppearance mode;
-        QString language;
-        QString name;
-    } shots[] = {{AppAppearance::light, u"en"_qs, u"light"_qs}, {AppAppearance::dark, u"en"_qs, u"dark"_qs},
-        {AppAppearance::light, u"de"_qs, u"de"_qs}, {AppAppearance::dark, u"ja"_qs, u"ja-dark"_qs}};
-    for (const auto &shot : shots) {
-        SCOPED_TRACE(shot.name.toStdString());
-        appearance.apply(shot.mode);
-        setCurrentInterfaceLanguage(shot.language);
+    for (const InterfaceLook &look : interfaceLooks) {
+        SCOPED_TRACE(look.name.toStdString());
+        applyInterfaceLook(appearance, look);
         QDialog *sheet = TagDialogSheet::shared().presentTagDialog(
             nullptr, std::nullopt, [](const QString &, const QColor &) -> std::optional<QString> { return {}; });
         ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
         auto *dialog = sheet->findChild<NewTagDialog *>();
         ASSERT_TRUE(dialog);
-        QTRY_VERIFY(dialog->inputField().hasFocus());
+        ASSERT_TRUE(waitUntil([&] { return dialog->inputField().hasFocus(); }));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
         ASSERT_EQ(QApplication::focusWidget(), dialog->colorButtons().at(1));
         const QImage picture = stillPicture([&] { return sheet->grab().toImage(); });
         ASSERT_FALSE(picture.isNull());
-        EXPECT_TRUE(picture.save(folder.filePath(u"tag-dialog-focused-dot-"_qs + shot.name + u".png"_qs)));
+        EXPECT_TRUE(picture.save(folder.filePath(u"tag-dialog-focused-dot-"_qs + look.name + u".png"_qs)));
         // The ring is the accent colour, around the second dot and not the first.
         const auto ringed = [&](int index) {
             QWidget *dot = dialog->colorButtons().at(index);
@@ -124,14 +117,15 @@ TEST(TagDialog, ReturnFromTheKeyboardCreatesTheTagOnce)
         ASSERT_TRUE(bringToFront(*sheet));
         auto *dialog = sheet->findChild<NewTagDialog *>();
         ASSERT_TRUE(dialog);
-        QTRY_VERIFY(dialog->inputField().hasFocus());
+        ASSERT_TRUE(waitUntil([&] { return dialog->inputField().hasFocus(); }));
         ASSERT_EQ(xdotool({u"type"_qs, u"--delay"_qs, u"30"_qs, u"Errands"_qs}), 0);
-        QTRY_COMPARE(dialog->inputField().text(), u"Errands"_qs);
+        ASSERT_TRUE(waitUntil([&] { return dialog->inputField().text() == u"Errands"_qs; }))
+            << dialog->inputField().text().toStdString();
         const QImage unfocused = stillPicture([&] { return dialog->createButton().grab().toImage(); });
         for (const QString &key : c.keys)
             ASSERT_EQ(xdotool({u"key"_qs, key}), 0);
         if (std::string(c.control) == "create button") {
-            QTRY_VERIFY(dialog->createButton().hasFocus());
+            ASSERT_TRUE(waitUntil([&] { return dialog->createButton().hasFocus(); }));
             const QImage focused = stillPicture([&] { return dialog->createButton().grab().toImage(); });
             EXPECT_NE(focused, unfocused) << "the default button looks the same with the focus";
             const QString look = c.mode == AppAppearance::light ? u"light"_qs : u"dark"_qs;
@@ -140,8 +134,14 @@ TEST(TagDialog, ReturnFromTheKeyboardCreatesTheTagOnce)
             }).save(folder.filePath(u"tag-dialog-create-focused-"_qs + look + u".png"_qs)));
         }
         ASSERT_EQ(xdotool({u"key"_qs, u"Return"_qs}), 0);
-        QTRY_VERIFY(!watched || !watched->isVisible());
-        QTest::qWait(100); // a second confirmation would come now
+        ASSERT_TRUE(waitUntil([&] { return !watched || !watched->isVisible(); }));
+        // A second confirmation would come from what the keystroke has left to deliver (its release, events it
+        // posted) while the sheet is there: every event of it read from the server and handled, and the sheet gone.
+        QGuiApplication::sync();
+        ASSERT_TRUE(waitUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return !watched;
+        }));
         EXPECT_EQ(created, QStringList({u"Errands"_qs}));
         EXPECT_EQ(colors.value(0), NewTagDialog::tagColors().at(size_t(c.color)));
         delete watched;

@@ -6,6 +6,7 @@
 // the screen in columns. Pictures in light and dark, in English, German and Japanese, go to the screenshot folder,
 // named after the screen.
 
+#include "InterfaceLooks.h"
 #include "Localization.h"
 #include "PreferencesStore.h"
 
@@ -134,12 +135,7 @@ QStringList windowsPastTheScreen(qint64 processId)
     return past;
 }
 
-struct Look
-{
-    AppAppearance appearance;
-    QString language;
-    QString name;
-};
+using Look = InterfaceLook;
 
 // The welcome of a first start, the settings opened from it with Ctrl+, and the Privacy pane's application chooser.
 void checkTheFirstStart(const Look &look)
@@ -281,12 +277,8 @@ void checkTheHistory(const Look &look, QWidget &receiver)
 
 TEST(WindowsAtScale, EveryWindowOpensWholeOnTheScreenAndLongMenusScroll)
 {
-    QLineEdit receiver;
-    receiver.setWindowTitle(QStringLiteral("Receiver"));
-    receiver.setGeometry(60, 60, 420, 40);
-    const Look looks[] = {{AppAppearance::light, u"en"_qs, u"light"_qs}, {AppAppearance::dark, u"en"_qs, u"dark"_qs},
-        {AppAppearance::light, u"de"_qs, u"de"_qs}, {AppAppearance::dark, u"ja"_qs, u"ja-dark"_qs}};
-    for (const Look &look : looks) {
+    Receiver receiver;
+    for (const Look &look : interfaceLooks) {
         SCOPED_TRACE(look.name.toStdString());
         checkTheFirstStart(look);
         checkTheHistory(look, receiver);

@@ -11,9 +11,7 @@
 #include "Xclip.h"
 #include "x11/X11Workspace.h"
 
-#include <QBuffer>
 #include <QClipboard>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -23,7 +21,6 @@
 #include <QMimeData>
 #include <QSocketNotifier>
 #include <QStandardPaths>
-#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -43,11 +40,7 @@ QByteArray pngOfSize(QSize size)
 {
     QImage image(size, QImage::Format_RGB32);
     image.fill(QColor(200, 40, 90));
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
+    return encodedImage(image);
 }
 
 // Counts the pasteboard's notes that it offered the last content again.
@@ -83,64 +76,6 @@ bool waitForContent(const X11Pasteboard &pasteboard, qint64 before)
 {
     return waitUntil([&] { return pasteboard.changeCount() > before && pasteboard.isContentReady(); });
 }
-
-// A clipboard owner of one large target that it sends in parts (the incremental transfer of large selections), as
-// many simple owners do: one transfer at a time, each part once the requestor deleted the one before; requests
-// that come during a transfer wait until it has ended.
-class LargeOwner final : public IncrementalClipboardOwner
-{
-public:
-    LargeOwner(const QByteArray &target, qint64 size) : m_size(size), m_part(256 * 1024, 'x')
-    {
-        m_target = atom(target.constData());
-        takeClipboard();
-    }
-
-    bool isTransferring() const { return IncrementalClipboardOwner::isTransferring(); }
-    int finishedTransfers() const { return m_finished; }
-
-private:
-    void selectionRequested(const xcb_selection_request_event_t &request) override
-    {
-        m_waiting.append(request);
-        answerWaiting();
-    }
-
-    void answerWaiting()
-    {
-        while (!isTransferring() && !m_waiting.isEmpty()) {
-            const xcb_selection_request_event_t request = m_waiting.takeFirst();
-            if (request.target == m_targets) {
-                offerTargets(request, {m_targets, m_target});
-            } else if (request.target == m_target) {
-                m_sent = 0;
-                beginTransfer(request, quint32(m_size));
-            }
-            notify(request, request.target == m_targets || request.target == m_target);
-        }
-    }
-
-    void partTaken() override
-    {
-        if (m_sent > m_size) {
-            // The empty part was taken: the transfer is over.
-            endTransfer();
-            ++m_finished;
-            answerWaiting();
-            return;
-        }
-        const qsizetype length = qsizetype(qMin<qint64>(m_part.size(), m_size - m_sent));
-        sendPart(m_target, m_part.constData(), quint32(length));
-        m_sent += length == 0 ? 1 : length;
-    }
-
-    qint64 m_size = 0;
-    qint64 m_sent = 0;
-    int m_finished = 0;
-    QByteArray m_part;
-    QList<xcb_selection_request_event_t> m_waiting;
-    xcb_atom_t m_target = XCB_NONE;
-};
 
 class X11PasteboardTest : public ::testing::Test
 {
@@ -270,7 +205,7 @@ TEST_F(X11PasteboardTest, ACopyTooLargeToReadIsRefusedAndItsOwnerIsFreeAtOnce)
     X11Pasteboard pasteboard;
     const qint64 size = 96 * 1024 * 1024;
     const qint64 before = pasteboard.changeCount();
-    LargeOwner owner("image/png", size);
+    PacedClipboardOwner owner(QByteArray(size, 'x'), 256 * 1024, 0, "image/png");
     ASSERT_TRUE(waitForContent(pasteboard, before));
     EXPECT_TRUE(pasteboard.types().isEmpty());
     const auto leftOut = pasteboard.oversizedContent();
@@ -407,13 +342,9 @@ TEST_F(X11PasteboardTest, KeepingTheCopyOfAnOwnerThatLeftNeverUndoesALaterChange
     before = pasteboard.changeCount();
     leaving.reset();
     ForeignXClient later;
-    QDeadlineTimer gone(5000);
-    while (later.clipboardOwner() != 0 && !gone.hasExpired())
-        QThread::msleep(2);
-    ASSERT_EQ(later.clipboardOwner(), 0u);
+    ASSERT_TRUE(waitWithoutEvents([&] { return later.clipboardOwner() == 0; })) << later.clipboardOwner();
     const quint32 exitedBy = later.serverTime();
-    while (later.serverTime() <= exitedBy && !gone.hasExpired())
-        QThread::msleep(1);
+    ASSERT_TRUE(waitWithoutEvents([&] { return later.serverTime() > exitedBy; }));
     later.ownClipboard({{"UTF8_STRING", "a later copy"}});
     later.releaseClipboard();
 

@@ -25,8 +25,19 @@ inline QString historyWindowTitle()
     return QStringLiteral("Clipboard History");
 }
 
-// The application the user works in, a line of text, brought to the front: what the history window pastes goes into
-// it.
+// The application the user works in, a line of text: what the history window pastes goes into it. It shows when it is
+// brought to the front.
+class Receiver final : public QLineEdit
+{
+public:
+    Receiver()
+    {
+        setWindowTitle(QStringLiteral("Receiver"));
+        setGeometry(60, 60, 420, 40);
+    }
+};
+
+// The receiver brought to the front.
 inline bool showReceiver(QLineEdit &receiver)
 {
     receiver.setWindowTitle(QStringLiteral("Receiver"));
@@ -34,22 +45,30 @@ inline bool showReceiver(QLineEdit &receiver)
     return bringToFront(receiver);
 }
 
-// The user works in the receiver, then presses the hot key: the history window comes up with the focus (the
-// program says when it has it). Right after a paste the program may still be posting its keystroke, with its hot
-// keys lifted: a press it could not see is pressed again.
-inline std::optional<QString> openHistoryWindow(RunningVarnisto &varnisto, QWidget &receiver)
+// The user works in the receiver, then presses the hot key: the window of the title (the history window in the
+// interface language) comes up with the focus. Right after a paste the program may still be posting its keystroke,
+// with its hot keys lifted: a press it could not see is pressed again.
+inline std::optional<QString> openWindowByHotKey(QWidget &receiver, const QString &title)
 {
-    const int focused = int(varnisto.log().count(QStringLiteral("history window has the focus")));
     if (!bringToFront(receiver))
         return std::nullopt;
     std::optional<QString> window;
     for (int attempt = 0; attempt < 3 && !window; ++attempt) {
         if (xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+v")}) != 0)
             return std::nullopt;
-        waitUntil([&] { return (window = visibleWindowNamed(historyWindowTitle())).has_value(); }, 3000);
+        waitUntil([&] { return (window = visibleWindowNamed(title)).has_value(); }, 3000);
     }
-    if (!window || !waitUntil([&] { return activeWindow() == window; })
-        || !varnisto.waitForLog(QStringLiteral("history window has the focus"), focused + 1))
+    if (!window || !waitUntil([&] { return activeWindow() == window; }))
+        return std::nullopt;
+    return window;
+}
+
+// The history window opened from the receiver by the hot key, once the program says that it has the focus.
+inline std::optional<QString> openHistoryWindow(RunningVarnisto &varnisto, QWidget &receiver)
+{
+    const int focused = int(varnisto.log().count(QStringLiteral("history window has the focus")));
+    const std::optional<QString> window = openWindowByHotKey(receiver, historyWindowTitle());
+    if (!window || !varnisto.waitForLog(QStringLiteral("history window has the focus"), focused + 1))
         return std::nullopt;
     return window;
 }

@@ -6,17 +6,17 @@
 #include <QList>
 #include <QTimer>
 
-// A clipboard owner of one large text that it hands over in parts at its own pace, as an application busy with
-// something else does: each part a while after the requestor took the one before. One transfer at a time; requests
-// that come during a transfer wait until it has ended. It tells a transfer that the requestor read to its end from
-// one that the requestor gave up (its window went away).
+// A clipboard owner of one large text (or other target) that it hands over in parts at its own pace, as an
+// application busy with something else does: each part a while after the requestor took the one before. One transfer
+// at a time; requests that come during a transfer wait until it has ended. It tells a transfer that the requestor
+// read to its end from one that the requestor gave up (its window went away).
 class PacedClipboardOwner final : public IncrementalClipboardOwner
 {
 public:
-    PacedClipboardOwner(const QByteArray &text, qsizetype partSize, int partDelayMs)
+    PacedClipboardOwner(const QByteArray &text, qsizetype partSize, int partDelayMs, const char *target = "UTF8_STRING")
         : m_text(text), m_partSize(partSize), m_delayMs(partDelayMs)
     {
-        m_utf8 = atom("UTF8_STRING");
+        m_target = atom(target);
         m_timer.setSingleShot(true);
         QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { sendNextPart(); });
         takeClipboard();
@@ -40,14 +40,14 @@ private:
         while (!isTransferring() && !m_waiting.isEmpty()) {
             const xcb_selection_request_event_t request = m_waiting.takeFirst();
             if (request.target == m_targets) {
-                offerTargets(request, {m_targets, m_utf8});
-            } else if (request.target == m_utf8) {
+                offerTargets(request, {m_targets, m_target});
+            } else if (request.target == m_target) {
                 m_sent = 0;
                 m_ending = false;
                 ++m_started;
                 beginTransfer(request, quint32(m_text.size()));
             }
-            notify(request, request.target == m_targets || request.target == m_utf8);
+            notify(request, request.target == m_targets || request.target == m_target);
         }
     }
 
@@ -78,7 +78,7 @@ private:
         const QByteArray part = m_text.mid(m_sent, m_partSize);
         m_sent += part.size();
         m_ending = part.isEmpty();
-        sendPart(m_utf8, part.constData(), quint32(part.size()));
+        sendPart(m_target, part.constData(), quint32(part.size()));
     }
 
     QByteArray m_text;
@@ -91,5 +91,5 @@ private:
     int m_abandoned = 0;
     QTimer m_timer;
     QList<xcb_selection_request_event_t> m_waiting;
-    xcb_atom_t m_utf8 = XCB_NONE;
+    xcb_atom_t m_target = XCB_NONE;
 };

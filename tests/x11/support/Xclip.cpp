@@ -29,10 +29,10 @@ void XclipCopy::kill()
     m_process.waitForFinished();
 }
 
-std::optional<QByteArray> xclipPaste(const QString &target)
+std::optional<QByteArray> xclipPasteFrom(const QString &selection, const QString &target)
 {
     QProcess process;
-    QStringList arguments = {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o")};
+    QStringList arguments = {QStringLiteral("-selection"), selection, QStringLiteral("-o")};
     if (!target.isEmpty())
         arguments << QStringLiteral("-t") << target;
     process.setStandardErrorFile(QProcess::nullDevice());

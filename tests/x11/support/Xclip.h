@@ -25,6 +25,12 @@ private:
     QProcess m_process;
 };
 
-// What a paste of the target gives, or nothing when xclip fails. Runs the event loop while it waits, so this
-// process can answer when it owns the clipboard.
-std::optional<QByteArray> xclipPaste(const QString &target = QString());
+// What a paste of the target from the selection ("clipboard" or "primary") gives, or nothing when xclip fails. Runs the
+// event loop while it waits, so this process can answer when it owns the selection.
+std::optional<QByteArray> xclipPasteFrom(const QString &selection, const QString &target = QString());
+
+// What a paste of the target from the clipboard gives.
+inline std::optional<QByteArray> xclipPaste(const QString &target = QString())
+{
+    return xclipPasteFrom(QStringLiteral("clipboard"), target);
+}

@@ -3,6 +3,7 @@
 // A real xterm to paste into, and xclip holding either selection, for the suites that paste into a terminal.
 
 #include "ForeignProgram.h"
+#include "Xclip.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -69,16 +70,5 @@ private:
 // What a paste of the primary selection gives, or nothing when xclip fails. Runs the event loop while it waits.
 inline std::optional<QByteArray> xclipPrimary()
 {
-    QProcess process;
-    process.setStandardErrorFile(QProcess::nullDevice());
-    process.start(
-        QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("primary"), QStringLiteral("-o")});
-    if (!waitUntil([&] { return process.state() == QProcess::NotRunning; }, 10000)) {
-        process.kill();
-        process.waitForFinished();
-        return std::nullopt;
-    }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return std::nullopt;
-    return process.readAllStandardOutput();
+    return xclipPasteFrom(QStringLiteral("primary"));
 }
