@@ -642,8 +642,8 @@ TEST(HistoryRowPictures, RepaintsTheWidgetThatAsked)
     HistoryRowPictures pictures(desktopIcons);
     EXPECT_EQ(pictures.picture(path, QSize(32, 32), false, &widget).state, HistoryRowPictures::State::pending);
     EXPECT_EQ(WindowProbe::pendingPictureCount(pictures), 1);
-    QTRY_COMPARE(WindowProbe::pendingPictureCount(pictures), 0);
-    QTRY_VERIFY(widget.paints > before);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return WindowProbe::pendingPictureCount(pictures) == 0; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return widget.paints > before; }));
     EXPECT_EQ(pictures.picture(path, QSize(32, 32), false, &widget).state, HistoryRowPictures::State::ready);
 }
 

@@ -1007,7 +1007,7 @@ TEST(History, LaysOutAPicturesRowAgainWhenItsSizeComes)
     const HistoryTableView &view = h.list.tableView();
     EXPECT_EQ(view.rectOfRow(row).height(), rowOfPicture(100));
     const int below = view.rectOfRow(row + 1).height();
-    QTRY_COMPARE(view.rectOfRow(row).height(), rowOfPicture(30));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.rectOfRow(row).height() == rowOfPicture(30); }));
     EXPECT_EQ(view.rectOfRow(row + 1).top(), view.rectOfRow(row).bottom() + 1);
     EXPECT_EQ(view.rectOfRow(row + 1).height(), below);
     EXPECT_EQ(reset.size(), 0);
