@@ -724,7 +724,7 @@ Expected<QStringList, QString> TesseractTextRecognizer::recognizeTextLines(const
         QList<QRect> found;
         for (const auto &[area, textLines] : regions) {
             const TextLineRouting::RegionPlan plan = TextLineRouting::plan(
-                {area, textLines, [&](const QRect &line) { return structure->isPlain(line); },
+                {area, textLines, [&](const QRect &line) { return structure->isPlain(grey, line); },
                     [&](const QRect &piece) { return structure->looksLikePicture(grey, piece); }},
                 usualHeight, network != nullptr);
             for (const QRect &line : textLines) {

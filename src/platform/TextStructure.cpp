@@ -142,12 +142,14 @@ TextStructure::TextStructure(QImage &grey, std::function<bool()> stopping)
                 // Edges across a split tile (a frame beside a highlighted row) are told from the background of each
                 // side; the tile is never erased, its edges only left out of the glyphs.
                 const Crossing edges = crossingEdges(grey, tileRect(column, row));
+                markFrameSides(edges.sides);
                 m_stroked[index] = edges.stroked;
                 const quint16 band = quint16(((1u << split.firstAfter) - 1) & ~((2u << split.lastBefore) - 1));
                 m_edgeColumns[index] = edges.columns | (split.kind == Split::Vertical ? band : 0);
                 m_edgeRows[index] = edges.rows | (split.kind == Split::Horizontal ? band : 0);
             } else if (textLike[index]) {
                 crossing[index] = crossingEdges(grey, tileRect(column, row));
+                markFrameSides(crossing[index].sides);
                 m_stroked[index] = crossing[index].stroked;
                 textLike[index] = !crossing[index].any();
             }
@@ -204,6 +206,21 @@ TextStructure::TextStructure(QImage &grey, std::function<bool()> stopping)
                 for (int c = qMax(0, column - 1); c <= qMin(m_columns - 1, column + 1); ++c)
                     m_kept[std::size_t(r) * m_columns + c] = true;
             }
+        }
+    }
+}
+
+void TextStructure::markFrameSides(const QList<QLine> &sides)
+{
+    if (sides.isEmpty())
+        return;
+    if (m_frameSides.empty())
+        m_frameSides.assign(std::size_t(m_width) * m_height, false);
+    for (const QLine &side : sides) {
+        const QRect pixels = QRect(side.p1(), side.p2()).normalized() & QRect(0, 0, m_width, m_height);
+        for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+            for (int x = pixels.left(); x <= pixels.right(); ++x)
+                m_frameSides[std::size_t(y) * m_width + x] = true;
         }
     }
 }
@@ -580,6 +597,9 @@ TextStructure::Crossing TextStructure::crossingEdges(const QImage &grey, const Q
                                                                                : backgroundAt(tile.left(), tile.top());
         return std::abs(int(grey.constScanLine(y)[x]) - background) >= inkContrast;
     };
+    // The pixels of a rounded corner, anti-aliased, may be no more than half as far from the background as ink.
+    const auto isFaintInk
+        = [&](int x, int y) { return std::abs(int(grey.constScanLine(y)[x]) - backgroundAt(x, y)) >= inkContrast / 2; };
     constexpr int longestStroke = 2 * tileSide;
     // How far the ink at `x`, `y` goes on from the measured square in the direction `dx`, `dy`, up to a stroke's
     // length: each pixel far from the background of its own place (a change of background is no line).
@@ -604,36 +624,144 @@ TextStructure::Crossing TextStructure::crossingEdges(const QImage &grey, const Q
             ? tileSide + before + after > longestStroke
             : (head > 0 && head + before > longestStroke) || (tail > 0 && tail + after > longestStroke);
     };
-    for (int y = tile.top() - measured.top(); y < tileSide; ++y) {
-        const auto &row = ink[std::size_t(y)];
-        int head = 0;
-        while (head < tileSide && row[std::size_t(head)])
-            ++head;
-        int tail = 0;
-        while (tail < tileSide && row[std::size_t(tileSide - 1 - tail)])
-            ++tail;
-        const int imageY = measured.top() + y;
-        if ((head > 0 || tail > 0)
-            && tooLong(head, tail, head > 0 ? reach(measured.left(), imageY, -1, 0) : 0,
-                tail > 0 ? reach(measured.right(), imageY, 1, 0) : 0))
-            crossing.rows |= quint16(1u << (imageY - tile.top()));
-        else if (head == tileSide)
-            crossing.stroked = true;
-    }
-    for (int x = tile.left() - measured.left(); x < tileSide; ++x) {
-        int head = 0;
-        while (head < tileSide && ink[std::size_t(head)][std::size_t(x)])
-            ++head;
-        int tail = 0;
-        while (tail < tileSide && ink[std::size_t(tileSide - 1 - tail)][std::size_t(x)])
-            ++tail;
-        const int imageX = measured.left() + x;
-        if ((head > 0 || tail > 0)
-            && tooLong(head, tail, head > 0 ? reach(imageX, measured.top(), 0, -1) : 0,
-                tail > 0 ? reach(imageX, measured.bottom(), 0, 1) : 0))
-            crossing.columns |= quint16(1u << (imageX - tile.left()));
-        else if (head == tileSide)
-            crossing.stroked = true;
+    const auto inImage
+        = [&](QPoint at) { return at.x() >= 0 && at.y() >= 0 && at.x() < grey.width() && at.y() < grey.height(); };
+    // The length of the run of ink through `at` in `direction` and back, up to a stroke's length each way.
+    const auto runThrough = [&](QPoint at, QPoint direction) {
+        return reach(at.x(), at.y(), -direction.x(), -direction.y()) + 1
+            + reach(at.x(), at.y(), direction.x(), direction.y());
+    };
+    // How far the run of pixels near `level` through `at` goes on in `direction` and back, up to twice a stroke's
+    // length each way; nothing where `at` is not near it.
+    const auto runOfLevel = [&](QPoint at, QPoint direction, int level) -> std::optional<std::pair<int, int>> {
+        const auto near = [&](QPoint p) {
+            return inImage(p) && std::abs(int(grey.constScanLine(p.y())[p.x()]) - level) < inkContrast / 2;
+        };
+        if (!near(at))
+            return std::nullopt;
+        const auto length = [&](QPoint step) {
+            int count = 0;
+            for (QPoint p = at + step; count <= 2 * longestStroke && near(p); p += step)
+                ++count;
+            return count;
+        };
+        return std::pair {length(-direction), length(direction)};
+    };
+    // A side of a frame (a button's, a box's, a tab's) is no longer than a stroke, but it is a thin run of ink that
+    // meets an edge of its own colour in a corner at one of its ends: through a few pixels of ink (a rounded corner), a
+    // run across it longer than a stroke that goes on to one side (the frame's top or bottom). A divider between two
+    // boxes meets such edges at both ends, going on to both sides. A glyph's stem stands apart from a rule by blank
+    // space or on one, is thicker where it is as long, and the glyph that touches a rule is seldom of its colour.
+    const auto isFrameSide = [&](QPoint first, QPoint last, QPoint forward) {
+        const int length = (last - first).manhattanLength() + 1;
+        if (length < shortestFrameSide)
+            return false;
+        const QPoint across(forward.y(), forward.x());
+        // Thin for three quarters of its length at least (its ends aside), else no side: the count stops as soon as
+        // the thick part is too long.
+        int thick = 0;
+        std::vector<int> levels;
+        for (int i = 0; i < length; ++i) {
+            const QPoint at = first + forward * i;
+            levels.push_back(grey.constScanLine(at.y())[at.x()]);
+            if (i >= 2 && i < length - 2 && runThrough(at, across) > thinFrame && ++thick * 4 > length - 4)
+                return false;
+        }
+        std::nth_element(levels.begin(), levels.begin() + length / 2, levels.end());
+        const int level = levels[std::size_t(length / 2)];
+        enum class Meeting { None, Corner, Rule };
+        // The ink searched around an end: no further than a corner reaches beyond it and to either side of it.
+        constexpr int searchedAcross = 2 * cornerReach + 1;
+        const auto meetsEdge = [&](QPoint end, QPoint out) {
+            std::vector<QPoint> pending {end};
+            std::array<bool, std::size_t((cornerReach + 1) * searchedAcross)> seen {};
+            seen[cornerReach] = true;
+            while (!pending.empty()) {
+                const QPoint at = pending.back();
+                pending.pop_back();
+                if (const auto run = runOfLevel(at, across, level);
+                    run && run->first + run->second + 1 > longestStroke) {
+                    // A corner, where the edge goes on to one side of the side's end only; else a rule that the side
+                    // stands on or crosses, as a divider between two boxes does, or a stroke (a bracket over a rule
+                    // under its line).
+                    const int aside = (at - end).x() * across.x() + (at - end).y() * across.y();
+                    return aside - run->first >= -thinFrame || aside + run->second <= thinFrame ? Meeting::Corner
+                                                                                                : Meeting::Rule;
+                }
+                for (int dy = -1; dy <= 1; ++dy) {
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const QPoint next = at + QPoint(dx, dy);
+                        const QPoint offset = next - end;
+                        const int beyond = offset.x() * out.x() + offset.y() * out.y();
+                        const int aside = offset.x() * across.x() + offset.y() * across.y();
+                        if (beyond < 0 || beyond > cornerReach || std::abs(aside) > cornerReach || !inImage(next))
+                            continue;
+                        bool &visited = seen[std::size_t(beyond * searchedAcross + aside + cornerReach)];
+                        if (visited || !isFaintInk(next.x(), next.y()))
+                            continue;
+                        visited = true;
+                        pending.push_back(next);
+                    }
+                }
+            }
+            return Meeting::None;
+        };
+        // The side goes on in its own colour where the background beyond is darker or lighter (a toolbar's beside a
+        // box's fill), and the ink no longer tells it from that.
+        const auto sideEnd = [&](QPoint end, QPoint out) {
+            const auto onward = runOfLevel(end, out, level);
+            return end + out * (onward ? qMin(onward->second, cornerReach) : 0);
+        };
+        const Meeting before = meetsEdge(sideEnd(first, -forward), -forward);
+        const Meeting after = meetsEdge(sideEnd(last, forward), forward);
+        return before == Meeting::Corner || after == Meeting::Corner
+            || (before != Meeting::None && after != Meeting::None);
+    };
+    // The rows of the square, then its columns.
+    for (const bool vertical : {false, true}) {
+        const int firstLine = vertical ? tile.left() - measured.left() : tile.top() - measured.top();
+        for (int line = firstLine; line < tileSide; ++line) {
+            const auto inkAt = [&](int i) {
+                return vertical ? ink[std::size_t(i)][std::size_t(line)] : ink[std::size_t(line)][std::size_t(i)];
+            };
+            int head = 0;
+            while (head < tileSide && inkAt(head))
+                ++head;
+            int tail = 0;
+            while (tail < tileSide && inkAt(tileSide - 1 - tail))
+                ++tail;
+            if (head == 0 && tail == 0)
+                continue;
+            const QPoint forward = vertical ? QPoint(0, 1) : QPoint(1, 0);
+            const QPoint start = measured.topLeft() + (vertical ? QPoint(line, 0) : QPoint(0, line));
+            const QPoint end = start + forward * (tileSide - 1);
+            const int before = head > 0 ? reach(start.x(), start.y(), -forward.x(), -forward.y()) : 0;
+            const int after = tail > 0 ? reach(end.x(), end.y(), forward.x(), forward.y()) : 0;
+            if (tooLong(head, tail, before, after)) {
+                (vertical ? crossing.columns : crossing.rows)
+                    |= quint16(1u << (vertical ? start.x() - tile.left() : start.y() - tile.top()));
+                continue;
+            }
+            // The runs of ink that reach into the square from beyond its ends (one, where it goes all across).
+            QList<QLine> runs;
+            if (head == tileSide) {
+                runs.append(QLine(start - forward * before, end + forward * after));
+            } else {
+                if (head > 0)
+                    runs.append(QLine(start - forward * before, start + forward * (head - 1)));
+                if (tail > 0)
+                    runs.append(QLine(end - forward * (tail - 1), end + forward * after));
+            }
+            bool side = false;
+            for (const QLine &run : runs) {
+                if (isFrameSide(run.p1(), run.p2(), forward)) {
+                    crossing.sides.append(run);
+                    side = true;
+                }
+            }
+            if (!side && head == tileSide)
+                crossing.stroked = true;
+        }
     }
     return crossing;
 }
@@ -645,7 +773,7 @@ QRect TextStructure::tileRect(int column, int row) const
     return QRect(left, top, qMin(tileSide, m_width - left), qMin(tileSide, m_height - top));
 }
 
-bool TextStructure::isPlain(const QRect &line) const
+bool TextStructure::isPlain(const QImage &grey, const QRect &line) const
 {
     const QRect area = line & QRect(0, 0, m_width, m_height);
     if (area.isEmpty())
@@ -678,14 +806,52 @@ bool TextStructure::isPlain(const QRect &line) const
                 levels[std::size_t(row - firstRow) * columns + (column - firstColumn)] = first;
         }
     }
-    // The background changes only gently from tile to tile.
-    const auto step = [](int a, int b) { return a >= 0 && b >= 0 && std::abs(a - b) > plainStep; };
-    for (int row = 0; row <= lastRow - firstRow; ++row) {
-        for (int column = 0; column < columns; ++column) {
-            const int level = levels[std::size_t(row) * columns + column];
-            if (column + 1 < columns && step(level, levels[std::size_t(row) * columns + column + 1]))
-                return false;
-            if (row < lastRow - firstRow && step(level, levels[std::size_t(row + 1) * columns + column]))
+    // The background changes only gently from tile to tile: where the levels of two neighbours differ more, the
+    // background still goes on without a step across the border between them, as over a button's gradient whose
+    // tiles' levels differ by their height's share of it. A panel's side or a highlighted row's shows a step there.
+    const auto step = [&](int column, int row, bool below) {
+        const int level = levels[std::size_t(row - firstRow) * columns + (column - firstColumn)];
+        const int nextColumn = below ? column : column + 1;
+        const int nextRow = below ? row + 1 : row;
+        const int next = levels[std::size_t(nextRow - firstRow) * columns + (nextColumn - firstColumn)];
+        if (level < 0 || next < 0 || std::abs(level - next) <= plainStep)
+            return false;
+        const QRect tile = tileRect(column, row);
+        const QRect along = below ? QRect(tile.left(), tile.bottom(), tile.width(), 1)
+                                  : QRect(tile.right(), tile.top(), 1, tile.height());
+        const QPoint across = below ? QPoint(0, 1) : QPoint(1, 0);
+        // Across the border, the background pixel nearest to it on either side, a few pixels from it at most (past
+        // the strokes of glyphs that cross it), and how much they differ, pair by pair along the border.
+        constexpr int reach = 3;
+        const auto nearest = [&](QPoint from, QPoint step, int background) -> std::optional<int> {
+            for (int i = 0; i < reach; ++i) {
+                const QPoint at = from + step * i;
+                if (!grey.rect().contains(at))
+                    break;
+                const int value = grey.constScanLine(at.y())[at.x()];
+                if (std::abs(value - background) <= backgroundSpread)
+                    return value;
+            }
+            return std::nullopt;
+        };
+        std::vector<int> differences;
+        for (int y = along.top(); y <= along.bottom(); ++y) {
+            for (int x = along.left(); x <= along.right(); ++x) {
+                const auto before = nearest(QPoint(x, y), -across, level);
+                const auto after = nearest(QPoint(x, y) + across, across, next);
+                if (before && after)
+                    differences.push_back(std::abs(*before - *after));
+            }
+        }
+        constexpr std::size_t fewest = 2;
+        if (differences.size() < fewest)
+            return true;
+        std::nth_element(differences.begin(), differences.begin() + differences.size() / 2, differences.end());
+        return differences[differences.size() / 2] > plainStep;
+    };
+    for (int row = firstRow; row <= lastRow; ++row) {
+        for (int column = firstColumn; column <= lastColumn; ++column) {
+            if ((column < lastColumn && step(column, row, false)) || (row < lastRow && step(column, row, true)))
                 return false;
         }
     }
@@ -705,17 +871,63 @@ QList<QRect> TextStructure::textLines(const QImage &grey, const QRect &area) con
                 ink[std::size_t(y - within.top()) * within.width() + (x - within.left())] = true;
         }
     }
+    dropCornerSpecks(grey, within, ink);
     QList<QRect> lines;
     if (!within.isEmpty())
-        cutIntoLines(ink, within, within, 0, lines);
+        cutIntoLines(grey, ink, within, within, 0, lines);
     if (m_stopping && m_stopping())
         return {};
     return lines;
 }
 
+// The few pixels of ink that touch an edge and nothing else (a frame's rounded corner, the faint fringe of a rule) are
+// the edge's: left in, they join a button's label to the corners of its frame.
+void TextStructure::dropCornerSpecks(const QImage &grey, const QRect &area, std::vector<bool> &ink) const
+{
+    constexpr int largestSpeck = 3;
+    const auto inkAt = [&](int x, int y) {
+        return area.contains(x, y) && ink[std::size_t(y - area.top()) * area.width() + (x - area.left())];
+    };
+    const auto edgeAt = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < m_width && y < m_height && onEdge(x, y)
+            && std::abs(int(grey.constScanLine(y)[x]) - backgroundAt(x, y)) >= inkContrast;
+    };
+    const auto touchesEdge = [&](int x, int y) {
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                if (edgeAt(x + dx, y + dy))
+                    return true;
+            }
+        }
+        return false;
+    };
+    std::vector<QPoint> speck;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (!inkAt(x, y) || !touchesEdge(x, y))
+                continue;
+            // The piece of ink the pixel belongs to, as far as a speck's size.
+            speck.assign(1, QPoint(x, y));
+            for (std::size_t i = 0; i < speck.size() && speck.size() <= largestSpeck; ++i) {
+                for (int dy = -1; dy <= 1 && speck.size() <= largestSpeck; ++dy) {
+                    for (int dx = -1; dx <= 1 && speck.size() <= largestSpeck; ++dx) {
+                        const QPoint next = speck[i] + QPoint(dx, dy);
+                        if (inkAt(next.x(), next.y()) && std::find(speck.cbegin(), speck.cend(), next) == speck.cend())
+                            speck.push_back(next);
+                    }
+                }
+            }
+            if (speck.size() > largestSpeck)
+                continue;
+            for (const QPoint &at : speck)
+                ink[std::size_t(at.y() - area.top()) * area.width() + (at.x() - area.left())] = false;
+        }
+    }
+}
+
 // `lineHeight` is the usual height of the bands of text around `part`, once known.
-void TextStructure::cutIntoLines(
-    const std::vector<bool> &ink, const QRect &area, const QRect &part, int lineHeight, QList<QRect> &lines) const
+void TextStructure::cutIntoLines(const QImage &grey, const std::vector<bool> &ink, const QRect &area, const QRect &part,
+    int lineHeight, QList<QRect> &lines) const
 {
     if (m_stopping && m_stopping())
         return;
@@ -775,7 +987,7 @@ void TextStructure::cutIntoLines(
             lineHeight = heights[heights.size() / 2];
         }
         for (const QRect &band : bands)
-            cutIntoLines(ink, area, band, lineHeight, lines);
+            cutIntoLines(grey, ink, area, band, lineHeight, lines);
         return;
     }
 
@@ -790,7 +1002,7 @@ void TextStructure::cutIntoLines(
             columnInk[std::size_t(x - band.left())] += inkAt(x, y) ? 1 : 0;
             const std::size_t tile = tileIndex(x, y);
             const Split &split = m_split[tile];
-            if (((m_edgeColumns[tile] >> (x % tileSide)) & 1)
+            if (((m_edgeColumns[tile] >> (x % tileSide)) & 1) || onFrameSide(x, y)
                 || (split.kind == Split::Vertical && x % tileSide == split.lastBefore)
                 || (x % tileSide == 0 && x > 0 && backgroundBorderAt(x / tileSide, y / tileSide)))
                 wall[std::size_t(x - band.left())] = true;
@@ -818,11 +1030,16 @@ void TextStructure::cutIntoLines(
         walled = false;
     }
     pieces.append(QRect(band.left() + start, band.top(), lastInk + 1 - start, band.height()));
-    // An icon or a check box before a label (a file's icon in a list, a box to tick): a first run of columns with ink
-    // about as wide as it is tall, either taller than the rest of the piece's ink by a seventh or more and apart from
-    // it by a third of its height, or apart from it by half as much again as the rest is tall (the gap that divides
-    // pieces, measured against the label rather than against the icon that makes the band tall), is a piece of its
-    // own, so that the label is read alone on its own rows.
+    // Icons or a check box before a label (a file's icon in a list, a box to tick, a button's icon, a tool bar's icons
+    // and a drop-down arrow before a box with a font's name): the first runs of columns with ink, each about as wide as
+    // it is tall, are pieces of their own where each reaches above and below the rest of the piece's ink and is taller
+    // by a seventh or more, or is a small mark (half as tall as the rest and wider than tall, ink filling half of its
+    // box: a drop-down arrow), and each stands apart from what follows it by a third of its height (by two pixels where
+    // it is of another colour than the rest, as an icon beside a label is and a capital before small letters is not);
+    // or where a first run stands apart from the rest by half as much again as the rest is tall (the gap that divides
+    // pieces, measured against the label rather than against the icon that makes the band tall). The label is then read
+    // alone on its own rows.
+    constexpr int mostLeadingIcons = 4;
     const auto inkRows = [&](int left, int right) {
         int top = band.bottom();
         int bottom = band.top();
@@ -835,30 +1052,87 @@ void TextStructure::cutIntoLines(
                 }
             }
         }
-        return bottom - top + 1;
+        return std::pair {top, bottom};
     };
+    // How far the ink of some columns usually is from the background of its place.
+    const auto inkDistance = [&](int left, int right) {
+        std::vector<int> distances;
+        for (int y = band.top(); y <= band.bottom(); ++y) {
+            for (int x = left; x <= right; ++x) {
+                if (inkAt(x, y))
+                    distances.push_back(std::abs(int(grey.constScanLine(y)[x]) - backgroundAt(x, y)));
+            }
+        }
+        if (distances.empty())
+            return 0;
+        std::nth_element(distances.begin(), distances.begin() + distances.size() / 2, distances.end());
+        return distances[distances.size() / 2];
+    };
+    const auto hasInk = [&](int x) { return columnInk[std::size_t(x - band.left())] > 0; };
     for (qsizetype i = 0; i < pieces.size(); ++i) {
         const QRect piece = pieces.at(i);
-        const auto hasInk = [&](int x) { return columnInk[std::size_t(x - band.left())] > 0; };
-        int firstRight = piece.left();
-        while (firstRight < piece.right() && hasInk(firstRight + 1))
-            ++firstRight;
-        int restLeft = firstRight + 1;
-        while (restLeft <= piece.right() && !hasInk(restLeft))
-            ++restLeft;
-        if (restLeft > piece.right())
-            continue;
-        const int iconWidth = firstRight - piece.left() + 1;
-        const int iconHeight = inkRows(piece.left(), firstRight);
-        const int restHeight = inkRows(restLeft, piece.right());
-        const int gap = restLeft - firstRight - 1;
-        const bool icon = iconWidth * 2 >= iconHeight && iconWidth <= iconHeight * 2
-            && ((iconHeight * 20 >= restHeight * 23 && gap >= qMax(4, iconHeight / 3)) || gap * 2 >= restHeight * 3);
-        if (icon) {
-            pieces[i] = QRect(piece.topLeft(), QPoint(firstRight, piece.bottom()));
-            pieces.insert(i + 1, QRect(QPoint(restLeft, piece.top()), piece.bottomRight()));
-            ++i;
+        // The first runs of columns with ink: their first and last columns, their ink's top and bottom rows, and how
+        // many pixels of ink they hold.
+        struct Run
+        {
+            int left;
+            int right;
+            int top;
+            int bottom;
+            int ink;
+        };
+        QList<Run> runs;
+        for (int x = piece.left(); x <= piece.right() && runs.size() <= mostLeadingIcons;) {
+            int right = x;
+            while (right < piece.right() && hasInk(right + 1))
+                ++right;
+            const auto [top, bottom] = inkRows(x, right);
+            int ink = 0;
+            for (int column = x; column <= right; ++column)
+                ink += columnInk[std::size_t(column - band.left())];
+            runs.append({x, right, top, bottom, ink});
+            for (x = right + 1; x <= piece.right() && !hasInk(x);)
+                ++x;
         }
+        qsizetype icons = 0;
+        for (qsizetype k = 0; k + 1 < runs.size() && k < mostLeadingIcons && icons == 0; ++k) {
+            const std::pair<int, int> rest = inkRows(runs.at(k + 1).left, piece.right());
+            const int restTop = rest.first;
+            const int restBottom = rest.second;
+            const int restHeight = restBottom - restTop + 1;
+            const auto isIcon = [&](qsizetype j) {
+                const Run &run = runs.at(j);
+                const int width = run.right - run.left + 1;
+                const int height = run.bottom - run.top + 1;
+                const bool taller
+                    = height * 20 >= restHeight * 23 && run.top <= restTop + 1 && run.bottom >= restBottom - 1;
+                const bool mark = height * 2 <= restHeight && width * 2 >= height * 3 && run.ink * 2 >= width * height;
+                if (width > height * 2 || height > width * 2 || !(taller || mark))
+                    return false;
+                const int gap = runs.at(j + 1).left - run.right - 1;
+                if (gap >= qMax(4, height / 3))
+                    return true;
+                return gap >= 2
+                    && std::abs(inkDistance(run.left, run.right) - inkDistance(runs.at(k + 1).left, piece.right()))
+                    >= inkContrast;
+            };
+            bool allIcons = true;
+            for (qsizetype j = 0; j <= k && allIcons; ++j)
+                allIcons = isIcon(j);
+            const Run &first = runs.at(0);
+            const int firstWidth = first.right - first.left + 1;
+            const int firstHeight = first.bottom - first.top + 1;
+            const bool farApart = k == 0 && firstWidth <= firstHeight * 2 && firstHeight <= firstWidth * 2
+                && (runs.at(1).left - first.right - 1) * 2 >= restHeight * 3;
+            if (allIcons || farApart)
+                icons = k + 1;
+        }
+        if (icons == 0)
+            continue;
+        pieces[i] = QRect(QPoint(runs.at(0).left, piece.top()), QPoint(runs.at(0).right, piece.bottom()));
+        for (qsizetype k = 1; k < icons; ++k)
+            pieces.insert(++i, QRect(QPoint(runs.at(k).left, piece.top()), QPoint(runs.at(k).right, piece.bottom())));
+        pieces.insert(++i, QRect(QPoint(runs.at(icons).left, piece.top()), piece.bottomRight()));
     }
     if (pieces.size() > 1) {
         for (const QRect &piece : pieces) {
@@ -881,7 +1155,7 @@ void TextStructure::cutIntoLines(
             if (ownHeight && piece.width() <= band.height() * 2 && (lineHeight == 0 || band.height() <= lineHeight * 2))
                 lines.append(piece);
             else
-                cutIntoLines(ink, area, piece, lineHeight, lines);
+                cutIntoLines(grey, ink, area, piece, lineHeight, lines);
         }
         return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QLine>
 #include <QList>
 #include <QRect>
 
@@ -33,8 +34,9 @@ public:
     // editor: the background under it changes only gently from tile to tile (a gradient, not a panel, a highlighted
     // row or a picture, nor the side of a window it lies across), and no edge crosses it (a frame, a rule, a grid).
     // An edge beside it (a window's side a few pixels before its first letter, a button's frame around its label)
-    // does not count.
-    bool isPlain(const QRect &line) const;
+    // does not count. Where the levels of two neighbouring tiles differ more than gently, the pixels of the flattened
+    // `grey` on either side of the border between them tell a gradient that goes on across it from a step.
+    bool isPlain(const QImage &grey, const QRect &line) const;
 
     // The text lines of `area` of the flattened image, each the bounding box of its glyphs, each glyph told from
     // the background of its own place (and none on the edges that cross tiles): bands of rows with glyphs between
@@ -89,6 +91,10 @@ private:
     static constexpr int longEdgeTiles = 32;
     // How far around a line's glyphs the faint edges of their strokes reach.
     static constexpr int glyphEdge = 2;
+    // The shortest side of a frame, how thin it is, and how far its corner reaches (crossingEdges()).
+    static constexpr int shortestFrameSide = 12;
+    static constexpr int thinFrame = 2;
+    static constexpr int cornerReach = 5;
     // The thickest stroke of a sign that stands alone, as the bars of an equals sign.
     static constexpr int thinStroke = 3;
     // The share of its tile, in hundredths, that a background must hold to bear witness for its neighbours'.
@@ -139,8 +145,11 @@ private:
     bool onEdge(int x, int y) const
     {
         const std::size_t tile = tileIndex(x, y);
-        return ((m_edgeRows[tile] >> (y % tileSide)) & 1) || ((m_edgeColumns[tile] >> (x % tileSide)) & 1);
+        return ((m_edgeRows[tile] >> (y % tileSide)) & 1) || ((m_edgeColumns[tile] >> (x % tileSide)) & 1)
+            || onFrameSide(x, y);
     }
+    // Whether a pixel lies on the side of a frame (crossingEdges()).
+    bool onFrameSide(int x, int y) const { return !m_frameSides.empty() && m_frameSides[std::size_t(y) * m_width + x]; }
 
     static TileLevels measure(const QImage &grey, const QRect &tile, std::optional<int> background = std::nullopt);
     static void eraseEdges(QImage &grey, const QRect &tile, int background);
@@ -150,6 +159,7 @@ private:
     bool escapes(const QImage &grey, int column, int row, int level, const std::vector<uchar> &share,
         const std::function<bool(std::size_t)> *witness) const;
     void findSplit(const QImage &grey, int column, int row);
+    void markFrameSides(const QList<QLine> &sides);
     // The rows and the columns of a tile that an edge crosses, one bit for each.
     struct Crossing
     {
@@ -158,6 +168,8 @@ private:
         // A row or column of ink all across that is no edge, but no longer than a stroke (of a large glyph, an icon,
         // a checkbox, a cursor block).
         bool stroked = false;
+        // The sides of frames that reach into the tile, each from its first pixel to its last.
+        QList<QLine> sides;
         bool any() const { return rows != 0 || columns != 0; }
     };
     Crossing crossingEdges(const QImage &grey, const QRect &tile) const;
@@ -165,8 +177,9 @@ private:
     QRect tileRect(int column, int row) const;
     bool backgroundBorderAt(int column, int row) const;
     std::size_t tileIndex(int x, int y) const { return std::size_t(y / tileSide) * m_columns + x / tileSide; }
-    void cutIntoLines(
-        const std::vector<bool> &ink, const QRect &area, const QRect &part, int lineHeight, QList<QRect> &lines) const;
+    void dropCornerSpecks(const QImage &grey, const QRect &area, std::vector<bool> &ink) const;
+    void cutIntoLines(const QImage &grey, const std::vector<bool> &ink, const QRect &area, const QRect &part,
+        int lineHeight, QList<QRect> &lines) const;
 
     int m_width;
     int m_height;
@@ -180,6 +193,8 @@ private:
     // tile).
     std::vector<quint16> m_edgeRows;
     std::vector<quint16> m_edgeColumns;
+    // The pixels of the sides of frames, by their place in the image; empty where there are none.
+    std::vector<bool> m_frameSides;
     // Tiles crossed by a stroke (Crossing::stroked).
     std::vector<bool> m_stroked;
     bool m_any = false;

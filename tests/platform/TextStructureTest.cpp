@@ -29,14 +29,25 @@ std::string describe(const QList<QRect> &rects)
     return text;
 }
 
+// The structure of a grey image, which it flattens, and the lines of all its regions.
+struct Structure
+{
+    TextStructure structure;
+    QList<QRect> lines;
+};
+
+Structure structureOf(QImage &grey)
+{
+    Structure found {TextStructure(grey), {}};
+    found.structure.flattenTextless(grey);
+    for (const QRect &region : found.structure.regions())
+        found.lines += found.structure.textLines(grey, region);
+    return found;
+}
+
 QList<QRect> linesOf(QImage &grey)
 {
-    TextStructure structure(grey);
-    structure.flattenTextless(grey);
-    QList<QRect> lines;
-    for (const QRect &region : structure.regions())
-        lines += structure.textLines(grey, region);
-    return lines;
+    return structureOf(grey).lines;
 }
 
 // A window of a GTK program, as a screenshot of it alone gives: a header bar with a title, a side bar with a list, a
@@ -241,11 +252,7 @@ TEST(TextStructure, TheFirstLetterBesideAWindowsSideBelongsToItsLine)
         painter.drawText(side + 3, 80, QStringLiteral("The second beta goes out"));
         painter.end();
         QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
-        TextStructure structure(grey);
-        structure.flattenTextless(grey);
-        QList<QRect> lines;
-        for (const QRect &region : structure.regions())
-            lines += structure.textLines(grey, region);
+        const auto [structure, lines] = structureOf(grey);
         // Each line of text starts at its first letter's first dark column.
         for (const int baseline : {60, 80}) {
             int firstInk = image.width();
@@ -263,7 +270,7 @@ TEST(TextStructure, TheFirstLetterBesideAWindowsSideBelongsToItsLine)
         }
         for (const QRect &line : lines) {
             if (line.top() > 40 && line.bottom() < 90) {
-                EXPECT_TRUE(structure.isPlain(line)) << "side at " << side << describe({line});
+                EXPECT_TRUE(structure.isPlain(grey, line)) << "side at " << side << describe({line});
             }
         }
     }
@@ -323,7 +330,95 @@ TEST(TextStructure, AnEditorsLineNumbersArePlainLinesBesideTheirLinesInTheGutter
         ASSERT_EQ(found.size(), 2 * lines.size()) << "border at " << border << describe(found);
         for (const QRect &line : found) {
             EXPECT_TRUE(line.right() < border || line.left() >= border) << "border at " << border << describe({line});
-            EXPECT_TRUE(structure.isPlain(line)) << "border at " << border << describe({line});
+            EXPECT_TRUE(structure.isPlain(grey, line)) << "border at " << border << describe({line});
+        }
+    }
+}
+
+TEST(TextStructure, ALabelInsideAOnePixelFrameIsAPlainLineOfItsOwn)
+{
+    // A dialog's buttons (a 1-pixel frame with rounded corners around a gradient, one with an icon before its label), a
+    // combo box (a divider before its arrow) and a row of tabs (the chosen one open to the page below), wherever they
+    // fall within the tiles: the frames join no label to its neighbours, and each label stands on a plain background
+    // of its own, its line no wider than its letters.
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(13);
+    const QFontMetrics metrics(font);
+    for (int offset = 0; offset < TextStructure::tileSide; offset += 3) {
+        QImage image(620, 150, QImage::Format_RGB32);
+        image.fill(QColor(239, 239, 239));
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setFont(font);
+        // Each label and the box it stands in.
+        QList<std::pair<QRect, QRect>> labels;
+        const auto label = [&](const QRect &box, int left, const QString &text) {
+            const QRect ink(
+                left, box.center().y() - metrics.ascent() / 2, metrics.horizontalAdvance(text), metrics.ascent());
+            painter.setPen(QColor(20, 20, 20));
+            painter.drawText(left, box.center().y() + metrics.ascent() / 2 - 1, text);
+            labels.append({box, ink});
+        };
+        const auto frame = [&](const QRect &box, const QBrush &fill) {
+            painter.setPen(QPen(QColor(105, 105, 105), 1));
+            painter.setBrush(fill);
+            painter.drawRoundedRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
+        };
+        const int top = 20 + offset;
+        QLinearGradient gradient(0, top, 0, top + 26);
+        gradient.setColorAt(0, QColor(253, 253, 253));
+        gradient.setColorAt(1, QColor(225, 225, 225));
+        const QRect save(30 + offset, top, 80, 26);
+        frame(save, gradient);
+        painter.fillRect(save.left() + 12, save.top() + 5, 14, 16, QColor(150, 150, 150));
+        painter.fillRect(save.left() + 15, save.top() + 6, 8, 6, Qt::white);
+        label(save, save.left() + 29, QStringLiteral("Save"));
+        const QRect discard(save.right() + 7, top, 140, 26);
+        frame(discard, gradient);
+        label(discard, discard.left() + 14, QStringLiteral("Discard changes"));
+        const QRect cancel(discard.right() + 7, top, 80, 26);
+        frame(cancel, gradient);
+        label(cancel, cancel.left() + 14, QStringLiteral("Cancel"));
+        const QRect combo(cancel.right() + 20, top, 180, 26);
+        frame(combo, Qt::white);
+        painter.fillRect(combo.right() - 20, combo.top(), 1, combo.height(), QColor(105, 105, 105));
+        painter.setBrush(QColor(40, 40, 40));
+        painter.setPen(Qt::NoPen);
+        painter.drawPolygon(QPolygon({QPoint(combo.right() - 14, combo.top() + 11),
+            QPoint(combo.right() - 6, combo.top() + 11), QPoint(combo.right() - 10, combo.top() + 15)}));
+        label(combo, combo.left() + 6, QStringLiteral("DejaVu Serif"));
+        // The tabs, and the page's frame from the chosen tab's side on.
+        const int tabs = top + 60;
+        int tabLeft = 30 + offset;
+        int chosenRight = 0;
+        for (const QString &text : {QStringLiteral("Window"), QStringLiteral("Text"), QStringLiteral("Files")}) {
+            const bool chosen = text == QLatin1String("Window");
+            const QRect tab(tabLeft, chosen ? tabs : tabs + 2, metrics.horizontalAdvance(text) + 24, chosen ? 28 : 26);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(chosen ? QColor(252, 252, 252) : QColor(228, 228, 228));
+            painter.drawRect(tab);
+            painter.fillRect(tab.left(), tab.top(), tab.width(), 1, QColor(171, 171, 171));
+            painter.fillRect(tab.left(), tab.top(), 1, chosen ? tab.height() : tab.height() - 1, QColor(171, 171, 171));
+            painter.fillRect(
+                tab.right(), tab.top(), 1, chosen ? tab.height() : tab.height() - 1, QColor(171, 171, 171));
+            label(tab.adjusted(0, 0, 0, chosen ? -2 : 0), tab.left() + 12, text);
+            chosenRight = chosen ? tab.right() : chosenRight;
+            tabLeft = tab.right() + 1;
+        }
+        painter.fillRect(chosenRight, tabs + 27, 590 - chosenRight, 1, QColor(171, 171, 171));
+        painter.end();
+        QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+        const auto [structure, lines] = structureOf(grey);
+        for (const auto &[box, ink] : labels) {
+            const QRect inked = ink;
+            const auto found = std::find_if(lines.cbegin(), lines.cend(),
+                [&](const QRect &line) { return line.intersects(inked) && line.width() * 2 > inked.width(); });
+            ASSERT_NE(found, lines.cend()) << "offset " << offset << describe({ink}) << describe(lines);
+            EXPECT_TRUE(box.adjusted(1, 1, -1, -1).contains(*found))
+                << "offset " << offset << describe({box, *found}) << describe(lines);
+            EXPECT_LE(std::abs(found->left() - ink.left()), 2) << "offset " << offset << describe({ink, *found});
+            EXPECT_LE(std::abs(found->right() - ink.right()), 3) << "offset " << offset << describe({ink, *found});
+            EXPECT_TRUE(structure.isPlain(grey, *found)) << "offset " << offset << describe({*found});
         }
     }
 }
@@ -359,6 +454,93 @@ TEST(TextStructure, ACheckBoxOrAnIconBeforeALabelIsAPieceOfItsOwn)
     }
 }
 
+TEST(TextStructure, IconsBeforeALabelComeOffButCapitalsBeforeSmallLettersDoNot)
+{
+    // Before a label, a tool bar's drop-down arrow and two icons, or a button's icon of its own grey three pixels
+    // before the label, are pieces of their own; a word of capitals and tall letters before one of small letters, a
+    // bold capital before small letters and a prompt before a terminal's cursor block stay with their line.
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(13);
+    const QFontMetrics metrics(font);
+    const struct
+    {
+        const char *name;
+        std::function<int(QPainter &)> paint; // paints the row, gives the first column of the text after any icons
+        bool apart; // whether the text is a line of its own, without what comes before it
+    } rows[] = {
+        {"a drop-down arrow and two icons before a font's name",
+            [&](QPainter &painter) {
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(QColor(51, 51, 51));
+                painter.drawPolygon(QPolygon({QPoint(20, 36), QPoint(32, 36), QPoint(26, 42)}));
+                painter.setPen(QPen(QColor(60, 60, 60), 2));
+                painter.setBrush(Qt::NoBrush);
+                painter.drawEllipse(QRect(50, 28, 20, 22));
+                painter.drawRect(QRect(80, 28, 21, 22));
+                painter.setPen(QColor(20, 20, 20));
+                painter.drawText(128, 44, QStringLiteral("DejaVu Serif"));
+                return 128;
+            },
+            true},
+        {"a grey icon three pixels before a label",
+            [&](QPainter &painter) {
+                painter.fillRect(20, 30, 14, 16, QColor(150, 150, 150));
+                painter.fillRect(23, 31, 8, 6, Qt::white);
+                painter.setPen(QColor(20, 20, 20));
+                painter.drawText(37, 43, QStringLiteral("Save"));
+                return 37;
+            },
+            true},
+        {"a word with tall letters before one of small letters",
+            [&](QPainter &painter) {
+                painter.setPen(QColor(20, 20, 20));
+                painter.drawText(20, 44, QStringLiteral("Last name"));
+                return 20;
+            },
+            false},
+        {"a bold capital before small letters",
+            [&](QPainter &painter) {
+                QFont bold = font;
+                bold.setBold(true);
+                painter.setFont(bold);
+                painter.setPen(QColor(34, 34, 34));
+                painter.drawText(20, 44, QStringLiteral("Due"));
+                return 20;
+            },
+            false},
+        {"a prompt before a cursor block",
+            [&](QPainter &painter) {
+                QFont mono(QStringLiteral("DejaVu Sans Mono"));
+                mono.setPixelSize(15);
+                painter.setFont(mono);
+                painter.setPen(QColor(20, 20, 20));
+                const QString prompt = QStringLiteral("anna@studio:~/notes$ ");
+                painter.drawText(20, 44, prompt);
+                painter.fillRect(20 + QFontMetrics(mono).horizontalAdvance(prompt), 26, 9, 19, QColor(20, 20, 20));
+                return 20;
+            },
+            false},
+    };
+    for (const auto &row : rows) {
+        QImage image(420, 70, QImage::Format_RGB32);
+        image.fill(QColor(245, 245, 245));
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setFont(font);
+        const int textLeft = row.paint(painter);
+        painter.end();
+        QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+        const QList<QRect> lines = linesOf(grey);
+        const auto text = std::find_if(
+            lines.cbegin(), lines.cend(), [&](const QRect &line) { return line.contains(textLeft + 3, 38); });
+        ASSERT_NE(text, lines.cend()) << row.name << describe(lines);
+        if (row.apart)
+            EXPECT_LE(std::abs(text->left() - textLeft), 2) << row.name << describe(lines);
+        else
+            EXPECT_EQ(lines.size(), 1) << row.name << describe(lines);
+    }
+}
+
 TEST(TextStructure, GlyphStrokesAndACursorBlockAreNoEdges)
 {
     // Brackets and a dollar sign taller than a tile, and a terminal's cursor block beside the prompt: the line stands
@@ -387,8 +569,8 @@ TEST(TextStructure, GlyphStrokesAndACursorBlockAreNoEdges)
     ASSERT_EQ(lines.size(), 2) << describe(lines);
     EXPECT_LE(lines.at(0).left(), 8) << describe(lines);
     EXPECT_GT(lines.at(0).right(), 4 + metrics.horizontalAdvance(prompt)) << describe(lines);
-    EXPECT_TRUE(structure.isPlain(lines.at(0))) << describe(lines);
-    EXPECT_FALSE(structure.isPlain(lines.at(1).adjusted(0, 0, 0, 3))) << describe(lines);
+    EXPECT_TRUE(structure.isPlain(grey, lines.at(0))) << describe(lines);
+    EXPECT_FALSE(structure.isPlain(grey, lines.at(1).adjusted(0, 0, 0, 3))) << describe(lines);
 }
 
 TEST(TextStructure, APictureIsToldFromABlockOfTextByItsContent)
