@@ -20,6 +20,11 @@ set(VARNISTO_WITH_FONT "${PROJECT_SOURCE_DIR}/scripts/with-font")
 set(VARNISTO_TEST_FONTS "DejaVu Sans" "Noto Sans" "WenQuanYi Micro Hei")
 
 function(_varnisto_register name x11 timeout labels)
+    # A timeout stops a suite that hangs. Under the sanitizers every allocation walks its whole stack, which makes the
+    # suites that build long histories several times slower than they are otherwise: they get three times as long.
+    if(VARNISTO_SANITIZE)
+        math(EXPR timeout "${timeout} * 3")
+    endif()
     if(x11)
         add_test(NAME ${name} COMMAND ${VARNISTO_WITH_TEMP_HOME} ${VARNISTO_WITH_X11} $<TARGET_FILE:${name}>)
         set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "${labels};x11"

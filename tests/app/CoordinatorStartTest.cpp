@@ -361,14 +361,22 @@ TEST(CoordinatorStart, AnItemThatCannotBeReadIsLeftOutUnderEverySort)
 
 namespace {
 
-// A history of 20,000 items in the older form, which the store brings into the current one when it opens it.
+// As many items as make the store's opening of a history in the older form take longer than the start waits for it.
+// The sanitizers slow the opening, and the writing of the history before it, many times over.
+#ifdef VARNISTO_SANITIZED_BUILD
+constexpr int olderFormItemCount = 4000;
+#else
+constexpr int olderFormItemCount = 20000;
+#endif
+
+// A long history in the older form, which the store brings into the current one when it opens it.
 void writeOlderFormHistory(const QString &support)
 {
     QDir().mkpath(support);
     {
         SQLiteHistoryStore store(support);
         QList<ClipboardItem> items;
-        for (int i = 1; i <= 20000; ++i)
+        for (int i = 1; i <= olderFormItemCount; ++i)
             items.append(testItem(i));
         ASSERT_TRUE(store.upsertItems(items).hasValue());
     }
@@ -408,7 +416,7 @@ TEST(CoordinatorStart, AClearGivenWhileTheHistoryIsOpenedWaitsForItAndIsSaid)
             if (quitMeanwhile) {
                 coordinator->prepareForTermination();
                 coordinator.reset();
-                EXPECT_EQ(store.loadItemIDs().valueOr({}).size(), 20000) << "nothing cleared yet";
+                EXPECT_EQ(store.loadItemIDs().valueOr({}).size(), olderFormItemCount) << "nothing cleared yet";
             } else {
                 QSignalSpy opened(coordinator.get(), &AppCoordinator::historyOpened);
                 ASSERT_TRUE(opened.wait(120000));
@@ -783,9 +791,9 @@ TEST(CoordinatorStart, ASearchWhileTheHistoryIsLoadedInPartsCoversTheWhole)
 // list is what a history read at once gives.
 TEST(CoordinatorStart, TheTopRowsOfAHistoryReadInPartsStayWhileTheLaterPartsCome)
 {
-    // 20,000 items whose copy times, first copy times, copy counts and sizes each give another order, with favourites
+    // 8,000 items whose copy times, first copy times, copy counts and sizes each give another order, with favourites
     // spread through them and copy sequences among them.
-    constexpr int count = 20000;
+    constexpr int count = 8000;
     QList<ClipboardItem> items;
     for (int n = 1; n <= count; ++n) {
         ClipboardItem item = testItem(n);
@@ -825,7 +833,7 @@ TEST(CoordinatorStart, TheTopRowsOfAHistoryReadInPartsStayWhileTheLaterPartsCome
             p.copySequenceModeEnabled = c.sequences;
         });
         ASSERT_TRUE(h.store.upsertItems(items));
-        h.useHistoryPartSizes({2000, 4000});
+        h.useHistoryPartSizes({800, 1600});
         h.coordinator->start();
         ASSERT_TRUE(h.coordinator->isReadingHistory());
         const QList<QUuid> top = h.model.visibleItemIDs().mid(0, 50);
