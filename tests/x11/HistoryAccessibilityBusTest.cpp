@@ -167,6 +167,16 @@ QList<AccessibleRef> find(QDBusConnection &bus, const QList<AccessibleRef> &root
         depth);
 }
 
+// What the objects under the roots that say they are focused read as, role and name.
+QStringList focusedObjects(QDBusConnection &bus, const QList<AccessibleRef> &roots)
+{
+    QStringList focused;
+    for (const AccessibleRef &node :
+        findWhere(bus, roots, [&](const AccessibleRef &node) { return hasState(bus, node, focusedState); }))
+        focused.append(described(bus, node));
+    return focused;
+}
+
 // The accessibility bus of a session bus: the launcher's address, once it has started it.
 std::optional<QString> accessibilityBusAddress(QDBusConnection &session)
 {
@@ -471,5 +481,68 @@ TEST_F(HistoryAccessibilityBus, TheSettingsWindowHasItsMenuAfterTheWelcomeAndOnl
             return focused.size() == 1 && !focused.first().startsWith(u"list"_qs);
         },
         5000))
+        << focused.join(u"; "_qs).toStdString();
+}
+
+// A text's preview, opened with Space and for editing with Ctrl+E: one object says it is focused, the text, by its
+// name; not the filler inside it that shows the lines as well.
+TEST_F(HistoryAccessibilityBus, TheTextPreviewAndItsEditorHaveOneNamedFocus)
+{
+    AccessibilityBusRun run;
+    ASSERT_TRUE(run.isReady());
+    QDBusConnection &bus = run.bus();
+    ASSERT_NO_FATAL_FAILURE(run.copyInTheReceiver());
+    ASSERT_TRUE(openHistoryWindow(run.varnisto(), run.receiver()));
+
+    for (const QString &keys : {u"space"_qs, u"ctrl+e"_qs}) {
+        SCOPED_TRACE(keys.toStdString());
+        ASSERT_EQ(xdotool({QStringLiteral("key"), keys}), 0);
+        std::optional<QString> preview;
+        ASSERT_TRUE(waitUntil(
+            [&] { return (preview = visibleWindowNamed(u"Text"_qs)).has_value() && activeWindow() == preview; }));
+        QStringList focused;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                focused = focusedObjects(bus, run.windows());
+                return focused.size() == 1 && focused.first() == u"text: Text"_qs;
+            },
+            5000))
+            << focused.join(u"; "_qs).toStdString();
+        ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}), 0);
+        ASSERT_TRUE(waitUntil([&] { return !visibleWindowNamed(u"Text"_qs).has_value(); }));
+    }
+}
+
+// The settings' menu opened with F10 from the sections: its highlighted entry is the one focused object; not the menu
+// bar's entry, nor the sections or their current row, which have the keys again once Escape closes the menu.
+TEST_F(HistoryAccessibilityBus, TheMenuOpenedWithF10IsTheOneFocusInTheSettings)
+{
+    AccessibilityBusRun run;
+    ASSERT_TRUE(run.isReady());
+    QDBusConnection &bus = run.bus();
+    ASSERT_NO_FATAL_FAILURE(run.copyInTheReceiver());
+    ASSERT_TRUE(openHistoryWindow(run.varnisto(), run.receiver()));
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+comma")}), 0);
+    std::optional<QString> settings;
+    ASSERT_TRUE(waitUntil(
+        [&] { return (settings = visibleWindowNamed(u"General"_qs)).has_value() && activeWindow() == settings; }));
+    const auto sectionsHaveTheKeys
+        = [&](const QStringList &focused) { return !focused.isEmpty() && focused.first().startsWith(u"list: "_qs); };
+    QStringList focused;
+    ASSERT_TRUE(waitUntil([&] { return sectionsHaveTheKeys(focused = focusedObjects(bus, run.windows())); }, 5000))
+        << focused.join(u"; "_qs).toStdString();
+
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("F10")}), 0);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            focused = focusedObjects(bus, run.windows());
+            return focused.size() == 1 && focused.first().startsWith(u"menu item: "_qs)
+                && focused.first() != u"menu item: Varnisto"_qs;
+        },
+        5000))
+        << focused.join(u"; "_qs).toStdString();
+
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}), 0);
+    EXPECT_TRUE(waitUntil([&] { return sectionsHaveTheKeys(focused = focusedObjects(bus, run.windows())); }, 5000))
         << focused.join(u"; "_qs).toStdString();
 }
