@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -32,10 +33,12 @@ bool takesTheKeys(const QWidget &widget)
     return !popup || popup == widget.window();
 }
 
-// A widget that hands its focus on to another, as a scroll area's viewport hands it to its scroll area (a text's
-// filler inside the text): Qt's own interface says it is focused whenever the one it hands to is, so that a screen
-// reader would meet two focused objects. Only the one that takes the focus says so.
-class FocusHandingWidget final : public QAccessibleWidget
+// A plain widget inside a window. Qt's own interface says it is focused whenever the widget has the focus, also where
+// a screen reader already meets another focused object for it: a widget that hands its focus on to another, as a
+// scroll area's viewport hands it to its scroll area (a text's filler inside the text), whose interface says it is
+// focused whenever the one it hands to is; and a widget that takes the keys for a content that tells its focus itself
+// (focusToldWithinProperty), shown inside it. Only the other one says so then.
+class PlainWidgetAccessible final : public QAccessibleWidget
 {
 public:
     using QAccessibleWidget::QAccessibleWidget;
@@ -43,8 +46,19 @@ public:
     QAccessible::State state() const override
     {
         QAccessible::State state = QAccessibleWidget::state();
-        state.focused = false;
+        if (state.focused && (widget()->focusProxy() || showsContentTellingItsFocus()))
+            state.focused = false;
         return state;
+    }
+
+private:
+    bool showsContentTellingItsFocus() const
+    {
+        const QList<QWidget *> inside = widget()->findChildren<QWidget *>();
+        return std::any_of(inside.begin(), inside.end(), [this](const QWidget *child) {
+            return child->property(AccessibleWidgets::focusToldWithinProperty).toBool() && child->isVisibleTo(widget())
+                && widget()->isVisible();
+        });
     }
 };
 
@@ -511,7 +525,7 @@ QAccessibleInterface *accessibleWidget(const QString &className, QObject *object
     if (const QVariant role = widget->property(AccessibleWidgets::roleProperty); role.isValid())
         return new QAccessibleWidget(widget, QAccessible::Role(role.toInt()));
     if (!widget->isWindow())
-        return widget->focusProxy() ? new FocusHandingWidget(widget) : nullptr;
+        return new PlainWidgetAccessible(widget);
     switch (widget->windowType()) {
     case Qt::Window:
         return new QAccessibleWidget(widget, QAccessible::Window);

@@ -18,7 +18,10 @@
 #include <QDBusVariant>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QSettings>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -177,6 +180,43 @@ QStringList focusedObjects(QDBusConnection &bus, const QList<AccessibleRef> &roo
     return focused;
 }
 
+// Answers every request with a small page, titled for the path "/titled"; bound to 127.0.0.1 only.
+class LoopbackPages final : public QObject
+{
+public:
+    LoopbackPages()
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [socket] { answer(socket); });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+
+    QString address(const QString &path) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path);
+    }
+
+private:
+    static void answer(QTcpSocket *socket)
+    {
+        const QByteArray request = socket->readAll();
+        const bool titled = request.startsWith("GET /titled ");
+        const QByteArray body = QByteArrayLiteral("<!doctype html><html><head>")
+            + (titled ? QByteArrayLiteral("<title>Loopback page</title>") : QByteArray())
+            + QByteArrayLiteral("</head><body><h1>Served here</h1><p>A page on 127.0.0.1.</p></body></html>");
+        socket->write(QByteArrayLiteral("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n"
+                                        "Connection: close\r\nContent-Length: ")
+            + QByteArray::number(body.size()) + QByteArrayLiteral("\r\n\r\n") + body);
+        socket->disconnectFromHost();
+    }
+
+    QTcpServer m_server;
+};
+
 // The accessibility bus of a session bus: the launcher's address, once it has started it.
 std::optional<QString> accessibilityBusAddress(QDBusConnection &session)
 {
@@ -247,11 +287,11 @@ public:
     QLineEdit &receiver() { return m_receiver; }
     // The user works in the receiver, a line of text, and copies a line there, which the program captures; the copy
     // is kept on the clipboard for the run.
-    void copyInTheReceiver()
+    void copyInTheReceiver(const QByteArray &text = QByteArrayLiteral("read me aloud"))
     {
         ASSERT_TRUE(showReceiver(m_receiver));
-        m_copy.emplace("read me aloud");
-        ASSERT_TRUE(m_varnisto->waitForLog(QStringLiteral("captured text item")));
+        m_copy.emplace(text);
+        ASSERT_TRUE(m_varnisto->waitForLog(QStringLiteral("captured")));
     }
     // The windows of the applications on the bus, the program's among them.
     QList<AccessibleRef> windows()
@@ -545,4 +585,36 @@ TEST_F(HistoryAccessibilityBus, TheMenuOpenedWithF10IsTheOneFocusInTheSettings)
     ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}), 0);
     EXPECT_TRUE(waitUntil([&] { return sectionsHaveTheKeys(focused = focusedObjects(bus, run.windows())); }, 5000))
         << focused.join(u"; "_qs).toStdString();
+}
+
+// A link's preview showing its live page: one object says it is focused, the page's document, named by the page's
+// title, or by its address where the page has none; not also the preview's filler that takes the preview's keys. The
+// page's text is there to be read.
+TEST_F(HistoryAccessibilityBus, TheLinksLivePageIsTheOneNamedFocusOfItsPreview)
+{
+    LoopbackPages pages;
+    for (const auto &[path, documentName] :
+        {std::pair(u"/titled"_qs, u"Loopback page"_qs), std::pair(u"/untitled"_qs, pages.address(u"/untitled"_qs))}) {
+        SCOPED_TRACE(path.toStdString());
+        AccessibilityBusRun run;
+        ASSERT_TRUE(run.isReady());
+        QDBusConnection &bus = run.bus();
+        ASSERT_NO_FATAL_FAILURE(run.copyInTheReceiver(pages.address(path).toUtf8()));
+        ASSERT_TRUE(openHistoryWindow(run.varnisto(), run.receiver()));
+        ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("space")}), 0);
+        std::optional<QString> preview;
+        ASSERT_TRUE(waitUntil([&] {
+            return (preview = visibleWindowNamed(QRegularExpression::escape(pages.address(path)))).has_value()
+                && activeWindow() == preview;
+        }));
+        QStringList focused;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                focused = focusedObjects(bus, run.windows());
+                return focused == QStringList {u"web document: "_qs + documentName};
+            },
+            15000))
+            << focused.join(u"; "_qs).toStdString();
+        EXPECT_FALSE(find(bus, run.windows(), u"heading"_qs, u"Served here"_qs).isEmpty());
+    }
 }
