@@ -553,8 +553,9 @@ TEST_F(HistoryAccessibilityBus, TheTextPreviewAndItsEditorHaveOneNamedFocus)
     }
 }
 
-// The settings' menu opened with F10 from the sections: its highlighted entry is the one focused object; not the menu
-// bar's entry, nor the sections or their current row, which have the keys again once Escape closes the menu.
+// The settings' menu opened with F10, from the sections and from a switch: its highlighted entry is the one focused
+// object; not the menu bar's entry, nor the control that had the keys (the sections with their current row, or the
+// switch), which has them again once Escape closes the menu.
 TEST_F(HistoryAccessibilityBus, TheMenuOpenedWithF10IsTheOneFocusInTheSettings)
 {
     AccessibilityBusRun run;
@@ -566,25 +567,37 @@ TEST_F(HistoryAccessibilityBus, TheMenuOpenedWithF10IsTheOneFocusInTheSettings)
     std::optional<QString> settings;
     ASSERT_TRUE(waitUntil(
         [&] { return (settings = visibleWindowNamed(u"General"_qs)).has_value() && activeWindow() == settings; }));
-    const auto sectionsHaveTheKeys
-        = [&](const QStringList &focused) { return !focused.isEmpty() && focused.first().startsWith(u"list: "_qs); };
-    QStringList focused;
-    ASSERT_TRUE(waitUntil([&] { return sectionsHaveTheKeys(focused = focusedObjects(bus, run.windows())); }, 5000))
-        << focused.join(u"; "_qs).toStdString();
 
-    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("F10")}), 0);
-    EXPECT_TRUE(waitUntil(
-        [&] {
+    const struct
+    {
+        QString keysBefore; // from the sections, where the window opens
+        QString hadTheKeys; // what the focused objects read as, the first one of them
+    } cases[] = {{QString(), u"list: Settings sections"_qs}, {u"Tab"_qs, u"check box: Launch at login"_qs}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.keysBefore.toStdString());
+        if (!c.keysBefore.isEmpty()) {
+            ASSERT_EQ(xdotool({QStringLiteral("key"), c.keysBefore}), 0);
+        }
+        QStringList focused;
+        const auto controlHasTheKeys = [&] {
             focused = focusedObjects(bus, run.windows());
-            return focused.size() == 1 && focused.first().startsWith(u"menu item: "_qs)
-                && focused.first() != u"menu item: Varnisto"_qs;
-        },
-        5000))
-        << focused.join(u"; "_qs).toStdString();
+            return !focused.isEmpty() && focused.first() == c.hadTheKeys;
+        };
+        ASSERT_TRUE(waitUntil(controlHasTheKeys, 5000)) << focused.join(u"; "_qs).toStdString();
 
-    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}), 0);
-    EXPECT_TRUE(waitUntil([&] { return sectionsHaveTheKeys(focused = focusedObjects(bus, run.windows())); }, 5000))
-        << focused.join(u"; "_qs).toStdString();
+        ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("F10")}), 0);
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                focused = focusedObjects(bus, run.windows());
+                return focused.size() == 1 && focused.first().startsWith(u"menu item: "_qs)
+                    && focused.first() != u"menu item: Varnisto"_qs;
+            },
+            5000))
+            << focused.join(u"; "_qs).toStdString();
+
+        ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}), 0);
+        EXPECT_TRUE(waitUntil(controlHasTheKeys, 5000)) << focused.join(u"; "_qs).toStdString();
+    }
 }
 
 // A link's preview showing its live page: one object says it is focused, the page's document, named by the page's
