@@ -7,6 +7,7 @@
 #include "DesktopQueries.h"
 #include "HistoryWindowSession.h"
 #include "KeyboardTestSupport.h"
+#include "LoopbackPages.h"
 #include "RunningVarnisto.h"
 #include "Xclip.h"
 
@@ -20,8 +21,6 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QSettings>
-#include <QTcpServer>
-#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -180,43 +179,6 @@ QStringList focusedObjects(QDBusConnection &bus, const QList<AccessibleRef> &roo
     return focused;
 }
 
-// Answers every request with a small page, titled for the path "/titled"; bound to 127.0.0.1 only.
-class LoopbackPages final : public QObject
-{
-public:
-    LoopbackPages()
-    {
-        m_server.listen(QHostAddress::LocalHost);
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-                connect(socket, &QTcpSocket::readyRead, socket, [socket] { answer(socket); });
-                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-    }
-
-    QString address(const QString &path) const
-    {
-        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path);
-    }
-
-private:
-    static void answer(QTcpSocket *socket)
-    {
-        const QByteArray request = socket->readAll();
-        const bool titled = request.startsWith("GET /titled ");
-        const QByteArray body = QByteArrayLiteral("<!doctype html><html><head>")
-            + (titled ? QByteArrayLiteral("<title>Loopback page</title>") : QByteArray())
-            + QByteArrayLiteral("</head><body><h1>Served here</h1><p>A page on 127.0.0.1.</p></body></html>");
-        socket->write(QByteArrayLiteral("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n"
-                                        "Connection: close\r\nContent-Length: ")
-            + QByteArray::number(body.size()) + QByteArrayLiteral("\r\n\r\n") + body);
-        socket->disconnectFromHost();
-    }
-
-    QTcpServer m_server;
-};
-
 // The accessibility bus of a session bus: the launcher's address, once it has started it.
 std::optional<QString> accessibilityBusAddress(QDBusConnection &session)
 {
@@ -293,6 +255,12 @@ public:
         m_copy.emplace(text);
         ASSERT_TRUE(m_varnisto->waitForLog(QStringLiteral("captured")));
     }
+    // The history window opened by its hot key from the receiver, after a copy there.
+    void openHistoryWindowAfterACopy(const QByteArray &text = QByteArrayLiteral("read me aloud"))
+    {
+        ASSERT_NO_FATAL_FAILURE(copyInTheReceiver(text));
+        ASSERT_TRUE(openHistoryWindow(*m_varnisto, m_receiver));
+    }
     // The windows of the applications on the bus, the program's among them.
     QList<AccessibleRef> windows()
     {
@@ -332,8 +300,7 @@ TEST_F(HistoryAccessibilityBus, TheHistoryWindowIsAnnouncedAsAWindowByItsTitle)
     AccessibilityBusRun run;
     ASSERT_TRUE(run.isReady());
     QDBusConnection &bus = run.bus();
-    ASSERT_NO_FATAL_FAILURE(run.copyInTheReceiver());
-    ASSERT_TRUE(openHistoryWindow(run.varnisto(), run.receiver()));
+    ASSERT_NO_FATAL_FAILURE(run.openHistoryWindowAfterACopy());
 
     // The registry's applications, their windows; the history window among them, by its title.
     std::optional<AccessibleRef> historyWindow;
@@ -531,8 +498,7 @@ TEST_F(HistoryAccessibilityBus, TheTextPreviewAndItsEditorHaveOneNamedFocus)
     AccessibilityBusRun run;
     ASSERT_TRUE(run.isReady());
     QDBusConnection &bus = run.bus();
-    ASSERT_NO_FATAL_FAILURE(run.copyInTheReceiver());
-    ASSERT_TRUE(openHistoryWindow(run.varnisto(), run.receiver()));
+    ASSERT_NO_FATAL_FAILURE(run.openHistoryWindowAfterACopy());
 
     for (const QString &keys : {u"space"_qs, u"ctrl+e"_qs}) {
         SCOPED_TRACE(keys.toStdString());
@@ -561,8 +527,7 @@ TEST_F(HistoryAccessibilityBus, TheMenuOpenedWithF10IsTheOneFocusInTheSettings)
     AccessibilityBusRun run;
     ASSERT_TRUE(run.isReady());
     QDBusConnection &bus = run.bus();
-    ASSERT_NO_FATAL_FAILURE(run.copyInTheReceiver());
-    ASSERT_TRUE(openHistoryWindow(run.varnisto(), run.receiver()));
+    ASSERT_NO_FATAL_FAILURE(run.openHistoryWindowAfterACopy());
     ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+comma")}), 0);
     std::optional<QString> settings;
     ASSERT_TRUE(waitUntil(
@@ -605,19 +570,24 @@ TEST_F(HistoryAccessibilityBus, TheMenuOpenedWithF10IsTheOneFocusInTheSettings)
 // page's text is there to be read.
 TEST_F(HistoryAccessibilityBus, TheLinksLivePageIsTheOneNamedFocusOfItsPreview)
 {
-    LoopbackPages pages;
+    // A small page, titled on its path "/titled".
+    LoopbackPages pages([](const QString &path) -> QByteArray {
+        return QByteArrayLiteral("<!doctype html><html><head>")
+            + (path == u"/titled"_qs ? QByteArrayLiteral("<title>Loopback page</title>") : QByteArray())
+            + QByteArrayLiteral("</head><body><h1>Served here</h1><p>A page on 127.0.0.1.</p></body></html>");
+    });
+    const QString untitled = pages.url(u"/untitled"_qs).toString();
     for (const auto &[path, documentName] :
-        {std::pair(u"/titled"_qs, u"Loopback page"_qs), std::pair(u"/untitled"_qs, pages.address(u"/untitled"_qs))}) {
+        {std::pair(u"/titled"_qs, u"Loopback page"_qs), std::pair(u"/untitled"_qs, untitled)}) {
         SCOPED_TRACE(path.toStdString());
         AccessibilityBusRun run;
         ASSERT_TRUE(run.isReady());
         QDBusConnection &bus = run.bus();
-        ASSERT_NO_FATAL_FAILURE(run.copyInTheReceiver(pages.address(path).toUtf8()));
-        ASSERT_TRUE(openHistoryWindow(run.varnisto(), run.receiver()));
+        ASSERT_NO_FATAL_FAILURE(run.openHistoryWindowAfterACopy(pages.url(path).toString().toUtf8()));
         ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("space")}), 0);
         std::optional<QString> preview;
         ASSERT_TRUE(waitUntil([&] {
-            return (preview = visibleWindowNamed(QRegularExpression::escape(pages.address(path)))).has_value()
+            return (preview = visibleWindowNamed(QRegularExpression::escape(pages.url(path).toString()))).has_value()
                 && activeWindow() == preview;
         }));
         QStringList focused;
