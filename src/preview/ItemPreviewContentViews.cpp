@@ -1107,6 +1107,8 @@ PreviewWebPageView::PreviewWebPageView(
         return;
     }
     fill(this, m_page->widget());
+    // The page's document is the focused object a screen reader meets, named by the page's title.
+    m_page->widget()->setProperty(AccessibleWidgets::focusToldWithinProperty, true);
 
     m_spinner = new PreviewSpinner(this);
     m_message = new QLabel(this);

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QSet>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -59,6 +60,12 @@ ApplicationChooserDialog::ApplicationChooserDialog(
     m_filter->setPlaceholderText(localized(QStringLiteral("Search applications")));
     m_filter->setAccessibleName(localized(QStringLiteral("Search applications")));
     m_filter->setClearButtonEnabled(true);
+    // The field's clear button shows only a symbol: named, a screen reader can say what it does (and the pointer's
+    // tooltip too).
+    for (QToolButton *clear : m_filter->findChildren<QToolButton *>()) {
+        clear->setAccessibleName(localized(QStringLiteral("Clear search")));
+        clear->setToolTip(localized(QStringLiteral("Clear search")));
+    }
     m_filter->installEventFilter(this);
     column->addWidget(m_filter);
 

@@ -28,6 +28,13 @@ QString SettingsSectionInfo::title(SettingsSection section)
     return {};
 }
 
+QString SettingsSectionInfo::headerTitle(SettingsSection section)
+{
+    if (section == SettingsSection::sounds)
+        return localized(QStringLiteral("Sound Effects"));
+    return title(section);
+}
+
 QString SettingsSectionInfo::systemImage(SettingsSection section)
 {
     switch (section) {

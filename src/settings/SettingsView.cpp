@@ -162,7 +162,7 @@ void SettingsView::showSection(SettingsSection section)
         const QSignalBlocker blocker(m_sidebar);
         m_sidebar->setCurrentRow(int(section));
     }
-    m_headerTitle->setText(SettingsSectionInfo::title(section));
+    m_headerTitle->setText(SettingsSectionInfo::headerTitle(section));
     m_soundSwitch->setVisible(section == SettingsSection::sounds);
     delete m_detailContent;
     m_pane = createPane(section, m_model, m_coordinator, m_archiveOperation);
@@ -220,7 +220,7 @@ void SettingsView::retitle()
     for (int row = 0; row < m_sidebar->count(); ++row)
         m_sidebar->item(row)->setText(SettingsSectionInfo::title(SettingsSection::allCases[size_t(row)]));
     if (int(m_shown) >= 0)
-        m_headerTitle->setText(SettingsSectionInfo::title(m_shown));
+        m_headerTitle->setText(SettingsSectionInfo::headerTitle(m_shown));
     m_soundSwitch->setToolTip(localized(QStringLiteral("Enable sound effects")));
     m_soundSwitch->setAccessibleName(localized(QStringLiteral("Enable sound effects")));
     m_sidebar->setAccessibleName(localized(QStringLiteral("Settings sections")));

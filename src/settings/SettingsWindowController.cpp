@@ -113,7 +113,7 @@ SettingsWindowController::~SettingsWindowController()
 void SettingsWindowController::retitle()
 {
     // The title bar names the section shown, as the header above the pane does.
-    m_window->setWindowTitle(SettingsSectionInfo::title(m_coordinator.settingsSection()));
+    m_window->setWindowTitle(SettingsSectionInfo::headerTitle(m_coordinator.settingsSection()));
 }
 
 void SettingsWindowController::applyChange()

@@ -4,18 +4,213 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QHash>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QListView>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QWidget>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
 namespace {
+
+// Whether the keyboard's input goes to the widget: it has the focus and no popup (a menu, a list opened from a box)
+// outside it takes the keys meanwhile. A menu opened from the menu bar leaves the focus where it was, and Qt's own
+// interfaces let that control say it is focused beside the menu's highlighted entry.
+bool takesTheKeys(const QWidget &widget)
+{
+    if (!widget.hasFocus())
+        return false;
+    const QWidget *popup = QApplication::activePopupWidget();
+    return !popup || popup == widget.window();
+}
+
+// A plain widget inside a window. Qt's own interface says it is focused whenever the widget has the focus, also where
+// a screen reader already meets another focused object for it: a widget that hands its focus on to another, as a
+// scroll area's viewport hands it to its scroll area (a text's filler inside the text), whose interface says it is
+// focused whenever the one it hands to is; and a widget that takes the keys for a content that tells its focus itself
+// (focusToldWithinProperty), shown inside it. Only the other one says so then.
+class PlainWidgetAccessible final : public QAccessibleWidget
+{
+public:
+    using QAccessibleWidget::QAccessibleWidget;
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        if (state.focused && (widget()->focusProxy() || showsContentTellingItsFocus()))
+            state.focused = false;
+        return state;
+    }
+
+private:
+    bool showsContentTellingItsFocus() const
+    {
+        const QList<QWidget *> inside = widget()->findChildren<QWidget *>();
+        return std::any_of(inside.begin(), inside.end(), [this](const QWidget *child) {
+            return child->property(AccessibleWidgets::focusToldWithinProperty).toBool() && child->isVisibleTo(widget())
+                && widget()->isVisible();
+        });
+    }
+};
+
+// One entry of a menu bar: a menu item named by its text, which opens its menu. It says it is focused only while the
+// menu bar has the keyboard and it is the bar's highlighted entry with its menu closed: once the menu is open, its
+// highlighted entry is the focused one.
+class MenuBarEntryAccessible final : public QAccessibleInterface, public QAccessibleActionInterface
+{
+public:
+    MenuBarEntryAccessible(QMenuBar *menuBar, QAction *action) : m_menuBar(menuBar), m_action(action) { }
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface *>(this) : nullptr;
+    }
+
+    bool isValid() const override { return m_menuBar && m_action && m_menuBar->actions().contains(m_action); }
+    QObject *object() const override { return m_action; }
+    QWindow *window() const override { return m_menuBar ? m_menuBar->window()->windowHandle() : nullptr; }
+    QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(m_menuBar.data()); }
+    QAccessibleInterface *child(int index) const override
+    {
+        return index == 0 && isValid() && m_action->menu() ? QAccessible::queryAccessibleInterface(m_action->menu())
+                                                           : nullptr;
+    }
+    int childCount() const override { return isValid() && m_action->menu() ? 1 : 0; }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return child && isValid() && m_action->menu() && child->object() == m_action->menu() ? 0 : -1;
+    }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface *focusChild() const override
+    {
+        return isValid() && m_action->menu() && m_action->menu()->isVisible() ? child(0) : nullptr;
+    }
+    QString text(QAccessible::Text type) const override
+    {
+        if (!isValid() || type != QAccessible::Name)
+            return QString();
+        return QString(m_action->text()).remove(QLatin1Char('&'));
+    }
+    void setText(QAccessible::Text, const QString &) override { }
+    QRect rect() const override
+    {
+        if (!isValid())
+            return QRect();
+        const QRect geometry = m_menuBar->actionGeometry(m_action);
+        return QRect(m_menuBar->mapToGlobal(geometry.topLeft()), geometry.size());
+    }
+    QAccessible::Role role() const override
+    {
+        return m_action && m_action->isSeparator() ? QAccessible::Separator : QAccessible::MenuItem;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        if (!isValid()) {
+            state.invalid = true;
+            return state;
+        }
+        if (!m_menuBar->isVisible() || !m_action->isVisible())
+            state.invisible = true;
+        if (!m_action->isEnabled())
+            state.disabled = true;
+        state.focusable = true;
+        const bool highlighted = m_menuBar->activeAction() == m_action;
+        const bool open = m_action->menu() && m_action->menu()->isVisible();
+        state.hasPopup = m_action->menu() != nullptr;
+        state.expandable = state.hasPopup;
+        state.expanded = open;
+        state.hotTracked = highlighted;
+        state.focused = highlighted && !open && m_menuBar->hasFocus();
+        return state;
+    }
+
+    // Opens (or closes) its menu, as a click does.
+    QStringList actionNames() const override
+    {
+        return isValid() && m_action->isEnabled() ? QStringList {showMenuAction(), pressAction()} : QStringList();
+    }
+    void doAction(const QString &actionName) override
+    {
+        if (!isValid() || !m_action->isEnabled() || (actionName != showMenuAction() && actionName != pressAction()))
+            return;
+        if (!m_action->menu())
+            m_action->trigger();
+        else if (m_action->menu()->isVisible())
+            m_action->menu()->hide();
+        else
+            m_menuBar->setActiveAction(m_action);
+    }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+
+private:
+    QPointer<QMenuBar> m_menuBar;
+    QPointer<QAction> m_action;
+};
+
+// A menu bar as the menu bar of its entries, each child kept under one id for as long as its action lives (the
+// interface goes with the action).
+class MenuBarAccessible final : public QAccessibleWidget
+{
+public:
+    explicit MenuBarAccessible(QMenuBar *menuBar) : QAccessibleWidget(menuBar, QAccessible::MenuBar) { }
+    ~MenuBarAccessible() override
+    {
+        for (const QAccessible::Id id : std::as_const(m_children)) {
+            if (QAccessible::accessibleInterface(id))
+                QAccessible::deleteAccessibleInterface(id);
+        }
+    }
+
+    QMenuBar *menuBar() const { return static_cast<QMenuBar *>(object()); }
+
+    int childCount() const override { return int(menuBar()->actions().size()); }
+    QAccessibleInterface *child(int index) const override
+    {
+        const QList<QAction *> actions = menuBar()->actions();
+        if (index < 0 || index >= actions.size())
+            return nullptr;
+        QAction *action = actions.at(index);
+        if (const auto found = m_children.constFind(action); found != m_children.constEnd()) {
+            QAccessibleInterface *kept = QAccessible::accessibleInterface(*found);
+            if (kept && kept->object() == action)
+                return kept;
+        }
+        auto *made = new MenuBarEntryAccessible(menuBar(), action);
+        m_children.insert(action, QAccessible::registerAccessibleInterface(made));
+        return made;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        if (!child || !dynamic_cast<const MenuBarEntryAccessible *>(child))
+            return -1;
+        return int(menuBar()->actions().indexOf(static_cast<QAction *>(child->object())));
+    }
+    QAccessibleInterface *childAt(int x, int y) const override
+    {
+        QAction *action = menuBar()->actionAt(menuBar()->mapFromGlobal(QPoint(x, y)));
+        return action ? child(int(menuBar()->actions().indexOf(action))) : nullptr;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        // The bar itself is never where the keys are: its highlighted entry or that entry's menu is.
+        state.focused = false;
+        return state;
+    }
+
+private:
+    mutable QHash<QAction *, QAccessible::Id> m_children;
+};
 
 // A combo box as Qt presents it, but named by its label: the list of entries is its one child, the current entry its
 // value, and it opens and closes that list.
@@ -179,7 +374,7 @@ public:
         }
         if (QItemSelectionModel *selection = view()->selectionModel()) {
             state.selected = selection->isSelected(item);
-            state.focused = view()->hasFocus() && selection->currentIndex() == item;
+            state.focused = takesTheKeys(*view()) && selection->currentIndex() == item;
         }
         if (const QVariant check = item.data(Qt::CheckStateRole); check.isValid()) {
             state.checkable = true;
@@ -253,11 +448,12 @@ public:
     QAccessibleInterface *focusChild() const override
     {
         const QModelIndex current = view()->currentIndex();
-        return view()->hasFocus() && current.isValid() ? child(current.row()) : nullptr;
+        return takesTheKeys(*view()) && current.isValid() ? child(current.row()) : nullptr;
     }
     QAccessible::State state() const override
     {
         QAccessible::State state = QAccessibleWidget::state();
+        state.focused = takesTheKeys(*view());
         state.multiSelectable = view()->selectionMode() == QAbstractItemView::MultiSelection;
         state.extSelectable = view()->selectionMode() == QAbstractItemView::ExtendedSelection;
         return state;
@@ -320,6 +516,8 @@ QAccessibleInterface *accessibleWidget(const QString &className, QObject *object
     // Every list view that no more particular class answered for.
     if (className == QLatin1String("QListView"))
         return new ListAccessible(static_cast<QListView *>(widget));
+    if (className == QLatin1String("QMenuBar"))
+        return new MenuBarAccessible(static_cast<QMenuBar *>(widget));
     // Reached only when no more particular class was matched first: a plain widget, which says what it is through
     // its role property, or shown as a window.
     if (className != QLatin1String("QWidget"))
@@ -327,7 +525,7 @@ QAccessibleInterface *accessibleWidget(const QString &className, QObject *object
     if (const QVariant role = widget->property(AccessibleWidgets::roleProperty); role.isValid())
         return new QAccessibleWidget(widget, QAccessible::Role(role.toInt()));
     if (!widget->isWindow())
-        return nullptr;
+        return new PlainWidgetAccessible(widget);
     switch (widget->windowType()) {
     case Qt::Window:
         return new QAccessibleWidget(widget, QAccessible::Window);

@@ -24,6 +24,12 @@ namespace AccessibleWidgets {
 
 constexpr const char *roleProperty = "accessibleRole";
 
+// A widget whose own content tells a screen reader where its focus is, whatever widget has the keys (a live web page,
+// whose document says it is focused), sets this property to true. A plain widget above it that takes the keys for it
+// (a window's root that handles the arrows) then does not say it is focused while the widget shows, so that a screen
+// reader meets one focused object, the named one.
+constexpr const char *focusToldWithinProperty = "accessibleFocusToldWithin";
+
 void install();
 
 } // namespace AccessibleWidgets

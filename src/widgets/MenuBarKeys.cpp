@@ -125,6 +125,11 @@ private:
                         });
                     },
                     Qt::SingleShotConnection);
+                // The keys go to the menu while it is open: the menu bar holds the focus meanwhile, as with Qt's own
+                // Alt navigation, so that the control that had it no longer says it is focused beside the menu's
+                // highlighted entry.
+                if (previous && previous != m_menuBar)
+                    m_menuBar->setFocus(Qt::MenuBarFocusReason);
                 m_menuBar->setActiveAction(action);
                 // The menu opens with its first entry chosen, ready for the arrows and Return.
                 if (QMenu *menu = action->menu(); menu->isVisible()) {

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using namespace PreviewFixtures;
@@ -136,6 +137,20 @@ TEST(PreviewAccessibility, ThePreviewOpensOnItsNamedContentWhichTakesThePreviews
         EXPECT_EQ(read->role(), c.role);
         EXPECT_TRUE(read->state().focused);
         EXPECT_FALSE(QAccessible::queryAccessibleInterface(presenter.controller()->view())->state().focused);
+        // Nor does any other object of the preview: a text's filler inside it that shows its lines, say. (The current
+        // row of a focused list is the list's focus, told with it.)
+        int focusedObjects = 0;
+        const std::function<void(QAccessibleInterface *)> count = [&](QAccessibleInterface *face) {
+            if (!face)
+                return;
+            const bool rowOfFocusedList
+                = face->role() == QAccessible::ListItem && face->parent() && face->parent()->state().focused;
+            focusedObjects += face->state().focused && !rowOfFocusedList ? 1 : 0;
+            for (int index = 0; index < face->childCount(); ++index)
+                count(face->child(index));
+        };
+        count(QAccessible::queryAccessibleInterface(presenter.dialog()));
+        EXPECT_EQ(focusedObjects, 1);
 
         QTest::keyClick(focus, Qt::Key_Down);
         EXPECT_EQ(host.offered, QList<int>({Qt::Key_Down}));

@@ -45,6 +45,33 @@ bool announced(QAccessible::Role role)
     return role != QAccessible::NoRole && role != QAccessible::Client && role != QAccessible::Pane;
 }
 
+// The buttons and fields under an object, itself included, that a screen reader would announce without a name.
+QStringList namelessControls(QAccessibleInterface *face)
+{
+    QStringList nameless;
+    if (!face)
+        return nameless;
+    switch (face->role()) {
+    case QAccessible::PushButton:
+    case QAccessible::CheckBox:
+    case QAccessible::RadioButton:
+    case QAccessible::ButtonMenu:
+    case QAccessible::ButtonDropDown:
+    case QAccessible::EditableText:
+    case QAccessible::ComboBox:
+    case QAccessible::List:
+        if (face->text(QAccessible::Name).trimmed().isEmpty()) {
+            nameless.append(face->object() ? QString::fromLatin1(face->object()->metaObject()->className()) : u"?"_qs);
+        }
+        break;
+    default:
+        break;
+    }
+    for (int index = 0; index < face->childCount(); ++index)
+        nameless += namelessControls(face->child(index));
+    return nameless;
+}
+
 // The focus chain from the sidebar, once around the window: the widgets Tab gives the focus to.
 QList<QWidget *> tabWalk(QWidget &start)
 {
@@ -89,7 +116,7 @@ TEST(SettingsAccessibility, TabReachesEveryControlWhichShowsItsFocusAndTellsItsN
             view.sidebar().setCurrentRow(int(section));
             QCoreApplication::processEvents();
             EXPECT_EQ(QAccessible::queryAccessibleInterface(&window)->text(QAccessible::Name),
-                SettingsSectionInfo::title(section));
+                SettingsSectionInfo::headerTitle(section));
             QWidget *pane = view.scrollArea() ? view.scrollArea()->widget() : view.pane();
             ASSERT_TRUE(pane);
             if (section == SettingsSection::tags) { // rows made again while the pane is shown
@@ -173,6 +200,9 @@ TEST(SettingsAccessibility, TabReachesEveryControlWhichShowsItsFocusAndTellsItsN
             QAccessibleInterface *face = QAccessible::queryAccessibleInterface(&dialog);
             EXPECT_EQ(face->role(), QAccessible::Dialog) << name;
             EXPECT_EQ(face->text(QAccessible::Name), dialog.windowTitle()) << name;
+            // Every control is named, also one Tab passes by (a field's clear button).
+            const QStringList nameless = namelessControls(face);
+            EXPECT_TRUE(nameless.isEmpty()) << name << ": " << nameless.join(u", ").toStdString();
             for (QWidget *top : QApplication::topLevelWidgets()) {
                 if (top->isVisible()) {
                     EXPECT_TRUE(announced(QAccessible::queryAccessibleInterface(top)->role()))
@@ -208,6 +238,12 @@ TEST(SettingsAccessibility, TabReachesEveryControlWhichShowsItsFocusAndTellsItsN
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&chooser));
         EXPECT_EQ(QAccessible::queryAccessibleInterface(&chooser.filterField())->text(QAccessible::Name),
             localized(QStringLiteral("Search applications")));
+        // With a search typed, the field's clear button shows; it tells what it does.
+        chooser.filterField().setText(u"x"_qs);
+        const QList<QToolButton *> fieldButtons = chooser.filterField().findChildren<QToolButton *>();
+        ASSERT_EQ(fieldButtons.size(), 1);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(fieldButtons.first())->text(QAccessible::Name),
+            localized(QStringLiteral("Clear search")));
         walkDialog(chooser);
         chooser.close();
         window.close();

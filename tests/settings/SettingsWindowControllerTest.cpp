@@ -83,8 +83,13 @@ TEST(SettingsSections, TitlesInSidebarOrder)
         QStringList({QStringLiteral("General"), QStringLiteral("History"), QStringLiteral("Sounds"),
             QStringLiteral("Tags"), QStringLiteral("Storage"), QStringLiteral("Shortcuts"), QStringLiteral("Privacy"),
             QStringLiteral("Import"), QStringLiteral("About")}));
+    // Above the pane the sounds are "Sound Effects"; every other section has its sidebar title there.
+    EXPECT_EQ(SettingsSectionInfo::headerTitle(SettingsSection::sounds), QStringLiteral("Sound Effects"));
+    EXPECT_EQ(SettingsSectionInfo::headerTitle(SettingsSection::importExport), QStringLiteral("Import"));
     setCurrentInterfaceLanguage(QStringLiteral("de"));
     EXPECT_EQ(SettingsSectionInfo::title(SettingsSection::general), QStringLiteral("Allgemein"));
+    EXPECT_EQ(SettingsSectionInfo::title(SettingsSection::sounds), QStringLiteral("Töne"));
+    EXPECT_EQ(SettingsSectionInfo::headerTitle(SettingsSection::sounds), QStringLiteral("Toneffekte"));
     setCurrentInterfaceLanguage(QStringLiteral("en"));
 }
 
@@ -211,9 +216,9 @@ TEST(SettingsView, SectionsSwitchPanesAndTheSoundsHeaderHasTheSwitch)
 
     view.sidebar().setCurrentRow(int(SettingsSection::sounds));
     EXPECT_EQ(s.coordinator.settingsSection(), SettingsSection::sounds);
-    // The header names the pane as the sidebar does.
-    EXPECT_EQ(view.headerTitle().text(), QStringLiteral("Sounds"));
-    EXPECT_EQ(view.headerTitle().text(), view.sidebar().currentItem()->text());
+    // The header reads "Sound Effects" over the row that reads "Sounds".
+    EXPECT_EQ(view.headerTitle().text(), QStringLiteral("Sound Effects"));
+    EXPECT_EQ(view.sidebar().currentItem()->text(), QStringLiteral("Sounds"));
     EXPECT_TRUE(view.soundSwitch().isVisibleTo(&view));
     QSignalSpy changes(&s.h.model, &AppModel::preferencesChanged);
     view.soundSwitch().click();

@@ -7,6 +7,7 @@
 #include "DesktopQueries.h"
 #include "HistoryWindowSession.h"
 #include "KeyboardTestSupport.h"
+#include "LoopbackPages.h"
 #include "RunningVarnisto.h"
 #include "Xclip.h"
 
@@ -18,6 +19,7 @@
 #include <QDBusVariant>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QSettings>
 
 #include <gtest/gtest.h>
@@ -167,6 +169,16 @@ QList<AccessibleRef> find(QDBusConnection &bus, const QList<AccessibleRef> &root
         depth);
 }
 
+// What the objects under the roots that say they are focused read as, role and name.
+QStringList focusedObjects(QDBusConnection &bus, const QList<AccessibleRef> &roots)
+{
+    QStringList focused;
+    for (const AccessibleRef &node :
+        findWhere(bus, roots, [&](const AccessibleRef &node) { return hasState(bus, node, focusedState); }))
+        focused.append(described(bus, node));
+    return focused;
+}
+
 // The accessibility bus of a session bus: the launcher's address, once it has started it.
 std::optional<QString> accessibilityBusAddress(QDBusConnection &session)
 {
@@ -237,11 +249,17 @@ public:
     QLineEdit &receiver() { return m_receiver; }
     // The user works in the receiver, a line of text, and copies a line there, which the program captures; the copy
     // is kept on the clipboard for the run.
-    void copyInTheReceiver()
+    void copyInTheReceiver(const QByteArray &text = QByteArrayLiteral("read me aloud"))
     {
         ASSERT_TRUE(showReceiver(m_receiver));
-        m_copy.emplace("read me aloud");
-        ASSERT_TRUE(m_varnisto->waitForLog(QStringLiteral("captured text item")));
+        m_copy.emplace(text);
+        ASSERT_TRUE(m_varnisto->waitForLog(QStringLiteral("captured")));
+    }
+    // The history window opened by its hot key from the receiver, after a copy there.
+    void openHistoryWindowAfterACopy(const QByteArray &text = QByteArrayLiteral("read me aloud"))
+    {
+        ASSERT_NO_FATAL_FAILURE(copyInTheReceiver(text));
+        ASSERT_TRUE(openHistoryWindow(*m_varnisto, m_receiver));
     }
     // The windows of the applications on the bus, the program's among them.
     QList<AccessibleRef> windows()
@@ -282,8 +300,7 @@ TEST_F(HistoryAccessibilityBus, TheHistoryWindowIsAnnouncedAsAWindowByItsTitle)
     AccessibilityBusRun run;
     ASSERT_TRUE(run.isReady());
     QDBusConnection &bus = run.bus();
-    ASSERT_NO_FATAL_FAILURE(run.copyInTheReceiver());
-    ASSERT_TRUE(openHistoryWindow(run.varnisto(), run.receiver()));
+    ASSERT_NO_FATAL_FAILURE(run.openHistoryWindowAfterACopy());
 
     // The registry's applications, their windows; the history window among them, by its title.
     std::optional<AccessibleRef> historyWindow;
@@ -472,4 +489,115 @@ TEST_F(HistoryAccessibilityBus, TheSettingsWindowHasItsMenuAfterTheWelcomeAndOnl
         },
         5000))
         << focused.join(u"; "_qs).toStdString();
+}
+
+// A text's preview, opened with Space and for editing with Ctrl+E: one object says it is focused, the text, by its
+// name; not the filler inside it that shows the lines as well.
+TEST_F(HistoryAccessibilityBus, TheTextPreviewAndItsEditorHaveOneNamedFocus)
+{
+    AccessibilityBusRun run;
+    ASSERT_TRUE(run.isReady());
+    QDBusConnection &bus = run.bus();
+    ASSERT_NO_FATAL_FAILURE(run.openHistoryWindowAfterACopy());
+
+    for (const QString &keys : {u"space"_qs, u"ctrl+e"_qs}) {
+        SCOPED_TRACE(keys.toStdString());
+        ASSERT_EQ(xdotool({QStringLiteral("key"), keys}), 0);
+        std::optional<QString> preview;
+        ASSERT_TRUE(waitUntil(
+            [&] { return (preview = visibleWindowNamed(u"Text"_qs)).has_value() && activeWindow() == preview; }));
+        QStringList focused;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                focused = focusedObjects(bus, run.windows());
+                return focused.size() == 1 && focused.first() == u"text: Text"_qs;
+            },
+            5000))
+            << focused.join(u"; "_qs).toStdString();
+        ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}), 0);
+        ASSERT_TRUE(waitUntil([&] { return !visibleWindowNamed(u"Text"_qs).has_value(); }));
+    }
+}
+
+// The settings' menu opened with F10, from the sections and from a switch: its highlighted entry is the one focused
+// object; not the menu bar's entry, nor the control that had the keys (the sections with their current row, or the
+// switch), which has them again once Escape closes the menu.
+TEST_F(HistoryAccessibilityBus, TheMenuOpenedWithF10IsTheOneFocusInTheSettings)
+{
+    AccessibilityBusRun run;
+    ASSERT_TRUE(run.isReady());
+    QDBusConnection &bus = run.bus();
+    ASSERT_NO_FATAL_FAILURE(run.openHistoryWindowAfterACopy());
+    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+comma")}), 0);
+    std::optional<QString> settings;
+    ASSERT_TRUE(waitUntil(
+        [&] { return (settings = visibleWindowNamed(u"General"_qs)).has_value() && activeWindow() == settings; }));
+
+    const struct
+    {
+        QString keysBefore; // from the sections, where the window opens
+        QString hadTheKeys; // what the focused objects read as, the first one of them
+    } cases[] = {{QString(), u"list: Settings sections"_qs}, {u"Tab"_qs, u"check box: Launch at login"_qs}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.keysBefore.toStdString());
+        if (!c.keysBefore.isEmpty()) {
+            ASSERT_EQ(xdotool({QStringLiteral("key"), c.keysBefore}), 0);
+        }
+        QStringList focused;
+        const auto controlHasTheKeys = [&] {
+            focused = focusedObjects(bus, run.windows());
+            return !focused.isEmpty() && focused.first() == c.hadTheKeys;
+        };
+        ASSERT_TRUE(waitUntil(controlHasTheKeys, 5000)) << focused.join(u"; "_qs).toStdString();
+
+        ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("F10")}), 0);
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                focused = focusedObjects(bus, run.windows());
+                return focused.size() == 1 && focused.first().startsWith(u"menu item: "_qs)
+                    && focused.first() != u"menu item: Varnisto"_qs;
+            },
+            5000))
+            << focused.join(u"; "_qs).toStdString();
+
+        ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}), 0);
+        EXPECT_TRUE(waitUntil(controlHasTheKeys, 5000)) << focused.join(u"; "_qs).toStdString();
+    }
+}
+
+// A link's preview showing its live page: one object says it is focused, the page's document, named by the page's
+// title, or by its address where the page has none; not also the preview's filler that takes the preview's keys. The
+// page's text is there to be read.
+TEST_F(HistoryAccessibilityBus, TheLinksLivePageIsTheOneNamedFocusOfItsPreview)
+{
+    // A small page, titled on its path "/titled".
+    LoopbackPages pages([](const QString &path) -> QByteArray {
+        return QByteArrayLiteral("<!doctype html><html><head>")
+            + (path == u"/titled"_qs ? QByteArrayLiteral("<title>Loopback page</title>") : QByteArray())
+            + QByteArrayLiteral("</head><body><h1>Served here</h1><p>A page on 127.0.0.1.</p></body></html>");
+    });
+    const QString untitled = pages.url(u"/untitled"_qs).toString();
+    for (const auto &[path, documentName] :
+        {std::pair(u"/titled"_qs, u"Loopback page"_qs), std::pair(u"/untitled"_qs, untitled)}) {
+        SCOPED_TRACE(path.toStdString());
+        AccessibilityBusRun run;
+        ASSERT_TRUE(run.isReady());
+        QDBusConnection &bus = run.bus();
+        ASSERT_NO_FATAL_FAILURE(run.openHistoryWindowAfterACopy(pages.url(path).toString().toUtf8()));
+        ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("space")}), 0);
+        std::optional<QString> preview;
+        ASSERT_TRUE(waitUntil([&] {
+            return (preview = visibleWindowNamed(QRegularExpression::escape(pages.url(path).toString()))).has_value()
+                && activeWindow() == preview;
+        }));
+        QStringList focused;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                focused = focusedObjects(bus, run.windows());
+                return focused == QStringList {u"web document: "_qs + documentName};
+            },
+            15000))
+            << focused.join(u"; "_qs).toStdString();
+        EXPECT_FALSE(find(bus, run.windows(), u"heading"_qs, u"Served here"_qs).isEmpty());
+    }
 }

@@ -4,6 +4,7 @@
 
 #include "HistoryWindowPreferences.h"
 #include "HistoryWindowSession.h"
+#include "LoopbackPages.h"
 #include "RunningVarnisto.h"
 #include "Xclip.h"
 
@@ -13,8 +14,6 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -25,34 +24,6 @@ namespace {
 const QString moduleName = QStringLiteral("libvarnisto_webpage.so");
 // Where the installation puts it, under the prefix.
 const QString installedModule = QStringLiteral(VARNISTO_WEBPAGE_INSTALL_DIR "/libvarnisto_webpage.so");
-
-// Answers every request on 127.0.0.1 with a page that is one colour from edge to edge.
-class LoopbackPage final : public QObject
-{
-public:
-    LoopbackPage()
-    {
-        m_server.listen(QHostAddress::LocalHost);
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-                connect(socket, &QTcpSocket::readyRead, socket, [socket] {
-                    socket->readAll();
-                    const QByteArray body
-                        = QByteArrayLiteral("<!doctype html><html><head><title>Installed page</title></head>"
-                                            "<body style=\"margin:0;background:#ff00ff;height:100vh\"></body></html>");
-                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: "
-                        + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-                    socket->disconnectFromHost();
-                });
-                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-    }
-    QString url() const { return QStringLiteral("http://127.0.0.1:%1/installed").arg(m_server.serverPort()); }
-
-private:
-    QTcpServer m_server;
-};
 
 // The build installed under the prefix, as a user installs it.
 ::testing::AssertionResult install(const QString &prefix)
@@ -116,12 +87,18 @@ protected:
         storeHistoryWindowPreferences(AppAppearance::light);
         varnisto.emplace(environmentWithoutSessionBus(), prefix.filePath(QStringLiteral("bin/varnisto")));
         ASSERT_TRUE(varnisto->waitForLog(QStringLiteral("started with")));
-        copy.emplace(page.url().toUtf8());
+        copy.emplace(pageAddress().toUtf8());
         ASSERT_TRUE(varnisto->waitForLog(QStringLiteral("captured")));
     }
 
+    QString pageAddress() const { return page.url(QStringLiteral("/installed")).toString(); }
+
     QTemporaryDir prefix;
-    LoopbackPage page;
+    // A page that is one colour from edge to edge.
+    LoopbackPages page {[](const QString &) {
+        return QByteArrayLiteral("<!doctype html><html><head><title>Installed page</title></head>"
+                                 "<body style=\"margin:0;background:#ff00ff;height:100vh\"></body></html>");
+    }};
     Receiver receiver;
     std::optional<RunningVarnisto> varnisto;
     std::optional<XclipCopy> copy;
@@ -132,7 +109,7 @@ TEST_F(InstalledProgram, ShowsAWebPageThroughTheModuleOfItsInstallation)
     ASSERT_NO_FATAL_FAILURE(startWithThePageCopied());
     ASSERT_TRUE(openHistoryWindow(*varnisto, receiver));
     ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("space")}), 0);
-    const QString title = QRegularExpression::escape(page.url());
+    const QString title = QRegularExpression::escape(pageAddress());
     std::optional<QString> preview;
     ASSERT_TRUE(waitUntil([&] { return (preview = visibleWindowNamed(title)).has_value(); }));
 
@@ -155,7 +132,7 @@ TEST_F(InstalledProgram, WithoutItsModuleALinkShowsItsCardAndTheLogSaysWhyOnce)
 {
     ASSERT_TRUE(QFile::remove(prefix.filePath(installedModule)));
     ASSERT_NO_FATAL_FAILURE(startWithThePageCopied());
-    const QString title = QRegularExpression::escape(page.url());
+    const QString title = QRegularExpression::escape(pageAddress());
     // Twice: the preview is opened, closed and opened again.
     for (int time = 0; time < 2; ++time) {
         SCOPED_TRACE(time);

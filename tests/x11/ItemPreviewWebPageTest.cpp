@@ -5,6 +5,7 @@
 #include "ItemPreviewContentViews.h"
 #include "ItemPreviewDialogController.h"
 #include "ItemPreviewPresenter.h"
+#include "LoopbackPages.h"
 #include "StyleAppearanceApplier.h"
 #include "TestSupport.h"
 #include "WebPagePreviews.h"
@@ -13,7 +14,6 @@
 #include <QDir>
 #include <QLabel>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -24,58 +24,22 @@ namespace {
 
 const bool webEnginePrepared = (prepareWebPagePreviews(), true);
 
-// Answers every request with the page of its path; bound to 127.0.0.1 only.
-class LoopbackServer final : public QObject
+// The page of a path: a page with two links that open new windows, and another page.
+QByteArray pageOf(const QString &path)
 {
-public:
-    LoopbackServer()
-    {
-        m_server.listen(QHostAddress::LocalHost);
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
-                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
+    if (path == QLatin1String("/")) {
+        return QByteArrayLiteral(
+            "<!doctype html><html><head><title>Loopback page</title><style>"
+            "body{margin:0;font-family:sans-serif;background:#fafafa;color:#222}"
+            "a{display:block;height:120px;line-height:120px;text-align:center;font-size:24px;"
+            "background:#3465a4;color:white;text-decoration:none;margin:0 0 10px 0}"
+            "h1{padding:20px 24px;margin:0}p{padding:0 24px}</style></head><body>"
+            "<a id='web' href='/other' target='_blank'>A web page in a new window</a>"
+            "<a id='file' href='file:///etc/hostname' target='_blank'>A file in a new window</a>"
+            "<h1>Loopback page</h1><p>Served on 127.0.0.1 for the preview's suite.</p></body></html>");
     }
-
-    QUrl url(const QString &path) const
-    {
-        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path));
-    }
-
-    QStringList requested;
-
-private:
-    void answer(QTcpSocket *socket)
-    {
-        const QByteArray request = socket->readAll();
-        const QList<QByteArray> first = request.left(request.indexOf('\r')).split(' ');
-        const QString path = first.size() > 1 ? QString::fromLatin1(first.at(1)) : QString();
-        requested.append(path);
-        QByteArray body;
-        if (path == QLatin1String("/")) {
-            body = QByteArrayLiteral(
-                "<!doctype html><html><head><title>Loopback page</title><style>"
-                "body{margin:0;font-family:sans-serif;background:#fafafa;color:#222}"
-                "a{display:block;height:120px;line-height:120px;text-align:center;font-size:24px;"
-                "background:#3465a4;color:white;text-decoration:none;margin:0 0 10px 0}"
-                "h1{padding:20px 24px;margin:0}p{padding:0 24px}</style></head><body>"
-                "<a id='web' href='/other' target='_blank'>A web page in a new window</a>"
-                "<a id='file' href='file:///etc/hostname' target='_blank'>A file in a new window</a>"
-                "<h1>Loopback page</h1><p>Served on 127.0.0.1 for the preview's suite.</p></body></html>");
-        } else {
-            body = QByteArrayLiteral("<!doctype html><title>Other</title><p>Other page</p>");
-        }
-        QByteArray response = QByteArrayLiteral("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n"
-                                                "Connection: close\r\nContent-Length: ")
-            + QByteArray::number(body.size()) + QByteArrayLiteral("\r\n\r\n") + body;
-        socket->write(response);
-        socket->disconnectFromHost();
-    }
-
-    QTcpServer m_server;
-};
+    return QByteArrayLiteral("<!doctype html><title>Other</title><p>Other page</p>");
+}
 
 // A port on the loopback address where nothing listens.
 quint16 closedPort()
@@ -112,7 +76,7 @@ bool loaded(const PreviewWebPageView &view)
 TEST(ItemPreviewWebPage, LoadsAPageAndOpensOnlyWebAddressesInTheBrowser)
 {
     ASSERT_TRUE(webEnginePrepared);
-    LoopbackServer server;
+    LoopbackPages server(pageOf);
     QList<QUrl> opened;
     PreviewEnvironment environment;
     environment.openExternally = [&](const QUrl &url) { opened.append(url); };
@@ -177,7 +141,7 @@ TEST(ItemPreviewWebPage, AnUnreachablePortShowsOurText)
 
 TEST(ItemPreviewWebPage, PicturesOfALinkPageInLightAndDark)
 {
-    LoopbackServer server;
+    LoopbackPages server(pageOf);
     QWidget history;
     history.resize(1600, 1100);
     history.show();

@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <tuple>
 
 namespace {
 
@@ -191,7 +192,7 @@ void takePictures(AppAppearance appearance)
     const auto settings = openSettings(varnisto);
     ASSERT_TRUE(settings);
     const std::pair<const char *, const char *> sections[] = {{"General", "general"}, {"History", "history"},
-        {"Sounds", "sounds"}, {"Tags", "tags"}, {"Storage", "storage"}, {"Shortcuts", "shortcuts"},
+        {"Sound Effects", "sounds"}, {"Tags", "tags"}, {"Storage", "storage"}, {"Shortcuts", "shortcuts"},
         {"Privacy", "privacy"}, {"Import", "import-export"}, {"About", "about"}};
     PanePicture previous;
     for (const auto &[title, name] : sections) {
@@ -292,7 +293,7 @@ TEST(SettingsWindow, ARecordedGlobalShortcutWorksAtOnceAndTheOldOneNoLonger)
     ASSERT_TRUE(settings);
 
     // Down moves through the sections: History, Sounds, Tags, Storage, Shortcuts.
-    const QStringList sections = {QStringLiteral("History"), QStringLiteral("Sounds"), QStringLiteral("Tags"),
+    const QStringList sections = {QStringLiteral("History"), QStringLiteral("Sound Effects"), QStringLiteral("Tags"),
         QStringLiteral("Storage"), QStringLiteral("Shortcuts")};
     for (const QString &section : sections) {
         ASSERT_TRUE(key(QStringLiteral("Down")));
@@ -630,8 +631,10 @@ TEST(SettingsWindow, TheKeyboardAloneTurnsASwitchAndEscapeEndsARecordingAndClose
         EXPECT_TRUE(varnisto.waitForFinished());
     }
 
-    for (const auto &[language, general] : {std::pair(QStringLiteral("de"), QStringLiteral("Allgemein")),
-             std::pair(QStringLiteral("ja"), QStringLiteral("一般"))}) {
+    // The Sounds pane too, which the sidebar names "Töne" or "サウンド" and its header "Toneffekte" or "効果音".
+    for (const auto &[language, general, sounds] :
+        {std::tuple(QStringLiteral("de"), QStringLiteral("Allgemein"), QStringLiteral("Toneffekte")),
+            std::tuple(QStringLiteral("ja"), QStringLiteral("一般"), QStringLiteral("効果音"))}) {
         SCOPED_TRACE(language.toStdString());
         storePreferences(AppAppearance::light, language);
         RunningVarnisto varnisto;
@@ -643,6 +646,12 @@ TEST(SettingsWindow, TheKeyboardAloneTurnsASwitchAndEscapeEndsARecordingAndClose
         ASSERT_TRUE(key(QStringLiteral("Tab")));
         EXPECT_NE(
             pictureUnlike(*settings, QStringLiteral("settings-switch-focused-%1.png").arg(language), sidebar), sidebar);
+        ASSERT_TRUE(key(QStringLiteral("shift+Tab")));
+        ASSERT_TRUE(key(QStringLiteral("shift+Tab")));
+        ASSERT_TRUE(key(QStringLiteral("Down")));
+        ASSERT_TRUE(key(QStringLiteral("Down")));
+        EXPECT_TRUE(waitForWindow(sounds)) << qPrintable(sounds);
+        settledPictureUnlike(*settings, QStringLiteral("settings-sounds-%1.png").arg(language), sidebar);
         varnisto.terminate();
         EXPECT_TRUE(varnisto.waitForFinished());
     }

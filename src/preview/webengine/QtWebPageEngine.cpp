@@ -9,6 +9,8 @@
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
@@ -25,6 +27,14 @@ QWebEngineProfile *previewProfile()
         settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
         settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, true);
         settings->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
+        // A screen reader names a page by its title: a page without one is titled by its address.
+        QWebEngineScript untitled;
+        untitled.setName(QStringLiteral("varnisto-untitled-page"));
+        untitled.setInjectionPoint(QWebEngineScript::DocumentReady);
+        untitled.setWorldId(QWebEngineScript::ApplicationWorld);
+        untitled.setRunsOnSubFrames(false);
+        untitled.setSourceCode(QStringLiteral("if (!document.title.trim()) document.title = location.href;"));
+        profile->scripts()->insert(untitled);
     }
     return profile;
 }
