@@ -583,12 +583,12 @@ TextStructure::Crossing TextStructure::crossingEdges(const QImage &grey, const Q
     // The pixels of a rounded corner, anti-aliased, may be no more than half as far from the background as ink.
     const auto isFaintInk
         = [&](int x, int y) { return std::abs(int(grey.constScanLine(y)[x]) - backgroundAt(x, y)) >= inkContrast / 2; };
-    // How far the ink at `x`, `y` goes on from the measured square in the direction `dx`, `dy`, up to a stroke's
-    // length: each pixel far from the background of its own place (a change of background is no line).
+    // How far the ink at `x`, `y` goes on from the measured square in the direction `dx`, `dy`, up to a large
+    // letter's stem: each pixel far from the background of its own place (a change of background is no line).
     const auto reach = [&](int x, int y, int dx, int dy) {
         int length = 0;
         for (x += dx, y += dy;
-             length <= longestStroke && x >= 0 && y >= 0 && x < grey.width() && y < grey.height() && isInk(x, y);
+             length <= longestStem && x >= 0 && y >= 0 && x < grey.width() && y < grey.height() && isInk(x, y);
              x += dx, y += dy)
             ++length;
         return length;
@@ -707,7 +707,20 @@ TextStructure::Crossing TextStructure::crossingEdges(const QImage &grey, const Q
             const QPoint end = start + forward * (tileSide - 1);
             const int before = head > 0 ? reach(start.x(), start.y(), -forward.x(), -forward.y()) : 0;
             const int after = tail > 0 ? reach(end.x(), end.y(), forward.x(), forward.y()) : 0;
-            if (isEdgeRun(head, tail, before, after)) {
+            // Each run is as thick as the ink across it at the middle of its part in the square; only a run longer
+            // than a thin stroke is measured.
+            const QPoint across(forward.y(), forward.x());
+            const auto isEdge = [&](int length, int from, int count) {
+                if (length <= longestStroke)
+                    return false;
+                const QPoint middle = start + forward * (from + count / 2);
+                return isEdgeRun(length, runThrough(middle, across),
+                    std::abs(int(grey.constScanLine(middle.y())[middle.x()]) - backgroundAt(middle.x(), middle.y())));
+            };
+            const bool edge = head == tileSide ? isEdge(tileSide + before + after, 0, tileSide)
+                                               : (head > 0 && isEdge(head + before, 0, head))
+                    || (tail > 0 && isEdge(tail + after, tileSide - tail, tail));
+            if (edge) {
                 (vertical ? crossing.columns : crossing.rows)
                     |= quint16(1u << (vertical ? start.x() - tile.left() : start.y() - tile.top()));
                 continue;

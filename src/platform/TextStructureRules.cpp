@@ -62,10 +62,12 @@ std::optional<std::pair<int, int>> splitBetween(const std::vector<SplitLine> &li
     return std::pair {lastBefore, firstAfter};
 }
 
-bool isEdgeRun(int head, int tail, int before, int after)
+bool isEdgeRun(int length, int thickness, int contrast)
 {
-    return head == tileSide ? tileSide + before + after > longestStroke
-                            : (head > 0 && head + before > longestStroke) || (tail > 0 && tail + after > longestStroke);
+    if (length <= longestStroke)
+        return false;
+    return length > longestStem || contrast < stemContrast || thickness < thinnestStem
+        || length > thickness * longestStemProportion || length < thickness * shortestStemProportion;
 }
 
 bool tooThickForFrameSide(int length, int thick)

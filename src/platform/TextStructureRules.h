@@ -36,6 +36,14 @@ constexpr int cornerReach = 5;
 // The longest run of ink that is a glyph's stroke (the stem of a large letter, a bracket, a cursor block) whatever its
 // thickness; a longer one is an edge (a rule, a frame, a panel's side).
 constexpr int longestStroke = 2 * tileSide;
+// The longest stem of a large letter (a slide's title), which is thicker than any frame or rule, at least
+// `shortestStemProportion` times as long as it is thick (not a block of a fill) and at most `longestStemProportion`
+// times (not a scroll bar).
+constexpr int longestStem = 4 * tileSide;
+constexpr int thinnestStem = thinFrame + 1;
+constexpr int shortestStemProportion = 3;
+constexpr int longestStemProportion = 12;
+constexpr int stemContrast = 3 * inkContrast;
 // The thickest stroke of a sign that stands alone, as the bars of an equals sign.
 constexpr int thinStroke = 3;
 // The share of its tile, in hundredths, that a background must hold to bear witness for its neighbours'.
@@ -86,10 +94,11 @@ struct SplitLine
 // whole tile and splits nothing.
 std::optional<std::pair<int, int>> splitBetween(const std::vector<SplitLine> &lines, int across, bool gentle);
 
-// Whether the run of ink at one end of a row (or a column) of a tile, `head` pixels from its start and `tail` from its
-// end inside the tile (both a whole tile's side where it goes all across), going on beyond the tile for `before` and
-// `after` pixels, is longer than a glyph's stroke: an edge.
-bool isEdgeRun(int head, int tail, int before, int after);
+// Whether a run of ink `length` pixels long, `thickness` pixels across at its middle and `contrast` from its background
+// there, is an edge (a rule, a frame, a panel's side, a scroll bar) rather than a glyph's stroke: longer than a stroke,
+// unless it is the stem of a large letter (a slide's title, a heading): as thick as such a stem is against its length,
+// and as far from its page as text is, where the sides of frames and panels and the thumbs of scroll bars are shades.
+bool isEdgeRun(int length, int thickness, int contrast);
 
 // Whether a run of ink `length` pixels long, `thick` of whose pixels (its two ends aside) lie on runs across it
 // thicker than a frame, is too thick to be the side of a frame. Thin for three quarters of its length at least.

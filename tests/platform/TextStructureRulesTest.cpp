@@ -90,26 +90,30 @@ TEST(TextStructureRules, ATileSplitsWhereItsLinesTurnFromOneBackgroundToTheOther
     EXPECT_EQ(splitNearness(40, 230), inkContrast);
 }
 
-TEST(TextStructureRules, ARunOfInkLongerThanAStrokeIsAnEdge)
+TEST(TextStructureRules, ARunOfInkLongerThanAStrokeIsAnEdgeUnlessItIsALargeLettersStem)
 {
     const struct
     {
         const char *name;
-        int head;
-        int tail;
-        int before;
-        int after;
+        int length;
+        int thickness;
+        int contrast;
         bool edge;
     } cases[] = {
-        {"a glyph's stem within the tile", 10, 0, 0, 0, false},
-        {"across the tile, on into the next (a large letter's stem)", tileSide, tileSide, 8, 8, false},
-        {"across three tiles (a window's side)", tileSide, tileSide, 16, 17, true},
-        {"from beyond the start, longer than a stroke", 5, 0, 28, 0, true},
-        {"from beyond the end, longer than a stroke", 0, 6, 0, 27, true},
-        {"from beyond the start, as long as a stroke", 5, 0, 27, 0, false},
+        {"a glyph's stem", 10, 1, 200, false},
+        {"a bracket as long as a stroke", longestStroke, 1, 200, false},
+        {"a window's side, one pixel thick", 49, 1, 200, true},
+        {"a rule two pixels thick, a pixel longer than a stroke", longestStroke + 1, 2, 255, true},
+        {"the stem of a slide title's l, 44 px, black on white", 34, 4, 254, false},
+        {"the stem of a 60 px heading's T, light on dark", 46, 6, 180, false},
+        {"a scroll bar's grey thumb", 36, 7, 97, true},
+        {"a window's frame, five pixels of a shade", 48, 5, 126, true},
+        {"a thick black bar far longer than its thickness", 60, 4, 255, true},
+        {"longer than any letter's stem", longestStem + 1, 16, 255, true},
+        {"the side of a highlighted row's fill, thicker than a third of its length", 40, 14, 200, true},
     };
     for (const auto &run : cases)
-        EXPECT_EQ(isEdgeRun(run.head, run.tail, run.before, run.after), run.edge) << run.name;
+        EXPECT_EQ(isEdgeRun(run.length, run.thickness, run.contrast), run.edge) << run.name;
 }
 
 TEST(TextStructureRules, AFrameSideIsThinAndMeetsAnEdgeOfItsColourInACorner)
