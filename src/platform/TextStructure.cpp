@@ -1091,10 +1091,12 @@ void TextStructure::cutIntoLines(const QImage &grey, const std::vector<bool> &in
     }
     if (pieces.size() > 1) {
         for (const QRect &piece : pieces) {
-            // A sign or two standing apart in a line (a brace, an equals sign) keeps the line's height: cut to its
-            // own rows, it would fall apart in strokes or lose its place among the glyphs. A word whose own rows fill
-            // less than half of a band that something else beside it makes tall (a frame's piece, a scroll bar) is cut
-            // to them.
+            // A sign or two standing apart in a line (a brace, a number in an editor's gutter) is a line of its own,
+            // on its own rows where they are clearly fewer than the band's: the band's height is that of the tallest
+            // letters of the row beside it, and given to the reader with the blank rows above or below, a figure loses
+            // its first stroke. A word whose own rows fill less than half of a band that something else beside it
+            // makes tall (a frame's piece, a scroll bar) is cut further, and so is a sign that falls apart in strokes
+            // (an equals sign).
             int top = piece.bottom();
             int bottom = piece.top();
             for (int y = piece.top(); y <= piece.bottom(); ++y) {
@@ -1106,10 +1108,12 @@ void TextStructure::cutIntoLines(const QImage &grey, const std::vector<bool> &in
                     }
                 }
             }
-            if (isLineAsItIs(bottom - top + 1, piece.size(), band.height(), lineHeight))
-                lines.append(piece);
-            else
+            if (!isLineAsItIs(bottom - top + 1, piece.size(), band.height(), lineHeight))
                 cutIntoLines(grey, ink, area, piece, lineHeight, lines);
+            else if (isCutToItsOwnRows(bottom - top + 1, band.height()))
+                lines.append(QRect(piece.left(), top, piece.width(), bottom - top + 1));
+            else
+                lines.append(piece);
         }
         return;
     }

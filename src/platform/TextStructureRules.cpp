@@ -146,4 +146,9 @@ bool isLineAsItIs(int ownHeight, QSize piece, int bandHeight, int lineHeight)
         && (lineHeight == 0 || bandHeight <= lineHeight * 2);
 }
 
+bool isCutToItsOwnRows(int ownHeight, int bandHeight)
+{
+    return ownHeight * 5 < bandHeight * 4;
+}
+
 } // namespace TextStructureRules

@@ -184,4 +184,9 @@ bool standsFarApart(const InkRun &first, int gap, int restHeight);
 // rows fill less (beside a frame's piece or a scroll bar that makes the band tall) is cut further.
 bool isLineAsItIs(int ownHeight, QSize piece, int bandHeight, int lineHeight);
 
+// Whether such a piece, whose own ink spans `ownHeight` of the band's `bandHeight` rows, is a line on its own rows
+// rather than on the band's: where they are fewer than four fifths of the band's (a line number beside a line with
+// tall letters and descenders). A pixel or two less changes nothing for a reader.
+bool isCutToItsOwnRows(int ownHeight, int bandHeight);
+
 } // namespace TextStructureRules

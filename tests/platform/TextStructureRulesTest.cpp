@@ -308,3 +308,21 @@ TEST(TextStructureRules, APieceOfALineIsALineAsItIsOrCutFurther)
         EXPECT_EQ(isLineAsItIs(piece.ownHeight, piece.piece, piece.bandHeight, piece.lineHeight), piece.asItIs)
             << piece.name;
 }
+
+TEST(TextStructureRules, APieceKeptWholeIsCutToItsOwnRowsWhereTheyAreClearlyFewer)
+{
+    const struct
+    {
+        const char *name;
+        int ownHeight;
+        int bandHeight;
+        bool ownRows;
+    } cases[] = {
+        {"a line number beside letters with descenders", 10, 14, true},
+        {"a number beside a cursor a few rows taller", 11, 17, true},
+        {"an icon a pixel or two shorter than its row", 17, 21, false},
+        {"a brace as tall as its row", 14, 14, false},
+    };
+    for (const auto &piece : cases)
+        EXPECT_EQ(isCutToItsOwnRows(piece.ownHeight, piece.bandHeight), piece.ownRows) << piece.name;
+}
