@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <optional>
 
+using namespace TextStructureRules;
+
 TextStructure::TextStructure(QImage &grey, std::function<bool()> stopping)
     : m_width(grey.width())
     , m_height(grey.height())
@@ -53,12 +55,9 @@ TextStructure::TextStructure(QImage &grey, std::function<bool()> stopping)
         if (column == 0 || row == 0 || column + 1 == m_columns || row + 1 == m_rows)
             return std::nullopt;
         const std::size_t index = std::size_t(row) * m_columns + column;
-        const std::array<int, 4> around {m_background[index - 1], m_background[index + 1],
-            m_background[index - std::size_t(m_columns)], m_background[index + std::size_t(m_columns)]};
-        const auto [lowest, highest] = std::minmax_element(around.cbegin(), around.cend());
-        if (*highest - *lowest > backgroundSpread || std::abs(*lowest - int(m_background[index])) < inkContrast)
-            return std::nullopt;
-        return *lowest;
+        return backgroundAround(m_background[index],
+            {m_background[index - 1], m_background[index + 1], m_background[index - std::size_t(m_columns)],
+                m_background[index + std::size_t(m_columns)]});
     };
     // The tiles to judge in the next round: all at first, then those that a change in the round before may sway (a
     // tile whose rival's escape a change may alter lies up to two tiles from it, and bears witness for tiles up to two
@@ -338,7 +337,7 @@ TextStructure::TileLevels TextStructure::measure(const QImage &grey, const QRect
         if (std::abs(level - levels.background) >= inkContrast)
             ink += histogram[level];
     }
-    levels.textLike = best * 5 >= area * 2 && ink >= minimumInk;
+    levels.textLike = looksTextLike(best, area, ink);
     levels.share = best * 100 / area;
     levels.blank = ink == 0;
     // Another level far from the background that holds nearly as much of the tile.
@@ -348,7 +347,7 @@ TextStructure::TileLevels TextStructure::measure(const QImage &grey, const QRect
             && (rival < 0 || around[std::size_t(level)] > around[std::size_t(rival)]))
             rival = level;
     }
-    if (!background && rival >= 0 && around[std::size_t(rival)] * 32 >= area)
+    if (!background && rival >= 0 && isRival(around[std::size_t(rival)], area))
         levels.rival = meanAround(rival);
     return levels;
 }
@@ -535,41 +534,25 @@ void TextStructure::findSplit(const QImage &grey, int column, int row)
         const std::size_t step = vertical ? 1 : std::size_t(m_columns);
         const int before = m_background[index - step];
         const int after = m_background[index + step];
-        const int difference = std::abs(before - after);
-        if (difference <= backgroundSpread)
+        if (std::abs(before - after) <= backgroundSpread)
             continue;
-        // Backgrounds that differ only gently (a gutter beside an editor's page, a side panel) meet at a sharp
-        // border, each side of one level all along; a gradient passes from one to the other over the whole tile.
-        const bool gentle = difference < inkContrast;
-        const int nearness = gentle ? difference / 3 : inkContrast;
+        const int nearness = splitNearness(before, after);
         const int length = vertical ? tile.width() : tile.height();
         const int across = vertical ? tile.height() : tile.width();
-        // The last line of the tile on the first background, and the first on the second.
-        int lastBefore = -1;
-        int firstAfter = length;
-        bool ordered = true;
-        for (int offset = 0; offset < length && ordered; ++offset) {
-            int nearBefore = 0;
-            int nearAfter = 0;
+        std::vector<SplitLine> lines(static_cast<std::size_t>(length));
+        for (int offset = 0; offset < length; ++offset) {
+            SplitLine &line = lines[std::size_t(offset)];
             for (int i = 0; i < across; ++i) {
                 const int level = vertical ? grey.constScanLine(tile.top() + i)[tile.left() + offset]
                                            : grey.constScanLine(tile.top() + offset)[tile.left() + i];
                 const int fromBefore = std::abs(level - before);
                 const int fromAfter = std::abs(level - after);
-                nearBefore += fromBefore < nearness && fromBefore < fromAfter ? 1 : 0;
-                nearAfter += fromAfter < nearness && fromAfter < fromBefore ? 1 : 0;
-            }
-            // A line with a glyph across it holds pixels of both sides' levels (the glyph's anti-aliased edges): it
-            // belongs to neither.
-            if (nearBefore * 2 > across && nearAfter * 4 < across) {
-                ordered = firstAfter == length;
-                lastBefore = offset;
-            } else if (nearAfter * 2 > across && nearBefore * 4 < across && firstAfter == length) {
-                firstAfter = offset;
+                line.nearBefore += fromBefore < nearness && fromBefore < fromAfter ? 1 : 0;
+                line.nearAfter += fromAfter < nearness && fromAfter < fromBefore ? 1 : 0;
             }
         }
-        if (ordered && lastBefore >= 0 && firstAfter < length && (!gentle || firstAfter - lastBefore <= 2)) {
-            m_split[index] = {vertical ? Split::Vertical : Split::Horizontal, uchar(lastBefore), uchar(firstAfter),
+        if (const auto split = splitBetween(lines, across, std::abs(before - after) < inkContrast)) {
+            m_split[index] = {vertical ? Split::Vertical : Split::Horizontal, uchar(split->first), uchar(split->second),
                 uchar(before), uchar(after)};
             return;
         }
@@ -600,13 +583,12 @@ TextStructure::Crossing TextStructure::crossingEdges(const QImage &grey, const Q
     // The pixels of a rounded corner, anti-aliased, may be no more than half as far from the background as ink.
     const auto isFaintInk
         = [&](int x, int y) { return std::abs(int(grey.constScanLine(y)[x]) - backgroundAt(x, y)) >= inkContrast / 2; };
-    constexpr int longestStroke = 2 * tileSide;
-    // How far the ink at `x`, `y` goes on from the measured square in the direction `dx`, `dy`, up to a stroke's
-    // length: each pixel far from the background of its own place (a change of background is no line).
+    // How far the ink at `x`, `y` goes on from the measured square in the direction `dx`, `dy`, up to a large
+    // letter's stem: each pixel far from the background of its own place (a change of background is no line).
     const auto reach = [&](int x, int y, int dx, int dy) {
         int length = 0;
         for (x += dx, y += dy;
-             length <= longestStroke && x >= 0 && y >= 0 && x < grey.width() && y < grey.height() && isInk(x, y);
+             length <= longestStem && x >= 0 && y >= 0 && x < grey.width() && y < grey.height() && isInk(x, y);
              x += dx, y += dy)
             ++length;
         return length;
@@ -617,13 +599,6 @@ TextStructure::Crossing TextStructure::crossingEdges(const QImage &grey, const Q
         for (int x = 0; x < tileSide; ++x)
             ink[std::size_t(y)][std::size_t(x)] = isInk(measured.left() + x, measured.top() + y);
     }
-    // Whether the run of ink that starts at one end of a row (or column) of `length` pixels inside the square, going
-    // on beyond it for `before` and `after` pixels, is longer than a stroke.
-    const auto tooLong = [](int head, int tail, int before, int after) {
-        return head == tileSide
-            ? tileSide + before + after > longestStroke
-            : (head > 0 && head + before > longestStroke) || (tail > 0 && tail + after > longestStroke);
-    };
     const auto inImage
         = [&](QPoint at) { return at.x() >= 0 && at.y() >= 0 && at.x() < grey.width() && at.y() < grey.height(); };
     // The length of the run of ink through `at` in `direction` and back, up to a stroke's length each way.
@@ -652,7 +627,7 @@ TextStructure::Crossing TextStructure::crossingEdges(const QImage &grey, const Q
     // run across it longer than a stroke that goes on to one side (the frame's top or bottom). A divider between two
     // boxes meets such edges at both ends, going on to both sides. A glyph's stem stands apart from a rule by blank
     // space or on one, is thicker where it is as long, and the glyph that touches a rule is seldom of its colour.
-    const auto isFrameSide = [&](QPoint first, QPoint last, QPoint forward) {
+    const auto isSideOfFrame = [&](QPoint first, QPoint last, QPoint forward) {
         const int length = (last - first).manhattanLength() + 1;
         if (length < shortestFrameSide)
             return false;
@@ -664,12 +639,11 @@ TextStructure::Crossing TextStructure::crossingEdges(const QImage &grey, const Q
         for (int i = 0; i < length; ++i) {
             const QPoint at = first + forward * i;
             levels.push_back(grey.constScanLine(at.y())[at.x()]);
-            if (i >= 2 && i < length - 2 && runThrough(at, across) > thinFrame && ++thick * 4 > length - 4)
+            if (i >= 2 && i < length - 2 && runThrough(at, across) > thinFrame && tooThickForFrameSide(length, ++thick))
                 return false;
         }
         std::nth_element(levels.begin(), levels.begin() + length / 2, levels.end());
         const int level = levels[std::size_t(length / 2)];
-        enum class Meeting { None, Corner, Rule };
         // The ink searched around an end: no further than a corner reaches beyond it and to either side of it.
         constexpr int searchedAcross = 2 * cornerReach + 1;
         const auto meetsEdge = [&](QPoint end, QPoint out) {
@@ -684,9 +658,8 @@ TextStructure::Crossing TextStructure::crossingEdges(const QImage &grey, const Q
                     // A corner, where the edge goes on to one side of the side's end only; else a rule that the side
                     // stands on or crosses, as a divider between two boxes does, or a stroke (a bracket over a rule
                     // under its line).
-                    const int aside = (at - end).x() * across.x() + (at - end).y() * across.y();
-                    return aside - run->first >= -thinFrame || aside + run->second <= thinFrame ? Meeting::Corner
-                                                                                                : Meeting::Rule;
+                    return meetingAt(
+                        (at - end).x() * across.x() + (at - end).y() * across.y(), run->first, run->second);
                 }
                 for (int dy = -1; dy <= 1; ++dy) {
                     for (int dx = -1; dx <= 1; ++dx) {
@@ -712,10 +685,7 @@ TextStructure::Crossing TextStructure::crossingEdges(const QImage &grey, const Q
             const auto onward = runOfLevel(end, out, level);
             return end + out * (onward ? qMin(onward->second, cornerReach) : 0);
         };
-        const Meeting before = meetsEdge(sideEnd(first, -forward), -forward);
-        const Meeting after = meetsEdge(sideEnd(last, forward), forward);
-        return before == Meeting::Corner || after == Meeting::Corner
-            || (before != Meeting::None && after != Meeting::None);
+        return isFrameSide(meetsEdge(sideEnd(first, -forward), -forward), meetsEdge(sideEnd(last, forward), forward));
     };
     // The rows of the square, then its columns.
     for (const bool vertical : {false, true}) {
@@ -737,7 +707,20 @@ TextStructure::Crossing TextStructure::crossingEdges(const QImage &grey, const Q
             const QPoint end = start + forward * (tileSide - 1);
             const int before = head > 0 ? reach(start.x(), start.y(), -forward.x(), -forward.y()) : 0;
             const int after = tail > 0 ? reach(end.x(), end.y(), forward.x(), forward.y()) : 0;
-            if (tooLong(head, tail, before, after)) {
+            // Each run is as thick as the ink across it at the middle of its part in the square; only a run longer
+            // than a thin stroke is measured.
+            const QPoint across(forward.y(), forward.x());
+            const auto isEdge = [&](int length, int from, int count) {
+                if (length <= longestStroke)
+                    return false;
+                const QPoint middle = start + forward * (from + count / 2);
+                return isEdgeRun(length, runThrough(middle, across),
+                    std::abs(int(grey.constScanLine(middle.y())[middle.x()]) - backgroundAt(middle.x(), middle.y())));
+            };
+            const bool edge = head == tileSide ? isEdge(tileSide + before + after, 0, tileSide)
+                                               : (head > 0 && isEdge(head + before, 0, head))
+                    || (tail > 0 && isEdge(tail + after, tileSide - tail, tail));
+            if (edge) {
                 (vertical ? crossing.columns : crossing.rows)
                     |= quint16(1u << (vertical ? start.x() - tile.left() : start.y() - tile.top()));
                 continue;
@@ -754,7 +737,7 @@ TextStructure::Crossing TextStructure::crossingEdges(const QImage &grey, const Q
             }
             bool side = false;
             for (const QLine &run : runs) {
-                if (isFrameSide(run.p1(), run.p2(), forward)) {
+                if (isSideOfFrame(run.p1(), run.p2(), forward)) {
                     crossing.sides.append(run);
                     side = true;
                 }
@@ -784,7 +767,7 @@ bool TextStructure::isPlain(const QImage &grey, const QRect &line) const
     const int lastRow = area.bottom() / tileSide;
     // A piece of a few signs' width crossed by a stroke as tall as a tile is an icon or a checkbox as often as a
     // glyph: the engine, which tells them apart, reads it.
-    const bool narrow = line.width() < line.height() * 3;
+    const bool narrow = isNarrowPiece(line.size());
     // The background of each tile under the line: in a split tile, that of the side the line lies on; none where the
     // line reaches across the edge.
     const int columns = lastColumn - firstColumn + 1;
@@ -843,11 +826,7 @@ bool TextStructure::isPlain(const QImage &grey, const QRect &line) const
                     differences.push_back(std::abs(*before - *after));
             }
         }
-        constexpr std::size_t fewest = 2;
-        if (differences.size() < fewest)
-            return true;
-        std::nth_element(differences.begin(), differences.begin() + differences.size() / 2, differences.end());
-        return differences[differences.size() / 2] > plainStep;
+        return backgroundSteps(level, next, std::move(differences));
     };
     for (int row = firstRow; row <= lastRow; ++row) {
         for (int column = firstColumn; column <= lastColumn; ++column) {
@@ -954,22 +933,17 @@ void TextStructure::cutIntoLines(const QImage &grey, const std::vector<bool> &in
     // make a thin band of their own close above it: they belong to it. So do the strokes of a sign standing alone
     // (an equals sign), thin bands close together. A band much taller than the bands around it is a block of several
     // lines that touch (a dialog over a window's tool bar and page), and a line above it is none of its marks.
-    std::vector<int> bandHeights;
-    for (const QRect &band : bands)
-        bandHeights.push_back(band.height());
-    int usualBand = 0;
-    if (!bandHeights.empty()) {
-        std::nth_element(bandHeights.begin(), bandHeights.begin() + bandHeights.size() / 2, bandHeights.end());
-        usualBand = bandHeights[bandHeights.size() / 2];
-    }
+    const auto heightsOf = [](const QList<QRect> &rects) {
+        std::vector<int> heights;
+        for (const QRect &rect : rects)
+            heights.push_back(rect.height());
+        return heights;
+    };
+    const int usualBand = upperMedian(heightsOf(bands));
     for (qsizetype i = 0; i + 1 < bands.size();) {
         const QRect &above = bands.at(i);
         const QRect &body = bands.at(i + 1);
-        const int gap = body.top() - above.bottom() - 1;
-        const bool strokes = above.height() <= thinStroke && body.height() <= thinStroke && gap <= 2 * thinStroke;
-        const bool marks = above.height() * 2 < body.height() && gap * 4 <= body.height()
-            && (lineHeight > 0 ? body.height() <= lineHeight * 2 : body.height() <= usualBand * 2);
-        if (marks || strokes) {
+        if (joinsBandBelow(above.height(), body.height(), body.top() - above.bottom() - 1, lineHeight, usualBand)) {
             bands[i + 1] = above | body;
             bands.removeAt(i);
         } else {
@@ -979,13 +953,8 @@ void TextStructure::cutIntoLines(const QImage &grey, const std::vector<bool> &in
     if (bands.isEmpty())
         return;
     if (bands.size() > 1) {
-        if (lineHeight == 0) {
-            std::vector<int> heights;
-            for (const QRect &band : bands)
-                heights.push_back(band.height());
-            std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
-            lineHeight = heights[heights.size() / 2];
-        }
+        if (lineHeight == 0)
+            lineHeight = upperMedian(heightsOf(bands));
         for (const QRect &band : bands)
             cutIntoLines(grey, ink, area, band, lineHeight, lines);
         return;
@@ -1010,7 +979,7 @@ void TextStructure::cutIntoLines(const QImage &grey, const std::vector<bool> &in
     }
     // A band much taller than the lines around it holds several, joined by something beside them (a picture, a
     // frame): the gap between them and it is measured against a line.
-    const int widestSpace = qMax(8, (lineHeight > 0 ? qMin(band.height(), lineHeight) : band.height()) * 3 / 2);
+    const int widestGap = widestSpace(band.height(), lineHeight);
     QList<QRect> pieces;
     int start = -1;
     int lastInk = -1;
@@ -1022,7 +991,7 @@ void TextStructure::cutIntoLines(const QImage &grey, const std::vector<bool> &in
         }
         if (start < 0) {
             start = x;
-        } else if (walled || x - lastInk - 1 > widestSpace) {
+        } else if (walled || x - lastInk - 1 > widestGap) {
             pieces.append(QRect(band.left() + start, band.top(), lastInk + 1 - start, band.height()));
             start = x;
         }
@@ -1039,7 +1008,6 @@ void TextStructure::cutIntoLines(const QImage &grey, const std::vector<bool> &in
     // or where a first run stands apart from the rest by half as much again as the rest is tall (the gap that divides
     // pieces, measured against the label rather than against the icon that makes the band tall). The label is then read
     // alone on its own rows.
-    constexpr int mostLeadingIcons = 4;
     const auto inkRows = [&](int left, int right) {
         int top = band.bottom();
         int bottom = band.top();
@@ -1071,17 +1039,8 @@ void TextStructure::cutIntoLines(const QImage &grey, const std::vector<bool> &in
     const auto hasInk = [&](int x) { return columnInk[std::size_t(x - band.left())] > 0; };
     for (qsizetype i = 0; i < pieces.size(); ++i) {
         const QRect piece = pieces.at(i);
-        // The first runs of columns with ink: their first and last columns, their ink's top and bottom rows, and how
-        // many pixels of ink they hold.
-        struct Run
-        {
-            int left;
-            int right;
-            int top;
-            int bottom;
-            int ink;
-        };
-        QList<Run> runs;
+        // The first runs of columns with ink.
+        QList<InkRun> runs;
         for (int x = piece.left(); x <= piece.right() && runs.size() <= mostLeadingIcons;) {
             int right = x;
             while (right < piece.right() && hasInk(right + 1))
@@ -1099,31 +1058,27 @@ void TextStructure::cutIntoLines(const QImage &grey, const std::vector<bool> &in
             const std::pair<int, int> rest = inkRows(runs.at(k + 1).left, piece.right());
             const int restTop = rest.first;
             const int restBottom = rest.second;
-            const int restHeight = restBottom - restTop + 1;
             const auto isIcon = [&](qsizetype j) {
-                const Run &run = runs.at(j);
-                const int width = run.right - run.left + 1;
-                const int height = run.bottom - run.top + 1;
-                const bool taller
-                    = height * 20 >= restHeight * 23 && run.top <= restTop + 1 && run.bottom >= restBottom - 1;
-                const bool mark = height * 2 <= restHeight && width * 2 >= height * 3 && run.ink * 2 >= width * height;
-                if (width > height * 2 || height > width * 2 || !(taller || mark))
+                const InkRun &run = runs.at(j);
+                if (!hasIconShape(run, restTop, restBottom))
                     return false;
-                const int gap = runs.at(j + 1).left - run.right - 1;
-                if (gap >= qMax(4, height / 3))
+                switch (iconGap(run.height(), runs.at(j + 1).left - run.right - 1)) {
+                case IconGap::Apart:
                     return true;
-                return gap >= 2
-                    && std::abs(inkDistance(run.left, run.right) - inkDistance(runs.at(k + 1).left, piece.right()))
-                    >= inkContrast;
+                case IconGap::ByColour:
+                    return ofOtherColours(
+                        inkDistance(run.left, run.right), inkDistance(runs.at(k + 1).left, piece.right()));
+                case IconGap::Joined:
+                    break;
+                }
+                return false;
             };
             bool allIcons = true;
             for (qsizetype j = 0; j <= k && allIcons; ++j)
                 allIcons = isIcon(j);
-            const Run &first = runs.at(0);
-            const int firstWidth = first.right - first.left + 1;
-            const int firstHeight = first.bottom - first.top + 1;
-            const bool farApart = k == 0 && firstWidth <= firstHeight * 2 && firstHeight <= firstWidth * 2
-                && (runs.at(1).left - first.right - 1) * 2 >= restHeight * 3;
+            const InkRun &first = runs.at(0);
+            const bool farApart
+                = k == 0 && standsFarApart(first, runs.at(1).left - first.right - 1, restBottom - restTop + 1);
             if (allIcons || farApart)
                 icons = k + 1;
         }
@@ -1136,10 +1091,12 @@ void TextStructure::cutIntoLines(const QImage &grey, const std::vector<bool> &in
     }
     if (pieces.size() > 1) {
         for (const QRect &piece : pieces) {
-            // A sign or two standing apart in a line (a brace, an equals sign) keeps the line's height: cut to its
-            // own rows, it would fall apart in strokes or lose its place among the glyphs. A word whose own rows fill
-            // less than half of a band that something else beside it makes tall (a frame's piece, a scroll bar) is cut
-            // to them.
+            // A sign or two standing apart in a line (a brace, a number in an editor's gutter) is a line of its own,
+            // on its own rows where they are clearly fewer than the band's: the band's height is that of the tallest
+            // letters of the row beside it, and given to the reader with the blank rows above or below, a figure loses
+            // its first stroke. A word whose own rows fill less than half of a band that something else beside it
+            // makes tall (a frame's piece, a scroll bar) is cut further, and so is a sign that falls apart in strokes
+            // (an equals sign).
             int top = piece.bottom();
             int bottom = piece.top();
             for (int y = piece.top(); y <= piece.bottom(); ++y) {
@@ -1151,11 +1108,12 @@ void TextStructure::cutIntoLines(const QImage &grey, const std::vector<bool> &in
                     }
                 }
             }
-            const bool ownHeight = (bottom - top + 1) * 2 >= piece.height();
-            if (ownHeight && piece.width() <= band.height() * 2 && (lineHeight == 0 || band.height() <= lineHeight * 2))
-                lines.append(piece);
-            else
+            if (!isLineAsItIs(bottom - top + 1, piece.size(), band.height(), lineHeight))
                 cutIntoLines(grey, ink, area, piece, lineHeight, lines);
+            else if (isCutToItsOwnRows(bottom - top + 1, band.height()))
+                lines.append(QRect(piece.left(), top, piece.width(), bottom - top + 1));
+            else
+                lines.append(piece);
         }
         return;
     }

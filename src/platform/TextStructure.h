@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TextStructureRules.h"
+
 #include <QImage>
 #include <QLine>
 #include <QList>
@@ -79,29 +81,9 @@ public:
     Ink inkOf(const QImage &grey, const QRect &line) const;
 
     // The side of the square tiles the structure is measured in.
-    static constexpr int tileSide = 16;
+    static constexpr int tileSide = TextStructureRules::tileSide;
 
 private:
-    // Grey levels on either side of the background's that still count as background (noise, grain).
-    static constexpr int backgroundSpread = 12;
-    // How far from the background a pixel of a glyph is at least, and how many of them a tile with text has.
-    static constexpr int inkContrast = 48;
-    static constexpr int minimumInk = 4;
-    // An edge at least this many tiles long is no part of text.
-    static constexpr int longEdgeTiles = 32;
-    // How far around a line's glyphs the faint edges of their strokes reach.
-    static constexpr int glyphEdge = 2;
-    // The shortest side of a frame, how thin it is, and how far its corner reaches (crossingEdges()).
-    static constexpr int shortestFrameSide = 12;
-    static constexpr int thinFrame = 2;
-    static constexpr int cornerReach = 5;
-    // The thickest stroke of a sign that stands alone, as the bars of an equals sign.
-    static constexpr int thinStroke = 3;
-    // The share of its tile, in hundredths, that a background must hold to bear witness for its neighbours'.
-    static constexpr int clearShare = 60;
-    // The largest step of the background between neighbouring tiles of a plain area.
-    static constexpr int plainStep = 8;
-
     struct TileLevels
     {
         int background = 255;

@@ -751,3 +751,28 @@ TEST(TesseractTextRecognizer, TesseractsParallelWorkRunsOnTheCallingThreadOneSec
     EXPECT_EQ(
         sections.threads + region.threads, (QList<QThread *> {QThread::currentThread(), QThread::currentThread()}));
 }
+
+TEST(TesseractTextRecognizer, ASlidesLargeTitleOnAPlainPageIsReadWhole)
+{
+    // A presentation's slide copied as a picture: a large black title above a line of body text on white. The stems
+    // of the title's letters are longer than two tiles, yet no edge: the title is one line, read whole.
+    TesseractTextRecognizer recognizer;
+    for (const int titleSize : {44, 52}) {
+        QImage image(952, 461, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(titleSize);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(QRect(0, 30, image.width(), 90), Qt::AlignCenter, QStringLiteral("Click to add Title"));
+        font.setPixelSize(28);
+        painter.setFont(font);
+        painter.drawText(60, 200, QStringLiteral("Click to add Text"));
+        painter.end();
+        const auto result = recognizer.recognize(image, TextRecognizer::Text);
+        ASSERT_TRUE(result.hasValue()) << qPrintable(result.error());
+        EXPECT_EQ(result->text().value_or(QString()).toStdString(), "Click to add Title\nClick to add Text")
+            << titleSize << " px";
+    }
+}

@@ -335,6 +335,38 @@ TEST(TextStructure, AnEditorsLineNumbersArePlainLinesBesideTheirLinesInTheGutter
     }
 }
 
+TEST(TextStructure, ALineNumberInTheGutterIsALineOnItsOwnRows)
+{
+    // Numbers in a gutter beside lines with tall letters and descenders: each number is a line of its own rows, not
+    // of its row's, which the reader would get with blank rows above and below the figures (reading "12" as "2").
+    QImage image(600, 90, QImage::Format_RGB32);
+    image.fill(QColor(30, 30, 30));
+    QPainter painter(&image);
+    painter.fillRect(0, 0, 40, image.height(), QColor(45, 45, 45));
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setPixelSize(14);
+    painter.setFont(font);
+    const QStringList lines = {QStringLiteral("jumpers, gloves and a rain jacket"),
+        QStringLiteral("quiet evenings: playing cards"), QStringLiteral("Friday's backup of the photos")};
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const int baseline = 24 + int(i) * 20;
+        painter.setPen(QColor(140, 140, 140));
+        painter.drawText(12, baseline, QString::number(i + 12));
+        painter.setPen(QColor(220, 220, 220));
+        painter.drawText(46, baseline, lines.at(i));
+    }
+    painter.end();
+    const int figuresHeight = QFontMetrics(font).tightBoundingRect(QStringLiteral("1234")).height();
+    QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    const QList<QRect> found = linesOf(grey);
+    QList<QRect> numbers;
+    std::copy_if(
+        found.cbegin(), found.cend(), std::back_inserter(numbers), [](const QRect &line) { return line.right() < 40; });
+    ASSERT_EQ(numbers.size(), lines.size()) << describe(found);
+    for (const QRect &number : numbers)
+        EXPECT_LE(number.height(), figuresHeight + 1) << describe({number}) << " figures " << figuresHeight;
+}
+
 TEST(TextStructure, ALabelInsideAOnePixelFrameIsAPlainLineOfItsOwn)
 {
     // A dialog's buttons (a 1-pixel frame with rounded corners around a gradient, one with an icon before its label), a
