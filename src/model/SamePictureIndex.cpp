@@ -73,7 +73,7 @@ QByteArray pixelDigestOfBytes(const QByteArray &bytes)
 
 void SamePictureIndex::add(const QUuid &id, const QString &path)
 {
-    m_entries.append(Entry {id, path, {}, {}, {}, {}});
+    m_entries.append(Entry {id, path, path == m_lastPath ? m_lastFacts : Facts {}});
 }
 
 void SamePictureIndex::rename(const QUuid &from, const QUuid &to)
@@ -97,60 +97,62 @@ qint64 SamePictureIndex::fileSizeOf(const QString &path)
     return status.st_size;
 }
 
-QByteArray SamePictureIndex::byteDigestOf(Entry &entry)
+const QByteArray &SamePictureIndex::byteDigestOf(Entry &entry)
 {
-    if (!entry.byteDigest) {
+    if (!entry.facts.byteDigest) {
         const auto bytes = readPictureFile(entry.path);
-        entry.byteDigest = bytes ? digestOf(*bytes) : QByteArray();
+        entry.facts.byteDigest = bytes ? digestOf(*bytes) : QByteArray();
     }
-    return *entry.byteDigest;
+    return *entry.facts.byteDigest;
 }
 
 QSize SamePictureIndex::pixelSizeOf(Entry &entry)
 {
-    if (!entry.pixelSize) {
+    if (!entry.facts.pixelSize) {
         const auto header = readPictureFile(entry.path, headerBytes);
-        entry.pixelSize = header ? pixelSizeOfBytes(*header) : QSize();
+        entry.facts.pixelSize = header ? pixelSizeOfBytes(*header) : QSize();
     }
-    return *entry.pixelSize;
+    return *entry.facts.pixelSize;
 }
 
-QByteArray SamePictureIndex::pixelDigestOf(Entry &entry)
+const QByteArray &SamePictureIndex::pixelDigestOf(Entry &entry)
 {
-    if (!entry.pixelDigest) {
+    if (!entry.facts.pixelDigest) {
         const auto bytes = readPictureFile(entry.path);
-        entry.pixelDigest = bytes ? pixelDigestOfBytes(*bytes) : QByteArray();
+        entry.facts.pixelDigest = bytes ? pixelDigestOfBytes(*bytes) : QByteArray();
     }
-    return *entry.pixelDigest;
+    return *entry.facts.pixelDigest;
 }
 
 std::optional<QUuid> SamePictureIndex::find(const QString &path)
 {
+    m_lastPath.clear();
     const auto bytes = readPictureFile(path);
     if (!bytes)
         return std::nullopt;
+    m_lastPath = path;
+    m_lastFacts = Facts {bytes->size(), digestOf(*bytes), std::nullopt, std::nullopt};
     // The same bytes first: a file copied from one history to another.
-    const QByteArray bytesDigest = digestOf(*bytes);
     for (Entry &entry : m_entries) {
-        if (!entry.fileSize)
-            entry.fileSize = fileSizeOf(entry.path);
-        if (*entry.fileSize == bytes->size() && byteDigestOf(entry) == bytesDigest)
+        if (!entry.facts.fileSize)
+            entry.facts.fileSize = fileSizeOf(entry.path);
+        if (*entry.facts.fileSize == bytes->size() && byteDigestOf(entry) == *m_lastFacts.byteDigest)
             return entry.id;
     }
     // Else the same pixels, decoded only for pictures of the same size.
     const QSize size = pixelSizeOfBytes(*bytes);
+    m_lastFacts.pixelSize = size;
     if (!size.isValid())
         return std::nullopt;
-    QByteArray pixels;
     for (Entry &entry : m_entries) {
         if (pixelSizeOf(entry) != size)
             continue;
-        if (pixels.isNull()) {
-            pixels = pixelDigestOfBytes(*bytes);
-            if (pixels.isEmpty())
+        if (!m_lastFacts.pixelDigest) {
+            m_lastFacts.pixelDigest = pixelDigestOfBytes(*bytes);
+            if (m_lastFacts.pixelDigest->isEmpty())
                 return std::nullopt;
         }
-        if (pixelDigestOf(entry) == pixels)
+        if (pixelDigestOf(entry) == *m_lastFacts.pixelDigest)
             return entry.id;
     }
     return std::nullopt;

@@ -28,19 +28,27 @@ public:
     std::optional<QUuid> find(const QString &path);
 
 private:
-    struct Entry
+    // What is learnt of a file, each when first needed.
+    struct Facts
     {
-        QUuid id;
-        QString path;
         std::optional<qint64> fileSize; // -1: cannot be read
         std::optional<QByteArray> byteDigest; // empty: cannot be read
         std::optional<QSize> pixelSize; // invalid: no picture
         std::optional<QByteArray> pixelDigest; // empty: does not decode
     };
+    struct Entry
+    {
+        QUuid id;
+        QString path;
+        Facts facts;
+    };
     static qint64 fileSizeOf(const QString &path);
-    QByteArray byteDigestOf(Entry &entry);
-    QSize pixelSizeOf(Entry &entry);
-    QByteArray pixelDigestOf(Entry &entry);
+    static const QByteArray &byteDigestOf(Entry &entry);
+    static QSize pixelSizeOf(Entry &entry);
+    static const QByteArray &pixelDigestOf(Entry &entry);
 
+    // What the last look-up learnt of its file, which serves again when that file is added (an imported picture).
+    QString m_lastPath;
+    Facts m_lastFacts;
     QList<Entry> m_entries;
 };

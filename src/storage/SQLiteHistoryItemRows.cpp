@@ -137,6 +137,7 @@ Result<QList<ClipboardItem>> SQLiteHistoryItemRows::importItems(const QList<Hist
         [&]() -> Result<void> {
             // Each statement is prepared once for all the items.
             LatestItemLookup lookup;
+            std::optional<SQLiteHistoryStatement> byID;
             auto write = prepareRowWrite();
             if (!write)
                 return Result<void>::failure(write.error());
@@ -145,7 +146,7 @@ Result<QList<ClipboardItem>> SQLiteHistoryItemRows::importItems(const QList<Hist
                 const QString contentKey = item.contentKey();
                 const StoredKey key = storedKey(item.kind, contentKey);
                 // The row of the item's id, when there is one: a damaged row counts as other content.
-                auto own = loadItem(item.id);
+                auto own = loadItem(item.id, &byID);
                 if (!own && own.error().value() != HistoryStoreError::decodingFailed)
                     return Result<void>::failure(own.error());
                 const bool idTaken = !own || own->has_value();
@@ -154,7 +155,7 @@ Result<QList<ClipboardItem>> SQLiteHistoryItemRows::importItems(const QList<Hist
                     // A picture's key is made of what is said about it (its source, its tags), not of the picture:
                     // only the item found to show the same image is the same.
                     if (imported.samePictureAs) {
-                        auto same = loadItem(*imported.samePictureAs);
+                        auto same = loadItem(*imported.samePictureAs, &byID);
                         if (!same && same.error().value() != HistoryStoreError::decodingFailed)
                             return Result<void>::failure(same.error());
                         if (same && *same && (**same).kind == ClipboardKind::image)
@@ -545,14 +546,24 @@ Result<std::optional<ClipboardItem>> SQLiteHistoryItemRows::findLatestItem(
     return std::optional<ClipboardItem>(std::move(item).value());
 }
 
-Result<std::optional<ClipboardItem>> SQLiteHistoryItemRows::loadItem(const QUuid &id)
+Result<std::optional<ClipboardItem>> SQLiteHistoryItemRows::loadItem(
+    const QUuid &id, std::optional<SQLiteHistoryStatement> *kept)
 {
     using R = Result<std::optional<ClipboardItem>>;
     if (auto opened = m_connection.open(); !opened)
         return R::failure(opened.error());
-    auto statement = m_connection.prepare("SELECT payload, copiedAt, searchText FROM clips WHERE id = ? LIMIT 1;");
-    if (!statement)
-        return R::failure(statement.error());
+    std::optional<SQLiteHistoryStatement> own;
+    std::optional<SQLiteHistoryStatement> &statement = kept ? *kept : own;
+    if (statement) {
+        statement->reset();
+    } else {
+        auto prepared = m_connection.prepare("SELECT payload, copiedAt, searchText FROM clips WHERE id = ? LIMIT 1;");
+        if (!prepared)
+            return R::failure(prepared.error());
+        statement.emplace(std::move(prepared).value());
+    }
+    // A statement kept for the next lookup ends its read here, before anything is written.
+    const auto ended = qScopeGuard([&statement] { statement->reset(); });
     if (auto bound = statement->bindText(1, Coding::uuidString(id)); !bound)
         return R::failure(bound.error());
     auto row = statement->next();

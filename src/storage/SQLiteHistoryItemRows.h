@@ -79,7 +79,9 @@ private:
     // Binds every column of a row write but the search text (6) and the key (7).
     static Result<void> bindRow(
         SQLiteHistoryStatement &statement, const ClipboardItem &item, const QByteArray &payload);
-    Result<std::optional<ClipboardItem>> loadItem(const QUuid &id);
+    // `kept`, when given, holds the statement from one look-up to the next.
+    Result<std::optional<ClipboardItem>> loadItem(
+        const QUuid &id, std::optional<SQLiteHistoryStatement> *kept = nullptr);
     Result<QList<RemovableItem>> removableItems(
         SQLiteHistoryStatement &query, const RetentionPolicy *policy, double *recheckFrom);
     Result<void> deleteItems(const QList<QUuid> &ids);
