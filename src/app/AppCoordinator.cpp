@@ -64,7 +64,7 @@ AppCoordinator::AppCoordinator(Dependencies dependencies, QObject *parent)
     , m_linkPreviews(std::make_unique<LinkPreviewRequests>(m_model, m_historyStore, *m_historyWrites,
           dependencies.linkPreviewFetcher, m_supportFolder, dependencies.scheduler, m_clock))
     , m_archive(std::make_unique<HistoryArchiveCommands>(m_model, m_historyStore, m_clipboardMonitor,
-          dependencies.fileDialogs, m_supportFolder.path(), [this] { loadHistory(); }))
+          dependencies.fileDialogs, dependencies.alerts, m_supportFolder.path(), [this] { loadHistory(); }))
     , m_fileCommands(std::make_unique<FileCommands>(m_model, dependencies.fileDialogs, dependencies.launcher,
           dependencies.defaultApplications, dependencies.alerts))
     , m_opening(std::make_unique<HistoryOpening>(m_model, m_historyStore, *m_itemCommands, m_supportFolder,

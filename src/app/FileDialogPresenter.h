@@ -17,6 +17,9 @@ public:
         QString proposedName; // the file name offered at first
         QString nameFilter; // "PNG image (*.png)"; empty: any name
         QString defaultSuffix; // without the dot; added to a name typed without it
+        // A folder whose name ends in this (dot included) is a document saved as a folder: choosing it chooses it as
+        // the place to save to, rather than entering it. Empty: every folder is entered.
+        QString folderDocumentSuffix;
     };
     using Completion = std::function<void(const std::optional<QString> &path)>;
 

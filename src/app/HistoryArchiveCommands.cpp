@@ -1,20 +1,23 @@
 #include "HistoryArchiveCommands.h"
 
+#include "AlertPresenter.h"
 #include "AppModel.h"
 #include "FileDialogPresenter.h"
 #include "Localization.h"
 #include "PasteboardMonitor.h"
 
+#include <QFileInfo>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
 HistoryArchiveCommands::HistoryArchiveCommands(AppModel &model, HistoryStore &store,
-    PasteboardMonitor &clipboardMonitor, FileDialogPresenter &fileDialogs, QString supportDirectory,
-    std::function<void()> reloadHistory)
+    PasteboardMonitor &clipboardMonitor, FileDialogPresenter &fileDialogs, AlertPresenter &alerts,
+    QString supportDirectory, std::function<void()> reloadHistory)
     : m_model(model)
     , m_store(store)
     , m_clipboardMonitor(clipboardMonitor)
     , m_fileDialogs(fileDialogs)
+    , m_alerts(alerts)
     , m_supportDirectory(std::move(supportDirectory))
     , m_reloadHistory(std::move(reloadHistory))
 { }
@@ -37,14 +40,33 @@ QString HistoryArchiveCommands::importMessage(const HistoryArchiveImport &import
     QString message = localized(QStringLiteral("Imported %@ and %@."),
         {localized(QStringLiteral("%d items"), {import.itemCount}),
             localized(QStringLiteral("%d tags"), {import.tagCount})});
-    if (import.storedItemCount > listLimit) {
-        message += QLatin1Char(' ')
-            + localized(
+    // The list holds every favourite, and the newest of the others up to its limit.
+    const qint64 others = import.storedItemCount - import.storedFavoriteCount;
+    if (others > listLimit) {
+        message += QLatin1Char(' ');
+        if (import.storedFavoriteCount > 0) {
+            message += localized(QStringLiteral("The list shows every favorite and the newest %d of the other %d items "
+                                                "in the history; the rest are kept but not listed."),
+                {listLimit, others});
+        } else {
+            message += localized(
                 QStringLiteral(
                     "The list shows the newest %d of the %d items in the history; the rest are kept but not listed."),
                 {listLimit, import.storedItemCount});
+        }
     }
     return message;
+}
+
+bool HistoryArchiveCommands::mayReplace(const QString &destination)
+{
+    const QFileInfo there(destination);
+    if (!there.exists() && !there.isSymLink())
+        return true;
+    return m_alerts.confirm(
+        localized(QStringLiteral("“%@” already exists. Do you want to replace it?"), {there.fileName()}),
+        localized(QStringLiteral("What is there now is replaced by the new archive once the export has finished.")),
+        localized(QStringLiteral("Replace")), localized(QStringLiteral("Cancel")));
 }
 
 VarnistoArchiveProgress HistoryArchiveCommands::forwardedProgress(ArchiveProgress progress)
@@ -65,10 +87,12 @@ bool HistoryArchiveCommands::exportHistoryArchive(ArchiveProgress progress, Expo
     const std::optional<QString> chosen = m_fileDialogs.chooseSaveLocation(
         {localized(QStringLiteral("Export History and Tags")), QStringLiteral("Varnisto Export") + archiveSuffix,
             localized(QStringLiteral("Varnisto Archive")) + QStringLiteral(" (*") + archiveSuffix + QLatin1Char(')'),
-            archiveSuffix.mid(1)});
+            archiveSuffix.mid(1), archiveSuffix});
     if (!chosen || chosen->isEmpty())
         return false;
     const QString destination = archiveDestination(*chosen);
+    if (!mayReplace(destination))
+        return false;
 
     m_running = true;
     HistoryStore &store = m_store;
@@ -115,6 +139,8 @@ bool HistoryArchiveCommands::importHistoryArchive(ArchiveProgress progress, Impo
             // The list holds only the newest items: the user is told when the history has grown past them.
             if (const auto ids = store.loadItemIDs())
                 result->storedItemCount = ids->size();
+            if (const auto favorites = store.loadRecentItemOrder(1, HistoryStore::OrderKeys::favorites))
+                result->storedFavoriteCount = favorites->size();
         }
         QMetaObject::invokeMethod(
             this,

@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class AlertPresenter;
 class AppModel;
 class FileDialogPresenter;
 class HistoryStore;
@@ -20,8 +21,10 @@ struct HistoryArchiveImport : VarnistoArchiveImportResult
 {
     // The items in the history after the import; -1 when they could not be counted.
     qint64 storedItemCount = -1;
+    // The favourites among them, which the list shows whatever their age.
+    qint64 storedFavoriteCount = 0;
     // "Imported 3 items and 2 tags.", and when the history holds more items than the list shows, that only the
-    // newest are listed and the others are kept.
+    // newest are listed (beside every favourite) and the others are kept.
     QString message;
 };
 
@@ -39,14 +42,16 @@ public:
     using ImportCompletion = std::function<void(const Expected<HistoryArchiveImport, VarnistoArchiveError> &)>;
 
     // The name an archive folder ends in, dot included.
-    static inline const QString archiveSuffix = QStringLiteral(".varnistoarchive");
+    static inline const QString archiveSuffix = VarnistoArchiveService::archiveSuffix;
 
     // `reloadHistory` loads the history into the model afresh (after an import).
     HistoryArchiveCommands(AppModel &model, HistoryStore &store, PasteboardMonitor &clipboardMonitor,
-        FileDialogPresenter &fileDialogs, QString supportDirectory, std::function<void()> reloadHistory);
+        FileDialogPresenter &fileDialogs, AlertPresenter &alerts, QString supportDirectory,
+        std::function<void()> reloadHistory);
     // Waits for the operation still running: it works on the store, which must outlive it.
     ~HistoryArchiveCommands() override;
 
+    // Asks where to export; something already there under the chosen name is replaced only when the user says so.
     bool exportHistoryArchive(ArchiveProgress progress, ExportCompletion completion);
     bool importHistoryArchive(ArchiveProgress progress, ImportCompletion completion);
 
@@ -58,6 +63,8 @@ private:
     static QString archiveDestination(const QString &chosenPath);
     // The message of a finished import, for the list's limit of items.
     static QString importMessage(const HistoryArchiveImport &import, qint64 listLimit);
+    // Whether the export may go to the destination: nothing stands there, or the user chose to replace it.
+    bool mayReplace(const QString &destination);
     // A progress function for the worker that hands each report to the main thread.
     VarnistoArchiveProgress forwardedProgress(ArchiveProgress progress);
 
@@ -65,6 +72,7 @@ private:
     HistoryStore &m_store;
     PasteboardMonitor &m_clipboardMonitor;
     FileDialogPresenter &m_fileDialogs;
+    AlertPresenter &m_alerts;
     const QString m_supportDirectory;
     const std::function<void()> m_reloadHistory;
     bool m_running = false;

@@ -114,10 +114,26 @@ HistoryStore::Result<QList<ClipboardItem>> HistoryStore::loadRecentItemOrder(qin
     return items;
 }
 
-HistoryStore::Result<QList<ClipboardItem>> HistoryStore::importItems(const QList<ClipboardItem> &items)
+HistoryStore::Result<QList<ClipboardItem>> HistoryStore::importItems(const QList<ImportedItem> &imported)
 {
+    QList<ClipboardItem> items;
+    items.reserve(imported.size());
+    for (const ImportedItem &one : imported)
+        items.append(one.item);
     if (auto written = upsertItems(items); !written)
         return Result<QList<ClipboardItem>>::failure(written.error());
+    return items;
+}
+
+HistoryStore::Result<QList<ClipboardItem>> HistoryStore::loadItemsOfKind(ClipboardKind kind)
+{
+    const auto ids = loadItemIDs();
+    if (!ids)
+        return Result<QList<ClipboardItem>>::failure(ids.error());
+    auto items = loadItems(*ids);
+    if (!items)
+        return items;
+    items->removeIf([kind](const ClipboardItem &item) { return item.kind != kind; });
     return items;
 }
 

@@ -170,14 +170,22 @@ public:
     // Writes several items in one go (one transaction). On a failed write the items before the failing one
     // stay stored and the rest are not written, as if they had been written one by one.
     virtual Result<void> upsertItems(const QList<ClipboardItem> &items) = 0;
-    // Writes imported items in one go, as upsertItems does, except that an item whose kind and content key are those
-    // of a stored item of another id becomes that item (a picture excepted: its key does not tell one picture from
-    // another), merged as a repeated copy is: the later copy's content, copy time and title (the earlier title when it
-    // has none), the earlier first copy time, the larger copy count (an archive imported twice counts its copies
-    // once), the tags of both, a favourite when either is; a picture, recognised text or link preview the stored item
-    // has stays. Answers each item as it was written, in the order given. A store that cannot find items by their
-    // content writes them by id.
-    virtual Result<QList<ClipboardItem>> importItems(const QList<ClipboardItem> &items);
+    // An item an import brings. A picture's key does not tell one picture from another: the importer finds the stored
+    // picture that shows the same image, if any.
+    struct ImportedItem
+    {
+        ClipboardItem item;
+        std::optional<QUuid> samePictureAs;
+    };
+    // Writes imported items in one go, as upsertItems does, except that an item the history holds already becomes that
+    // item, merged as a repeated copy is (MergedCopy): the stored item of its id when that holds the same content, else
+    // the newest stored item of its kind and content key, and for a picture only the item named as showing the same
+    // image. An item of other content than the stored item of its id is a new item under a new id, so that no text
+    // either side holds is lost and the outcome does not hang on the items' order. Answers each item as it was
+    // written, in the order given. A store that cannot find items by their content writes them by id.
+    virtual Result<QList<ClipboardItem>> importItems(const QList<ImportedItem> &items);
+    // Every readable stored item of the kind. This one reads every item and keeps those of the kind.
+    virtual Result<QList<ClipboardItem>> loadItemsOfKind(ClipboardKind kind);
     // After a paste or copy: a new copy time and/or one more copy. Nothing when the id is not stored.
     virtual Result<std::optional<ClipboardItem>> touchItem(
         const QUuid &id, const std::optional<QDateTime> &copiedAt, bool incrementCopyCount)

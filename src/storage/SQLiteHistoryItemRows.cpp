@@ -3,6 +3,7 @@
 #include "SQLiteHistoryItemRows.h"
 
 #include "CompactHolding.h"
+#include "MergedCopy.h"
 #include "SQLiteHistoryInternals.h"
 #include "SQLiteHistorySchema.h"
 #include "SQLiteHistoryStatement.h"
@@ -120,15 +121,15 @@ Result<void> SQLiteHistoryItemRows::upsertItems(const QList<ClipboardItem> &item
     return m_connection.inTransaction([&] { return writeItems(items); }, true);
 }
 
-Result<QList<ClipboardItem>> SQLiteHistoryItemRows::importItems(const QList<ClipboardItem> &items)
+Result<QList<ClipboardItem>> SQLiteHistoryItemRows::importItems(const QList<HistoryStore::ImportedItem> &items)
 {
     using R = Result<QList<ClipboardItem>>;
     Locker locker(&m_connection.lock());
     QList<ClipboardItem> written;
     if (items.isEmpty())
         return written;
-    for (const ClipboardItem &item : items) {
-        if (item.isTextBounded())
+    for (const HistoryStore::ImportedItem &imported : items) {
+        if (imported.item.isTextBounded())
             return R::failure(HistoryStoreError::bindFailed);
     }
     std::optional<QHash<qint64, QString>> names; // read at the first merge
@@ -136,23 +137,43 @@ Result<QList<ClipboardItem>> SQLiteHistoryItemRows::importItems(const QList<Clip
         [&]() -> Result<void> {
             // Each statement is prepared once for all the items.
             LatestItemLookup lookup;
+            std::optional<SQLiteHistoryStatement> byID;
             auto write = prepareRowWrite();
             if (!write)
                 return Result<void>::failure(write.error());
-            for (const ClipboardItem &item : items) {
+            for (const HistoryStore::ImportedItem &imported : items) {
+                ClipboardItem item = imported.item;
                 const QString contentKey = item.contentKey();
                 const StoredKey key = storedKey(item.kind, contentKey);
-                // A picture's key is made of what is said about it (its source, its tags), not of the picture.
+                // The row of the item's id, when there is one: a damaged row counts as other content.
+                auto own = loadItem(item.id, &byID);
+                if (!own && own.error().value() != HistoryStoreError::decodingFailed)
+                    return Result<void>::failure(own.error());
+                const bool idTaken = !own || own->has_value();
                 std::optional<ClipboardItem> stored;
-                if (item.kind != ClipboardKind::image) {
+                if (item.kind == ClipboardKind::image) {
+                    // A picture's key is made of what is said about it (its source, its tags), not of the picture:
+                    // only the item found to show the same image is the same.
+                    if (imported.samePictureAs) {
+                        auto same = loadItem(*imported.samePictureAs, &byID);
+                        if (!same && same.error().value() != HistoryStoreError::decodingFailed)
+                            return Result<void>::failure(same.error());
+                        if (same && *same && (**same).kind == ClipboardKind::image)
+                            stored = std::move(*same);
+                    }
+                } else if (own && *own && (**own).kind == item.kind && (**own).contentKey() == contentKey) {
+                    stored = std::move(*own);
+                } else {
                     auto found = findLatestItem(
                         item.kind, key, [&contentKey] { return contentKey; }, &lookup);
                     if (!found)
                         return Result<void>::failure(found.error());
-                    if (*found && (*found)->id != item.id)
-                        stored = std::move(*found);
+                    stored = std::move(*found);
                 }
                 if (!stored) {
+                    // Another content under an id the history has already is another item: both are kept.
+                    if (idTaken)
+                        item.id = QUuid::createUuid();
                     if (auto row = writeRow(*write, item, key); !row)
                         return row;
                     written.append(item);
@@ -164,7 +185,7 @@ Result<QList<ClipboardItem>> SQLiteHistoryItemRows::importItems(const QList<Clip
                         return Result<void>::failure(read.error());
                     names = std::move(*read);
                 }
-                ClipboardItem merged = mergedImport(*stored, item);
+                ClipboardItem merged = MergedCopy::merged(*stored, item, MergedCopy::Origin::imported);
                 merged = merged.refreshingSearchText(tagNamesOf(merged.extras().tags, *names));
                 if (auto row = writeRow(*write, merged, storedKey(merged.kind, merged.contentKey())); !row)
                     return row;
@@ -176,34 +197,6 @@ Result<QList<ClipboardItem>> SQLiteHistoryItemRows::importItems(const QList<Clip
     if (!done)
         return R::failure(done.error());
     return written;
-}
-
-ClipboardItem SQLiteHistoryItemRows::mergedImport(const ClipboardItem &stored, const ClipboardItem &imported)
-{
-    const bool importedIsLater = imported.copiedAt > stored.copiedAt;
-    const ClipboardItem &later = importedIsLater ? imported : stored;
-    const ClipboardItem &earlier = importedIsLater ? stored : imported;
-    ClipboardItem merged = later; // the content of the later copy
-    merged.id = stored.id;
-    merged.kind = stored.kind;
-    merged.firstCopiedAt = std::min(stored.firstCopiedAt, imported.firstCopiedAt);
-    merged.copyCount = std::max(stored.copyCount, imported.copyCount);
-    merged.isFavorite = stored.isFavorite || imported.isFavorite;
-    ClipboardItem::Extras &extras = merged.mutableExtras();
-    extras.title = later.extras().title ? later.extras().title : earlier.extras().title;
-    QList<qint64> tags = stored.extras().tags;
-    for (const qint64 tag : imported.extras().tags) {
-        if (!tags.contains(tag))
-            tags.append(tag);
-    }
-    extras.tags = tags;
-    // What refers to files, and what was worked out from the content, stays the stored item's where it has it.
-    const auto storedFirst
-        = [](const auto &storedValue, const auto &importedValue) { return storedValue ? storedValue : importedValue; };
-    extras.assetPath = storedFirst(stored.extras().assetPath, imported.extras().assetPath);
-    extras.linkPreviewDetails = storedFirst(stored.extras().linkPreviewDetails, imported.extras().linkPreviewDetails);
-    extras.qrCodeText = storedFirst(stored.extras().qrCodeText, imported.extras().qrCodeText);
-    return merged;
 }
 
 Result<QList<ClipboardItem>> SQLiteHistoryItemRows::storedItemsWithFreshSearchText(
@@ -461,6 +454,31 @@ Result<QList<ClipboardItem>> SQLiteHistoryItemRows::loadItems(const QList<QUuid>
     return items;
 }
 
+Result<QList<ClipboardItem>> SQLiteHistoryItemRows::loadItemsOfKind(ClipboardKind kind)
+{
+    using R = Result<QList<ClipboardItem>>;
+    Locker locker(&m_connection.lock());
+    if (auto opened = m_connection.open(); !opened)
+        return R::failure(opened.error());
+    auto statement = m_connection.prepare("SELECT payload, copiedAt, searchText FROM clips WHERE kind = ?;");
+    if (!statement)
+        return R::failure(statement.error());
+    if (auto bound = statement->bindText(1, kind.rawValue()); !bound)
+        return R::failure(bound.error());
+    QList<ClipboardItem> items;
+    auto read = statement->forEachRow([&] {
+        const auto payload = statement->blob(0);
+        if (!payload)
+            return;
+        if (auto item = decodeRow(
+                *payload, [&] { return statement->heldText(2); }, statement->real(1)))
+            items.append(std::move(item).value());
+    });
+    if (!read)
+        return R::failure(read.error());
+    return items;
+}
+
 Result<std::optional<ClipboardItem>> SQLiteHistoryItemRows::findLatestItem(
     ClipboardKind kind, const QString &contentKey)
 {
@@ -528,14 +546,24 @@ Result<std::optional<ClipboardItem>> SQLiteHistoryItemRows::findLatestItem(
     return std::optional<ClipboardItem>(std::move(item).value());
 }
 
-Result<std::optional<ClipboardItem>> SQLiteHistoryItemRows::loadItem(const QUuid &id)
+Result<std::optional<ClipboardItem>> SQLiteHistoryItemRows::loadItem(
+    const QUuid &id, std::optional<SQLiteHistoryStatement> *kept)
 {
     using R = Result<std::optional<ClipboardItem>>;
     if (auto opened = m_connection.open(); !opened)
         return R::failure(opened.error());
-    auto statement = m_connection.prepare("SELECT payload, copiedAt, searchText FROM clips WHERE id = ? LIMIT 1;");
-    if (!statement)
-        return R::failure(statement.error());
+    std::optional<SQLiteHistoryStatement> own;
+    std::optional<SQLiteHistoryStatement> &statement = kept ? *kept : own;
+    if (statement) {
+        statement->reset();
+    } else {
+        auto prepared = m_connection.prepare("SELECT payload, copiedAt, searchText FROM clips WHERE id = ? LIMIT 1;");
+        if (!prepared)
+            return R::failure(prepared.error());
+        statement.emplace(std::move(prepared).value());
+    }
+    // A statement kept for the next lookup ends its read here, before anything is written.
+    const auto ended = qScopeGuard([&statement] { statement->reset(); });
     if (auto bound = statement->bindText(1, Coding::uuidString(id)); !bound)
         return R::failure(bound.error());
     auto row = statement->next();
@@ -612,28 +640,7 @@ Result<ClipboardItem> SQLiteHistoryItemRows::mergeInto(
     const ClipboardItem &old, const ClipboardItem &item, bool copySequenceModeEnabled)
 {
     using R = Result<ClipboardItem>;
-    ClipboardItem merged = old;
-    // A repeated copy comes without the user's title; the title stays unless the capture brings its own.
-    merged.mutableExtras().title = item.extras().title ? item.extras().title : old.extras().title;
-    merged.text = item.text;
-    merged.mutableExtras().rtfData = item.extras().rtfData;
-    merged.mutableExtras().html = item.extras().html;
-    merged.mutableExtras().assetPath = item.extras().assetPath;
-    merged.mutableExtras().filePaths = item.extras().filePaths;
-    merged.mutableExtras().sourceAppName = item.extras().sourceAppName;
-    merged.mutableExtras().sourceBundleIdentifier = item.extras().sourceBundleIdentifier;
-    merged.copiedAt = item.copiedAt;
-    merged.byteSize = item.byteSize;
-    if (item.extras().qrCodeText)
-        merged.mutableExtras().qrCodeText = item.extras().qrCodeText;
-    if (item.extras().linkPreviewDetails)
-        merged.mutableExtras().linkPreviewDetails = item.extras().linkPreviewDetails;
-    if (copySequenceModeEnabled) {
-        merged.mutableExtras().copySequenceID = item.extras().copySequenceID;
-        merged.mutableExtras().copySequenceOrder = item.extras().copySequenceOrder;
-    }
-    merged.copyCount = old.copyCount + 1;
-
+    ClipboardItem merged = MergedCopy::merged(old, item, MergedCopy::Origin::repeatedCopy, copySequenceModeEnabled);
     auto names = SQLiteHistoryTags::namesByID(m_connection);
     if (!names)
         return R::failure(names.error());

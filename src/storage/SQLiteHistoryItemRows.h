@@ -32,12 +32,13 @@ public:
     Result<QList<ClipboardItem>> loadRecentItemOrder(qint64 limit, HistoryStore::OrderKeys keys);
     Result<QList<QUuid>> loadItemIDs();
     Result<QList<ClipboardItem>> loadItems(const QList<QUuid> &ids);
+    Result<QList<ClipboardItem>> loadItemsOfKind(ClipboardKind kind);
     Result<ClipboardItem> insertOrMerge(const ClipboardItem &item, bool copySequenceModeEnabled);
     Result<ClipboardItem> insertOrMergeText(
         const ClipboardItem &item, const WholeCapturedText &whole, bool copySequenceModeEnabled);
     Result<void> upsert(const ClipboardItem &item);
     Result<void> upsertItems(const QList<ClipboardItem> &items);
-    Result<QList<ClipboardItem>> importItems(const QList<ClipboardItem> &items);
+    Result<QList<ClipboardItem>> importItems(const QList<HistoryStore::ImportedItem> &items);
     Result<std::optional<ClipboardItem>> touchItem(
         const QUuid &id, const std::optional<QDateTime> &copiedAt, bool incrementCopyCount);
     Result<void> deleteItem(const QUuid &id);
@@ -70,9 +71,6 @@ private:
         LatestItemLookup *lookup = nullptr);
     // The capture merged into the stored item of the same content, and written.
     Result<ClipboardItem> mergeInto(const ClipboardItem &old, const ClipboardItem &item, bool copySequenceModeEnabled);
-    // An imported item merged into the stored item of the same content (see HistoryStore::importItems), its search
-    // text not yet rebuilt.
-    static ClipboardItem mergedImport(const ClipboardItem &stored, const ClipboardItem &imported);
     Result<SQLiteHistoryStatement> prepareRowWrite();
     // Writes one item whose stored key the caller has already.
     Result<void> writeItem(const ClipboardItem &item, const SQLiteHistoryInternals::StoredKey &key);
@@ -81,7 +79,9 @@ private:
     // Binds every column of a row write but the search text (6) and the key (7).
     static Result<void> bindRow(
         SQLiteHistoryStatement &statement, const ClipboardItem &item, const QByteArray &payload);
-    Result<std::optional<ClipboardItem>> loadItem(const QUuid &id);
+    // `kept`, when given, holds the statement from one look-up to the next.
+    Result<std::optional<ClipboardItem>> loadItem(
+        const QUuid &id, std::optional<SQLiteHistoryStatement> *kept = nullptr);
     Result<QList<RemovableItem>> removableItems(
         SQLiteHistoryStatement &query, const RetentionPolicy *policy, double *recheckFrom);
     Result<void> deleteItems(const QList<QUuid> &ids);

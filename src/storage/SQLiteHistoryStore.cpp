@@ -444,7 +444,7 @@ Result<void> SQLiteHistoryStore::upsertItems(const QList<ClipboardItem> &items)
     return guarded(Access::writes, [&] { return m_items->upsertItems(items); });
 }
 
-Result<QList<ClipboardItem>> SQLiteHistoryStore::importItems(const QList<ClipboardItem> &items)
+Result<QList<ClipboardItem>> SQLiteHistoryStore::importItems(const QList<ImportedItem> &items)
 {
     return guarded(Access::writes, [&] { return m_items->importItems(items); });
 }
@@ -506,4 +506,9 @@ Result<QHash<qint64, qint64>> SQLiteHistoryStore::tagItemCounts()
 Result<QList<ClipboardItem>> SQLiteHistoryStore::loadItems(const QList<QUuid> &ids)
 {
     return guarded(Access::reads, [&] { return m_items->loadItems(ids); });
+}
+
+Result<QList<ClipboardItem>> SQLiteHistoryStore::loadItemsOfKind(ClipboardKind kind)
+{
+    return guarded(Access::reads, [&] { return m_items->loadItemsOfKind(kind); });
 }

@@ -94,7 +94,7 @@ public:
     Result<void> upsert(const ClipboardItem &item) override;
     Result<void> upsertItems(const QList<ClipboardItem> &items) override;
     // Found through the index of the content keys, in one transaction.
-    Result<QList<ClipboardItem>> importItems(const QList<ClipboardItem> &items) override;
+    Result<QList<ClipboardItem>> importItems(const QList<ImportedItem> &items) override;
     Result<std::optional<ClipboardItem>> touchItem(
         const QUuid &id, const std::optional<QDateTime> &copiedAt, bool incrementCopyCount) override;
     Result<void> deleteItem(const QUuid &id) override;
@@ -110,6 +110,8 @@ public:
     // Counted by the database from the stored payloads, none of them decoded here.
     Result<QHash<qint64, qint64>> tagItemCounts() override;
     Result<QList<ClipboardItem>> loadItems(const QList<QUuid> &ids) override;
+    // Found through the index of the kinds.
+    Result<QList<ClipboardItem>> loadItemsOfKind(ClipboardKind kind) override;
     // Its own writes counted as they are made, and the others' from the file's data_version.
     HistoryWriteMark writeMark() override;
     std::optional<HistoryStoreNotice> takeNotice() override;

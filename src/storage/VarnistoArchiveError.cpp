@@ -42,6 +42,10 @@ QString VarnistoArchiveError::errorDescription() const
         return localized(QStringLiteral("The archive can't be saved at %@ because that location is, contains or lies "
                                         "inside Varnisto's own data folder."),
             {m_subject});
+    case destinationInsideArchive:
+        return localized(QStringLiteral("The archive can't be saved at %@ because that location lies inside another "
+                                        "archive. Choose a folder outside it."),
+            {m_subject});
     case storeFailed:
         return m_storeError ? m_storeError->description() : QString();
     case unreadableFolderName:

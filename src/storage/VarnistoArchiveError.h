@@ -23,6 +23,7 @@ public:
         destinationInsideSupportDirectory, // subject: the chosen destination
         storeFailed, // the history store refused a write
         unreadableFolderName, // subject: the folder's path as it reads; its name has bytes that are not UTF-8
+        destinationInsideArchive, // subject: the chosen destination
     };
 
     VarnistoArchiveError(Value value, QString subject = {}, QString reason = {})

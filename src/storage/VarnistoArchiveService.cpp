@@ -1,6 +1,7 @@
 #include "VarnistoArchiveService.h"
 
 #include "Coding.h"
+#include "SamePictureIndex.h"
 #include "StorageLogging.h"
 #include "TextUtilities.h"
 
@@ -320,6 +321,26 @@ QString resolvedPath(const QString &absolute)
     return QDir::cleanPath(resolved);
 }
 
+// Whether the folder is an archive: named as one, or holding an archive's files.
+bool isArchiveFolder(const QString &folder)
+{
+    if (folder.endsWith(VarnistoArchiveService::archiveSuffix, Qt::CaseInsensitive))
+        return true;
+    const QDir dir(folder);
+    return QFileInfo(dir.filePath(manifestFileName)).isFile() && QFileInfo(dir.filePath(historyFileName)).isFile();
+}
+
+// Whether a folder that holds the path, at any depth, is an archive.
+bool liesInsideArchive(const QString &absolute)
+{
+    for (QString folder = QFileInfo(absolute).path(); folder != QLatin1String("/") && !folder.isEmpty();
+         folder = QFileInfo(folder).path()) {
+        if (isArchiveFolder(folder))
+            return true;
+    }
+    return false;
+}
+
 bool isSameOrInside(const QString &path, const QString &folder)
 {
     return folder == QLatin1String("/") || path == folder || path.startsWith(folder + QLatin1Char('/'));
@@ -516,6 +537,11 @@ Result<VarnistoArchiveExportResult> VarnistoArchiveService::exportFrom(ItemSourc
     // Writing the archive over the history's own folder would delete the history it is meant to keep.
     if (overlapsSupportDirectory(destination))
         return fail<VarnistoArchiveExportResult>(Error(Error::destinationInsideSupportDirectory, destinationPath));
+
+    // An archive is never written inside another: its reader would not find it, and replacing the outer one later
+    // would take it away.
+    if (liesInsideArchive(destination) || liesInsideArchive(resolvedPath(destination)))
+        return fail<VarnistoArchiveExportResult>(Error(Error::destinationInsideArchive, destinationPath));
 
     const QFileInfo destinationInfo(destination);
     const QString parent = destinationInfo.path();
@@ -876,7 +902,11 @@ Result<VarnistoArchiveImportResult> VarnistoArchiveService::importArchiveAtNativ
     // Items are written a few at a time in one transaction each. A failure stores the items before it first,
     // so the outcome is that of writing them one by one. An item the history has already becomes that item; the files
     // copied for it that the history's item does not take are removed again.
-    QList<ClipboardItem> pending;
+    QList<HistoryStore::ImportedItem> pending;
+    // The history's pictures, and those imported so far (under the ids they were given), read at the first picture. A
+    // picture not yet written is known there by a key of its own until the store says what became of it.
+    std::optional<SamePictureIndex> pictures;
+    QList<std::optional<QUuid>> pendingKeys; // of each pending item, its key in the index when it is a picture
     qint64 stored = 0;
     auto flush = [&]() -> Result<void> {
         if (pending.isEmpty())
@@ -885,21 +915,55 @@ Result<VarnistoArchiveImportResult> VarnistoArchiveService::importArchiveAtNativ
         auto written = store.importItems(pending);
         if (!written) {
             pending.clear();
+            pendingKeys.clear();
             return fail<void>(Error::fromStore(written.error()));
         }
         for (qsizetype i = 0; i < qMin(count, written->size()); ++i) {
-            const QStringList kept = assetPathsOf(written->at(i));
-            for (const QString &copied : assetPathsOf(pending.at(i))) {
-                if (!kept.contains(copied))
+            const ClipboardItem &item = pending.at(i).item;
+            const ClipboardItem &kept = written->at(i);
+            const QStringList keptPaths = assetPathsOf(kept);
+            for (const QString &copied : assetPathsOf(item)) {
+                if (!keptPaths.contains(copied))
                     (void)m_fileManager.removeItem(copied);
+            }
+            if (const std::optional<QUuid> &key = pendingKeys.at(i); pictures && key) {
+                // A picture merged into one the index knows already goes; one stored as itself is known by its id.
+                if (kept.extras().assetPath == item.extras().assetPath)
+                    pictures->rename(*key, kept.id);
+                else
+                    pictures->remove(*key);
             }
         }
         pending.clear();
+        pendingKeys.clear();
         for (qsizetype i = 0; i < count; ++i) {
             if (progress)
                 progress(tagCount + ++stored, total);
         }
         return {};
+    };
+    // The stored picture that shows the same image as an imported one, if any.
+    auto samePicture = [&](const ClipboardItem &item) -> Result<std::optional<QUuid>> {
+        if (item.kind != ClipboardKind::image || !item.extras().assetPath)
+            return std::optional<QUuid>();
+        if (!pictures) {
+            auto held = store.loadItemsOfKind(ClipboardKind::image);
+            if (!held)
+                return fail<std::optional<QUuid>>(Error::fromStore(held.error()));
+            pictures.emplace();
+            for (const ClipboardItem &picture : std::as_const(*held)) {
+                if (picture.extras().assetPath)
+                    pictures->add(picture.id, *picture.extras().assetPath);
+            }
+        }
+        std::optional<QUuid> same = pictures->find(*item.extras().assetPath);
+        if (same && pendingKeys.contains(*same)) {
+            // The same as a picture not yet written: once it is, the index knows what became of it.
+            if (auto written = flush(); !written)
+                return fail<std::optional<QUuid>>(written.error());
+            same = pictures->find(*item.extras().assetPath);
+        }
+        return same;
     };
     JsonArrayReader reader(*historyText);
     while (true) {
@@ -917,7 +981,20 @@ Result<VarnistoArchiveImportResult> VarnistoArchiveService::importArchiveAtNativ
                 return R::failure(written.error());
             return R::failure(item.error());
         }
-        pending.append(std::move(item).value());
+        auto same = samePicture(*item);
+        if (!same) {
+            if (auto written = flush(); !written)
+                return R::failure(written.error());
+            return R::failure(same.error());
+        }
+        if (item->kind == ClipboardKind::image && item->extras().assetPath) {
+            const QUuid key = QUuid::createUuid();
+            pictures->add(key, *item->extras().assetPath);
+            pendingKeys.append(key);
+        } else {
+            pendingKeys.append(std::nullopt);
+        }
+        pending.append(HistoryStore::ImportedItem {std::move(item).value(), *same});
         if (pending.size() == itemsPerWrite) {
             if (auto written = flush(); !written)
                 return R::failure(written.error());

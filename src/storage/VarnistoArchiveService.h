@@ -38,15 +38,20 @@ struct VarnistoArchiveImportResult
 // one operation.
 //
 // An export is written into a hidden folder beside the destination and put in its place only when complete,
-// so a failed export leaves whatever stood at the destination as it was. An archive comes from outside: import
-// reads its files with size limits and copies an asset only when it is a regular file inside the archive,
-// reached without symbolic links.
+// so a failed export leaves whatever stood at the destination as it was. A destination inside an archive (a folder
+// named as one, or holding an archive's files) is refused: nothing is ever written inside an archive.
+//
+// An archive comes from outside: import reads its files with size limits and copies an asset only when it is a regular
+// file inside the archive, reached without symbolic links. An imported picture is compared with the history's pictures
+// by its image (SamePictureIndex), which its key does not tell.
 class VarnistoArchiveService
 {
 public:
     template<typename T> using Result = Expected<T, VarnistoArchiveError>;
 
     static constexpr qint64 supportedFormatVersion = 1;
+    // The name an archive folder ends in, dot included.
+    static inline const QString archiveSuffix = QStringLiteral(".varnistoarchive");
     // No archive file larger than this is read.
     static constexpr qint64 maximumArchiveFileSize = qint64(1) << 30;
 

@@ -123,6 +123,62 @@ TEST_F(HistoryArchive, ExportWritesTheWholeStoredHistory)
     EXPECT_FALSE(outcome.flagWhenDone);
 }
 
+// An export under the name of what is there already (the archive exported before, offered again) asks before it
+// replaces it, in the user's language: Cancel starts nothing and leaves the archive as it was, Replace replaces it. A
+// name typed without the suffix is the same archive. The dialog is told that such a folder is chosen, not entered.
+TEST_F(HistoryArchive, AnExportOverAnExistingArchiveAsksBeforeReplacingIt)
+{
+    h.storeOnboardedPreferences();
+    h.storeItems(testItems(2));
+    h.coordinator->start();
+    const auto exportNow = [&](const QString &answer) -> std::optional<bool> {
+        h.fileDialogs.answer = answer;
+        std::optional<bool> exported;
+        if (!h.coordinator->exportHistoryArchive({}, [&](const auto &result) { exported = bool(result); }))
+            return std::nullopt;
+        if (!waitUntil([&] { return exported.has_value(); }))
+            return false;
+        return exported;
+    };
+    ASSERT_EQ(exportNow(archive), std::optional<bool>(true));
+    EXPECT_TRUE(h.alerts.shown.isEmpty()) << "nothing stood there";
+    EXPECT_EQ(h.fileDialogs.saveRequests.last().folderDocumentSuffix, QStringLiteral(".varnistoarchive"));
+    const QString earlier = archive + QStringLiteral("/from-before.txt");
+    QFile(earlier).open(QIODevice::WriteOnly);
+
+    const struct
+    {
+        const char *language;
+        const char *answer;
+        const char16_t *question;
+    } cases[] = {
+        {"en", "a.varnistoarchive",
+            u"“a.varnistoarchive” already exists. Do you want to replace it?|What is there now is replaced by the new "
+            u"archive once the export has finished.|Replace|Cancel"},
+        {"de", "a",
+            u"„a.varnistoarchive“ ist bereits vorhanden. Möchtest du es ersetzen?|Was dort liegt, wird durch das neue "
+            u"Archiv ersetzt, sobald der Export abgeschlossen ist.|Ersetzen|Abbrechen"},
+    };
+    const auto restore = qScopeGuard([] { setCurrentInterfaceLanguage(QStringLiteral("en")); });
+    h.alerts.answer = false;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.language);
+        setCurrentInterfaceLanguage(QString::fromLatin1(c.language));
+        h.alerts.shown.clear();
+        EXPECT_EQ(exportNow(h.root.filePath(QString::fromLatin1(c.answer))), std::nullopt);
+        EXPECT_EQ(h.alerts.shown, QStringList({QString::fromUtf16(c.question)}));
+        EXPECT_FALSE(h.coordinator->isHistoryArchiveOperationRunning());
+        EXPECT_TRUE(QFile::exists(earlier));
+    }
+
+    h.alerts.answer = true;
+    ASSERT_EQ(exportNow(archive), std::optional<bool>(true));
+    EXPECT_FALSE(QFile::exists(earlier));
+    EXPECT_TRUE(QFile::exists(archive + QStringLiteral("/history.json")));
+    EXPECT_EQ(QDir(h.root.path()).entryList({QStringLiteral("*.varnistoarchive")}, QDir::Dirs),
+        QStringList({QStringLiteral("a.varnistoarchive")}));
+}
+
 // An import pauses capture and keeps the history window shut; afterwards capture runs again and the list shows the
 // history as stored, also after a failed import.
 TEST_F(HistoryArchive, ImportAddsTheArchiveAndReloadsTheHistory)
@@ -183,6 +239,22 @@ TEST_F(HistoryArchive, AnImportPastTheListLimitSaysThatOnlyTheNewestAreListed)
     ASSERT_TRUE(waitUntil([&] { return h.model.items().size() == 4; }));
     EXPECT_EQ(numbersOf(h.model.items()), QList<int>({51, 50, 3, 2}));
     EXPECT_EQ(h.store.loadItemIDs()->size(), 5);
+
+    // Favourites are all listed, whatever their age: the message says so, and counts the others.
+    for (const ClipboardItem &item : {testItem(60), testItem(61)}) {
+        ClipboardItem favorite = item;
+        favorite.isFavorite = true;
+        favorite.copiedAt = favorite.copiedAt.addYears(-5);
+        ASSERT_TRUE(h.store.upsert(favorite));
+    }
+    ASSERT_TRUE(imported.start(h));
+    ASSERT_TRUE(imported.finish());
+    ASSERT_TRUE(imported.result());
+    EXPECT_EQ(imported.result()->message,
+        QStringLiteral(
+            "Imported 3 items and 0 tags. The list shows every favorite and the newest 4 of the other 5 items "
+            "in the history; the rest are kept but not listed."));
+    ASSERT_TRUE(waitUntil([&] { return h.model.items().size() == 6; }));
 }
 
 // After an import, paste-next walks the list as it shows the imported history, from its top: not the one item the

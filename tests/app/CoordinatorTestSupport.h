@@ -328,10 +328,11 @@ public:
             return Result<void>::failure(error());
         return m_store.upsert(item);
     }
-    Result<QList<ClipboardItem>> importItems(const QList<ClipboardItem> &items) override
+    Result<QList<ClipboardItem>> importItems(const QList<ImportedItem> &items) override
     {
         return m_store.importItems(items);
     }
+    Result<QList<ClipboardItem>> loadItemsOfKind(ClipboardKind kind) override { return m_store.loadItemsOfKind(kind); }
     Result<std::optional<ClipboardItem>> touchItem(
         const QUuid &id, const std::optional<QDateTime> &copiedAt, bool incrementCopyCount) override
     {

@@ -3,6 +3,7 @@
 #include "SQLiteHistoryStore.h"
 #include "VarnistoArchiveService.h"
 
+#include <QDirIterator>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -272,6 +273,43 @@ TEST_F(ArchiveExportTest, ExportReplacesWhatStoodAtTheDestinationOnlyWhenItSucce
     writeFile(plain, "a file");
     ASSERT_TRUE(service.exportArchive(items, {}, plain).hasValue());
     EXPECT_TRUE(QFileInfo(plain + QStringLiteral("/history.json")).isFile());
+}
+
+// Nothing is ever written inside an archive: not into one named as one, nor into a folder that holds an archive's
+// files, nor through a link into one. The archive stays as it was, and may itself be replaced.
+TEST_F(ArchiveExportTest, AnArchiveIsNeverWrittenInsideAnother)
+{
+    const QList<ClipboardItem> items {makeTextItem(QStringLiteral("kept"))};
+    VarnistoArchiveService service(m_files, support());
+    const QString archive = path(QStringLiteral("Varnisto Export.varnistoarchive"));
+    ASSERT_TRUE(service.exportArchive(items, {}, archive).hasValue());
+    const QString renamed = path(QStringLiteral("Renamed"));
+    ASSERT_TRUE(service.exportArchive(items, {}, renamed).hasValue());
+    QFile::link(archive, path(QStringLiteral("Shortcut")));
+    const auto contents = [](const QString &folder) {
+        QStringList names;
+        QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            names.append(it.next());
+        names.sort();
+        return names;
+    };
+    const QStringList before = contents(archive);
+
+    for (const QString &destination : QStringList {archive + QStringLiteral("/Varnisto Export.varnistoarchive"),
+             archive + QStringLiteral("/assets/images/New.varnistoarchive"), renamed + QStringLiteral("/New"),
+             path(QStringLiteral("Shortcut/New.varnistoarchive"))}) {
+        SCOPED_TRACE(qPrintable(destination));
+        const auto result = service.exportArchive(items, {}, destination);
+        ASSERT_FALSE(result.hasValue());
+        EXPECT_EQ(result.error().value(), VarnistoArchiveError::destinationInsideArchive);
+        EXPECT_TRUE(result.error().errorDescription().contains(destination));
+    }
+    EXPECT_EQ(contents(archive), before);
+    EXPECT_EQ(QDir(renamed).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+        QStringList({QStringLiteral("assets"), QStringLiteral("history.json"), QStringLiteral("manifest.json"),
+            QStringLiteral("tags.json")}));
+    EXPECT_TRUE(service.exportArchive(items, {}, archive).hasValue());
 }
 
 TEST_F(ArchiveExportTest, DestinationThatOverlapsTheSupportFolderIsRefused)

@@ -3,6 +3,8 @@
 #include "SQLiteHistoryStore.h"
 #include "VarnistoArchiveService.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
@@ -184,7 +186,9 @@ TEST_F(ArchiveImportTest, AssetPathThatLeavesTheArchiveOrIsNoPlainFileStopsTheIm
     }
 }
 
-TEST_F(ArchiveImportTest, ImportingTwiceReplacesRowsButKeepsEveryCopiedFile)
+// The same archive imported again is the same items again: each merges into itself and keeps the files it has, and the
+// copies the second import made go again.
+TEST_F(ArchiveImportTest, ImportingTwiceKeepsOneRowPerItemWithItsFirstFiles)
 {
     writeFile(archive() + QStringLiteral("/assets/images/x.jpeg"), "jpeg");
     writeFile(archive() + QStringLiteral("/assets/link-previews/icon"), "icon");
@@ -213,13 +217,101 @@ TEST_F(ArchiveImportTest, ImportingTwiceReplacesRowsButKeepsEveryCopiedFile)
             items.cbegin(), items.cend(), [&id](const ClipboardItem &i) { return Coding::uuidString(i.id) == id; });
     };
     EXPECT_EQ(
-        find(imageID).extras().assetPath, support() + QStringLiteral("/Images/") + imageID + QStringLiteral("-1.jpeg"));
+        find(imageID).extras().assetPath, support() + QStringLiteral("/Images/") + imageID + QStringLiteral(".jpeg"));
+    EXPECT_EQ(find(imageID).copyCount, 1) << "an archive imported twice counts its copies once";
     const LinkPreviewDetails preview = *find(linkID).extras().linkPreviewDetails;
-    EXPECT_EQ(
-        preview.faviconPath, support() + QStringLiteral("/LinkPreviews/") + linkID + QStringLiteral("-favicon-1"));
+    EXPECT_EQ(preview.faviconPath, support() + QStringLiteral("/LinkPreviews/") + linkID + QStringLiteral("-favicon"));
     EXPECT_FALSE(preview.imagePath.has_value()) << "a file the archive lacks is no failure";
-    QStringList images = QDir(support() + QStringLiteral("/Images")).entryList(QDir::Files);
-    EXPECT_EQ(images, QStringList({imageID + QStringLiteral("-1.jpeg"), imageID + QStringLiteral(".jpeg")}));
+    EXPECT_EQ(QDir(support() + QStringLiteral("/Images")).entryList(QDir::Files),
+        QStringList({imageID + QStringLiteral(".jpeg")}));
+    EXPECT_EQ(QDir(support() + QStringLiteral("/LinkPreviews")).entryList(QDir::Files),
+        QStringList({linkID + QStringLiteral("-favicon")}));
+}
+
+// What the history and an archive both hold is one item afterwards, and no text either side holds is lost: an archive
+// item of other content under an id the history has is an item of its own. The records' order changes nothing.
+TEST_F(ArchiveImportTest, AnImportKeepsEveryTextOfBothSidesInEitherOrder)
+{
+    const QUuid held = QUuid::createUuid();
+    const QUuid other = QUuid::createUuid();
+    const QString heldID = Coding::uuidString(held);
+    const QString otherID = Coding::uuidString(other);
+    const QString fresh = newID();
+    const QString alsoFresh = newID();
+    const auto record = [](const QString &id, const QString &text, qint64 copies = 1, bool favorite = false) {
+        QJsonObject object = itemRecord(id, text);
+        object.insert(QStringLiteral("copyCount"), copies);
+        object.insert(QStringLiteral("isFavorite"), favorite);
+        return object;
+    };
+    // The history holds "held one" (copied twice) and "other one"; each case lists the archive's records and the
+    // items afterwards as "text copies favourite", with the history's items keeping their ids.
+    const struct
+    {
+        const char *name;
+        QList<QJsonObject> records;
+        QStringList expected;
+    } cases[] = {
+        {"the same text under a new id, and the held id with another text",
+            {record(fresh, QStringLiteral("held one"), 5), record(heldID, QStringLiteral("new words"))},
+            {QStringLiteral("held one 5 0"), QStringLiteral("new words 1 0"), QStringLiteral("other one 1 0")}},
+        {"the held id with the same text, and again under a new id",
+            {record(heldID, QStringLiteral("held one"), 1, true), record(fresh, QStringLiteral("held one"), 3)},
+            {QStringLiteral("held one 3 1"), QStringLiteral("other one 1 0")}},
+        {"the held id with the text of the other held item",
+            {record(heldID, QStringLiteral("other one"), 4), record(otherID, QStringLiteral("held one"))},
+            {QStringLiteral("held one 2 0"), QStringLiteral("other one 4 0")}},
+        {"one new id twice, with two texts",
+            {record(fresh, QStringLiteral("first words")), record(fresh, QStringLiteral("second words"))},
+            {QStringLiteral("first words 1 0"), QStringLiteral("held one 2 0"), QStringLiteral("other one 1 0"),
+                QStringLiteral("second words 1 0")}},
+        {"one new text twice under two new ids",
+            {record(fresh, QStringLiteral("new words"), 2), record(alsoFresh, QStringLiteral("new words"), 3)},
+            {QStringLiteral("held one 2 0"), QStringLiteral("new words 3 0"), QStringLiteral("other one 1 0")}},
+    };
+    for (const auto &c : cases) {
+        for (const bool reversed : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (reversed ? ", reversed" : ""));
+            QTemporaryDir folder;
+            // As the archive's records are: from no named application.
+            const auto historyItem = [](const QUuid &id, const QString &text, qint64 copies) {
+                ClipboardItem item = makeTextItem(text, testNow().addDays(-400));
+                item.id = id;
+                item.copyCount = copies;
+                item.mutableExtras().sourceAppName.reset();
+                return item.refreshingSearchText({});
+            };
+            SQLiteHistoryStore store(folder.path());
+            ASSERT_TRUE(store
+                            .upsertItems({historyItem(held, QStringLiteral("held one"), 2),
+                                historyItem(other, QStringLiteral("other one"), 1)})
+                            .hasValue());
+            QJsonArray records;
+            for (const QJsonObject &one : c.records) {
+                if (reversed)
+                    records.prepend(one);
+                else
+                    records.append(one);
+            }
+            writeArchive(archive(), manifestRecord(), {}, records);
+
+            const auto result = VarnistoArchiveService(m_files, folder.path()).importArchive(archive(), store);
+            ASSERT_TRUE(result.hasValue()) << qPrintable(result.error().errorDescription());
+            QStringList items;
+            const QList<ClipboardItem> stored = *store.loadRecentItems(100);
+            for (const ClipboardItem &item : stored) {
+                const QString text = item.text ? item.text->toString() : QString();
+                items.append(QStringLiteral("%1 %2 %3").arg(text).arg(item.copyCount).arg(int(item.isFavorite)));
+                if (text == QStringLiteral("held one")) {
+                    EXPECT_EQ(item.id, held);
+                } else if (text == QStringLiteral("other one")) {
+                    EXPECT_EQ(item.id, other);
+                }
+            }
+            items.sort();
+            EXPECT_EQ(items, c.expected);
+        }
+    }
 }
 
 // Two machines copied the same things; the history of one is exported and imported into the other. What both have is
@@ -327,6 +419,83 @@ TEST_F(ArchiveImportTest, AnImportOfItemsTheHistoryHasMergesThemIntoItsOwn)
         // The icon copied for the imported link went again: the item here keeps its own.
         EXPECT_EQ(QDir(support() + QStringLiteral("/LinkPreviews")).entryList(QDir::Files),
             QStringList({QStringLiteral("own.ico")}));
+    }
+}
+
+// A picture's key says nothing of its image: an imported picture is merged into the history's picture that shows the
+// same image (the same file, or the same pixels saved in another format), pictures of one image that the archive holds
+// twice become one, and a picture of another image stays apart, also under the id of one the history has.
+TEST_F(ArchiveImportTest, AnImportedPictureOfAnImageTheHistoryHoldsIsMergedIntoIt)
+{
+    const auto encoded = [](const QImage &image, const char *format) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, format);
+        return bytes;
+    };
+    QImage image(6, 4, QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(40 * x, 60 * y, 200));
+    }
+    QImage other = image;
+    other.setPixel(2, 2, qRgb(0, 0, 0));
+    QImage third = image.mirrored(true, false);
+
+    for (const bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed ? "reversed" : "in order");
+        QTemporaryDir folder;
+        const QString held = folder.filePath(QStringLiteral("Images/held.png"));
+        writeFile(held, encoded(image, "PNG"));
+        ClipboardItem picture = makeTextItem(QString(), testNow().addDays(-400), ClipboardKind::image);
+        picture.text.reset();
+        picture.copyCount = 2;
+        picture.mutableExtras().assetPath = held;
+        picture = picture.refreshingSearchText({});
+        SQLiteHistoryStore store(folder.path());
+        ASSERT_TRUE(store.upsert(picture).hasValue());
+
+        QDir(archive()).removeRecursively();
+        writeFile(archive() + QStringLiteral("/assets/images/same.png"), encoded(image, "PNG"));
+        writeFile(archive() + QStringLiteral("/assets/images/same.bmp"), encoded(image, "BMP"));
+        writeFile(archive() + QStringLiteral("/assets/images/other.png"), encoded(other, "PNG"));
+        writeFile(archive() + QStringLiteral("/assets/images/third.png"), encoded(third, "PNG"));
+        const auto record = [](const QString &id, const QString &asset, qint64 copies) {
+            QJsonObject object = withAsset(itemRecord(id), QStringLiteral("assets/images/") + asset);
+            object.remove(QStringLiteral("text"));
+            object.insert(QStringLiteral("copyCount"), copies);
+            return object;
+        };
+        const QString otherID = newID();
+        QList<QJsonObject> records {record(newID(), QStringLiteral("same.png"), 5),
+            record(newID(), QStringLiteral("same.bmp"), 1), record(otherID, QStringLiteral("other.png"), 1),
+            record(newID(), QStringLiteral("other.png"), 3),
+            record(Coding::uuidString(picture.id), QStringLiteral("third.png"), 1)};
+        if (reversed)
+            std::reverse(records.begin(), records.end());
+        QJsonArray history;
+        for (const QJsonObject &one : std::as_const(records))
+            history.append(one);
+        writeArchive(archive(), manifestRecord(), {}, history);
+
+        const auto result = VarnistoArchiveService(m_files, folder.path()).importArchive(archive(), store);
+        ASSERT_TRUE(result.hasValue()) << qPrintable(result.error().errorDescription());
+        const QList<ClipboardItem> items = *store.loadRecentItems(100);
+        ASSERT_EQ(items.size(), 3);
+        QHash<QByteArray, qint64> copiesByImage; // the copies of each item, by the file it shows
+        for (const ClipboardItem &item : items) {
+            ASSERT_TRUE(item.extras().assetPath);
+            if (item.id == picture.id) {
+                EXPECT_EQ(*item.extras().assetPath, held) << "the history's picture keeps its own file";
+            }
+            copiesByImage.insert(readFile(*item.extras().assetPath), item.copyCount);
+        }
+        EXPECT_EQ(copiesByImage.value(encoded(image, "PNG")), 5);
+        EXPECT_EQ(copiesByImage.value(encoded(other, "PNG")), 3);
+        EXPECT_EQ(copiesByImage.value(encoded(third, "PNG")), 1);
+        // The copies made for pictures that were merged went again.
+        EXPECT_EQ(QDir(folder.filePath(QStringLiteral("Images"))).entryList(QDir::Files).size(), 3);
     }
 }
 
