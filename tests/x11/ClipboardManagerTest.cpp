@@ -155,15 +155,9 @@ public:
     }
     // How many requests for the clipboard it answered after it asked the manager, once it has ended; -1 when it did
     // not say.
-    int servedAfterAsking()
-    {
-        outcome();
-        for (const QByteArray &line : m_output.split('\n')) {
-            if (line.startsWith("served ") && line.endsWith(" after asking"))
-                return line.split(' ').at(1).toInt();
-        }
-        return -1;
-    }
+    int servedAfterAsking() { return int(reportedNumber("served ", " after asking")); }
+    // How long it waited for the manager's answer, once it has ended; -1 when it did not say.
+    qint64 waitedMs() { return reportedNumber("waited ", " ms"); }
     // Waits until it owns what it was to own.
     bool waitForOwnership()
     {
@@ -184,16 +178,6 @@ public:
             },
             20000);
     }
-    // How long it waited for the manager's answer, once it has ended; -1 when it did not say.
-    qint64 waitedMs()
-    {
-        outcome();
-        for (const QByteArray &line : m_output.split('\n')) {
-            if (line.startsWith("waited ") && line.endsWith(" ms"))
-                return line.split(' ').at(1).toLongLong();
-        }
-        return -1;
-    }
     void kill()
     {
         m_process.kill();
@@ -201,6 +185,17 @@ public:
     }
 
 private:
+    // The number in the line "PREFIX N SUFFIX" it printed, once it has ended; -1 when it printed none.
+    qint64 reportedNumber(const QByteArray &prefix, const QByteArray &suffix)
+    {
+        outcome();
+        for (const QByteArray &line : m_output.split('\n')) {
+            if (line.startsWith(prefix) && line.endsWith(suffix))
+                return line.mid(prefix.size(), line.size() - prefix.size() - suffix.size()).toLongLong();
+        }
+        return -1;
+    }
+
     QProcess m_process;
     QByteArray m_output;
     QByteArray m_errors;
