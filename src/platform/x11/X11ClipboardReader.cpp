@@ -188,8 +188,11 @@ void X11ClipboardReader::stop()
     // are here once it has answered a question asked after it.
     d->manager->giveUp();
     xcb_connection_t *connection = d->connection;
-    [[maybe_unused]] const auto answered
-        = xcbReply(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    const auto roundTrip = [connection] {
+        [[maybe_unused]] const auto answered
+            = xcbReply(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    };
+    roundTrip();
     {
         const QMutexLocker locker(&d->outstandingMutex);
         for (const X11SaveRequest &request : std::as_const(d->outstanding))
@@ -201,7 +204,8 @@ void X11ClipboardReader::stop()
     d->pending.clear();
     while (const Event event {xcb_poll_for_event(connection)})
         d->manager->refuse(event.get());
-    xcb_flush(connection);
+    // The answers have been carried out by the X server before the connection may close.
+    roundTrip();
 }
 
 bool X11ClipboardReader::isRunning() const
