@@ -1,5 +1,8 @@
 #include "x11/X11ClipboardTargets.h"
 
+#include <QBuffer>
+#include <QImage>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -198,4 +201,56 @@ TEST(X11ClipboardTargets, KeepsEachTargetOfALongRepeatedSaveOnce)
     };
     for (const auto &row : cases)
         EXPECT_EQ(X11ClipboardTargets::targetsToKeep(row.named), row.kept) << row.what;
+}
+
+// What a clipboard manager serves again once a program has quit is that program's copy when it holds the same data, or
+// part of it, a picture counting as the same when its pixels are (the manager may encode it anew).
+TEST(X11ClipboardTargets, TellsTheCopyThatAManagerServesAgainFromANewOne)
+{
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    const auto encoded = [](const QImage &image, const char *format, int quality = -1) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, format, quality);
+        return bytes;
+    };
+    const QByteArray png = encoded(picture, "PNG");
+    const QByteArray reencoded = encoded(picture, "PNG", 0); // other bytes, the same pixels
+    QImage other = picture;
+    other.setPixel(3, 4, qRgb(255, 0, 0));
+    ASSERT_NE(png, reencoded);
+
+    const auto content = [](std::initializer_list<std::pair<QString, QByteArray>> representations) {
+        PasteboardContent made;
+        for (const auto &[type, data] : representations)
+            made.setData(type, data);
+        return made;
+    };
+    const PasteboardContent text = content(
+        {{PasteboardType::plainText(), "copied in gedit"}, {PasteboardType::html(), "<b>copied</b> in gedit"}});
+    const PasteboardContent image = content({{PasteboardType::png(), png}});
+    const struct
+    {
+        const char *what;
+        PasteboardContent copy;
+        PasteboardContent servedAgain;
+        bool same;
+    } cases[] = {
+        {"the same text", text, content({{PasteboardType::plainText(), "copied in gedit"}}), true},
+        {"all of it", text, text, true},
+        {"another text", text, content({{PasteboardType::plainText(), "copied in gedit "}}), false},
+        {"more than the copy", content({{PasteboardType::plainText(), "copied in gedit"}}), text, false},
+        {"nothing", text, PasteboardContent(), false},
+        {"the picture encoded anew", image, content({{PasteboardType::png(), reencoded}}), true},
+        {"the picture as TIFF", image, content({{PasteboardType::tiff(), encoded(picture, "TIFF")}}), true},
+        {"another picture", image, content({{PasteboardType::png(), encoded(other, "PNG")}}), false},
+        {"a picture that does not decode", image, content({{PasteboardType::png(), "not a picture"}}), false},
+        {"a picture for a text", text, image, false},
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(X11ClipboardTargets::sameCopy(row.copy, row.servedAgain), row.same);
+    }
 }

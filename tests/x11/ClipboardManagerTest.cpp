@@ -5,6 +5,7 @@
 #include "Pasteboard.h"
 #include "PreferencesStore.h"
 #include "SQLiteHistoryStore.h"
+#include "x11/X11ClipboardReader.h"
 
 #include "ProgramFiles.h"
 #include "RunningVarnisto.h"
@@ -66,6 +67,7 @@ public:
         m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
         m_manager = atom("CLIPBOARD_MANAGER");
         m_managerMessage = atom("MANAGER");
+        m_clipboard = atom("CLIPBOARD");
         // Manager selections are announced to the root window's structure listeners.
         const uint32_t mask[] = {XCB_EVENT_MASK_STRUCTURE_NOTIFY};
         xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, mask);
@@ -75,13 +77,8 @@ public:
     Display(const Display &) = delete;
     Display &operator=(const Display &) = delete;
 
-    quint32 managerOwner()
-    {
-        std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> reply(
-            xcb_get_selection_owner_reply(m_connection, xcb_get_selection_owner(m_connection, m_manager), nullptr),
-            &std::free);
-        return reply ? reply->owner : 0;
-    }
+    quint32 managerOwner() { return selectionOwner(m_manager); }
+    quint32 clipboardOwner() { return selectionOwner(m_clipboard); }
 
     // The window that a MANAGER message announced as the clipboard manager since the last call, waiting for one at
     // most this long; nothing when none came.
@@ -104,6 +101,14 @@ public:
     }
 
 private:
+    quint32 selectionOwner(xcb_atom_t selection)
+    {
+        std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> reply(
+            xcb_get_selection_owner_reply(m_connection, xcb_get_selection_owner(m_connection, selection), nullptr),
+            &std::free);
+        return reply ? reply->owner : 0;
+    }
+
     xcb_atom_t atom(const char *name)
     {
         std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
@@ -117,6 +122,7 @@ private:
     xcb_window_t m_root = XCB_NONE;
     xcb_atom_t m_manager = XCB_NONE;
     xcb_atom_t m_managerMessage = XCB_NONE;
+    xcb_atom_t m_clipboard = XCB_NONE;
 };
 
 // The program that copies and quits (support/programs/ClipboardSavingOwner.cpp), run as a process of its own.
@@ -149,15 +155,9 @@ public:
     }
     // How many requests for the clipboard it answered after it asked the manager, once it has ended; -1 when it did
     // not say.
-    int servedAfterAsking()
-    {
-        outcome();
-        for (const QByteArray &line : m_output.split('\n')) {
-            if (line.startsWith("served ") && line.endsWith(" after asking"))
-                return line.split(' ').at(1).toInt();
-        }
-        return -1;
-    }
+    int servedAfterAsking() { return int(reportedNumber("served ", " after asking")); }
+    // How long it waited for the manager's answer, once it has ended; -1 when it did not say.
+    qint64 waitedMs() { return reportedNumber("waited ", " ms"); }
     // Waits until it owns what it was to own.
     bool waitForOwnership()
     {
@@ -168,6 +168,16 @@ public:
             },
             10000);
     }
+    // Waits until it has printed the line.
+    bool waitForLine(const QByteArray &line)
+    {
+        return waitUntil(
+            [&] {
+                m_output += m_process.readAllStandardOutput();
+                return m_output.split('\n').contains(line);
+            },
+            20000);
+    }
     void kill()
     {
         m_process.kill();
@@ -175,6 +185,17 @@ public:
     }
 
 private:
+    // The number in the line "PREFIX N SUFFIX" it printed, once it has ended; -1 when it printed none.
+    qint64 reportedNumber(const QByteArray &prefix, const QByteArray &suffix)
+    {
+        outcome();
+        for (const QByteArray &line : m_output.split('\n')) {
+            if (line.startsWith(prefix) && line.endsWith(suffix))
+                return line.mid(prefix.size(), line.size() - prefix.size() - suffix.size()).toLongLong();
+        }
+        return -1;
+    }
+
     QProcess m_process;
     QByteArray m_output;
     QByteArray m_errors;
@@ -374,6 +395,111 @@ TEST_F(ClipboardManagerTest, ARequestToKeepTheClipboardIsAnsweredWhenVarnistoQui
     varnisto.terminate();
     EXPECT_TRUE(varnisto.waitForFinished());
     EXPECT_EQ(quitting.outcome(), "refused");
+}
+
+// A program that asks to keep a clipboard of a thousand targets, each answered 20 ms late, gets its answer whatever
+// moment Varnisto quits at: as the request is made, as its reading begins, and a fraction of a second or seconds into
+// it.
+TEST_F(ClipboardManagerTest, EveryRequestToKeepTheClipboardIsAnsweredWhateverMomentVarnistoQuitsAt)
+{
+    // The moment of the quit: the line the program has printed by then.
+    const QByteArray moments[] = {"asked", "serving 1", "serving 10", "serving 100"};
+    for (const QByteArray &moment : moments) {
+        SCOPED_TRACE(moment.toStdString());
+        QDir(supportDirectory()).removeRecursively();
+        storeStartingPreferences();
+        Display display;
+        RunningVarnisto varnisto;
+        ASSERT_TRUE(startedAsManager(varnisto, display));
+
+        SavingOwner owner({QStringLiteral("--offer"), offer(QStringLiteral("UTF8_STRING"), "copied as Varnisto quits"),
+            QStringLiteral("--filler-targets"), QStringLiteral("1000"), QStringLiteral("--answer-delay-ms"),
+            QStringLiteral("20"), QStringLiteral("--save"), QStringLiteral("named"), QStringLiteral("--wait-ms"),
+            QStringLiteral("15000")});
+        ASSERT_TRUE(owner.waitForLine(moment));
+        varnisto.terminate();
+        EXPECT_TRUE(varnisto.waitForFinished());
+        EXPECT_TRUE(varnisto.exitedWith(0));
+        const std::string outcome = owner.outcome();
+        EXPECT_TRUE(outcome == "saved" || outcome == "refused") << outcome;
+    }
+}
+
+// A password manager sets its copy twice, asks to keep it and then answers nothing more while it waits: it is refused
+// at once, judged by the targets it listed for its first claim, the read of its second claim given up for the request.
+// It waits less than the time an owner is given to answer once (the fault waited for two such answers) beyond the wait
+// of a secret refused at once in the same run.
+TEST_F(ClipboardManagerTest, APasswordManagerThatClaimsTwiceBeforeItQuitsIsRefusedAtOnce)
+{
+    Display display;
+    RunningVarnisto varnisto;
+    ASSERT_TRUE(startedAsManager(varnisto, display));
+    const QStringList secret = {QStringLiteral("--offer"), offer(QStringLiteral("UTF8_STRING"), "correct horse"),
+        QStringLiteral("--offer"), offer(QStringLiteral("x-kde-passwordManagerHint"), "secret"),
+        QStringLiteral("--save"), QStringLiteral("all")};
+
+    // Read whole by the history before it asks: refused without a look at the program.
+    SavingOwner readFirst(secret + QStringList {QStringLiteral("--ask-after"), QStringLiteral("UTF8_STRING")});
+    ASSERT_EQ(readFirst.outcome(), "refused");
+    const qint64 baselineMs = readFirst.waitedMs();
+    ASSERT_GE(baselineMs, 0);
+
+    SavingOwner claimsTwice(secret
+        + QStringList {QStringLiteral("--ask-after"), QStringLiteral("TARGETS"), QStringLiteral("--claim-again"),
+            QStringLiteral("--silent-after-asking")});
+    EXPECT_EQ(claimsTwice.outcome(), "refused");
+    EXPECT_LT(claimsTwice.waitedMs(), baselineMs + X11ClipboardReader::Limits().answerTimeoutMs);
+    EXPECT_EQ(varnisto.log().count(QStringLiteral("refused to keep the clipboard for concealed content")), 2);
+    EXPECT_EQ(xclipPaste(), std::nullopt);
+    EXPECT_TRUE(storedItems().isEmpty());
+    varnisto.terminate();
+    EXPECT_TRUE(varnisto.waitForFinished());
+}
+
+// Another clipboard manager keeps what a program copied before it quit and serves it again, taking the clipboard at
+// once or once the program has gone: that is the copy already in the history, not a new one (one row, copied once).
+TEST_F(ClipboardManagerTest, WhatAnotherManagerServesAgainOfACopyIsNoNewCopy)
+{
+    const struct
+    {
+        const char *what;
+        QStringList arguments;
+    } cases[] = {
+        {"at once", {}},
+        {"once the program has gone", {QStringLiteral("--restore-after-ms"), QStringLiteral("100")}},
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.what);
+        QDir(supportDirectory()).removeRecursively();
+        storeStartingPreferences();
+        Display display;
+        SavingOwner otherManager(
+            QStringList {QStringLiteral("--hold-manager"), QStringLiteral("--keep-saved")} + row.arguments);
+        ASSERT_TRUE(otherManager.waitForOwnership());
+        const quint32 manager = display.managerOwner();
+        RunningVarnisto varnisto;
+        ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("started with 0 items")));
+        ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("another program is the clipboard manager")));
+
+        SavingOwner quitting({QStringLiteral("--offer"), offer(QStringLiteral("UTF8_STRING"), "copied before it quit"),
+            QStringLiteral("--offer"), offer(QStringLiteral("text/html"), "<b>copied</b> before it quit"),
+            QStringLiteral("--save"), QStringLiteral("all")});
+        ASSERT_EQ(quitting.outcome(), "saved");
+        ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("captured"), 1, 15000));
+        ASSERT_TRUE(waitUntil([&] { return display.clipboardOwner() == manager; }, 10000));
+        EXPECT_EQ(xclipPaste(), QByteArray("copied before it quit"));
+
+        // A copy after the manager's: by then a second row for the first copy would have been made.
+        XclipCopy next(QByteArray("the next copy"));
+        ASSERT_TRUE(waitUntil([&] { return storedItems().size() >= 2; }, 15000));
+        const QList<ClipboardItem> items = storedItems();
+        ASSERT_EQ(items.size(), 2);
+        EXPECT_EQ(items.first().text.value_or(QString()), QStringLiteral("the next copy"));
+        EXPECT_EQ(items.last().text.value_or(QString()), QStringLiteral("copied before it quit"));
+        EXPECT_EQ(items.last().copyCount, 0);
+        varnisto.terminate();
+        EXPECT_TRUE(varnisto.waitForFinished());
+    }
 }
 
 // A program that lists a quarter of a million targets, in its copy or in its request to keep it, is read at once: the

@@ -98,6 +98,19 @@ void X11ClipboardManager::takeWhenFree()
     qCInfo(lcPlatform) << "Varnisto is the clipboard manager: what programs copy before they quit is kept";
 }
 
+void X11ClipboardManager::giveUp()
+{
+    if (!isValid())
+        return;
+    xcb_connection_t *c = asConnection(m_connection);
+    if (m_owned)
+        xcb_set_selection_owner(c, XCB_NONE, m_managerAtom, XCB_CURRENT_TIME);
+    m_owned = false;
+    // Another manager that goes away is not followed any more.
+    xcb_xfixes_select_selection_input(c, m_window, m_managerAtom, 0);
+    xcb_flush(c);
+}
+
 bool X11ClipboardManager::isManagerEvent(const void *event) const
 {
     if (!isValid())
@@ -111,6 +124,15 @@ bool X11ClipboardManager::isManagerEvent(const void *event) const
     if (type == XCB_SELECTION_CLEAR)
         return static_cast<const xcb_selection_clear_event_t *>(event)->owner == m_window;
     return false;
+}
+
+bool X11ClipboardManager::isSaveRequest(const void *event) const
+{
+    if (!isManagerEvent(event)
+        || (static_cast<const xcb_generic_event_t *>(event)->response_type & 0x7f) != XCB_SELECTION_REQUEST)
+        return false;
+    const auto *request = static_cast<const xcb_selection_request_event_t *>(event);
+    return request->selection == m_managerAtom && request->target == m_saveTargetsAtom;
 }
 
 std::optional<X11SaveRequest> X11ClipboardManager::handle(const void *event)

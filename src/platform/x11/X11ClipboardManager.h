@@ -50,6 +50,8 @@ public:
 
     // Whether the event concerns the manager selection (handled by handle()).
     bool isManagerEvent(const void *event) const;
+    // Whether the event is a request to keep the clipboard (SAVE_TARGETS) made to the manager selection.
+    bool isSaveRequest(const void *event) const;
     // Deals with an event for which isManagerEvent() holds; a SAVE_TARGETS request comes back to be carried out.
     std::optional<X11SaveRequest> handle(const void *event);
 
@@ -57,6 +59,8 @@ public:
     // `alwaysTaken` it names (none: it names none, and the owner's list is to be read).
     X11ClipboardTargets::DistinctTargets namedTargets(
         const X11SaveRequest &request, const QList<quint32> &alwaysTaken) const;
+    // Gives the manager selection up, for good: a request made from then on is refused by the X server.
+    void giveUp();
     // Tells the requestor whether its content was kept. May be called from any thread.
     void answer(const X11SaveRequest &request, bool kept) const;
     // Refuses the request, when the event is one made to the manager (isManagerEvent()): for a request left unhandled

@@ -38,6 +38,7 @@ enum class Fetch {
     timedOut, // the owner did not answer in time
     tooLarge, // more than the size limit
     superseded, // a newer owner took the selection meanwhile
+    saveAsked, // the owner asked the manager to keep its content: the read for the history is given up for it
     stopped, // the reader is shutting down
     broken, // the connection failed
 };
@@ -73,6 +74,7 @@ struct X11ClipboardReader::Private
     xcb_window_t requestor = XCB_NONE; // receives the answers; replaced when a transfer is abandoned
     uint8_t xfixesFirstEvent = 0;
     xcb_atom_t clipboard = XCB_NONE;
+    xcb_atom_t managerSelection = XCB_NONE; // CLIPBOARD_MANAGER
     xcb_atom_t targets = XCB_NONE;
     xcb_atom_t incr = XCB_NONE;
     xcb_atom_t utf8String = XCB_NONE;
@@ -96,10 +98,23 @@ struct X11ClipboardReader::Private
     uint8_t answerFormat = 0;
     // Every fetch ends by this (the deadline of the request to keep the clipboard being carried out).
     QDeadlineTimer fetchBound = QDeadlineTimer(QDeadlineTimer::Forever);
+    // The content is being read for the history: a request of its owner to keep it ends the read.
+    bool readingForHistory = false;
+    quint64 historyReadGivenUp = 0; // the latest change whose read for the history was given up for a request
+    // The latest list of targets an owner gave for the history: whether its copy is concealed is known from it when the
+    // owner asks to keep the clipboard, also after it claimed the clipboard once more.
+    struct OwnerList
+    {
+        xcb_window_t owner = XCB_NONE;
+        quint64 serial = 0;
+        X11ClipboardTargets::DistinctTargets targets;
+    };
+    OwnerList lastList;
 
     // Requests to keep the clipboard handed over and not yet answered.
     QMutex outstandingMutex;
     QList<X11SaveRequest> outstanding;
+    bool stopped = false; // stop() has been called
 
     bool open(const QByteArray &displayName);
     void close();
@@ -107,6 +122,8 @@ struct X11ClipboardReader::Private
 
     bool isSelectionChange(const xcb_generic_event_t *event) const;
     bool isManagerEvent(const xcb_generic_event_t *event) const;
+    // Whether the event is a request of the clipboard's owner to keep the clipboard.
+    bool isOwnersSaveRequest(const xcb_generic_event_t *event) const;
     // Whether a newer change waits, which ends the read under way.
     bool changePending() const;
     void keepForLater(Event event);
@@ -153,18 +170,42 @@ X11ClipboardReader::X11ClipboardReader(const QByteArray &displayName, quint32 ap
 
 X11ClipboardReader::~X11ClipboardReader()
 {
-    if (d->thread) {
-        const quint64 one = 1;
-        [[maybe_unused]] const auto written = ::write(d->stopFd, &one, sizeof one);
-        d->thread->wait();
-    }
-    if (d->manager) {
+    stop();
+    d->close();
+}
+
+void X11ClipboardReader::stop()
+{
+    if (!d->thread || d->stopped)
+        return;
+    d->stopped = true;
+    const quint64 one = 1;
+    [[maybe_unused]] const auto written = ::write(d->stopFd, &one, sizeof one);
+    d->thread->wait();
+    if (!d->manager)
+        return;
+    // From the moment the X server has given the selection up, it refuses every request itself; those it sent before
+    // are here once it has answered a question asked after it.
+    d->manager->giveUp();
+    xcb_connection_t *connection = d->connection;
+    const auto roundTrip = [connection] {
+        [[maybe_unused]] const auto answered
+            = xcbReply(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    };
+    roundTrip();
+    {
         const QMutexLocker locker(&d->outstandingMutex);
         for (const X11SaveRequest &request : std::as_const(d->outstanding))
             d->manager->answer(request, false);
         d->outstanding.clear();
     }
-    d->close();
+    for (const PendingEvent &kept : d->pending)
+        d->manager->refuse(kept.event.get());
+    d->pending.clear();
+    while (const Event event {xcb_poll_for_event(connection)})
+        d->manager->refuse(event.get());
+    // The answers have been carried out by the X server before the connection may close.
+    roundTrip();
 }
 
 bool X11ClipboardReader::isRunning() const
@@ -212,7 +253,8 @@ bool X11ClipboardReader::Private::open(const QByteArray &displayName)
     const QByteArray concealed = X11ClipboardTargets::concealmentTargets().at(0).toUtf8();
     const QByteArray hint = X11ClipboardTargets::concealmentTargets().at(1).toUtf8();
     const auto atoms = xcbInternAtoms(connection,
-        {"CLIPBOARD", "TARGETS", "INCR", "UTF8_STRING", "VARNISTO_CLIPBOARD", concealed.constData(), hint.constData()});
+        {"CLIPBOARD", "TARGETS", "INCR", "UTF8_STRING", "VARNISTO_CLIPBOARD", concealed.constData(), hint.constData(),
+            "CLIPBOARD_MANAGER"});
     if (std::find(atoms.cbegin(), atoms.cend(), xcb_atom_t(XCB_NONE)) != atoms.cend())
         return false;
     clipboard = atoms[0];
@@ -221,6 +263,7 @@ bool X11ClipboardReader::Private::open(const QByteArray &displayName)
     utf8String = atoms[3];
     property = atoms[4];
     concealmentAtoms = {atoms[5], atoms[6]};
+    managerSelection = atoms[7];
 
     window = xcb_generate_id(connection);
     const uint32_t values[] = {1};
@@ -273,14 +316,6 @@ xcb_window_t X11ClipboardReader::Private::createRequestor()
 
 void X11ClipboardReader::Private::close()
 {
-    // Requests to keep the clipboard that came during the last read, or since, are refused on the way out.
-    if (manager) {
-        for (const PendingEvent &kept : pending)
-            manager->refuse(kept.event.get());
-        while (const Event event {xcb_poll_for_event(connection)})
-            manager->refuse(event.get());
-        xcb_flush(connection);
-    }
     pending.clear();
     manager.reset();
     if (connection)
@@ -340,12 +375,28 @@ void X11ClipboardReader::Private::handleEvent(const xcb_generic_event_t *event, 
     } else if (isManagerEvent(event)) {
         if (auto request = manager->handle(event))
             carryOutSave(*request, saveDeadline);
+        // A read for the history given up for a request that was not carried out after all is made now.
+        const bool ownersSaveWaits = std::any_of(pending.cbegin(), pending.cend(),
+            [this](const PendingEvent &kept) { return isOwnersSaveRequest(kept.event.get()); });
+        if (historyReadGivenUp == serial && !ownersSaveWaits) {
+            historyReadGivenUp = 0;
+            if (currentOwner != XCB_NONE)
+                readContent(serial);
+        }
     }
 }
 
 bool X11ClipboardReader::Private::isManagerEvent(const xcb_generic_event_t *event) const
 {
     return manager && manager->isManagerEvent(event);
+}
+
+bool X11ClipboardReader::Private::isOwnersSaveRequest(const xcb_generic_event_t *event) const
+{
+    if (currentOwner == XCB_NONE || !manager || !manager->isSaveRequest(event))
+        return false;
+    const auto *request = reinterpret_cast<const xcb_selection_request_event_t *>(event);
+    return xcbSameClient(request->requestor, currentOwner, applicationMask);
 }
 
 bool X11ClipboardReader::Private::changePending() const
@@ -395,6 +446,10 @@ void X11ClipboardReader::Private::handleSelectionChange(const xcb_xfixes_selecti
     OwnerChange change;
     change.serial = ++serial;
     currentOwner = notify.owner;
+    // A window's id is given anew once its program has gone, which empties the selection or lets another owner in
+    // first: a list is kept only while the same window owns the clipboard.
+    if (notify.owner != lastList.owner)
+        lastList = {};
     change.initial = initial;
     change.time = notify.timestamp;
     if (notify.owner == XCB_NONE) {
@@ -403,6 +458,13 @@ void X11ClipboardReader::Private::handleSelectionChange(const xcb_xfixes_selecti
     } else {
         change.event = OwnerEvent::newOwner;
         change.ownedByApplication = xcbSameClient(notify.owner, applicationBase, applicationMask);
+        if (!change.ownedByApplication && !initial) {
+            const auto managerOwner = xcbReply(xcb_get_selection_owner_reply(
+                connection, xcb_get_selection_owner(connection, managerSelection), nullptr));
+            change.ownedByOtherManager = managerOwner && managerOwner->owner != XCB_NONE
+                && !(manager && managerOwner->owner == manager->window())
+                && xcbSameClient(notify.owner, managerOwner->owner, applicationMask);
+        }
     }
     handlers.ownerChanged(change);
     if (change.event == OwnerEvent::newOwner && !change.ownedByApplication)
@@ -413,6 +475,8 @@ void X11ClipboardReader::Private::readContent(quint64 changeSerial)
 {
     QByteArray data;
     QHash<QString, xcb_atom_t> offered;
+    readingForHistory = true;
+    const auto readDone = qScopeGuard([this] { readingForHistory = false; });
     const Fetch listed = fetch(targets, data);
     const auto distinct = listed == Fetch::ok ? listedTargets(data) : std::nullopt;
     if (stopRequested())
@@ -420,6 +484,7 @@ void X11ClipboardReader::Private::readContent(quint64 changeSerial)
     switch (listed) {
     case Fetch::ok:
         if (distinct) {
+            lastList = {currentOwner, changeSerial, *distinct};
             if (distinct->cut) {
                 qCInfo(lcPlatform) << "the clipboard's owner lists more targets than any program offers; the first"
                                    << X11ClipboardTargets::maximumTargets << "are read";
@@ -439,6 +504,10 @@ void X11ClipboardReader::Private::readContent(quint64 changeSerial)
     case Fetch::tooLarge:
         // The owner does not answer: its content stays empty.
         handlers.contentRead(changeSerial, PasteboardContent(), std::nullopt);
+        return;
+    case Fetch::saveAsked:
+        // The owner asked to keep its content: the history's content is read with it (carryOutSave).
+        historyReadGivenUp = changeSerial;
         return;
     case Fetch::superseded:
     case Fetch::stopped:
@@ -460,6 +529,9 @@ void X11ClipboardReader::Private::readContent(quint64 changeSerial)
                 oversized = OversizedContent {target, refusedSize, limits.maximumBytes};
         } else if (result == Fetch::timedOut) {
             break; // an owner that stopped answering will not answer the next request either
+        } else if (result == Fetch::saveAsked) {
+            historyReadGivenUp = changeSerial;
+            return;
         } else if (result != Fetch::refused) {
             return;
         }
@@ -474,6 +546,19 @@ void X11ClipboardReader::Private::carryOutSave(const X11SaveRequest &request, QD
 {
     // The program that asks is the clipboard's owner, and waits for the answer before it exits: its content is read
     // again in all the targets it wants kept (the content read for the history has only those the history takes).
+    // When the read for the history was given up for the request, the history's targets are read first, and their
+    // content goes to the history as soon as they are (nothing, when the request is refused).
+    const bool forHistory
+        = historyReadGivenUp == serial && xcbSameClient(request.requestor, currentOwner, applicationMask);
+    if (forHistory)
+        historyReadGivenUp = 0;
+    QList<std::pair<QString, QByteArray>> historyTargets;
+    bool historyTold = !forHistory;
+    const auto tellHistory = [&] {
+        if (!std::exchange(historyTold, true))
+            handlers.contentRead(serial, X11ClipboardTargets::contentFromTargets(historyTargets), std::nullopt);
+    };
+    const auto toldAtTheEnd = qScopeGuard(tellHistory);
     const auto owner
         = xcbReply(xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, clipboard), nullptr));
     const xcb_window_t ownerNow = owner ? owner->owner : xcb_window_t(XCB_NONE);
@@ -500,39 +585,67 @@ void X11ClipboardReader::Private::carryOutSave(const X11SaveRequest &request, QD
         refuseSave(request, "concealed content");
         return;
     }
+    // The owner's own list tells whether the copy is concealed, whatever the request names. A list it gave already,
+    // also for an earlier claim of the same window (a password manager claims twice, and answers nothing more while it
+    // waits for this answer), is not asked for again.
+    const bool listKnown = lastList.owner == ownerNow;
+    if (listKnown && listsConcealment(lastList.targets.targets)) {
+        refuseSave(request, "concealed content");
+        return;
+    }
 
     fetchBound = deadline;
     const auto unbound = qScopeGuard([this] { fetchBound = QDeadlineTimer(QDeadlineTimer::Forever); });
-    // The owner's own list tells whether the copy is concealed, whatever the request names; an owner that gives none
-    // (or none in time) may still be kept, but its content is not taken for a new copy.
+    // An owner that gives no list (or none in time) may still be kept, but its content is not taken for a new copy.
     QByteArray data;
-    const Fetch listed = fetch(targets, data);
     std::optional<X11ClipboardTargets::DistinctTargets> offered;
-    if (listed == Fetch::ok)
-        offered = listedTargets(data);
-    else if (listed == Fetch::superseded || listed == Fetch::stopped)
-        manager->answer(request, false);
-    if (listed == Fetch::superseded || listed == Fetch::stopped || listed == Fetch::broken)
-        return;
+    if (listKnown && lastList.serial == serial) {
+        offered = lastList.targets;
+    } else {
+        const Fetch listed = fetch(targets, data);
+        if (listed == Fetch::ok)
+            offered = listedTargets(data);
+        if (offered && offered->cut) {
+            qCInfo(lcPlatform) << "the clipboard's owner lists more targets than any program offers; the first"
+                               << X11ClipboardTargets::maximumTargets << "are read";
+        }
+        if (listed == Fetch::superseded || listed == Fetch::stopped)
+            manager->answer(request, false);
+        if (listed == Fetch::superseded || listed == Fetch::stopped || listed == Fetch::broken)
+            return;
+    }
     if (offered && listsConcealment(offered->targets)) {
         refuseSave(request, "concealed content");
         return;
     }
 
     QList<xcb_atom_t> atoms = named.targets;
-    bool cut = named.cut;
-    if (atoms.isEmpty() && offered) {
-        atoms = offered->targets;
-        cut = offered->cut;
-    }
-    if (cut) {
+    if (named.cut) {
         qCInfo(lcPlatform) << "a program asked to keep more targets than any program offers; the first"
                            << X11ClipboardTargets::maximumTargets << "are read";
     }
+    if (atoms.isEmpty() && offered)
+        atoms = offered->targets;
     const QStringList names = namesOfAtoms(atoms);
     QHash<QString, xcb_atom_t> atomOfName;
     for (qsizetype i = 0; i < atoms.size(); ++i)
         atomOfName.insert(names.at(i), atoms.at(i));
+    QStringList wanted = X11ClipboardTargets::targetsToKeep(names);
+    // What the history reads comes first, from the owner's list, so that the copy reaches the history however little
+    // time the owner leaves.
+    qsizetype readForHistory = 0;
+    if (forHistory && offered) {
+        const QStringList offeredNames = namesOfAtoms(offered->targets);
+        QHash<QString, xcb_atom_t> offeredAtoms;
+        for (qsizetype i = 0; i < offeredNames.size(); ++i)
+            offeredAtoms.insert(offeredNames.at(i), offered->targets.at(i));
+        const QStringList historyWants = X11ClipboardTargets::targetsToRead(offeredNames);
+        for (const QString &target : historyWants)
+            atomOfName.insert(target, offeredAtoms.value(target));
+        wanted.removeIf([&](const QString &target) { return historyWants.contains(target); });
+        wanted = historyWants + wanted;
+        readForHistory = historyWants.size();
+    }
 
     SavedClipboard saved;
     saved.request = request;
@@ -542,11 +655,14 @@ void X11ClipboardReader::Private::carryOutSave(const X11SaveRequest &request, QD
     // Together the targets take no more than one target may: what does not fit is left out.
     qint64 total = 0;
     QStringList tooLarge;
-    const QStringList wanted = X11ClipboardTargets::targetsToKeep(names);
     qsizetype next = 0;
     for (; next < wanted.size() && !deadline.hasExpired(); ++next) {
+        if (next == readForHistory)
+            tellHistory();
         const QString &target = wanted.at(next);
         const Fetch result = fetch(atomOfName.value(target), data);
+        if (result == Fetch::ok && next < readForHistory)
+            historyTargets.append({target, data});
         if (result == Fetch::ok) {
             if (total + data.size() > limits.maximumBytes) {
                 tooLarge.append(target);
@@ -575,6 +691,7 @@ void X11ClipboardReader::Private::carryOutSave(const X11SaveRequest &request, QD
         manager->answer(request, false);
         return;
     }
+    tellHistory();
     {
         const QMutexLocker locker(&outstandingMutex);
         outstanding.append(request);
@@ -633,8 +750,12 @@ Fetch X11ClipboardReader::Private::fetch(xcb_atom_t target, QByteArray &data)
             return Fetch::superseded;
         }
         if (isManagerEvent(event.get())) {
+            const bool ownersSave = readingForHistory && isOwnersSaveRequest(event.get());
             keepForLater(std::move(event));
-            continue;
+            if (!ownersSave)
+                continue;
+            renewProperty();
+            return Fetch::saveAsked;
         }
         if ((event->response_type & 0x7f) != XCB_SELECTION_NOTIFY)
             continue;
@@ -719,7 +840,8 @@ Fetch X11ClipboardReader::Private::readIncrementally(quint32 sizeHint, QByteArra
     QDeadlineTimer whole(limits.transferTimeoutMs);
     for (;;) {
         const Fetch waited = waitForPart(std::min(bounded(limits.answerTimeoutMs), whole));
-        if (waited == Fetch::timedOut || waited == Fetch::superseded || waited == Fetch::stopped)
+        if (waited == Fetch::timedOut || waited == Fetch::superseded || waited == Fetch::stopped
+            || waited == Fetch::saveAsked)
             abandonTransfer();
         if (waited != Fetch::ok)
             return waited;
@@ -788,7 +910,10 @@ Fetch X11ClipboardReader::Private::waitForPart(QDeadlineTimer deadline)
             return Fetch::superseded;
         }
         if (isManagerEvent(event.get())) {
+            const bool ownersSave = readingForHistory && isOwnersSaveRequest(event.get());
             keepForLater(std::move(event));
+            if (ownersSave)
+                return Fetch::saveAsked;
             continue;
         }
         if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
@@ -807,7 +932,8 @@ Fetch X11ClipboardReader::Private::endRefusedTransfer()
     const QDeadlineTimer whole(limits.transferTimeoutMs);
     for (;;) {
         const Fetch waited = waitForPart(std::min(bounded(limits.answerTimeoutMs), whole));
-        if (waited == Fetch::timedOut || waited == Fetch::superseded || waited == Fetch::stopped)
+        if (waited == Fetch::timedOut || waited == Fetch::superseded || waited == Fetch::stopped
+            || waited == Fetch::saveAsked)
             abandonTransfer();
         if (waited == Fetch::timedOut)
             return Fetch::tooLarge;

@@ -66,6 +66,9 @@ public:
         quint64 serial = 0; // rises with every change; a content read carries the serial of its change
         OwnerEvent event = OwnerEvent::newOwner;
         bool ownedByApplication = false;
+        // The new owner is the program that is the desktop's clipboard manager, and not this one: it may be serving
+        // again what a program copied before it quit.
+        bool ownedByOtherManager = false;
         bool initial = false; // the owner found at start, not a change
         quint32 time = 0; // the X server's time of the change; 0 for the owner found at start
     };
@@ -99,6 +102,12 @@ public:
         const Limits &limits, Handlers handlers, BackgroundWorkHold *backgroundWork = nullptr);
     // Stops the thread and closes the connection.
     ~X11ClipboardReader();
+
+    // Stops reading, as the program quits: no more changes are reported, and every request to keep the clipboard that
+    // came is answered, with a refusal unless it was answered already. The manager selection is given up first, and
+    // what the X server sent before that is still read, so that a program that asks at any moment is answered (by the
+    // X server itself once the selection is given up). The destructor does it too.
+    void stop();
 
     // False when the display could not be opened or lacks XFixes.
     bool isRunning() const;

@@ -1,6 +1,9 @@
 #include "X11ClipboardTargets.h"
 
+#include <QImage>
 #include <QSet>
+
+#include <algorithm>
 
 namespace X11ClipboardTargets {
 
@@ -91,6 +94,19 @@ const QSet<QString> &pictureReencodings()
         QStringLiteral("image/x-portable-anymap"), QStringLiteral("image/x-xbitmap"), QStringLiteral("image/x-xpixmap"),
         QStringLiteral("image/wbmp"), QStringLiteral("image/vnd.wap.wbmp"), QStringLiteral("image/x-qoi")};
     return targets;
+}
+
+bool isPicture(const QString &type)
+{
+    return type == PasteboardType::png() || type == PasteboardType::tiff() || type == PasteboardType::jpeg();
+}
+
+QImage decodedPicture(const QByteArray &data)
+{
+    QImage image;
+    if (!image.loadFromData(data))
+        return {};
+    return image.convertToFormat(QImage::Format_ARGB32);
 }
 
 } // namespace
@@ -227,6 +243,26 @@ PasteboardContent contentFromTargets(const QList<std::pair<QString, QByteArray>>
     if (hint.trimmed() == "secret" && !has(PasteboardType::concealed()))
         content.setData(PasteboardType::concealed(), QByteArrayLiteral("secret"));
     return content;
+}
+
+bool sameCopy(const PasteboardContent &copy, const PasteboardContent &servedAgain)
+{
+    if (servedAgain.isEmpty())
+        return false;
+    for (const auto &[type, data] : servedAgain.representations()) {
+        if (copy.data(type) == data)
+            continue;
+        if (!isPicture(type))
+            return false;
+        const QImage picture = decodedPicture(data);
+        const auto samePicture = [&](const std::pair<QString, QByteArray> &representation) {
+            return isPicture(representation.first) && decodedPicture(representation.second) == picture;
+        };
+        const auto &copied = copy.representations();
+        if (picture.isNull() || std::none_of(copied.cbegin(), copied.cend(), samePicture))
+            return false;
+    }
+    return true;
 }
 
 } // namespace X11ClipboardTargets

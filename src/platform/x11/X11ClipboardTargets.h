@@ -53,4 +53,9 @@ PasteboardContent contentToKeep(const QList<std::pair<QString, QByteArray>> &fet
 // list as a "text/uri-list", and the concealed marker added when the password-manager hint says "secret".
 PasteboardContent contentFromTargets(const QList<std::pair<QString, QByteArray>> &fetched);
 
+// Whether `servedAgain` (as a clipboard manager serves a copy again once its program has quit) is that copy: it is not
+// empty, and each of its types the copy has with the same data, a picture being the same picture in whatever encoding
+// of the copy (a manager may encode it anew).
+bool sameCopy(const PasteboardContent &copy, const PasteboardContent &servedAgain);
+
 } // namespace X11ClipboardTargets

@@ -10,6 +10,8 @@
 #include <QImage>
 #include <QMimeData>
 
+#include <utility>
+
 #include <X11/Xlib.h>
 
 namespace {
@@ -143,8 +145,17 @@ X11Pasteboard::X11Pasteboard(
     }
     m_reader = std::make_unique<X11ClipboardReader>(
         displayName, m_applicationBase, m_applicationMask, limits, std::move(handlers), backgroundWork);
-    if (!m_reader->isRunning())
+    if (!m_reader->isRunning()) {
         m_reader.reset();
+        return;
+    }
+    // A program that asked to keep its clipboard is answered as the quit begins, whatever comes after.
+    connect(qGuiApp, &QCoreApplication::aboutToQuit, this, &X11Pasteboard::stopReading);
+}
+
+void X11Pasteboard::stopReading()
+{
+    m_reader->stop();
 }
 
 X11Pasteboard::~X11Pasteboard()
@@ -277,6 +288,13 @@ void X11Pasteboard::handleOwnerChange(const X11ClipboardReader::OwnerChange &cha
 
     switch (change.event) {
     case OwnerEvent::newOwner:
+        if (!change.initial && change.ownedByOtherManager && m_contentReady && !m_content.isEmpty()) {
+            // The desktop's clipboard manager took the clipboard: most likely to serve again what a program copied
+            // before it quit. That is no new copy; only content that differs from it is (judged when it arrives).
+            m_currentSerial = change.serial;
+            m_servedAgainSerial = change.serial;
+            break;
+        }
         m_currentSerial = change.serial;
         m_content = PasteboardContent();
         m_contentReady = false;
@@ -302,6 +320,16 @@ void X11Pasteboard::handleOwnerChange(const X11ClipboardReader::OwnerChange &cha
 void X11Pasteboard::handleContentRead(
     quint64 serial, const PasteboardContent &content, const std::optional<OversizedContent> &oversized)
 {
+    if (serial == m_currentSerial && serial == std::exchange(m_servedAgainSerial, 0)) {
+        if (content.isEmpty() || X11ClipboardTargets::sameCopy(m_content, content)) {
+            qCDebug(lcPlatform) << "the clipboard manager serves again the copy that was on the clipboard";
+            return;
+        }
+        ++m_changeCount;
+        Q_EMIT changed();
+        finishContent(content, oversized);
+        return;
+    }
     if (serial != m_currentSerial || m_contentReady)
         return;
     finishContent(content, oversized);

@@ -27,11 +27,14 @@ class BackgroundWorkHold;
 // When the owner of the clipboard exits, the selection would go empty: the last content read is offered again,
 // with the program's marker and without a rise of the change count. Content marked concealed is not offered
 // again, and nothing is while another program is the desktop's clipboard manager (it offers the content again itself).
+// What that program then serves is the copy that was on the clipboard when its content is the same (or part of it):
+// the change count does not rise for it, and the content stays as it was read from the program that copied it.
 //
 // As the desktop's clipboard manager (while no other program is), the pasteboard keeps what a program that quits asks
 // it to keep: the reader reads the clipboard in the targets the program names, the pasteboard takes the clipboard
 // over with them (with the program's marker, without a rise of the change count) and only then answers. The copy
 // itself is captured as every copy is, from the change its owner made; concealed content is not kept.
+// As the program quits, the reader stops, and every request not answered by then is refused.
 class X11Pasteboard final : public Pasteboard
 {
     Q_OBJECT
@@ -77,6 +80,8 @@ private:
     void adoptApplicationClipboard(bool countsAsChange);
     void offerAgain(quint32 ownerLeftAt);
     void handleSaveRequest(const X11ClipboardReader::SavedClipboard &saved);
+    // As the program quits: no more copies are read, and the requests to keep the clipboard are answered.
+    void stopReading();
     bool takeOverSaved(const X11ClipboardReader::SavedClipboard &saved);
     // `claimTime`: the time the claim is made for; a change the X server saw after it keeps the clipboard. 0 is
     // the server's present time.
@@ -102,6 +107,9 @@ private:
 
     qint64 m_changeCount = 0;
     quint64 m_currentSerial = 0; // the reader's change whose content is current; 0 for content of our own
+    // The change by which another program that is the clipboard manager took the clipboard, while its content is read:
+    // the same content as before is not a new copy.
+    quint64 m_servedAgainSerial = 0;
     PasteboardContent m_content;
     std::optional<OversizedContent> m_oversized; // what the reader left out of m_content for its size
     bool m_contentReady = true;

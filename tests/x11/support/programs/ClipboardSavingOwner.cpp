@@ -4,16 +4,23 @@
 // of 256 KiB, as GTK sends them. Like GTK it serves nothing between the copy and its request to the manager, and
 // with no manager it exits at once.
 //
-//   ClipboardSavingOwner [--offer TARGET=FILE]... [--unnamed TARGET] [--junk-targets N] [--answer-delay-ms N]
-//                        [--ask-after TARGET] [--pause-ms N] [--wait-ms N] [--save named|all | --serve-ms N]
+//   ClipboardSavingOwner [--offer TARGET=FILE]... [--unnamed TARGET] [--junk-targets N] [--filler-targets N]
+//                        [--answer-delay-ms N] [--ask-after TARGET] [--claim-again] [--pause-ms N]
+//                        [--silent-after-asking] [--wait-ms N] [--save named|all | --serve-ms N]
 //   ClipboardSavingOwner --ask-only [--wait-ms N]
-//   ClipboardSavingOwner --hold-manager [--offer TARGET=FILE]... [--restore-after-ms N]
+//   ClipboardSavingOwner --hold-manager [--offer TARGET=FILE]... [--restore-after-ms N] [--keep-saved]
 //
 // --offer: a target and the file that holds its data.
 // --junk-targets: its list of targets, and the targets its request names, end in this many more that no client ever
 //   made (a broken or hostile program).
+// --filler-targets: it also offers, and names, this many real targets of a few bytes each
+//   (application/x-filler-N), as a program that offers its content in many forms.
 // --answer-delay-ms: each request for an offered target is answered this late (a slow program).
 // --ask-after: serves requests until this target has been asked for, then goes on as below.
+// --claim-again: then takes the clipboard once more, for a later time, before it goes on (a password manager sets its
+//   copy twice).
+// --silent-after-asking: once it has asked the manager, it answers no request for the clipboard (a program whose
+//   event queue is stuck on an older request while it quits).
 // --pause-ms: how long it holds the clipboard without serving before it asks the manager (a program busy quitting).
 // --wait-ms: how long it waits for the manager's answer (10 s; a Qt program waits 5 s).
 // --save named: the request's property names the offered targets (but the --unnamed one); --save all: no property
@@ -23,10 +30,15 @@
 // --hold-manager: owns the CLIPBOARD_MANAGER selection, refuses every request to it and runs until it is killed.
 //   With --restore-after-ms it hands the clipboard over as a manager does: this long after an owner of the clipboard
 //   went away with it, it takes the clipboard, when nobody has by then, and serves its own offered targets.
+//   With --keep-saved it answers a request to keep the clipboard as a manager does: it reads every target the owner
+//   lists, answers, and serves what it read instead of its own targets, taking the clipboard at once (or, with
+//   --restore-after-ms, once the owner went away).
 //
-// It prints "owner WINDOW" once it owns what it was asked to own; having asked the manager, "served N after asking"
-// with the number of requests for the clipboard it answered while it waited; and at the end one of "saved",
-// "refused", "no manager", "no answer" or "served".
+// It prints "owner WINDOW" once it owns what it was asked to own; "asked" once it has asked the manager, then
+// "serving N" before it answers the Nth request for the clipboard that comes while it waits; once the wait is over,
+// "served N after asking" with the number of those it answered and "waited N ms" with the time from its request to
+// the manager's answer (or the end of the wait); and at the end one of "saved", "refused", "no manager", "no answer"
+// or "served".
 
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
@@ -90,6 +102,9 @@ long answerDelayMs = 0;
 xcb_atom_t askAfter = XCB_NONE;
 bool askedFor = false; // the --ask-after target was asked for
 long servedRequests = 0; // for the clipboard
+bool asked = false; // the manager has been asked to keep the clipboard
+bool silentAfterAsking = false;
+bool keepSaved = false;
 xcb_atom_t clipboardAtom, managerAtom, targetsAtom, timestampAtom, multipleAtom, saveTargetsAtom, incrAtom;
 xcb_timestamp_t ownedSince = 0;
 uint8_t xfixesFirstEvent = 0;
@@ -108,14 +123,27 @@ void notify(const xcb_selection_request_event_t &request, xcb_atom_t property)
     xcb_send_event(connection, false, request.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<char *>(&event));
 }
 
+void keepSavedClipboard(const xcb_selection_request_event_t &request);
+
 void serveRequest(const xcb_selection_request_event_t &request, bool refuseAll)
 {
     const xcb_atom_t property = request.property == XCB_NONE ? request.target : request.property;
+    if (keepSaved && !refuseAll && request.owner == window && request.selection == managerAtom
+        && request.target == saveTargetsAtom) {
+        keepSavedClipboard(request);
+        return;
+    }
     if (refuseAll || request.owner != window || request.selection != clipboardAtom) {
         notify(request, XCB_NONE);
         return;
     }
+    if (asked && silentAfterAsking)
+        return;
     ++servedRequests;
+    if (asked) {
+        std::printf("serving %ld\n", servedRequests);
+        std::fflush(stdout);
+    }
     askedFor = askedFor || request.target == askAfter;
     if (request.target == targetsAtom) {
         std::vector<xcb_atom_t> list = {targetsAtom, timestampAtom, multipleAtom, saveTargetsAtom};
@@ -164,6 +192,69 @@ void sendNextPart(Transfer &transfer)
 
 xcb_window_t selectionOwner(xcb_atom_t selection);
 
+// Events that came while the clipboard was read for a request to keep it, handled after it.
+std::vector<Owned<xcb_generic_event_t>> deferred;
+
+// Reads the clipboard in the target from its owner, given at once (not in parts); false when it is refused or does not
+// come within two seconds.
+bool readClipboard(xcb_atom_t target, std::string &data)
+{
+    static const xcb_atom_t property = atom("CLIPBOARD_SAVING_MANAGER_DATA");
+    xcb_convert_selection(connection, window, clipboardAtom, target, property, XCB_CURRENT_TIME);
+    xcb_flush(connection);
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(2);
+    while (Clock::now() < deadline) {
+        Owned<xcb_generic_event_t> event {xcb_poll_for_event(connection)};
+        if (!event) {
+            pollfd descriptor = {xcb_get_file_descriptor(connection), POLLIN, 0};
+            poll(&descriptor, 1, 20);
+            continue;
+        }
+        const auto *answer = reinterpret_cast<const xcb_selection_notify_event_t *>(event.get());
+        if ((event->response_type & 0x7f) != XCB_SELECTION_NOTIFY || answer->requestor != window
+            || answer->target != target) {
+            deferred.push_back(std::move(event));
+            continue;
+        }
+        if (answer->property == XCB_NONE)
+            return false;
+        Owned<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection,
+            xcb_get_property(connection, true, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 16 * 1024 * 1024),
+            nullptr));
+        if (!reply || reply->type == XCB_NONE || reply->type == incrAtom)
+            return false;
+        const auto *value = static_cast<const char *>(xcb_get_property_value(reply.get()));
+        data.assign(value, std::size_t(xcb_get_property_value_length(reply.get())));
+        return true;
+    }
+    return false;
+}
+
+void keepSavedClipboard(const xcb_selection_request_event_t &request)
+{
+    std::string list;
+    std::vector<Offer> read;
+    if (readClipboard(targetsAtom, list)) {
+        for (std::size_t at = 0; at + sizeof(xcb_atom_t) <= list.size(); at += sizeof(xcb_atom_t)) {
+            xcb_atom_t target = XCB_NONE;
+            std::memcpy(&target, list.data() + at, sizeof target);
+            std::string data;
+            if (target != targetsAtom && target != timestampAtom && target != multipleAtom && target != saveTargetsAtom
+                && readClipboard(target, data))
+                read.push_back({target, data});
+        }
+    }
+    if (read.empty()) {
+        notify(request, XCB_NONE);
+        return;
+    }
+    offers = std::move(read);
+    notify(request, request.property == XCB_NONE ? request.target : request.property);
+    if (restoreAfterMs < 0)
+        xcb_set_selection_owner(connection, window, clipboardAtom, XCB_CURRENT_TIME);
+    xcb_flush(connection);
+}
+
 // Handles one event; a SelectionNotify for this window is handed back.
 void handle(const xcb_generic_event_t *event, bool refuseAll, std::vector<xcb_selection_notify_event_t> &answers)
 {
@@ -206,7 +297,16 @@ bool serveUntil(Clock::time_point deadline, bool refuseAll, xcb_selection_notify
 {
     std::vector<xcb_selection_notify_event_t> answers;
     for (;;) {
-        while (Owned<xcb_generic_event_t> event {xcb_poll_for_event(connection)}) {
+        for (;;) {
+            Owned<xcb_generic_event_t> event;
+            if (!deferred.empty()) {
+                event = std::move(deferred.front());
+                deferred.erase(deferred.begin());
+            } else {
+                event.reset(xcb_poll_for_event(connection));
+            }
+            if (!event)
+                break;
             handle(event.get(), refuseAll, answers);
             if (answer && !answers.empty()) {
                 *answer = answers.front();
@@ -277,6 +377,8 @@ int main(int argc, char **argv)
     std::string askAfterName;
     bool holdManager = false;
     bool askOnly = false;
+    bool claimAgain = false;
+    long fillerTargets = 0;
     std::vector<std::pair<std::string, std::string>> offered;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
@@ -303,6 +405,12 @@ int main(int argc, char **argv)
             waitMs = std::atol(argv[++i]);
         } else if (argument == "--junk-targets" && hasValue) {
             junkTargets = std::atol(argv[++i]);
+        } else if (argument == "--filler-targets" && hasValue) {
+            fillerTargets = std::atol(argv[++i]);
+        } else if (argument == "--claim-again") {
+            claimAgain = true;
+        } else if (argument == "--silent-after-asking") {
+            silentAfterAsking = true;
         } else if (argument == "--answer-delay-ms" && hasValue) {
             answerDelayMs = std::atol(argv[++i]);
         } else if (argument == "--ask-after" && hasValue) {
@@ -311,6 +419,8 @@ int main(int argc, char **argv)
             holdManager = true;
         } else if (argument == "--restore-after-ms" && hasValue) {
             restoreAfterMs = std::atol(argv[++i]);
+        } else if (argument == "--keep-saved") {
+            keepSaved = true;
         } else if (argument == "--ask-only") {
             askOnly = true;
         } else {
@@ -338,6 +448,18 @@ int main(int argc, char **argv)
     incrAtom = atom("INCR");
     for (const auto &[target, data] : offered)
         offers.push_back({atom(target), data});
+    {
+        std::vector<xcb_intern_atom_cookie_t> cookies;
+        for (long i = 0; i < fillerTargets; ++i) {
+            const std::string name = "application/x-filler-" + std::to_string(i);
+            cookies.push_back(xcb_intern_atom(connection, false, uint16_t(name.size()), name.c_str()));
+        }
+        for (long i = 0; i < fillerTargets; ++i) {
+            Owned<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection, cookies[std::size_t(i)], nullptr));
+            if (reply)
+                offers.push_back({reply->atom, "filler " + std::to_string(i)});
+        }
+    }
     if (!askAfterName.empty())
         askAfter = atom(askAfterName);
     // Atoms are below 2^29; these are far above any that a server makes.
@@ -377,6 +499,10 @@ int main(int argc, char **argv)
 
     if (askAfter != XCB_NONE)
         serveUntil(Clock::time_point::max(), false, nullptr, [] { return askedFor; });
+    if (claimAgain) {
+        xcb_set_selection_owner(connection, window, clipboardAtom, XCB_CURRENT_TIME);
+        xcb_flush(connection);
+    }
     // Busy with other things, as a program that quits: nothing is served meanwhile.
     std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
     if (selectionOwner(managerAtom) == XCB_NONE) {
@@ -397,10 +523,15 @@ int main(int argc, char **argv)
     }
     xcb_convert_selection(connection, window, managerAtom, saveTargetsAtom, property, ownedSince);
     xcb_flush(connection);
+    const Clock::time_point askedAt = Clock::now();
+    asked = true;
+    std::printf("asked\n");
+    std::fflush(stdout);
     xcb_selection_notify_event_t answer = {};
     servedRequests = 0;
-    const bool answered = serveUntil(Clock::now() + std::chrono::milliseconds(waitMs), false, &answer);
-    std::printf("served %ld after asking\n", servedRequests);
+    const bool answered = serveUntil(askedAt + std::chrono::milliseconds(waitMs), false, &answer);
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - askedAt).count();
+    std::printf("served %ld after asking\nwaited %lld ms\n", servedRequests, static_cast<long long>(waited));
     if (!answered)
         std::printf("no answer\n");
     else
