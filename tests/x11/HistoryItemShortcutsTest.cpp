@@ -275,7 +275,7 @@ TEST(HistoryItemShortcuts, TheToolbarOffersCopyWhereTheMenuDoes)
 // Typed into the list, a search takes the keys, and there Ctrl+Backspace erases the word, as in any text field. Down
 // then takes them into the list with the query kept: Ctrl+Backspace deletes the item, Space previews it, the Menu key
 // and Shift+F10 open its menu at its row, a letter goes back to the search, and Up at the top returns to the field,
-// whose own menu the Menu key and Shift+F10 open there.
+// where the two keys open the highlighted row's menu still, and the field's own menu once no row is highlighted.
 TEST(HistoryItemShortcuts, AfterASearchDownTakesTheItemKeysIntoTheList)
 {
     const QList<ClipboardItem> items {storedItem(1, ClipboardKind::text, QStringLiteral("trigger words")),
@@ -347,7 +347,21 @@ TEST(HistoryItemShortcuts, AfterASearchDownTakesTheItemKeysIntoTheList)
         EXPECT_TRUE(s.window->isVisible());
     }
 
-    ASSERT_TRUE(key(QStringLiteral("Up")));
+    // Back in the field, the row stays highlighted: the keys open its menu there too, and then go on in the list.
+    for (const QString &keys : {QStringLiteral("Menu"), QStringLiteral("shift+F10")}) {
+        SCOPED_TRACE(keys.toStdString());
+        ASSERT_TRUE(key(QStringLiteral("Up")));
+        ASSERT_TRUE(focusIs(HistoryKeyFocus::searchField));
+        const std::optional<OpenedMenu> menu = menuOpenedBy(keys);
+        ASSERT_TRUE(menu);
+        EXPECT_EQ(menu->parent, &table);
+        EXPECT_TRUE(focusIs(HistoryKeyFocus::list));
+    }
+    EXPECT_EQ(toolbar.searchText(), QStringLiteral("trigger"));
+
+    // A search that finds nothing highlights no row: the field's own menu.
+    ASSERT_TRUE(type(QStringLiteral("zq")));
+    ASSERT_TRUE(waitUntil([&] { return listed().isEmpty(); }));
     ASSERT_TRUE(focusIs(HistoryKeyFocus::searchField));
     for (const QString &keys : {QStringLiteral("Menu"), QStringLiteral("shift+F10")}) {
         SCOPED_TRACE(keys.toStdString());
@@ -356,7 +370,7 @@ TEST(HistoryItemShortcuts, AfterASearchDownTakesTheItemKeysIntoTheList)
         EXPECT_EQ(menu->parent, &toolbar.searchField().textField());
         EXPECT_TRUE(focusIs(HistoryKeyFocus::searchField));
     }
-    EXPECT_EQ(toolbar.searchText(), QStringLiteral("trigger"));
+    EXPECT_EQ(toolbar.searchText(), QStringLiteral("triggerzq"));
     EXPECT_EQ(model.item(items.at(0).id) != nullptr, true);
 }
 

@@ -330,8 +330,11 @@ FloatingHistoryWindow::FloatingHistoryWindow(
         return false;
     };
     m_panel->dropsKeyboardContextMenu = [this] {
-        return !m_commands->isOverlayOpen() && !m_commands->isCommandPaletteOpen()
-            && m_controller->currentKeyFocus() != HistoryKeyFocus::searchField;
+        if (m_commands->isOverlayOpen() || m_commands->isCommandPaletteOpen())
+            return false;
+        // The search field keeps its own menu only while no row is highlighted.
+        const HistoryKeyFocus focus = m_controller->currentKeyFocus();
+        return focus != HistoryKeyFocus::searchField || m_controller->keyDispatchState(focus).hasSelectedRow;
     };
     m_panel->attachedWindow = [this]() -> QWidget * {
         QWidget *sheet = m_commands->attachedWindow();
