@@ -6,6 +6,7 @@
 #include "ApplicationIcons.h"
 #include "BackgroundWorkHold.h"
 #include "CaretLocator.h"
+#include "FocusRing.h"
 #include "History.h"
 #include "HistoryCommandPaletteController.h"
 #include "HistoryContentViewController.h"
@@ -314,6 +315,9 @@ FloatingHistoryWindow::FloatingHistoryWindow(
     layout->addWidget(&m_controller->view(), 1);
     // Tab goes from the toolbar to the notice's Dismiss, when it shows, then to the list, as they stand.
     QWidget::setTabOrder(&m_refusedCopyNotice->closeButton(), &m_controller->list().tableView());
+    // The selected row looks the same whether the list or the search field has the keys: the list draws a ring
+    // while it has them, as the toolbar's buttons do.
+    FocusRing::attach(m_controller->list().tableView(), 3);
 
     m_panel->onKeyDown = [this](QKeyEvent &event) {
         const HistoryKeyFocus focus = m_controller->currentKeyFocus();
