@@ -689,8 +689,12 @@ void OnboardingView::rebuild()
 {
     m_rebuildPending = false;
     m_compact = height() < compactBelowHeight;
-    // Focus inside the step that goes moves to the primary button, not to whatever follows in the window.
-    const bool focusInStep = m_stepContent && m_stepContent->isAncestorOf(QApplication::focusWidget());
+    // Focus inside the step that goes moves to the same control of the new one where there is one (the language
+    // box, after the language it chose rebuilt the step), else to the primary button, not to whatever follows in
+    // the window.
+    const QWidget *focused = QApplication::focusWidget();
+    const bool focusInStep = m_stepContent && m_stepContent->isAncestorOf(focused);
+    const QString focusedName = focusInStep ? focused->objectName() : QString();
     if (m_stepContent) {
         m_contentLayout->removeWidget(m_stepContent);
         m_stepContent->hide();
@@ -738,8 +742,11 @@ void OnboardingView::rebuild()
     m_stepArea->verticalScrollBar()->setValue(0);
     updateFooter();
     orderFocus();
-    if (focusInStep)
-        m_primary->setFocus(Qt::OtherFocusReason);
+    if (focusInStep) {
+        QWidget *same = focusedName.isEmpty() ? nullptr : content->findChild<QWidget *>(focusedName);
+        (same && same->isVisibleTo(this) && (same->focusPolicy() & Qt::TabFocus) ? same : m_primary)
+            ->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void OnboardingView::orderFocus()
