@@ -19,6 +19,7 @@
 #include "RefusedCopyNotice.h"
 #include "SQLiteHistoryStore.h"
 #include "TestSupport.h"
+#include "WindowColors.h"
 #include "WindowProbe.h"
 #include "Xclip.h"
 
@@ -375,7 +376,8 @@ TEST(HistoryItemShortcuts, AfterASearchDownTakesTheItemKeysIntoTheList)
 }
 
 // Tab goes from the search field through the toolbar's buttons to the list, Shift+Tab back; each button draws its
-// focus (pictures of the toolbar, light and dark) and is named for a screen reader, as the window and its field are.
+// focus (pictures of the toolbar, light and dark) and is named for a screen reader, as the window and its field are;
+// the list draws its focus too, with a ring that the search field's focus leaves out.
 // Space and Return press the focused button, open the sort menu, and neither paste nor preview.
 TEST(HistoryItemShortcuts, TabWalksTheToolbarWhoseButtonsShowTheFocusAndTakeSpaceAndReturn)
 {
@@ -444,6 +446,21 @@ TEST(HistoryItemShortcuts, TabWalksTheToolbarWhoseButtonsShowTheFocusAndTakeSpac
         }
         ASSERT_TRUE(key(QStringLiteral("Tab")));
         ASSERT_TRUE(waitUntil([&] { return controller.currentKeyFocus() == HistoryKeyFocus::list; }));
+        // The list shows that it has the keys with a ring along its edge, in the colour of the buttons' focus; the
+        // search field's focus leaves the edge as it is (below).
+        QWidget &panel = WindowProbe::panel(*s.window);
+        const HistoryTableView &table = controller.list().tableView();
+        const QPoint listEdge = table.mapTo(&panel, QPoint(1, table.height() / 2));
+        const auto edgeIsRing = [&] {
+            const QImage shown = panel.grab().toImage();
+            const QColor edge = shown.pixelColor(listEdge * shown.devicePixelRatio());
+            const QColor ring = WindowColors::blue(table.palette());
+            return std::abs(edge.red() - ring.red()) + std::abs(edge.green() - ring.green())
+                + std::abs(edge.blue() - ring.blue())
+                < 40;
+        };
+        EXPECT_TRUE(waitUntil(edgeIsRing));
+        EXPECT_TRUE(panel.grab().save(folder.filePath(u"history-list-focus-%1.png"_qs.arg(suffix))));
         // Each button was drawn otherwise while it had the focus.
         for (qsizetype n = 0; n < walk.size(); ++n)
             EXPECT_NE(toolbar.button(walk.at(n))->grab().toImage(), focused.at(n)) << walk.at(n).toStdString();
@@ -454,6 +471,8 @@ TEST(HistoryItemShortcuts, TabWalksTheToolbarWhoseButtonsShowTheFocusAndTakeSpac
         }
         ASSERT_TRUE(key(QStringLiteral("shift+Tab")));
         ASSERT_TRUE(waitUntil([&] { return controller.currentKeyFocus() == HistoryKeyFocus::searchField; }));
+        EXPECT_TRUE(waitUntil([&] { return !edgeIsRing(); }));
+        EXPECT_TRUE(panel.grab().save(folder.filePath(u"history-search-focus-%1.png"_qs.arg(suffix))));
 
         // Copy by Return, from the search field by Tab twice; the sort menu by Space and by Return.
         ASSERT_TRUE(key(QStringLiteral("Tab")));
