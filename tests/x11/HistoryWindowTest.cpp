@@ -336,6 +336,59 @@ QList<quint32> stackingOrder()
 
 // A pinned window stays on top of other applications, but the settings it opens (Ctrl+,) come above it, with the
 // keyboard, and stay there while the user works in them.
+// Presses on the search field and on a row never close the window, also when the focus goes to the window behind
+// on the way, as a window manager did after long use of a display: the window takes the focus back at once, the
+// window behind gets no key, and the keys typed next reach the history. A click on the window behind still hides it.
+TEST(HistoryWindow, APressInsideNeverClosesItWhereverTheFocusGoesOnTheWay)
+{
+    storeHistoryWindowPreferences(AppAppearance::light);
+    Desktop desktop;
+    RunningVarnisto varnisto;
+    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("started with")));
+    std::vector<std::unique_ptr<XclipCopy>> owners;
+    for (const QByteArray &text : {QByteArray("pressed item"), QByteArray("latest copy")}) {
+        owners.push_back(std::make_unique<XclipCopy>(text));
+        ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("captured text item"), int(owners.size())));
+    }
+    const std::optional<QString> window = desktop.openHistory(varnisto);
+    ASSERT_TRUE(window);
+    const QRect frame = windowGeometry(*window).value_or(QRect());
+    ASSERT_TRUE(frame.isValid());
+    const QPoint searchField(frame.left() + 120, frame.top() + 24);
+    const QPoint row(frame.center().x(), frame.top() + 110);
+    const auto press = [](const QPoint &at) {
+        return xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                   QStringLiteral("click"), QStringLiteral("1")})
+            == 0;
+    };
+    const QString behind = QString::number(desktop.receiver.winId());
+    int takenBack = 0;
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(press(round % 2 == 0 ? searchField : row));
+        if (round % 3 == 2) {
+            // Right after the press the focus goes to the window behind.
+            ASSERT_EQ(xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), behind}), 0);
+            ++takenBack;
+            ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("history window takes the focus back"), takenBack));
+        }
+        ASSERT_TRUE(waitUntil([&] { return activeWindow() == window; }));
+        ASSERT_TRUE(visibleWindowNamed(title));
+    }
+    ASSERT_TRUE(press(searchField));
+    ASSERT_TRUE(typeText(QStringLiteral("pressed")));
+    ASSERT_TRUE(desktop.key(QStringLiteral("Return")));
+    EXPECT_TRUE(desktop.receives(QStringLiteral("pressed item"))) << desktop.receiver.text().toStdString();
+
+    // A press outside, on the window behind, is the user turning away.
+    ASSERT_TRUE(desktop.openHistory(varnisto));
+    ASSERT_TRUE(press(row));
+    ASSERT_TRUE(press(QPoint(100, 75)));
+    EXPECT_TRUE(waitUntil([&] { return !visibleWindowNamed(title); }));
+    varnisto.terminate();
+    ASSERT_TRUE(varnisto.waitForFinished());
+}
+
 TEST(HistoryWindow, APinnedWindowHasTheSettingsItOpensAboveIt)
 {
     storeHistoryWindowPreferences(AppAppearance::light, [](AppPreferences &p) { p.hideOnFocusLoss = false; });

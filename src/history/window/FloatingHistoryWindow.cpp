@@ -178,6 +178,9 @@ bool HistoryContentWindow::eventFilter(QObject *watched, QEvent *event)
     // on a few kinds of events, and finds the widget an event is for among the widgets it knows, by its address
     // alone; it never calls the object itself.
     const QEvent::Type type = event->type();
+    if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick)
+        && (watched == this || widgetOfThisWindow(watched)))
+        m_sinceLastPress.start();
     switch (type) {
     case QEvent::Show:
     case QEvent::WindowActivate:
@@ -237,6 +240,14 @@ bool HistoryContentWindow::eventFilter(QObject *watched, QEvent *event)
     if (type != QEvent::KeyPress || !onKeyDown)
         return false;
     return onKeyDown(*static_cast<QKeyEvent *>(event));
+}
+
+bool HistoryContentWindow::isBeingPressed() const
+{
+    if (!isVisible() || !frameGeometry().contains(QCursor::pos()))
+        return false;
+    return QGuiApplication::mouseButtons() != Qt::NoButton
+        || (m_sinceLastPress.isValid() && !m_sinceLastPress.hasExpired(pressSettleMs));
 }
 
 void HistoryContentWindow::paintEvent(QPaintEvent *event)
@@ -808,6 +819,14 @@ void FloatingHistoryWindow::windowDidResignKey()
             if (parent == m_panel.get())
                 return;
         }
+    }
+    // The user pressed on this window, and the focus went elsewhere on the way (a window manager that focused the
+    // window behind, or a grab of the keyboard while the button was held): the user is working here, and the
+    // window takes the focus back rather than close under the pointer.
+    if (!QApplication::activeWindow() && m_panel->isBeingPressed()) {
+        qCInfo(lcApp) << "history window takes the focus back after a press on it";
+        WindowActivation::takeFocusBack(*m_panel);
+        return;
     }
     hide();
 }

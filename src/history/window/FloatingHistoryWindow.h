@@ -6,6 +6,7 @@
 #include "HistoryWindowOpenStrategy.h"
 #include "HistoryWindowPlacement.h"
 
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QObject>
 #include <QPointer>
@@ -50,6 +51,11 @@ public:
     // reach the panel go to it, in the order they came, and clicks on the panel only bring it to the front.
     std::function<QWidget *()> attachedWindow;
 
+    // Whether the user is pressing on this window, or pressed on it a moment ago (within pressSettleMs): a focus it
+    // loses meanwhile is none the user gave away.
+    bool isBeingPressed() const;
+    static constexpr int pressSettleMs = 1500;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void hideEvent(QHideEvent *event) override;
@@ -68,6 +74,7 @@ private:
 
     QWidget *m_sizeGrip = nullptr;
     QList<QPointer<QWidget>> m_keptAbove;
+    QElapsedTimer m_sinceLastPress;
 };
 
 // What the window asks of the desktop to place itself.
