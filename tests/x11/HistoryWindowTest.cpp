@@ -1,7 +1,7 @@
 // The history window of the real program on this display: the hot key shows it at the mouse pointer (and, in a
 // second run, where the first one left it), it takes the keys at once, pastes the chosen item into the application
-// the user was in and gives that one the focus back, and hides on Escape or on a click elsewhere. Pictures of it
-// in light and dark go to the screenshot folder.
+// the user was in and gives that one the focus back, and hides on Escape or on a click elsewhere, never on a press
+// inside. Pictures of it in light and dark go to the screenshot folder.
 
 #include "AtSpiCaretLocator.h"
 #include "PreferencesStore.h"
@@ -191,6 +191,16 @@ bool typeText(const QString &text)
     return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), text}) == 0;
 }
 
+// The texts copied one after the other, each kept by the program before the next; the owners hold them.
+void copyTexts(RunningVarnisto &varnisto, std::vector<std::unique_ptr<XclipCopy>> &owners,
+    std::initializer_list<const char *> texts)
+{
+    for (const char *text : texts) {
+        owners.push_back(std::make_unique<XclipCopy>(QByteArray(text)));
+        ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("captured text item"), int(owners.size())));
+    }
+}
+
 // Types the text into the window, and waits until the list has changed for it and settled.
 void typeAndWaitForTheList(const QRect &list, const QString &text)
 {
@@ -211,10 +221,7 @@ TEST(HistoryWindow, ActsOnlyOnWhatTheSearchShowsAndAKeptSearchTakesTheTypingAgai
     RunningVarnisto varnisto;
     ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("started with")));
     std::vector<std::unique_ptr<XclipCopy>> owners;
-    owners.push_back(std::make_unique<XclipCopy>(QByteArray("line of text")));
-    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("captured text item"), 1));
-    owners.push_back(std::make_unique<XclipCopy>(QByteArray("quartz clock")));
-    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("captured text item"), 2));
+    ASSERT_NO_FATAL_FAILURE(copyTexts(varnisto, owners, {"line of text", "quartz clock"}));
 
     std::optional<QRect> list = desktop.openHistoryList(varnisto);
     ASSERT_TRUE(list);
@@ -334,8 +341,6 @@ QList<quint32> stackingOrder()
 
 } // namespace
 
-// A pinned window stays on top of other applications, but the settings it opens (Ctrl+,) come above it, with the
-// keyboard, and stay there while the user works in them.
 // Presses on the search field and on a row never close the window, also when the focus goes to the window behind
 // on the way, as a window manager did after long use of a display: the window takes the focus back at once, the
 // window behind gets no key, and the keys typed next reach the history. A click on the window behind still hides it.
@@ -346,10 +351,7 @@ TEST(HistoryWindow, APressInsideNeverClosesItWhereverTheFocusGoesOnTheWay)
     RunningVarnisto varnisto;
     ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("started with")));
     std::vector<std::unique_ptr<XclipCopy>> owners;
-    for (const QByteArray &text : {QByteArray("pressed item"), QByteArray("latest copy")}) {
-        owners.push_back(std::make_unique<XclipCopy>(text));
-        ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("captured text item"), int(owners.size())));
-    }
+    ASSERT_NO_FATAL_FAILURE(copyTexts(varnisto, owners, {"pressed item", "latest copy"}));
     const std::optional<QString> window = desktop.openHistory(varnisto);
     ASSERT_TRUE(window);
     const QRect frame = windowGeometry(*window).value_or(QRect());
@@ -389,6 +391,8 @@ TEST(HistoryWindow, APressInsideNeverClosesItWhereverTheFocusGoesOnTheWay)
     ASSERT_TRUE(varnisto.waitForFinished());
 }
 
+// A pinned window stays on top of other applications, but the settings it opens (Ctrl+,) come above it, with the
+// keyboard, and stay there while the user works in them.
 TEST(HistoryWindow, APinnedWindowHasTheSettingsItOpensAboveIt)
 {
     storeHistoryWindowPreferences(AppAppearance::light, [](AppPreferences &p) { p.hideOnFocusLoss = false; });
