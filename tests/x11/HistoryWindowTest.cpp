@@ -358,19 +358,22 @@ TEST(HistoryWindow, APressInsideNeverClosesItWhereverTheFocusGoesOnTheWay)
     ASSERT_TRUE(frame.isValid());
     const QPoint searchField(frame.left() + 120, frame.top() + 24);
     const QPoint row(frame.center().x(), frame.top() + 110);
-    const auto press = [](const QPoint &at) {
-        return xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
-                   QStringLiteral("click"), QStringLiteral("1")})
-            == 0;
+    // A left click there; then, in the same breath, the focus handed to another window when one is given.
+    const auto press = [](const QPoint &at, const std::optional<QString> &focusAfter = std::nullopt) {
+        QStringList steps {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+            QStringLiteral("click"), QStringLiteral("1")};
+        if (focusAfter)
+            steps << QStringLiteral("windowfocus") << QStringLiteral("--sync") << *focusAfter;
+        return xdotool(steps) == 0;
     };
     const QString behind = QString::number(desktop.receiver.winId());
     int takenBack = 0;
     for (int round = 0; round < 12; ++round) {
         SCOPED_TRACE(round);
-        ASSERT_TRUE(press(round % 2 == 0 ? searchField : row));
-        if (round % 3 == 2) {
-            // Right after the press the focus goes to the window behind.
-            ASSERT_EQ(xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), behind}), 0);
+        // Every third press, the focus goes to the window behind right after it.
+        const bool thief = round % 3 == 2;
+        ASSERT_TRUE(press(round % 2 == 0 ? searchField : row, thief ? std::optional(behind) : std::nullopt));
+        if (thief) {
             ++takenBack;
             ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("history window takes the focus back"), takenBack));
         }
