@@ -343,7 +343,8 @@ QList<quint32> stackingOrder()
 
 // Presses on the search field and on a row never close the window, also when the focus goes to the window behind
 // on the way, as a window manager did after long use of a display: the window takes the focus back at once, the
-// window behind gets no key, and the keys typed next reach the history. A click on the window behind still hides it.
+// window behind gets no key, and the keys typed next reach the history. So it does while the window manager moves
+// it, dragged by its background. A click on the window behind still hides it.
 TEST(HistoryWindow, APressInsideNeverClosesItWhereverTheFocusGoesOnTheWay)
 {
     storeHistoryWindowPreferences(AppAppearance::light);
@@ -380,14 +381,29 @@ TEST(HistoryWindow, APressInsideNeverClosesItWhereverTheFocusGoesOnTheWay)
         ASSERT_TRUE(waitUntil([&] { return activeWindow() == window; }));
         ASSERT_TRUE(visibleWindowNamed(title));
     }
-    ASSERT_TRUE(press(searchField));
+    // Dragged by its edge (its background), the window moves while the window manager holds the keys, and stays.
+    const QPoint edge(frame.left(), frame.center().y());
+    ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QString::number(edge.x()), QString::number(edge.y()),
+                  QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"),
+                  QString::number(edge.x() + 40), QString::number(edge.y() + 40)}),
+        0);
+    const bool keptWhileMoving
+        = varnisto.waitForLog(QStringLiteral("history window takes the focus back"), ++takenBack);
+    ASSERT_EQ(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}), 0);
+    ASSERT_TRUE(keptWhileMoving);
+    ASSERT_TRUE(waitUntil([&] { return activeWindow() == window; }));
+    ASSERT_TRUE(visibleWindowNamed(title));
+    const QPoint moved = windowGeometry(*window).value_or(QRect()).topLeft() - frame.topLeft();
+
+    ASSERT_TRUE(press(searchField + moved));
     ASSERT_TRUE(typeText(QStringLiteral("pressed")));
     ASSERT_TRUE(desktop.key(QStringLiteral("Return")));
     EXPECT_TRUE(desktop.receives(QStringLiteral("pressed item"))) << desktop.receiver.text().toStdString();
 
     // A press outside, on the window behind, is the user turning away.
-    ASSERT_TRUE(desktop.openHistory(varnisto));
-    ASSERT_TRUE(press(row));
+    const std::optional<QString> again = desktop.openHistory(varnisto);
+    ASSERT_TRUE(again);
+    ASSERT_TRUE(press(windowGeometry(*again).value_or(QRect()).center()));
     ASSERT_TRUE(press(QPoint(100, 75)));
     EXPECT_TRUE(waitUntil([&] { return !visibleWindowNamed(title); }));
     varnisto.terminate();

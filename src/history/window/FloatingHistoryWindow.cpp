@@ -242,12 +242,12 @@ bool HistoryContentWindow::eventFilter(QObject *watched, QEvent *event)
     return onKeyDown(*static_cast<QKeyEvent *>(event));
 }
 
-bool HistoryContentWindow::isBeingPressed() const
+bool HistoryContentWindow::wasPressedJustNow() const
 {
-    if (!isVisible() || !frameGeometry().contains(QCursor::pos()))
-        return false;
-    return QGuiApplication::mouseButtons() != Qt::NoButton
-        || (m_sinceLastPress.isValid() && !m_sinceLastPress.hasExpired(pressSettleMs));
+    // Qt's own record of the buttons held is no help: a press that starts the window manager's move of the window
+    // never sees its release.
+    return isVisible() && m_sinceLastPress.isValid() && !m_sinceLastPress.hasExpired(pressSettleMs)
+        && frameGeometry().contains(QCursor::pos());
 }
 
 void HistoryContentWindow::paintEvent(QPaintEvent *event)
@@ -820,10 +820,10 @@ void FloatingHistoryWindow::windowDidResignKey()
                 return;
         }
     }
-    // The user pressed on this window, and the focus went elsewhere on the way (a window manager that focused the
-    // window behind, or a grab of the keyboard while the button was held): the user is working here, and the
-    // window takes the focus back rather than close under the pointer.
-    if (!QApplication::activeWindow() && m_panel->isBeingPressed()) {
+    // The user pressed on this window a moment ago, and the focus went elsewhere on the way (a window manager that
+    // focused the window behind, or that holds the keyboard while it moves the window dragged by its background):
+    // the user is working here, and the window takes the focus back rather than close under the pointer.
+    if (!QApplication::activeWindow() && m_panel->wasPressedJustNow()) {
         qCInfo(lcApp) << "history window takes the focus back after a press on it";
         WindowActivation::takeFocusBack(*m_panel);
         return;

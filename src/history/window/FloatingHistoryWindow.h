@@ -51,9 +51,9 @@ public:
     // reach the panel go to it, in the order they came, and clicks on the panel only bring it to the front.
     std::function<QWidget *()> attachedWindow;
 
-    // Whether the user is pressing on this window, or pressed on it a moment ago (within pressSettleMs): a focus it
-    // loses meanwhile is none the user gave away.
-    bool isBeingPressed() const;
+    // Whether the user pressed on this window a moment ago (within pressSettleMs) and the pointer is still over it:
+    // a focus it loses meanwhile is none the user gave away.
+    bool wasPressedJustNow() const;
     static constexpr int pressSettleMs = 1500;
 
 protected:
