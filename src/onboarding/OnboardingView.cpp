@@ -641,12 +641,20 @@ void OnboardingView::keyPressEvent(QKeyEvent *event)
 void OnboardingView::mousePressEvent(QMouseEvent *event)
 {
     // The window moves when its background is dragged.
-    if (event->button() == Qt::LeftButton && window()->windowHandle()) {
-        window()->windowHandle()->startSystemMove();
-        event->accept();
-        return;
-    }
-    QWidget::mousePressEvent(event);
+    if (!m_drag.press(*event))
+        QWidget::mousePressEvent(event);
+}
+
+void OnboardingView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_drag.move(*this, *event))
+        QWidget::mouseMoveEvent(event);
+}
+
+void OnboardingView::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_drag.release();
+    QWidget::mouseReleaseEvent(event);
 }
 
 void OnboardingView::resizeEvent(QResizeEvent *event)

@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 
 namespace {
@@ -341,10 +342,10 @@ QList<quint32> stackingOrder()
 
 } // namespace
 
-// Presses on the search field and on a row never close the window, also when the focus goes to the window behind
-// on the way, as a window manager did after long use of a display: the window takes the focus back at once, the
-// window behind gets no key, and the keys typed next reach the history. So it does while the window manager moves
-// it, dragged by its background. A click on the window behind still hides it.
+// Presses on the search field (its text or its symbol) and on a row never close the window, nor move it, also when the
+// focus goes to the window behind on the way, as a window manager did after long use of a display: the window takes the
+// focus back at once, the window behind gets no key, and the keys typed next reach the history. So it does while the
+// window manager moves it, dragged by its background. A click on the window behind still hides it.
 TEST(HistoryWindow, APressInsideNeverClosesItWhereverTheFocusGoesOnTheWay)
 {
     storeHistoryWindowPreferences(AppAppearance::light);
@@ -358,6 +359,7 @@ TEST(HistoryWindow, APressInsideNeverClosesItWhereverTheFocusGoesOnTheWay)
     const QRect frame = windowGeometry(*window).value_or(QRect());
     ASSERT_TRUE(frame.isValid());
     const QPoint searchField(frame.left() + 120, frame.top() + 24);
+    const QPoint magnifier(frame.left() + 18, frame.top() + 27); // the field's symbol, on the window's background
     const QPoint row(frame.center().x(), frame.top() + 110);
     // A left click there; then, in the same breath, the focus handed to another window when one is given.
     const auto press = [](const QPoint &at, const std::optional<QString> &focusAfter = std::nullopt) {
@@ -368,27 +370,30 @@ TEST(HistoryWindow, APressInsideNeverClosesItWhereverTheFocusGoesOnTheWay)
         return xdotool(steps) == 0;
     };
     const QString behind = QString::number(desktop.receiver.winId());
-    int takenBack = 0;
+    const auto takenBack = [&] { return varnisto.log().count(QStringLiteral("history window takes the focus back")); };
     for (int round = 0; round < 12; ++round) {
         SCOPED_TRACE(round);
-        // Every third press, the focus goes to the window behind right after it.
-        const bool thief = round % 3 == 2;
-        ASSERT_TRUE(press(round % 2 == 0 ? searchField : row, thief ? std::optional(behind) : std::nullopt));
+        // Every fourth press, the focus goes to the window behind right after it.
+        const bool thief = round % 4 == 3;
+        const QPoint at = std::array {searchField, row, magnifier}.at(round % 3);
+        const qsizetype before = takenBack();
+        ASSERT_TRUE(press(at, thief ? std::optional(behind) : std::nullopt));
         if (thief) {
-            ++takenBack;
-            ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("history window takes the focus back"), takenBack));
+            ASSERT_TRUE(waitUntil([&] { return takenBack() > before; }, 10000));
         }
         ASSERT_TRUE(waitUntil([&] { return activeWindow() == window; }));
         ASSERT_TRUE(visibleWindowNamed(title));
     }
+    // A click on the background left the window where it was: no move of the window manager's follows the pointer.
+    EXPECT_EQ(windowGeometry(*window).value_or(QRect()), frame);
     // Dragged by its edge (its background), the window moves while the window manager holds the keys, and stays.
     const QPoint edge(frame.left(), frame.center().y());
+    const qsizetype beforeMove = takenBack();
     ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QString::number(edge.x()), QString::number(edge.y()),
                   QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"),
                   QString::number(edge.x() + 40), QString::number(edge.y() + 40)}),
         0);
-    const bool keptWhileMoving
-        = varnisto.waitForLog(QStringLiteral("history window takes the focus back"), ++takenBack);
+    const bool keptWhileMoving = waitUntil([&] { return takenBack() > beforeMove; }, 10000);
     ASSERT_EQ(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}), 0);
     ASSERT_TRUE(keptWhileMoving);
     ASSERT_TRUE(waitUntil([&] { return activeWindow() == window; }));

@@ -920,12 +920,20 @@ void HistoryToolbarView::paintEvent(QPaintEvent *event)
 void HistoryToolbarView::mousePressEvent(QMouseEvent *event)
 {
     // The window moves when its toolbar is dragged.
-    QWindow *window = this->window()->windowHandle();
-    if (event->button() == Qt::LeftButton && window && window->startSystemMove()) {
-        event->accept();
-        return;
-    }
-    QWidget::mousePressEvent(event);
+    if (!m_drag.press(*event))
+        QWidget::mousePressEvent(event);
+}
+
+void HistoryToolbarView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_drag.move(*this, *event))
+        QWidget::mouseMoveEvent(event);
+}
+
+void HistoryToolbarView::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_drag.release();
+    QWidget::mouseReleaseEvent(event);
 }
 
 void HistoryToolbarView::changeEvent(QEvent *event)

@@ -262,11 +262,20 @@ void HistoryContentWindow::paintEvent(QPaintEvent *event)
 void HistoryContentWindow::mousePressEvent(QMouseEvent *event)
 {
     // Dragged by its background.
-    if (event->button() == Qt::LeftButton && windowHandle() && windowHandle()->startSystemMove()) {
-        event->accept();
-        return;
-    }
-    QWidget::mousePressEvent(event);
+    if (!m_drag.press(*event))
+        QWidget::mousePressEvent(event);
+}
+
+void HistoryContentWindow::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_drag.move(*this, *event))
+        QWidget::mouseMoveEvent(event);
+}
+
+void HistoryContentWindow::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_drag.release();
+    QWidget::mouseReleaseEvent(event);
 }
 
 // --- Window ----------------------------------------------------------------------------------------------------------
