@@ -2,6 +2,7 @@
 
 #include "AppCoordinator.h"
 #include "AppModel.h"
+#include "BackgroundDrag.h"
 #include "Localization.h"
 #include "SettingsLook.h"
 #include "Symbols.h"
@@ -498,6 +499,8 @@ OnboardingView::OnboardingView(
     , m_canPostKeys(m_canPostKeysQuery && m_canPostKeysQuery())
 {
     setObjectName(QStringLiteral("onboardingView"));
+    // The window moves when its background is dragged.
+    BackgroundDrag::install(*this);
     // On a screen too small for the whole window (a small one, or one at twice the scale) the step scrolls; the
     // footer with its buttons stays in view down to this.
     setMinimumSize(minimumViewSize);
@@ -636,25 +639,6 @@ void OnboardingView::keyPressEvent(QKeyEvent *event)
     default:
         QWidget::keyPressEvent(event);
     }
-}
-
-void OnboardingView::mousePressEvent(QMouseEvent *event)
-{
-    // The window moves when its background is dragged.
-    if (!m_drag.press(*event))
-        QWidget::mousePressEvent(event);
-}
-
-void OnboardingView::mouseMoveEvent(QMouseEvent *event)
-{
-    if (!m_drag.move(*this, *event))
-        QWidget::mouseMoveEvent(event);
-}
-
-void OnboardingView::mouseReleaseEvent(QMouseEvent *event)
-{
-    m_drag.release();
-    QWidget::mouseReleaseEvent(event);
 }
 
 void OnboardingView::resizeEvent(QResizeEvent *event)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "BackgroundDrag.h"
 #include "OnboardingSteps.h"
 
 #include <QComboBox>
@@ -110,9 +109,6 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
 
@@ -138,7 +134,6 @@ private:
     QString m_selectedLanguage;
     bool m_canPostKeys = false;
     bool m_rebuildPending = false;
-    BackgroundDrag m_drag;
     // The step is drawn for a window lower than its full height: smaller pictures, closer to the text.
     bool m_compact = false;
 

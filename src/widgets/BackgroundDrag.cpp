@@ -5,28 +5,44 @@
 #include <QWidget>
 #include <QWindow>
 
-bool BackgroundDrag::press(QMouseEvent &event)
+void BackgroundDrag::install(QWidget &background)
 {
-    if (event.button() != Qt::LeftButton)
-        return false;
-    m_start = event.globalPosition().toPoint();
-    event.accept();
-    return true;
+    new BackgroundDrag(background);
 }
 
-bool BackgroundDrag::move(QWidget &widget, QMouseEvent &event)
+BackgroundDrag::BackgroundDrag(QWidget &background) : QObject(&background), m_background(background)
 {
-    if (!m_start || !(event.buttons() & Qt::LeftButton)
-        || (event.globalPosition().toPoint() - *m_start).manhattanLength() < QApplication::startDragDistance())
-        return false;
-    m_start.reset();
-    if (QWindow *window = widget.window()->windowHandle())
-        window->startSystemMove();
-    event.accept();
-    return true;
+    background.installEventFilter(this);
 }
 
-void BackgroundDrag::release()
+bool BackgroundDrag::eventFilter(QObject *watched, QEvent *event)
 {
-    m_start.reset();
+    if (watched != &m_background)
+        return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto *press = static_cast<QMouseEvent *>(event);
+        if (press->button() != Qt::LeftButton)
+            return false;
+        m_start = press->globalPosition().toPoint();
+        press->accept();
+        return true;
+    }
+    case QEvent::MouseMove: {
+        auto *move = static_cast<QMouseEvent *>(event);
+        if (!m_start || !(move->buttons() & Qt::LeftButton)
+            || (move->globalPosition().toPoint() - *m_start).manhattanLength() < QApplication::startDragDistance())
+            return false;
+        m_start.reset();
+        if (QWindow *window = m_background.window()->windowHandle())
+            window->startSystemMove();
+        move->accept();
+        return true;
+    }
+    case QEvent::MouseButtonRelease:
+        m_start.reset();
+        return false;
+    default:
+        return false;
+    }
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "BackgroundDrag.h"
 #include "HistoryToolbar.h"
 #include "Scheduler.h"
 #include "SearchSuggestions.h"
@@ -94,9 +93,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
     void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -184,5 +180,4 @@ private:
     bool m_isSearchContainerWidthUpdateScheduled = false;
     bool m_isSearchExpanded = false;
     QPointer<QWidget> m_observedWindow;
-    BackgroundDrag m_drag;
 };

@@ -4,6 +4,7 @@
 #include "AppLogging.h"
 #include "AppModel.h"
 #include "ApplicationIcons.h"
+#include "BackgroundDrag.h"
 #include "BackgroundWorkHold.h"
 #include "CaretLocator.h"
 #include "FocusRing.h"
@@ -118,6 +119,8 @@ HistoryContentWindow::HistoryContentWindow(QWidget *parent) : QWidget(parent)
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Base);
     // Resized from its bottom right corner, as it has no frame to drag.
+    // Dragged by its background.
+    BackgroundDrag::install(*this);
     m_sizeGrip = new QSizeGrip(this);
     m_sizeGrip->resize(m_sizeGrip->sizeHint());
     qApp->installEventFilter(this);
@@ -257,25 +260,6 @@ void HistoryContentWindow::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     painter.setPen(WindowColors::edge(palette()).darker(WindowColors::isDark(palette()) ? 60 : 115));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
-}
-
-void HistoryContentWindow::mousePressEvent(QMouseEvent *event)
-{
-    // Dragged by its background.
-    if (!m_drag.press(*event))
-        QWidget::mousePressEvent(event);
-}
-
-void HistoryContentWindow::mouseMoveEvent(QMouseEvent *event)
-{
-    if (!m_drag.move(*this, *event))
-        QWidget::mouseMoveEvent(event);
-}
-
-void HistoryContentWindow::mouseReleaseEvent(QMouseEvent *event)
-{
-    m_drag.release();
-    QWidget::mouseReleaseEvent(event);
 }
 
 // --- Window ----------------------------------------------------------------------------------------------------------

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "AppWindows.h"
-#include "BackgroundDrag.h"
 #include "HistoryContentViewController.h"
 #include "HistoryItemCommands.h"
 #include "HistoryWindowOpenStrategy.h"
@@ -60,9 +59,6 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void hideEvent(QHideEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
@@ -78,7 +74,6 @@ private:
     QWidget *m_sizeGrip = nullptr;
     QList<QPointer<QWidget>> m_keptAbove;
     QElapsedTimer m_sinceLastPress;
-    BackgroundDrag m_drag;
 };
 
 // What the window asks of the desktop to place itself.
