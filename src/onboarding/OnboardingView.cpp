@@ -2,6 +2,7 @@
 
 #include "AppCoordinator.h"
 #include "AppModel.h"
+#include "BackgroundDrag.h"
 #include "Localization.h"
 #include "SettingsLook.h"
 #include "Symbols.h"
@@ -498,6 +499,8 @@ OnboardingView::OnboardingView(
     , m_canPostKeys(m_canPostKeysQuery && m_canPostKeysQuery())
 {
     setObjectName(QStringLiteral("onboardingView"));
+    // The window moves when its background is dragged.
+    BackgroundDrag::install(*this);
     // On a screen too small for the whole window (a small one, or one at twice the scale) the step scrolls; the
     // footer with its buttons stays in view down to this.
     setMinimumSize(minimumViewSize);
@@ -638,17 +641,6 @@ void OnboardingView::keyPressEvent(QKeyEvent *event)
     }
 }
 
-void OnboardingView::mousePressEvent(QMouseEvent *event)
-{
-    // The window moves when its background is dragged.
-    if (event->button() == Qt::LeftButton && window()->windowHandle()) {
-        window()->windowHandle()->startSystemMove();
-        event->accept();
-        return;
-    }
-    QWidget::mousePressEvent(event);
-}
-
 void OnboardingView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
@@ -689,8 +681,12 @@ void OnboardingView::rebuild()
 {
     m_rebuildPending = false;
     m_compact = height() < compactBelowHeight;
-    // Focus inside the step that goes moves to the primary button, not to whatever follows in the window.
-    const bool focusInStep = m_stepContent && m_stepContent->isAncestorOf(QApplication::focusWidget());
+    // Focus inside the step that goes moves to the same control of the new one where there is one (the language
+    // box, after the language it chose rebuilt the step), else to the primary button, not to whatever follows in
+    // the window.
+    const QWidget *focused = QApplication::focusWidget();
+    const bool focusInStep = m_stepContent && m_stepContent->isAncestorOf(focused);
+    const QString focusedName = focusInStep ? focused->objectName() : QString();
     if (m_stepContent) {
         m_contentLayout->removeWidget(m_stepContent);
         m_stepContent->hide();
@@ -738,8 +734,11 @@ void OnboardingView::rebuild()
     m_stepArea->verticalScrollBar()->setValue(0);
     updateFooter();
     orderFocus();
-    if (focusInStep)
-        m_primary->setFocus(Qt::OtherFocusReason);
+    if (focusInStep) {
+        QWidget *same = focusedName.isEmpty() ? nullptr : content->findChild<QWidget *>(focusedName);
+        (same && same->isVisibleTo(this) && (same->focusPolicy() & Qt::TabFocus) ? same : m_primary)
+            ->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void OnboardingView::orderFocus()

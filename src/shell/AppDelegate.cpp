@@ -2,6 +2,7 @@
 
 #include "AppLogging.h"
 #include "CrashLog.h"
+#include "InterfaceLocale.h"
 #include "Localization.h"
 #include "SourceApplicationLocator.h"
 #include "SupportFolder.h"
@@ -51,6 +52,10 @@ AppDelegate::AppDelegate(
     , m_statusItems(m_model, m_coordinator)
 {
     connect(&m_updateService, &UpdateService::updateCheckFinished, this, &AppDelegate::showUpdateCheckResult);
+    // Qt's dates and numbers follow the interface language as its texts do.
+    InterfaceLocale::apply(currentInterfaceLanguage());
+    connect(&m_model, &AppModel::localizationRevisionChanged, this,
+        [] { InterfaceLocale::apply(currentInterfaceLanguage()); });
 }
 
 AppDelegate::~AppDelegate() = default;

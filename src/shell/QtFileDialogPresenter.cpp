@@ -1,5 +1,6 @@
 #include "QtFileDialogPresenter.h"
 
+#include "InterfaceLocale.h"
 #include "ScreenFit.h"
 #include "WindowActivation.h"
 
@@ -86,6 +87,7 @@ private:
 void configureSave(QFileDialog &dialog, const FileDialogPresenter::SaveRequest &request)
 {
     dialog.setWindowTitle(request.title);
+    InterfaceLocale::followInFileDialog(dialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDirectory(QDir::homePath());
@@ -133,6 +135,7 @@ std::optional<QString> QtFileDialogPresenter::chooseFolder(const QString &title)
 {
     QFileDialog dialog;
     dialog.setWindowTitle(title);
+    InterfaceLocale::followInFileDialog(dialog);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setDirectory(QDir::homePath());

@@ -167,41 +167,46 @@ INSTANTIATE_TEST_SUITE_P(Keys, Dispatch,
         Case {"shift+return", Focus::button, "", item(&AppPreferences::pasteSelectedSecondaryShortcut)},
         Case {"cmd+2", Focus::button, "", number(2)}));
 
-// The Menu key and Shift+F10 (outside shortcut text, so built from Qt's presses) open the item's menu wherever the
-// focus is but in the search field, which keeps its own: its Menu key reaches it as a context menu by itself, and
-// Shift+F10 asks for the same menu.
-TEST(HistoryKeyDispatch, TheMenuKeyAndShiftF10OpenTheItemsMenuOutsideTheSearchField)
+// The Menu key and Shift+F10 (outside shortcut text, so built from Qt's presses) open the highlighted item's menu
+// wherever the focus is, the search field too. With no row highlighted the search field keeps its own menu: its
+// Menu key reaches it as a context menu by itself, and Shift+F10 asks for the same menu.
+TEST(HistoryKeyDispatch, TheMenuKeyAndShiftF10OpenTheHighlightedItemsMenu)
 {
     using Presses = std::pair<Qt::Key, Qt::KeyboardModifiers>;
     struct MenuCase
     {
         Presses press;
         Focus focus;
+        bool hasSelectedRow;
         HistoryKeyDecision expected;
     };
     const Presses menuKey {Qt::Key_Menu, Qt::NoModifier};
     const Presses shiftF10 {Qt::Key_F10, Qt::ShiftModifier};
     const MenuCase cases[] = {
-        {menuKey, Focus::list, handled(Kind::showItemMenu)},
-        {shiftF10, Focus::list, handled(Kind::showItemMenu)},
-        {menuKey, Focus::button, handled(Kind::showItemMenu)},
-        {shiftF10, Focus::other, handled(Kind::showItemMenu)},
-        {menuKey, Focus::searchField, notHandled},
-        {shiftF10, Focus::searchField, handled(Kind::showSearchFieldMenu)},
-        {{Qt::Key_F10, Qt::NoModifier}, Focus::list, notHandled},
-        {{Qt::Key_F10, Qt::ControlModifier | Qt::ShiftModifier}, Focus::list, notHandled},
-        {{Qt::Key_Menu, Qt::ControlModifier}, Focus::list, notHandled},
+        {menuKey, Focus::list, true, handled(Kind::showItemMenu)},
+        {shiftF10, Focus::list, true, handled(Kind::showItemMenu)},
+        {menuKey, Focus::button, true, handled(Kind::showItemMenu)},
+        {shiftF10, Focus::other, true, handled(Kind::showItemMenu)},
+        {menuKey, Focus::searchField, true, handled(Kind::showItemMenu)},
+        {shiftF10, Focus::searchField, true, handled(Kind::showItemMenu)},
+        {menuKey, Focus::searchField, false, notHandled},
+        {shiftF10, Focus::searchField, false, handled(Kind::showSearchFieldMenu)},
+        {{Qt::Key_F10, Qt::NoModifier}, Focus::list, true, notHandled},
+        {{Qt::Key_F10, Qt::ControlModifier | Qt::ShiftModifier}, Focus::list, true, notHandled},
+        {{Qt::Key_Menu, Qt::ControlModifier}, Focus::list, true, notHandled},
     };
     for (const MenuCase &c : cases) {
-        SCOPED_TRACE(QStringLiteral("key %1 modifiers %2 focus %3")
+        SCOPED_TRACE(QStringLiteral("key %1 modifiers %2 focus %3 row %4")
                          .arg(c.press.first, 0, 16)
                          .arg(int(c.press.second))
                          .arg(int(c.focus))
+                         .arg(c.hasSelectedRow)
                          .toStdString());
         HistoryKeyDispatchState state;
         state.focus = c.focus;
         state.searchQuery = u"abc"_qs;
         state.searchFieldHasText = true;
+        state.hasSelectedRow = c.hasSelectedRow;
         const HistoryKeyEvent event
             = HistoryKeyEvent::fromQKeyEvent(QKeyEvent(QEvent::KeyPress, c.press.first, c.press.second));
         EXPECT_EQ(HistoryKeyDispatch::decideWindowKey(event, state, AppPreferences()), c.expected);

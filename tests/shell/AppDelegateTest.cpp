@@ -112,6 +112,37 @@ TEST(AppDelegate, ShowsTheHistoryWindowWhenAnotherStartAsks)
     EXPECT_TRUE(running.historyShown());
 }
 
+// Qt's own dates and numbers are in the interface language from the start, and follow the user's change of it.
+TEST(AppDelegate, QtsLocaleFollowsTheInterfaceLanguage)
+{
+    const QLocale before;
+    const auto restore = qScopeGuard([&] {
+        QLocale::setDefault(before);
+        setCurrentInterfaceLanguage(QStringLiteral("en"));
+    });
+    QTemporaryDir root;
+    const AppDelegate::Locations locations {
+        root.path() + QStringLiteral("/Varnisto2"), root.path() + QStringLiteral("/Varnisto.conf")};
+    QDir().mkpath(locations.supportDirectory);
+    AppPreferences stored;
+    stored.hasCompletedOnboarding = true;
+    stored.language = QStringLiteral("it");
+    PreferencesStore(locations.settingsFilePath).save(stored);
+    setCurrentInterfaceLanguage(stored.language); // as the start reads it
+
+    AppDelegate delegate(locations, PlatformServices::inMemory(), std::make_unique<ScriptedAlerts>());
+    EXPECT_EQ(QLocale().language(), QLocale::Italian);
+    delegate.applicationDidFinishLaunching();
+    EXPECT_EQ(QLocale().language(), QLocale::Italian);
+    AppModel &model = AppDelegateProbe::model(delegate);
+    AppPreferences preferences = model.preferences();
+    preferences.language = QStringLiteral("ja");
+    model.setPreferences(preferences);
+    AppDelegateProbe::coordinator(delegate).applyPreferences();
+    EXPECT_EQ(QLocale().language(), QLocale::Japanese);
+    delegate.applicationWillTerminate();
+}
+
 // A start after a crash names its log to the user once, in the user's language; the start after it says nothing.
 TEST(AppDelegate, TheStartAfterACrashSaysWhereItsLogIs)
 {

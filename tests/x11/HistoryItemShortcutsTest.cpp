@@ -19,6 +19,7 @@
 #include "RefusedCopyNotice.h"
 #include "SQLiteHistoryStore.h"
 #include "TestSupport.h"
+#include "WindowColors.h"
 #include "WindowProbe.h"
 #include "Xclip.h"
 
@@ -275,7 +276,7 @@ TEST(HistoryItemShortcuts, TheToolbarOffersCopyWhereTheMenuDoes)
 // Typed into the list, a search takes the keys, and there Ctrl+Backspace erases the word, as in any text field. Down
 // then takes them into the list with the query kept: Ctrl+Backspace deletes the item, Space previews it, the Menu key
 // and Shift+F10 open its menu at its row, a letter goes back to the search, and Up at the top returns to the field,
-// whose own menu the Menu key and Shift+F10 open there.
+// where the two keys open the highlighted row's menu still, and the field's own menu once no row is highlighted.
 TEST(HistoryItemShortcuts, AfterASearchDownTakesTheItemKeysIntoTheList)
 {
     const QList<ClipboardItem> items {storedItem(1, ClipboardKind::text, QStringLiteral("trigger words")),
@@ -347,7 +348,21 @@ TEST(HistoryItemShortcuts, AfterASearchDownTakesTheItemKeysIntoTheList)
         EXPECT_TRUE(s.window->isVisible());
     }
 
-    ASSERT_TRUE(key(QStringLiteral("Up")));
+    // Back in the field, the row stays highlighted: the keys open its menu there too, and then go on in the list.
+    for (const QString &keys : {QStringLiteral("Menu"), QStringLiteral("shift+F10")}) {
+        SCOPED_TRACE(keys.toStdString());
+        ASSERT_TRUE(key(QStringLiteral("Up")));
+        ASSERT_TRUE(focusIs(HistoryKeyFocus::searchField));
+        const std::optional<OpenedMenu> menu = menuOpenedBy(keys);
+        ASSERT_TRUE(menu);
+        EXPECT_EQ(menu->parent, &table);
+        EXPECT_TRUE(focusIs(HistoryKeyFocus::list));
+    }
+    EXPECT_EQ(toolbar.searchText(), QStringLiteral("trigger"));
+
+    // A search that finds nothing highlights no row: the field's own menu.
+    ASSERT_TRUE(type(QStringLiteral("zq")));
+    ASSERT_TRUE(waitUntil([&] { return listed().isEmpty(); }));
     ASSERT_TRUE(focusIs(HistoryKeyFocus::searchField));
     for (const QString &keys : {QStringLiteral("Menu"), QStringLiteral("shift+F10")}) {
         SCOPED_TRACE(keys.toStdString());
@@ -356,12 +371,13 @@ TEST(HistoryItemShortcuts, AfterASearchDownTakesTheItemKeysIntoTheList)
         EXPECT_EQ(menu->parent, &toolbar.searchField().textField());
         EXPECT_TRUE(focusIs(HistoryKeyFocus::searchField));
     }
-    EXPECT_EQ(toolbar.searchText(), QStringLiteral("trigger"));
+    EXPECT_EQ(toolbar.searchText(), QStringLiteral("triggerzq"));
     EXPECT_EQ(model.item(items.at(0).id) != nullptr, true);
 }
 
 // Tab goes from the search field through the toolbar's buttons to the list, Shift+Tab back; each button draws its
-// focus (pictures of the toolbar, light and dark) and is named for a screen reader, as the window and its field are.
+// focus (pictures of the toolbar, light and dark) and is named for a screen reader, as the window and its field are;
+// the list draws its focus too, with a ring that the search field's focus leaves out.
 // Space and Return press the focused button, open the sort menu, and neither paste nor preview.
 TEST(HistoryItemShortcuts, TabWalksTheToolbarWhoseButtonsShowTheFocusAndTakeSpaceAndReturn)
 {
@@ -430,6 +446,21 @@ TEST(HistoryItemShortcuts, TabWalksTheToolbarWhoseButtonsShowTheFocusAndTakeSpac
         }
         ASSERT_TRUE(key(QStringLiteral("Tab")));
         ASSERT_TRUE(waitUntil([&] { return controller.currentKeyFocus() == HistoryKeyFocus::list; }));
+        // The list shows that it has the keys with a ring along its edge, in the colour of the buttons' focus; the
+        // search field's focus leaves the edge as it is (below).
+        QWidget &panel = WindowProbe::panel(*s.window);
+        const HistoryTableView &table = controller.list().tableView();
+        const QPoint listEdge = table.mapTo(&panel, QPoint(1, table.height() / 2));
+        const auto edgeIsRing = [&] {
+            const QImage shown = panel.grab().toImage();
+            const QColor edge = shown.pixelColor(listEdge * shown.devicePixelRatio());
+            const QColor ring = WindowColors::blue(table.palette());
+            return std::abs(edge.red() - ring.red()) + std::abs(edge.green() - ring.green())
+                + std::abs(edge.blue() - ring.blue())
+                < 40;
+        };
+        EXPECT_TRUE(waitUntil(edgeIsRing));
+        EXPECT_TRUE(panel.grab().save(folder.filePath(u"history-list-focus-%1.png"_qs.arg(suffix))));
         // Each button was drawn otherwise while it had the focus.
         for (qsizetype n = 0; n < walk.size(); ++n)
             EXPECT_NE(toolbar.button(walk.at(n))->grab().toImage(), focused.at(n)) << walk.at(n).toStdString();
@@ -440,6 +471,8 @@ TEST(HistoryItemShortcuts, TabWalksTheToolbarWhoseButtonsShowTheFocusAndTakeSpac
         }
         ASSERT_TRUE(key(QStringLiteral("shift+Tab")));
         ASSERT_TRUE(waitUntil([&] { return controller.currentKeyFocus() == HistoryKeyFocus::searchField; }));
+        EXPECT_TRUE(waitUntil([&] { return !edgeIsRing(); }));
+        EXPECT_TRUE(panel.grab().save(folder.filePath(u"history-search-focus-%1.png"_qs.arg(suffix))));
 
         // Copy by Return, from the search field by Tab twice; the sort menu by Space and by Return.
         ASSERT_TRUE(key(QStringLiteral("Tab")));

@@ -1,7 +1,7 @@
 // The history window of the real program on this display: the hot key shows it at the mouse pointer (and, in a
 // second run, where the first one left it), it takes the keys at once, pastes the chosen item into the application
-// the user was in and gives that one the focus back, and hides on Escape or on a click elsewhere. Pictures of it
-// in light and dark go to the screenshot folder.
+// the user was in and gives that one the focus back, and hides on Escape or on a click elsewhere, never on a press
+// inside. Pictures of it in light and dark go to the screenshot folder.
 
 #include "AtSpiCaretLocator.h"
 #include "PreferencesStore.h"
@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 
 namespace {
@@ -191,6 +192,16 @@ bool typeText(const QString &text)
     return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), text}) == 0;
 }
 
+// The texts copied one after the other, each kept by the program before the next; the owners hold them.
+void copyTexts(RunningVarnisto &varnisto, std::vector<std::unique_ptr<XclipCopy>> &owners,
+    std::initializer_list<const char *> texts)
+{
+    for (const char *text : texts) {
+        owners.push_back(std::make_unique<XclipCopy>(QByteArray(text)));
+        ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("captured text item"), int(owners.size())));
+    }
+}
+
 // Types the text into the window, and waits until the list has changed for it and settled.
 void typeAndWaitForTheList(const QRect &list, const QString &text)
 {
@@ -211,10 +222,7 @@ TEST(HistoryWindow, ActsOnlyOnWhatTheSearchShowsAndAKeptSearchTakesTheTypingAgai
     RunningVarnisto varnisto;
     ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("started with")));
     std::vector<std::unique_ptr<XclipCopy>> owners;
-    owners.push_back(std::make_unique<XclipCopy>(QByteArray("line of text")));
-    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("captured text item"), 1));
-    owners.push_back(std::make_unique<XclipCopy>(QByteArray("quartz clock")));
-    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("captured text item"), 2));
+    ASSERT_NO_FATAL_FAILURE(copyTexts(varnisto, owners, {"line of text", "quartz clock"}));
 
     std::optional<QRect> list = desktop.openHistoryList(varnisto);
     ASSERT_TRUE(list);
@@ -333,6 +341,79 @@ QList<quint32> stackingOrder()
 }
 
 } // namespace
+
+// Presses on the search field (its text or its symbol) and on a row never close the window, nor move it, also when the
+// focus goes to the window behind on the way, as a window manager did after long use of a display: the window takes the
+// focus back at once, the window behind gets no key, and the keys typed next reach the history. So it does while the
+// window manager moves it, dragged by its background. A click on the window behind still hides it.
+TEST(HistoryWindow, APressInsideNeverClosesItWhereverTheFocusGoesOnTheWay)
+{
+    storeHistoryWindowPreferences(AppAppearance::light);
+    Desktop desktop;
+    RunningVarnisto varnisto;
+    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("started with")));
+    std::vector<std::unique_ptr<XclipCopy>> owners;
+    ASSERT_NO_FATAL_FAILURE(copyTexts(varnisto, owners, {"pressed item", "latest copy"}));
+    const std::optional<QString> window = desktop.openHistory(varnisto);
+    ASSERT_TRUE(window);
+    const QRect frame = windowGeometry(*window).value_or(QRect());
+    ASSERT_TRUE(frame.isValid());
+    const QPoint searchField(frame.left() + 120, frame.top() + 24);
+    const QPoint magnifier(frame.left() + 18, frame.top() + 27); // the field's symbol, on the window's background
+    const QPoint row(frame.center().x(), frame.top() + 110);
+    // A left click there; then, in the same breath, the focus handed to another window when one is given.
+    const auto press = [](const QPoint &at, const std::optional<QString> &focusAfter = std::nullopt) {
+        QStringList steps {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+            QStringLiteral("click"), QStringLiteral("1")};
+        if (focusAfter)
+            steps << QStringLiteral("windowfocus") << QStringLiteral("--sync") << *focusAfter;
+        return xdotool(steps) == 0;
+    };
+    const QString behind = QString::number(desktop.receiver.winId());
+    const auto takenBack = [&] { return varnisto.log().count(QStringLiteral("history window takes the focus back")); };
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        // Every fourth press, the focus goes to the window behind right after it.
+        const bool thief = round % 4 == 3;
+        const QPoint at = std::array {searchField, row, magnifier}.at(round % 3);
+        const qsizetype before = takenBack();
+        ASSERT_TRUE(press(at, thief ? std::optional(behind) : std::nullopt));
+        if (thief) {
+            ASSERT_TRUE(waitUntil([&] { return takenBack() > before; }, 10000));
+        }
+        ASSERT_TRUE(waitUntil([&] { return activeWindow() == window; }));
+        ASSERT_TRUE(visibleWindowNamed(title));
+    }
+    // A click on the background left the window where it was: no move of the window manager's follows the pointer.
+    EXPECT_EQ(windowGeometry(*window).value_or(QRect()), frame);
+    // Dragged by its edge (its background), the window moves while the window manager holds the keys, and stays.
+    const QPoint edge(frame.left(), frame.center().y());
+    const qsizetype beforeMove = takenBack();
+    ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QString::number(edge.x()), QString::number(edge.y()),
+                  QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"),
+                  QString::number(edge.x() + 40), QString::number(edge.y() + 40)}),
+        0);
+    const bool keptWhileMoving = waitUntil([&] { return takenBack() > beforeMove; }, 10000);
+    ASSERT_EQ(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}), 0);
+    ASSERT_TRUE(keptWhileMoving);
+    ASSERT_TRUE(waitUntil([&] { return activeWindow() == window; }));
+    ASSERT_TRUE(visibleWindowNamed(title));
+    const QPoint moved = windowGeometry(*window).value_or(QRect()).topLeft() - frame.topLeft();
+
+    ASSERT_TRUE(press(searchField + moved));
+    ASSERT_TRUE(typeText(QStringLiteral("pressed")));
+    ASSERT_TRUE(desktop.key(QStringLiteral("Return")));
+    EXPECT_TRUE(desktop.receives(QStringLiteral("pressed item"))) << desktop.receiver.text().toStdString();
+
+    // A press outside, on the window behind, is the user turning away.
+    const std::optional<QString> again = desktop.openHistory(varnisto);
+    ASSERT_TRUE(again);
+    ASSERT_TRUE(press(windowGeometry(*again).value_or(QRect()).center()));
+    ASSERT_TRUE(press(QPoint(100, 75)));
+    EXPECT_TRUE(waitUntil([&] { return !visibleWindowNamed(title); }));
+    varnisto.terminate();
+    ASSERT_TRUE(varnisto.waitForFinished());
+}
 
 // A pinned window stays on top of other applications, but the settings it opens (Ctrl+,) come above it, with the
 // keyboard, and stay there while the user works in them.

@@ -273,6 +273,17 @@ TEST(Onboarding, TheKeyboardAloneWalksItIntoTheHistory)
         press(QStringLiteral("Tab"));
         const QImage onPicker = settledCapture(*window, intro);
         ASSERT_FALSE(onPicker.isNull());
+        // Down and Up choose the language there, and each change keeps the keys in the picker: the welcome comes
+        // back to English the way it went, drawn as it was.
+        const auto storedLanguage = [] { return PreferencesStore(varnistoSettingsFile()).load().language; };
+        QImage shown = onPicker;
+        for (const auto &[keys, language] : {std::pair {u"Down"_qs, u"en-GB"_qs}, std::pair {u"Down"_qs, u"de"_qs},
+                 std::pair {u"Up"_qs, u"en-GB"_qs}, std::pair {u"Up"_qs, u"en"_qs}}) {
+            press(keys);
+            EXPECT_TRUE(waitUntil([&] { return storedLanguage() == language; })) << language.toStdString();
+            shown = settledCapture(*window, shown);
+        }
+        EXPECT_EQ(shown, onPicker);
         press(QStringLiteral("Tab"));
         const QImage onContinue = settledCapture(*window, onPicker);
         ASSERT_FALSE(onContinue.isNull());

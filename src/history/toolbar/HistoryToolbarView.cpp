@@ -2,6 +2,7 @@
 
 #include "AccessibleWidgets.h"
 #include "ApplicationIcons.h"
+#include "BackgroundDrag.h"
 #include "HistorySortMenu.h"
 #include "KeyboardToolButton.h"
 #include "Localization.h"
@@ -105,6 +106,8 @@ HistoryToolbarView::HistoryToolbarView(std::function<std::optional<RunningApplic
     if (scheduler)
         m_scheduler = scheduler;
     setObjectName(QStringLiteral("historyToolbar"));
+    // The window moves when its toolbar is dragged.
+    BackgroundDrag::install(*this);
 
     // The search item: the lens, then the field.
     m_searchField = new SearchTokenField();
@@ -915,17 +918,6 @@ void HistoryToolbarView::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     painter.setPen(WindowColors::edge(palette()));
     painter.drawLine(0, height() - 1, width(), height() - 1);
-}
-
-void HistoryToolbarView::mousePressEvent(QMouseEvent *event)
-{
-    // The window moves when its toolbar is dragged.
-    QWindow *window = this->window()->windowHandle();
-    if (event->button() == Qt::LeftButton && window && window->startSystemMove()) {
-        event->accept();
-        return;
-    }
-    QWidget::mousePressEvent(event);
 }
 
 void HistoryToolbarView::changeEvent(QEvent *event)

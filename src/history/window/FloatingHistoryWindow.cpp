@@ -4,8 +4,10 @@
 #include "AppLogging.h"
 #include "AppModel.h"
 #include "ApplicationIcons.h"
+#include "BackgroundDrag.h"
 #include "BackgroundWorkHold.h"
 #include "CaretLocator.h"
+#include "FocusRing.h"
 #include "History.h"
 #include "HistoryCommandPaletteController.h"
 #include "HistoryContentViewController.h"
@@ -117,6 +119,8 @@ HistoryContentWindow::HistoryContentWindow(QWidget *parent) : QWidget(parent)
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Base);
     // Resized from its bottom right corner, as it has no frame to drag.
+    // Dragged by its background.
+    BackgroundDrag::install(*this);
     m_sizeGrip = new QSizeGrip(this);
     m_sizeGrip->resize(m_sizeGrip->sizeHint());
     qApp->installEventFilter(this);
@@ -177,6 +181,9 @@ bool HistoryContentWindow::eventFilter(QObject *watched, QEvent *event)
     // on a few kinds of events, and finds the widget an event is for among the widgets it knows, by its address
     // alone; it never calls the object itself.
     const QEvent::Type type = event->type();
+    if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick)
+        && (watched == this || widgetOfThisWindow(watched)))
+        m_sinceLastPress.start();
     switch (type) {
     case QEvent::Show:
     case QEvent::WindowActivate:
@@ -238,6 +245,14 @@ bool HistoryContentWindow::eventFilter(QObject *watched, QEvent *event)
     return onKeyDown(*static_cast<QKeyEvent *>(event));
 }
 
+bool HistoryContentWindow::wasPressedJustNow() const
+{
+    // Qt's own record of the buttons held is no help: a press that starts the window manager's move of the window
+    // never sees its release.
+    return isVisible() && m_sinceLastPress.isValid() && !m_sinceLastPress.hasExpired(pressSettleMs)
+        && frameGeometry().contains(QCursor::pos());
+}
+
 void HistoryContentWindow::paintEvent(QPaintEvent *event)
 {
     QWidget::paintEvent(event);
@@ -245,16 +260,6 @@ void HistoryContentWindow::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     painter.setPen(WindowColors::edge(palette()).darker(WindowColors::isDark(palette()) ? 60 : 115));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
-}
-
-void HistoryContentWindow::mousePressEvent(QMouseEvent *event)
-{
-    // Dragged by its background.
-    if (event->button() == Qt::LeftButton && windowHandle() && windowHandle()->startSystemMove()) {
-        event->accept();
-        return;
-    }
-    QWidget::mousePressEvent(event);
 }
 
 // --- Window ----------------------------------------------------------------------------------------------------------
@@ -314,6 +319,9 @@ FloatingHistoryWindow::FloatingHistoryWindow(
     layout->addWidget(&m_controller->view(), 1);
     // Tab goes from the toolbar to the notice's Dismiss, when it shows, then to the list, as they stand.
     QWidget::setTabOrder(&m_refusedCopyNotice->closeButton(), &m_controller->list().tableView());
+    // The selected row looks the same whether the list or the search field has the keys: the list draws a ring
+    // while it has them, as the toolbar's buttons do.
+    FocusRing::attach(m_controller->list().tableView(), 3);
 
     m_panel->onKeyDown = [this](QKeyEvent &event) {
         const HistoryKeyFocus focus = m_controller->currentKeyFocus();
@@ -330,8 +338,11 @@ FloatingHistoryWindow::FloatingHistoryWindow(
         return false;
     };
     m_panel->dropsKeyboardContextMenu = [this] {
-        return !m_commands->isOverlayOpen() && !m_commands->isCommandPaletteOpen()
-            && m_controller->currentKeyFocus() != HistoryKeyFocus::searchField;
+        if (m_commands->isOverlayOpen() || m_commands->isCommandPaletteOpen())
+            return false;
+        // The search field keeps its own menu only while no row is highlighted.
+        const HistoryKeyFocus focus = m_controller->currentKeyFocus();
+        return focus != HistoryKeyFocus::searchField || m_controller->keyDispatchState(focus).hasSelectedRow;
     };
     m_panel->attachedWindow = [this]() -> QWidget * {
         QWidget *sheet = m_commands->attachedWindow();
@@ -801,6 +812,14 @@ void FloatingHistoryWindow::windowDidResignKey()
             if (parent == m_panel.get())
                 return;
         }
+    }
+    // The user pressed on this window a moment ago, and the focus went elsewhere on the way (a window manager that
+    // focused the window behind, or that holds the keyboard while it moves the window dragged by its background):
+    // the user is working here, and the window takes the focus back rather than close under the pointer.
+    if (!QApplication::activeWindow() && m_panel->wasPressedJustNow()) {
+        qCInfo(lcApp) << "history window takes the focus back after a press on it";
+        WindowActivation::takeFocusBack(*m_panel);
+        return;
     }
     hide();
 }

@@ -6,6 +6,7 @@
 #include "HistoryWindowOpenStrategy.h"
 #include "HistoryWindowPlacement.h"
 
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QObject>
 #include <QPointer>
@@ -50,10 +51,14 @@ public:
     // reach the panel go to it, in the order they came, and clicks on the panel only bring it to the front.
     std::function<QWidget *()> attachedWindow;
 
+    // Whether the user pressed on this window a moment ago (within pressSettleMs) and the pointer is still over it:
+    // a focus it loses meanwhile is none the user gave away.
+    bool wasPressedJustNow() const;
+    static constexpr int pressSettleMs = 1500;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void hideEvent(QHideEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
@@ -68,6 +73,7 @@ private:
 
     QWidget *m_sizeGrip = nullptr;
     QList<QPointer<QWidget>> m_keptAbove;
+    QElapsedTimer m_sinceLastPress;
 };
 
 // What the window asks of the desktop to place itself.

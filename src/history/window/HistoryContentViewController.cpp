@@ -856,6 +856,9 @@ HistoryKeyDispatchState HistoryContentViewController::keyDispatchState(HistoryKe
         state.searchFieldHasSelectedText = m_toolbar->hasSelectedSearchText();
     }
     state.isKeyboardMultipleSelectionMode = m_list->isKeyboardMultipleSelectionMode();
+    const HistoryTableView &table = m_list->tableView();
+    const int row = m_list->selectionLeadRow().value_or(table.selectedRow());
+    state.hasSelectedRow = row >= 0 && row < table.model()->rowCount();
     return state;
 }
 

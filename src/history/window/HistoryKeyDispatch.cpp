@@ -151,11 +151,12 @@ HistoryKeyDecision HistoryKeyDispatch::decideWindowKey(
             return decision(Kind::extendSelectionUp);
     }
 
-    // The Menu key and Shift+F10 open a context menu: the search field's own while it has the focus (the Menu key's
-    // comes to it by itself), else the selected item's.
+    // The Menu key and Shift+F10 open the selected item's menu, also from the search field, where a row stays
+    // highlighted while the user types; with no row highlighted the search field's own (the Menu key's comes to it
+    // by itself).
     const bool isMenuKey = event.keyCode == VirtualKey::contextualMenu && modifiers == 0;
     if (isMenuKey || (event.keyCode == VirtualKey::f10 && modifiers == KeyEventFlag::shift)) {
-        if (state.focus != HistoryKeyFocus::searchField)
+        if (state.focus != HistoryKeyFocus::searchField || state.hasSelectedRow)
             return decision(Kind::showItemMenu);
         return decision(isMenuKey ? Kind::notHandled : Kind::showSearchFieldMenu);
     }

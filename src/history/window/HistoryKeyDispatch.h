@@ -44,6 +44,8 @@ struct HistoryKeyDispatchState
     bool searchFieldHasText = false;
     bool searchFieldHasSelectedText = false;
     bool isKeyboardMultipleSelectionMode = false;
+    // A row of the list is selected (highlighted), whichever control has the keys.
+    bool hasSelectedRow = false;
 };
 
 // What a key press does in the history window.
@@ -62,7 +64,7 @@ struct HistoryKeyDecision
         extendSelectionUp,
         closeHistoryOrClearSearch, // Escape bound to closeHistory
         showItemMenu, // the Menu key or Shift+F10: the selected item's menu at its row
-        showSearchFieldMenu, // Shift+F10 in the search field: the field's own menu, as its Menu key opens
+        showSearchFieldMenu, // Shift+F10 in the search field with no row highlighted: the field's own menu
         shortcut, // one of the window shortcuts
     };
 
