@@ -1138,6 +1138,7 @@ QImage TextStructure::lineImage(const QImage &grey, const QRect &line, int paddi
     // first letter of a line may be lost. Ink there is a neighbour's.
     const QRect edges = line.adjusted(-glyphEdge, -glyphEdge, glyphEdge, glyphEdge) & grey.rect();
     const QRect box = line.adjusted(-padding, -padding, padding, padding);
+    const QRect inImage = line & QRect(0, 0, m_width, m_height);
     QImage image(box.size(), QImage::Format_Grayscale8);
     for (int y = box.top(); y <= box.bottom(); ++y) {
         uchar *out = image.scanLine(y - box.top());
@@ -1146,13 +1147,20 @@ QImage TextStructure::lineImage(const QImage &grey, const QRect &line, int paddi
         const bool inLineRows = y >= line.top() && y <= line.bottom();
         const uchar *in = inEdgeRows ? grey.constScanLine(y) : nullptr;
         for (int x = box.left(); x <= box.right(); ++x) {
-            const uchar background = uchar(backgroundAt(qBound(0, x, m_width - 1), clampedY));
-            uchar level = background;
-            if (inEdgeRows && x >= edges.left() && x <= edges.right()) {
-                const bool glyphs = inLineRows && x >= line.left() && x <= line.right();
-                if (glyphs || std::abs(int(in[x]) - int(background)) < inkContrast)
-                    level = in[x];
-            }
+            const bool glyphs = inLineRows && x >= line.left() && x <= line.right();
+            const int background = backgroundAt(qBound(0, x, m_width - 1), clampedY);
+            // Beyond an edge a few pixels from the glyphs (a window's side, the border of a highlighted row) lies
+            // another background: the padding is the line's own, as at the nearest pixel of the line, and the edge
+            // and what lies beyond it are not given to the reader as a first or last letter.
+            const int own = inImage.isEmpty()
+                ? background
+                : backgroundAt(qBound(inImage.left(), x, inImage.right()), qBound(inImage.top(), y, inImage.bottom()));
+            uchar level = uchar(background);
+            if (!glyphs && std::abs(background - own) > backgroundSpread)
+                level = uchar(own);
+            else if (inEdgeRows && x >= edges.left() && x <= edges.right()
+                && (glyphs || std::abs(int(in[x]) - background) < inkContrast))
+                level = in[x];
             out[x - box.left()] = level;
         }
     }

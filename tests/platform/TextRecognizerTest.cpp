@@ -776,3 +776,37 @@ TEST(TesseractTextRecognizer, ASlidesLargeTitleOnAPlainPageIsReadWhole)
             << titleSize << " px";
     }
 }
+
+TEST(TesseractTextRecognizer, AWindowsSideAFewPixelsBeforeItsLinesIsNoFirstLetter)
+{
+    // A terminal or an editor on a graded wallpaper, its lines starting four pixels inside the window's dark side:
+    // wherever the side falls within a tile, the blank space given to the reader around each line is the window's own
+    // background, not the side and the wallpaper beyond it, which read as a stray "J", "l" or "[" before the line.
+    TesseractTextRecognizer recognizer;
+    const QStringList lines = {QStringLiteral("anna@studio:~/notes$ cat agenda.txt"),
+        QStringLiteral("Agenda for the planning meeting on Tuesday"), QStringLiteral("Backup checked at 09:27:47")};
+    for (const int side : {98, 101, 106, 109}) {
+        QImage image(820, 200, QImage::Format_RGB32);
+        QPainter painter(&image);
+        QLinearGradient wallpaper(0, 0, 0, image.height());
+        wallpaper.setColorAt(0, QColor(58, 97, 134));
+        wallpaper.setColorAt(1, QColor(96, 60, 100));
+        painter.fillRect(image.rect(), wallpaper);
+        painter.fillRect(side, 20, 660, 160, Qt::white);
+        painter.fillRect(side, 20, 3, 160, QColor(85, 85, 85));
+        QFont font(QStringLiteral("DejaVu Sans Mono"));
+        font.setPixelSize(15);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            painter.drawText(side + 6, 50 + int(i) * 19, lines.at(i));
+        painter.end();
+        const auto result = recognizer.recognize(image, TextRecognizer::Text);
+        ASSERT_TRUE(result.hasValue()) << qPrintable(result.error());
+        const QStringList read = result->text().value_or(QString()).split(u'\n');
+        for (const QString &line : lines) {
+            EXPECT_TRUE(read.contains(line)) << "side at " << side << ": " << qPrintable(line) << " in\n"
+                                             << qPrintable(read.join(u'\n'));
+        }
+    }
+}
