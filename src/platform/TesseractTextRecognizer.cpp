@@ -268,7 +268,7 @@ bool isNoise(const TextStructure &structure, const QImage &grey, const QRect &li
 {
     const TextStructure::Ink ink = structure.inkOf(grey, line);
     const bool noise = TextLineRouting::isNoise(
-        {text, certainty, ink.box.size(), ink.pixels, ink.pieces, ink.holes, ink.solid, usualHeight});
+        {text, certainty, ink.box.size(), ink.pixels, ink.pieces, ink.holes, ink.solid, usualHeight, ink.boxed});
     if (noise)
         qCDebug(lcPlatform) << "line" << line << "read as" << text << "left out as noise";
     return noise;

@@ -161,6 +161,8 @@ bool isNoise(const ReadLine &line)
     if (line.inkPieces == 1 && line.holes == 0 && line.solidInk && longer <= shorter * 2
         && qint64(line.inkPixels) * 2 >= qint64(width) * height)
         return true;
+    if (line.boxed && longer <= shorter * 2 && line.text.size() <= longestIcon)
+        return true;
     return line.certainty < fairCertainty && line.text.size() <= longestIcon && !line.text.contains(u' ')
         && line.usualHeight > 0 && height * 2 >= line.usualHeight * 3;
 }

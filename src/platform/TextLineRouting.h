@@ -104,6 +104,8 @@ struct ReadLine
     bool solidInk = false;
     // The usual height of a line of the picture (usualHeight()).
     int usualHeight = 0;
+    // Whether the ink is outlined as a box is, along all four sides (TextStructure::Ink::boxed).
+    bool boxed = false;
 };
 
 // Whether a line is too thin or too small to hold a legible glyph: no more than two pixels across (a piece of a frame
@@ -114,7 +116,8 @@ bool isSpeck(const QSize &size);
 // Whether a line read alone is noise rather than text: a speck (isSpeck()) or letters read from less than a legible
 // glyph's height, signs alone that the reader was unsure of, a solid blot of ink
 // (one piece without a hole, each row and column crossing it once) about as wide as it is tall and filling half of
-// its box or more (a bullet, a drop-down arrow, a filled icon), or a few letters the reader was unsure of, read from
+// its box or more (a bullet, a drop-down arrow, a filled icon), a few signs read from a box about as wide as it is tall
+// (a check box, ticked or not, beside its label), or a few letters the reader was unsure of, read from
 // something half as tall again as a line (an icon of a tool bar). An equals sign, a brace, a figure, a capital or a
 // word of two letters stays.
 bool isNoise(const ReadLine &line);

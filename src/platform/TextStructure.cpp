@@ -1002,7 +1002,8 @@ void TextStructure::cutIntoLines(const QImage &grey, const std::vector<bool> &in
     // Icons or a check box before a label (a file's icon in a list, a box to tick, a button's icon, a tool bar's icons
     // and a drop-down arrow before a box with a font's name): the first runs of columns with ink, each about as wide as
     // it is tall, are pieces of their own where each reaches above and below the rest of the piece's ink and is taller
-    // by a seventh or more, or is a small mark (half as tall as the rest and wider than tall, ink filling half of its
+    // by a seventh or more, or is outlined as a box nearly as tall as the rest (a check box, ticked or not, as tall as
+    // its label), or is a small mark (half as tall as the rest and wider than tall, ink filling half of its
     // box: a drop-down arrow), and each stands apart from what follows it by a third of its height (by two pixels where
     // it is of another colour than the rest, as an icon beside a label is and a capital before small letters is not);
     // or where a first run stands apart from the rest by half as much again as the rest is tall (the gap that divides
@@ -1049,7 +1050,16 @@ void TextStructure::cutIntoLines(const QImage &grey, const std::vector<bool> &in
             int ink = 0;
             for (int column = x; column <= right; ++column)
                 ink += columnInk[std::size_t(column - band.left())];
-            runs.append({x, right, top, bottom, ink});
+            InkRun run {x, right, top, bottom, ink};
+            for (int y = top; y <= bottom; ++y) {
+                run.leftSide += inkAt(x, y) ? 1 : 0;
+                run.rightSide += inkAt(right, y) ? 1 : 0;
+            }
+            for (int column = x; column <= right; ++column) {
+                run.topSide += inkAt(column, top) ? 1 : 0;
+                run.bottomSide += inkAt(column, bottom) ? 1 : 0;
+            }
+            runs.append(run);
             for (x = right + 1; x <= piece.right() && !hasInk(x);)
                 ++x;
         }
@@ -1286,6 +1296,19 @@ TextStructure::Ink TextStructure::inkOf(const QImage &grey, const QRect &line) c
             ++ink.pieces;
         else if (closed)
             ++ink.holes;
+    }
+    if (!ink.box.isEmpty()) {
+        const QRect box = ink.box.translated(-within.topLeft());
+        InkRun outline {box.left(), box.right(), box.top(), box.bottom(), ink.pixels};
+        for (int y = box.top(); y <= box.bottom(); ++y) {
+            outline.leftSide += isInk[std::size_t(y) * width + box.left()];
+            outline.rightSide += isInk[std::size_t(y) * width + box.right()];
+        }
+        for (int x = box.left(); x <= box.right(); ++x) {
+            outline.topSide += isInk[std::size_t(box.top()) * width + x];
+            outline.bottomSide += isInk[std::size_t(box.bottom()) * width + x];
+        }
+        ink.boxed = isBox(outline);
     }
     return ink;
 }

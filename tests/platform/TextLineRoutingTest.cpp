@@ -181,7 +181,7 @@ TEST(TextLineRouting, ALineReadFromAnIconABulletOrASliverOfAFrameIsNoise)
 {
     using TextLineRouting::ReadLine;
     // What was read, how sure the reader was, the box, its ink (pixels, pieces, holes, each row and column crossing
-    // one run of it at most) and the usual height of a line.
+    // one run of it at most), the usual height of a line and whether the ink is outlined as a box is.
     const struct
     {
         const char *name;
@@ -205,6 +205,10 @@ TEST(TextLineRouting, ALineReadFromAnIconABulletOrASliverOfAFrameIsNoise)
         {"signs the reader was unsure of", {QStringLiteral("~="), 0.48f, QSize(14, 8), 30, 3, 0, false, 11}, true},
         {"letters from three rows", {QStringLiteral("n"), 0.26f, QSize(8, 3), 12, 1, 0, false, 11}, true},
         {"a tool bar's icon", {QStringLiteral("fe"), 0.32f, QSize(23, 20), 200, 3, 1, false, 11}, true},
+        {"a check box", {QStringLiteral("o"), 0.82f, QSize(14, 15), 52, 1, 1, false, 13, true}, true},
+        {"a ticked check box", {QStringLiteral("v"), 0.93f, QSize(14, 15), 70, 2, 1, false, 13, true}, true},
+        {"a capital O, round", {QStringLiteral("O"), 0.99f, QSize(11, 13), 40, 1, 1, false, 13, false}, false},
+        {"a word in a box", {QStringLiteral("Cancel"), 0.95f, QSize(50, 20), 200, 7, 3, false, 13, true}, false},
     };
     for (const auto &row : cases)
         EXPECT_EQ(TextLineRouting::isNoise(row.line), row.noise) << row.name;

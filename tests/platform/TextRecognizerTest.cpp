@@ -810,3 +810,42 @@ TEST(TesseractTextRecognizer, AWindowsSideAFewPixelsBeforeItsLinesIsNoFirstLette
         }
     }
 }
+
+TEST(TesseractTextRecognizer, TheLabelsOfCheckBoxesAreReadAlone)
+{
+    // Check boxes, ticked or not, as tall as their labels: a Qt dialog's (FeatherPad's preferences) and a GTK dialog's
+    // filled box with a white tick. Each label is read alone, whole; the boxes are read as nothing.
+    TesseractTextRecognizer recognizer;
+    const auto dialog = recognizer.recognize(
+        QImage(QStringLiteral(VARNISTO_TEXT_CORPUS_FOLDER "/qt-preferences.png")), TextRecognizer::Text);
+    ASSERT_TRUE(dialog.hasValue()) << qPrintable(dialog.error());
+    const QStringList dialogLines = dialog->text().value_or(QString()).split(u'\n');
+    for (const QString &label : {QStringLiteral("Remember window size on closing"),
+             QStringLiteral("Start with side-pane mode"), QStringLiteral("Remember splitter position"),
+             QStringLiteral("Do not show toolbar"), QStringLiteral("Always show status bar")}) {
+        EXPECT_TRUE(dialogLines.contains(label)) << qPrintable(label) << " in\n" << qPrintable(dialogLines.join(u'\n'));
+    }
+
+    QImage image(360, 90, QImage::Format_RGB32);
+    image.fill(QColor(246, 245, 244));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(13);
+    painter.setFont(font);
+    const QStringList labels = {QStringLiteral("Verify after writing"), QStringLiteral("Eject the disc when done")};
+    for (qsizetype i = 0; i < labels.size(); ++i) {
+        const int top = 20 + int(i) * 30;
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(53, 132, 228));
+        painter.drawRoundedRect(QRect(20, top, 14, 14), 3, 3);
+        painter.setPen(QPen(Qt::white, 2));
+        painter.drawPolyline(QPolygon({QPoint(23, top + 7), QPoint(26, top + 10), QPoint(31, top + 3)}));
+        painter.setPen(QColor(46, 52, 54));
+        painter.drawText(39, top + 12, labels.at(i));
+    }
+    painter.end();
+    const auto gtk = recognizer.recognize(image, TextRecognizer::Text);
+    ASSERT_TRUE(gtk.hasValue()) << qPrintable(gtk.error());
+    EXPECT_EQ(gtk->text().value_or(QString()).toStdString(), labels.join(u'\n').toStdString());
+}
