@@ -87,7 +87,14 @@ RegionPlan plan(const Region &region, int usualHeight, bool networkRuns)
         joined->lines.append(line);
     };
 
+    // Text cursors cut from their lines: read alone, nothing; laid flat in the parts around them, so that the engine
+    // does not read them as a first letter.
+    QList<QRect> cursors;
     for (const QRect &line : region.lines) {
+        if (isCursorBar(line.size(), usualHeight)) {
+            cursors.append(line);
+            continue;
+        }
         if (region.isPlain && region.isPlain(line)) {
             const Road road = isBand(line, usualHeight) ? Road::EngineBlock
                 : networkRuns                           ? Road::Network
@@ -109,6 +116,10 @@ RegionPlan plan(const Region &region, int usualHeight, bool networkRuns)
         for (const LineReading &line : result.lines) {
             if (line.line.intersects(part.box))
                 reading.leftOut.append(line.line);
+        }
+        for (const QRect &cursor : cursors) {
+            if (cursor.intersects(part.box))
+                reading.leftOut.append(cursor);
         }
         for (const Part &other : parts) {
             if (&other == &part)
@@ -133,6 +144,12 @@ bool readsTooLittle(const QList<QRect> &found, int usualHeight, qsizetype charac
     for (const QRect &line : found)
         promised += qint64(line.width()) * 2 / qMax(1, qMin(line.height(), lineHeight));
     return promised >= minimumPromise && charactersRead * 4 < promised;
+}
+
+bool isCursorBar(const QSize &size, int usualHeight)
+{
+    constexpr int widestCursor = 2;
+    return size.width() <= widestCursor && usualHeight > 0 && size.height() * 5 >= usualHeight * 6;
 }
 
 bool isSpeck(const QSize &size)

@@ -11,8 +11,8 @@
 // background around them: a line on a plain background of its own alone (the model's network run here, or the
 // engine in its single-line mode), lines that touch one another (a band) as one block, and everything else (text on a
 // picture, across an edge or a change of background) with its close neighbours by the engine's own layout analysis,
-// in parts. Only what looks like a picture by
-// its content (a photo, a QR code) is left unread; nothing else with ink is dropped.
+// in parts. Only what looks like a picture by its content (a photo, a QR code) and an editor's text cursor are left
+// unread; nothing else with ink is dropped.
 namespace TextLineRouting {
 
 enum class Road {
@@ -107,6 +107,12 @@ struct ReadLine
     // Whether the ink is outlined as a box is, along all four sides (TextStructure::Ink::boxed).
     bool boxed = false;
 };
+
+// Whether a line is a text cursor cut from the line it stood in (TextStructure::textLines()): a bar no more than two
+// pixels across, taller than a line by a fifth (from above its tallest letters to below its descenders), where a
+// figure one or a letter l standing alone is no taller than a line. It is not read, and laid flat in the parts read
+// around it.
+bool isCursorBar(const QSize &size, int usualHeight);
 
 // Whether a line is too thin or too small to hold a legible glyph: no more than two pixels across (a piece of a frame
 // or a grid, a dash of a dashed rule, a text cursor) or five either way (a bullet, a dot). Such lines take no part in

@@ -1040,6 +1040,36 @@ void TextStructure::cutIntoLines(const QImage &grey, const std::vector<bool> &in
     const auto hasInk = [&](int x) { return columnInk[std::size_t(x - band.left())] > 0; };
     for (qsizetype i = 0; i < pieces.size(); ++i) {
         const QRect piece = pieces.at(i);
+        // An editor's text cursor just before the first letter, a thin bar from above the tallest letters to below the
+        // deepest descenders, touching the letter: a piece of its own, or it is read as a first letter ("J", "l").
+        bool cursor = false;
+        for (int barWidth = 1; barWidth <= widestCursor && barWidth < piece.width() && !cursor; ++barWidth) {
+            const int barRight = piece.left() + barWidth - 1;
+            const auto [barTop, barBottom] = inkRows(piece.left(), barRight);
+            int barRows = 0;
+            for (int y = barTop; y <= barBottom; ++y) {
+                for (int x = piece.left(); x <= barRight; ++x) {
+                    if (inkAt(x, y)) {
+                        ++barRows;
+                        break;
+                    }
+                }
+            }
+            int restLeft = barRight + 1;
+            while (restLeft <= piece.right() && !hasInk(restLeft))
+                ++restLeft;
+            if (restLeft > piece.right())
+                break;
+            const auto [restTop, restBottom] = inkRows(restLeft, piece.right());
+            cursor = isTextCursor(
+                {piece.left(), barRight, barTop, barBottom, barRows}, restLeft - barRight - 1, restTop, restBottom);
+            if (cursor) {
+                pieces[i] = QRect(QPoint(piece.left(), piece.top()), QPoint(barRight, piece.bottom()));
+                pieces.insert(i + 1, QRect(QPoint(restLeft, piece.top()), piece.bottomRight()));
+            }
+        }
+        if (cursor)
+            continue;
         // The first runs of columns with ink.
         QList<InkRun> runs;
         for (int x = piece.left(); x <= piece.right() && runs.size() <= mostLeadingIcons;) {

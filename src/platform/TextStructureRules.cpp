@@ -138,6 +138,13 @@ IconGap iconGap(int height, int gap)
     return gap >= narrowestColourGap ? IconGap::ByColour : IconGap::Joined;
 }
 
+bool isTextCursor(const InkRun &bar, int gap, int restTop, int restBottom)
+{
+    constexpr int touching = 1;
+    return bar.width() <= widestCursor && bar.ink >= bar.height() - 1 && gap <= touching
+        && bar.top + cursorReach <= restTop && bar.bottom >= restBottom + cursorReach;
+}
+
 bool ofOtherColours(int distance, int otherDistance)
 {
     return std::abs(distance - otherDistance) >= inkContrast;

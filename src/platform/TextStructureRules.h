@@ -181,6 +181,18 @@ enum class IconGap {
 };
 IconGap iconGap(int height, int gap);
 
+// The widest text cursor, in columns.
+constexpr int widestCursor = 2;
+// How far a text cursor's bar reaches above and below the rest of its line's ink at least, in rows.
+constexpr int cursorReach = 1;
+
+// Whether the first columns of a piece, `bar` (its rows with ink counted in `ink`), are an editor's text cursor before
+// the rest of the piece's ink (its rows `restTop` to `restBottom`), `gap` columns further: a solid bar no wider than
+// a cursor, reaching above and below the rest (past its tallest letters and its deepest descenders), and touching the
+// first letter or a column from it. A first l or I stands on the line's baseline, and a bar or a bracket keeps a space
+// of its own before the next sign.
+bool isTextCursor(const InkRun &bar, int gap, int restTop, int restBottom);
+
 // Whether the ink of two parts of a line, usually `distance` and `otherDistance` from their background, is of two
 // colours.
 bool ofOtherColours(int distance, int otherDistance);

@@ -153,6 +153,41 @@ TEST(TextLineRouting, PartsJoinCloseNeighboursUpToTheTallestPartAndLayFlatWhatOt
     EXPECT_EQ(plan.parts.at(1).leftOut, QList<QRect>());
 }
 
+TEST(TextLineRouting, ATextCursorCutFromItsLineIsNotReadAndLaidFlatInThePartAroundIt)
+{
+    // An editor's current line, highlighted and so not plain, with the cursor cut off before its first letter; a
+    // figure one and a letter l standing alone, thin but no taller than a line, are read.
+    const QRect area(0, 0, 600, 200);
+    const QRect cursor(20, 40, 1, 18);
+    const QRect current(21, 43, 300, 14);
+    const QRect one(20, 100, 2, 11);
+    const QRect letter(30, 98, 1, 13);
+    const TextLineRouting::Region region {
+        area, {cursor, current, one, letter}, [](const QRect &) { return false; }, {}};
+    const RegionPlan plan = TextLineRouting::plan(region, 14, true);
+    EXPECT_TRUE(plan.lines.isEmpty()) << describe(plan);
+    ASSERT_EQ(plan.parts.size(), 2) << describe(plan);
+    EXPECT_EQ(plan.parts.at(0).leftOut, QList<QRect> {cursor}) << describe(plan);
+    EXPECT_TRUE(plan.parts.at(0).box.contains(current)) << describe(plan);
+    EXPECT_TRUE(plan.parts.at(1).box.contains(one) && plan.parts.at(1).box.contains(letter)) << describe(plan);
+
+    const struct
+    {
+        QSize size;
+        int usualHeight;
+        bool cursor;
+    } bars[] = {
+        {QSize(1, 18), 14, true},
+        {QSize(2, 34), 28, true},
+        {QSize(1, 16), 14, false},
+        {QSize(3, 18), 14, false},
+        {QSize(1, 18), 0, false},
+    };
+    for (const auto &bar : bars)
+        EXPECT_EQ(TextLineRouting::isCursorBar(bar.size, bar.usualHeight), bar.cursor)
+            << bar.size.width() << "x" << bar.size.height() << " among lines " << bar.usualHeight << " tall";
+}
+
 TEST(TextLineRouting, APictureIsReadAgainWholeOnlyWhenFarLessWasReadThanItsLinesPromise)
 {
     const QList<QRect> window = {QRect(0, 0, 709, 385)};

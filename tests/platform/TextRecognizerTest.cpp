@@ -849,3 +849,37 @@ TEST(TesseractTextRecognizer, TheLabelsOfCheckBoxesAreReadAlone)
     ASSERT_TRUE(gtk.hasValue()) << qPrintable(gtk.error());
     EXPECT_EQ(gtk->text().value_or(QString()).toStdString(), labels.join(u'\n').toStdString());
 }
+
+TEST(TesseractTextRecognizer, AnEditorsTextCursorBeforeAFirstLetterIsNoLetter)
+{
+    // An editor's page with the current line highlighted and the text cursor, a thin bar as tall as the line, just
+    // before its first letter: the line is read without a stray first letter, whichever line it is; the letters l and
+    // I and a bar that begin other lines are kept.
+    const QStringList lines
+        = {QStringLiteral("Attendees: Mira, Jonas and Petra"), QStringLiteral("evening walk to the old harbour"),
+            QStringLiteral("old archives are in the cellar"), QStringLiteral("lamps for the hall"),
+            QStringLiteral("I will bring the keys"), QStringLiteral("| name | size |")};
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setPixelSize(15);
+    const QFontMetrics metrics(font);
+    const int lineHeight = metrics.height() + 1;
+    TesseractTextRecognizer recognizer;
+    for (qsizetype current = 0; current < 3; ++current) {
+        QImage image(520, 40 + int(lines.size()) * lineHeight, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setFont(font);
+        const int textLeft = 13;
+        const int currentTop = 20 + int(current) * lineHeight;
+        painter.fillRect(0, currentTop, image.width(), lineHeight, QColor(238, 238, 236));
+        painter.fillRect(textLeft, currentTop, 1, lineHeight, Qt::black);
+        painter.setPen(Qt::black);
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            painter.drawText(textLeft, 20 + int(i) * lineHeight + metrics.ascent(), lines.at(i));
+        painter.end();
+        const auto result = recognizer.recognize(image, TextRecognizer::Text);
+        ASSERT_TRUE(result.hasValue()) << qPrintable(result.error());
+        EXPECT_EQ(result->text().value_or(QString()).toStdString(), lines.join(u'\n').toStdString())
+            << "the cursor on line " << current + 1;
+    }
+}

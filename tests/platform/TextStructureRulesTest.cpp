@@ -291,6 +291,29 @@ TEST(TextStructureRules, LeadingIconsAreToldFromCapitalsByShapeAndGap)
         EXPECT_EQ(standsFarApart(first.first, first.gap, 14), first.farApart) << first.name;
 }
 
+TEST(TextStructureRules, ATextCursorBeforeTheFirstLetterIsAThinBarPastTheLinesInkTouchingIt)
+{
+    // The rest of the line: rows 4 to 17, its descenders included. A bar: its columns, its rows, its rows with ink.
+    const struct
+    {
+        const char *name;
+        InkRun bar;
+        int gap;
+        bool cursor;
+    } bars[] = {
+        {"a cursor touching the first letter", {0, 0, 1, 18, 18}, 0, true},
+        {"a cursor a column from it", {0, 0, 1, 18, 18}, 1, true},
+        {"a cursor two pixels wide", {0, 1, 2, 19, 18}, 0, true},
+        {"a first l, standing on the baseline", {0, 0, 3, 14, 12}, 0, false},
+        {"a first l on a line without descenders", {0, 0, 3, 17, 15}, 0, false},
+        {"a bar with a space of its own", {0, 0, 2, 19, 18}, 3, false},
+        {"a bar three pixels wide", {0, 2, 1, 18, 18}, 0, false},
+        {"a dashed rule", {0, 0, 1, 18, 9}, 0, false},
+    };
+    for (const auto &bar : bars)
+        EXPECT_EQ(isTextCursor(bar.bar, bar.gap, 4, 17), bar.cursor) << bar.name;
+}
+
 TEST(TextStructureRules, APieceOfALineIsALineAsItIsOrCutFurther)
 {
     const struct
