@@ -711,15 +711,13 @@ Expected<QStringList, QString> TesseractTextRecognizer::recognizeTextLines(const
             = m_lineReader == LineReader::NetworkWhereItRuns ? engine.lineNetwork.get() : nullptr;
         // The lines of every region, and the usual height of a line among them all.
         QList<std::pair<QRect, QList<QRect>>> regions;
-        QList<int> heights;
+        QList<QSize> sizes;
         for (const QRect &area : structure->regions()) {
             regions.append({area, structure->textLines(grey, area)});
-            for (const QRect &line : regions.last().second) {
-                if (!TextLineRouting::isSpeck(line.size()))
-                    heights.append(line.height());
-            }
+            for (const QRect &line : regions.last().second)
+                sizes.append(line.size());
         }
-        const int usualHeight = TextLineRouting::usualHeight(heights);
+        const int usualHeight = TextLineRouting::usualHeight(TextLineRouting::heightsOfText(sizes));
         QList<PlacedLine> read;
         QList<QRect> found;
         for (const auto &[area, textLines] : regions) {

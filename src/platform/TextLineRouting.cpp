@@ -52,6 +52,21 @@ int usualHeight(QList<int> heights)
     return *middle;
 }
 
+QList<int> heightsOfText(const QList<QSize> &sizes)
+{
+    constexpr int textProportion = 2;
+    QList<int> all;
+    QList<int> ofText;
+    for (const QSize &size : sizes) {
+        if (isSpeck(size))
+            continue;
+        all.append(size.height());
+        if (size.width() >= size.height() * textProportion)
+            ofText.append(size.height());
+    }
+    return ofText.isEmpty() ? all : ofText;
+}
+
 bool isBand(const QRect &line, int usualHeight)
 {
     return line.height() * 10 > usualHeight * 17;

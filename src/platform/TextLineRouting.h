@@ -77,6 +77,11 @@ constexpr int maximumPartHeight = 480;
 // for a line. 0 for none.
 int usualHeight(QList<int> heights);
 
+// The heights that tell the usual height of a line, of lines of these sizes: those of the lines of text's shape, at
+// least twice as wide as tall (a word, a sentence), where there are any, not those of the pieces of a picture or of
+// icons beside them; else of all but the specks (isSpeck()).
+QList<int> heightsOfText(const QList<QSize> &sizes);
+
 // Whether a line is lines that touch one another: taller than a line by well over half.
 bool isBand(const QRect &line, int usualHeight);
 

@@ -60,6 +60,18 @@ TEST(TextLineRouting, TheUsualHeightIsTheLowerMedianSoThatATallBlockAmongFewLine
             << ::testing::PrintToString(row.heights.toVector());
 }
 
+TEST(TextLineRouting, TheUsualHeightIsTakenFromLinesOfTextsShape)
+{
+    // A few lines of text beside the many small pieces of a program's logo: the lines' heights. Without any line of
+    // text's shape (a column of figures), every height but those of specks.
+    const QList<QSize> beside = {QSize(88, 11), QSize(108, 11), QSize(147, 15), QSize(129, 15), QSize(8, 8),
+        QSize(11, 6), QSize(3, 10), QSize(3, 7), QSize(9, 7), QSize(7, 9), QSize(14, 15), QSize(1, 6), QSize(5, 1)};
+    EXPECT_EQ(TextLineRouting::heightsOfText(beside), (QList<int> {11, 11, 15, 15}));
+    EXPECT_EQ(TextLineRouting::usualHeight(TextLineRouting::heightsOfText(beside)), 11);
+    const QList<QSize> figures = {QSize(8, 11), QSize(9, 11), QSize(3, 3), QSize(16, 11)};
+    EXPECT_EQ(TextLineRouting::heightsOfText(figures), (QList<int> {11, 11, 11}));
+}
+
 TEST(TextLineRouting, EachLineGoesToTheReaderItsBackgroundAndShapeCallFor)
 {
     // One region, 600x300; what is plain and what is a picture is given per case.
