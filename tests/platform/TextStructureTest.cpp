@@ -598,31 +598,38 @@ TEST(TextStructure, IconsBeforeALabelComeOffButCapitalsBeforeSmallLettersDoNot)
     }
 }
 
-TEST(TextStructure, TheCheckBoxesOfARealDialogComeOffTheirLabels)
+TEST(TextStructure, TheCheckBoxesOfRealDialogsComeOffTheirLabels)
 {
-    // FeatherPad's preferences (Qt's Fusion style): check boxes, ticked or not, 14 pixels square and one taller than
-    // their labels, six pixels before them. Each label is a line of its own, from its first letter.
-    QImage grey = QImage(QStringLiteral(VARNISTO_TEXT_CORPUS_FOLDER "/qt-preferences.png"))
-                      .convertToFormat(QImage::Format_Grayscale8);
-    ASSERT_FALSE(grey.isNull());
-    const QList<QRect> lines = linesOf(grey);
+    // FeatherPad's preferences (Qt's Fusion style: grey boxes 14 pixels square, one taller than their labels, six
+    // pixels before them) and gedit's (GTK 3: blue boxes with a white tick, five pixels before them), ticked or not.
+    // Each label is a line of its own, from its first letter.
     const struct
     {
+        const char *picture;
         const char *label;
         QPoint box;
         int labelLeft;
     } rows[] = {
-        {"Remember window size on closing (ticked)", {33, 110}, 53},
-        {"Start with side-pane mode", {33, 203}, 53},
-        {"Remember splitter position (ticked, indented)", {55, 233}, 75},
-        {"Always show status bar (ticked)", {33, 443}, 53},
-        {"Show cursor position on status bar (indented)", {55, 473}, 75},
+        {"qt-preferences", "Remember window size on closing (ticked)", {33, 110}, 53},
+        {"qt-preferences", "Start with side-pane mode", {33, 203}, 53},
+        {"qt-preferences", "Remember splitter position (ticked, indented)", {55, 233}, 75},
+        {"qt-preferences", "Always show status bar (ticked)", {33, 443}, 53},
+        {"qt-preferences", "Show cursor position on status bar (indented)", {55, 473}, 75},
+        {"gedit-preferences", "Display line numbers (ticked)", {21, 103}, 42},
+        {"gedit-preferences", "Display right margin at column:", {21, 138}, 42},
+        {"gedit-preferences", "Enable text wrapping (ticked, indented)", {33, 267}, 54},
+        {"gedit-preferences", "Highlight matching brackets (ticked, indented)", {33, 391}, 54},
     };
     for (const auto &row : rows) {
+        QImage grey
+            = QImage(QStringLiteral(VARNISTO_TEXT_CORPUS_FOLDER "/%1.png").arg(QString::fromLatin1(row.picture)))
+                  .convertToFormat(QImage::Format_Grayscale8);
+        ASSERT_FALSE(grey.isNull()) << row.picture;
+        const QList<QRect> lines = linesOf(grey);
         const auto label = std::find_if(lines.cbegin(), lines.cend(),
             [&](const QRect &line) { return line.contains(row.labelLeft + 4, row.box.y() + 7); });
-        ASSERT_NE(label, lines.cend()) << row.label << describe(lines);
-        EXPECT_LE(std::abs(label->left() - row.labelLeft), 1) << row.label << describe({*label});
+        ASSERT_NE(label, lines.cend()) << row.picture << ": " << row.label << describe(lines);
+        EXPECT_LE(std::abs(label->left() - row.labelLeft), 1) << row.picture << ": " << row.label << describe({*label});
     }
 }
 
