@@ -11,6 +11,8 @@ namespace {
 constexpr int shortestPicture = 64;
 // The fewest characters that lines found must promise before what was read of them is weighed.
 constexpr qint64 minimumPromise = 12;
+// The fewest rows that letters are legible in.
+constexpr int shortestLetters = 5;
 // The tallest line height that the promise of a block is counted in.
 constexpr int tallestUsualLine = 32;
 
@@ -55,16 +57,17 @@ int usualHeight(QList<int> heights)
 QList<int> heightsOfText(const QList<QSize> &sizes)
 {
     constexpr int textProportion = 2;
-    QList<int> all;
-    QList<int> ofText;
+    int shortestText = 0;
     for (const QSize &size : sizes) {
-        if (isSpeck(size))
-            continue;
-        all.append(size.height());
-        if (size.width() >= size.height() * textProportion)
-            ofText.append(size.height());
+        if (!isSpeck(size) && size.height() >= shortestLetters && size.width() >= size.height() * textProportion)
+            shortestText = shortestText == 0 ? size.height() : qMin(shortestText, size.height());
     }
-    return ofText.isEmpty() ? all : ofText;
+    QList<int> heights;
+    for (const QSize &size : sizes) {
+        if (!isSpeck(size) && size.height() >= shortestText)
+            heights.append(size.height());
+    }
+    return heights;
 }
 
 bool isBand(const QRect &line, int usualHeight)
@@ -178,7 +181,6 @@ bool isSpeck(const QSize &size)
 bool isNoise(const ReadLine &line)
 {
     constexpr float fairCertainty = 0.5f;
-    constexpr int shortestLetters = 5;
     constexpr qsizetype longestIcon = 3;
     const int width = line.size.width();
     const int height = line.size.height();

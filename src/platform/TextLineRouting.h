@@ -77,9 +77,11 @@ constexpr int maximumPartHeight = 480;
 // for a line. 0 for none.
 int usualHeight(QList<int> heights);
 
-// The heights that tell the usual height of a line, of lines of these sizes: those of the lines of text's shape, at
-// least twice as wide as tall (a word, a sentence), where there are any, not those of the pieces of a picture or of
-// icons beside them; else of all but the specks (isSpeck()).
+// The heights that tell the usual height of a line, of lines of these sizes: those of all but the specks (isSpeck())
+// that are no shorter than the shortest line of text's shape, at least twice as wide as tall (a word, a sentence) and
+// tall enough for letters.
+// The small pieces of a picture beside the text (a program's logo) take no part; a figure or a sign as tall as the
+// text does.
 QList<int> heightsOfText(const QList<QSize> &sizes);
 
 // Whether a line is lines that touch one another: taller than a line by well over half.

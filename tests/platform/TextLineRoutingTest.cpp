@@ -62,12 +62,19 @@ TEST(TextLineRouting, TheUsualHeightIsTheLowerMedianSoThatATallBlockAmongFewLine
 
 TEST(TextLineRouting, TheUsualHeightIsTakenFromLinesOfTextsShape)
 {
-    // A few lines of text beside the many small pieces of a program's logo: the lines' heights. Without any line of
-    // text's shape (a column of figures), every height but those of specks.
-    const QList<QSize> beside = {QSize(88, 11), QSize(108, 11), QSize(147, 15), QSize(129, 15), QSize(8, 8),
-        QSize(11, 6), QSize(3, 10), QSize(3, 7), QSize(9, 7), QSize(7, 9), QSize(14, 15), QSize(1, 6), QSize(5, 1)};
-    EXPECT_EQ(TextLineRouting::heightsOfText(beside), (QList<int> {11, 11, 15, 15}));
-    EXPECT_EQ(TextLineRouting::usualHeight(TextLineRouting::heightsOfText(beside)), 11);
+    // A few lines of text beside the many small pieces of a program's logo: the lines' heights and that of a piece as
+    // tall as they are.
+    const QList<QSize> beside
+        = {QSize(88, 11), QSize(108, 11), QSize(147, 15), QSize(129, 15), QSize(8, 8), QSize(11, 6), QSize(3, 10),
+            QSize(3, 7), QSize(9, 7), QSize(7, 9), QSize(14, 15), QSize(1, 6), QSize(5, 1), QSize(12, 3)};
+    EXPECT_EQ(TextLineRouting::heightsOfText(beside), (QList<int> {11, 11, 15, 15, 15}));
+    EXPECT_EQ(TextLineRouting::usualHeight(TextLineRouting::heightsOfText(beside)), 15);
+    // An editor's lines of large bold text with their tall line numbers, beside a menu and a status bar: the numbers
+    // count.
+    const QList<QSize> numbered = {QSize(286, 15), QSize(16, 21), QSize(294, 21), QSize(16, 21), QSize(472, 28),
+        QSize(16, 21), QSize(429, 28), QSize(308, 15)};
+    EXPECT_EQ(TextLineRouting::usualHeight(TextLineRouting::heightsOfText(numbered)), 21);
+    // Without any line of text's shape (a column of figures), every height but those of specks.
     const QList<QSize> figures = {QSize(8, 11), QSize(9, 11), QSize(3, 3), QSize(16, 11)};
     EXPECT_EQ(TextLineRouting::heightsOfText(figures), (QList<int> {11, 11, 11}));
 }
