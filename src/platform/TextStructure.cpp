@@ -1042,8 +1042,13 @@ void TextStructure::cutIntoLines(const QImage &grey, const std::vector<bool> &in
         const QRect piece = pieces.at(i);
         // An editor's text cursor just before the first letter, a thin bar from above the tallest letters to below the
         // deepest descenders, touching the letter: a piece of its own, or it is read as a first letter ("J", "l").
+        // Such a bar spans the band's rows, from its first column or the next: other pieces are not looked at.
+        const auto spansBand
+            = [&](int x) { return x <= piece.right() && columnInk[std::size_t(x - band.left())] >= band.height() - 1; };
         bool cursor = false;
-        for (int barWidth = 1; barWidth <= widestCursor && barWidth < piece.width() && !cursor; ++barWidth) {
+        for (int barWidth = 1; barWidth <= widestCursor && barWidth < piece.width() && !cursor
+             && (spansBand(piece.left()) || spansBand(piece.left() + 1));
+             ++barWidth) {
             const int barRight = piece.left() + barWidth - 1;
             const auto [barTop, barBottom] = inkRows(piece.left(), barRight);
             int barRows = 0;
