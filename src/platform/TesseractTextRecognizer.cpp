@@ -268,7 +268,7 @@ bool isNoise(const TextStructure &structure, const QImage &grey, const QRect &li
 {
     const TextStructure::Ink ink = structure.inkOf(grey, line);
     const bool noise = TextLineRouting::isNoise(
-        {text, certainty, ink.box.size(), ink.pixels, ink.pieces, ink.holes, ink.solid, usualHeight});
+        {text, certainty, ink.box.size(), ink.pixels, ink.pieces, ink.holes, ink.solid, usualHeight, ink.boxed});
     if (noise)
         qCDebug(lcPlatform) << "line" << line << "read as" << text << "left out as noise";
     return noise;
@@ -711,15 +711,13 @@ Expected<QStringList, QString> TesseractTextRecognizer::recognizeTextLines(const
             = m_lineReader == LineReader::NetworkWhereItRuns ? engine.lineNetwork.get() : nullptr;
         // The lines of every region, and the usual height of a line among them all.
         QList<std::pair<QRect, QList<QRect>>> regions;
-        QList<int> heights;
+        QList<QSize> sizes;
         for (const QRect &area : structure->regions()) {
             regions.append({area, structure->textLines(grey, area)});
-            for (const QRect &line : regions.last().second) {
-                if (!TextLineRouting::isSpeck(line.size()))
-                    heights.append(line.height());
-            }
+            for (const QRect &line : regions.last().second)
+                sizes.append(line.size());
         }
-        const int usualHeight = TextLineRouting::usualHeight(heights);
+        const int usualHeight = TextLineRouting::usualHeight(TextLineRouting::heightsOfText(sizes));
         QList<PlacedLine> read;
         QList<QRect> found;
         for (const auto &[area, textLines] : regions) {

@@ -11,6 +11,8 @@ namespace {
 constexpr int shortestPicture = 64;
 // The fewest characters that lines found must promise before what was read of them is weighed.
 constexpr qint64 minimumPromise = 12;
+// The fewest rows that letters are legible in.
+constexpr int shortestLetters = 5;
 // The tallest line height that the promise of a block is counted in.
 constexpr int tallestUsualLine = 32;
 
@@ -52,6 +54,22 @@ int usualHeight(QList<int> heights)
     return *middle;
 }
 
+QList<int> heightsOfText(const QList<QSize> &sizes)
+{
+    constexpr int textProportion = 2;
+    int shortestText = 0;
+    for (const QSize &size : sizes) {
+        if (!isSpeck(size) && size.height() >= shortestLetters && size.width() >= size.height() * textProportion)
+            shortestText = shortestText == 0 ? size.height() : qMin(shortestText, size.height());
+    }
+    QList<int> heights;
+    for (const QSize &size : sizes) {
+        if (!isSpeck(size) && size.height() >= shortestText)
+            heights.append(size.height());
+    }
+    return heights;
+}
+
 bool isBand(const QRect &line, int usualHeight)
 {
     return line.height() * 10 > usualHeight * 17;
@@ -87,7 +105,14 @@ RegionPlan plan(const Region &region, int usualHeight, bool networkRuns)
         joined->lines.append(line);
     };
 
+    // Text cursors cut from their lines: read alone, nothing; laid flat in the parts around them, so that the engine
+    // does not read them as a first letter.
+    QList<QRect> cursors;
     for (const QRect &line : region.lines) {
+        if (isCursorBar(line.size(), usualHeight)) {
+            cursors.append(line);
+            continue;
+        }
         if (region.isPlain && region.isPlain(line)) {
             const Road road = isBand(line, usualHeight) ? Road::EngineBlock
                 : networkRuns                           ? Road::Network
@@ -109,6 +134,10 @@ RegionPlan plan(const Region &region, int usualHeight, bool networkRuns)
         for (const LineReading &line : result.lines) {
             if (line.line.intersects(part.box))
                 reading.leftOut.append(line.line);
+        }
+        for (const QRect &cursor : cursors) {
+            if (cursor.intersects(part.box))
+                reading.leftOut.append(cursor);
         }
         for (const Part &other : parts) {
             if (&other == &part)
@@ -135,6 +164,12 @@ bool readsTooLittle(const QList<QRect> &found, int usualHeight, qsizetype charac
     return promised >= minimumPromise && charactersRead * 4 < promised;
 }
 
+bool isCursorBar(const QSize &size, int usualHeight)
+{
+    constexpr int widestCursor = 2;
+    return size.width() <= widestCursor && usualHeight > 0 && size.height() * 5 >= usualHeight * 6;
+}
+
 bool isSpeck(const QSize &size)
 {
     constexpr int thinnestLine = 2;
@@ -146,7 +181,6 @@ bool isSpeck(const QSize &size)
 bool isNoise(const ReadLine &line)
 {
     constexpr float fairCertainty = 0.5f;
-    constexpr int shortestLetters = 5;
     constexpr qsizetype longestIcon = 3;
     const int width = line.size.width();
     const int height = line.size.height();
@@ -160,6 +194,8 @@ bool isNoise(const ReadLine &line)
     const int longer = qMax(width, height);
     if (line.inkPieces == 1 && line.holes == 0 && line.solidInk && longer <= shorter * 2
         && qint64(line.inkPixels) * 2 >= qint64(width) * height)
+        return true;
+    if (line.boxed && longer <= shorter * 2 && line.text.size() <= longestIcon)
         return true;
     return line.certainty < fairCertainty && line.text.size() <= longestIcon && !line.text.contains(u' ')
         && line.usualHeight > 0 && height * 2 >= line.usualHeight * 3;

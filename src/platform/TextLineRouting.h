@@ -11,8 +11,8 @@
 // background around them: a line on a plain background of its own alone (the model's network run here, or the
 // engine in its single-line mode), lines that touch one another (a band) as one block, and everything else (text on a
 // picture, across an edge or a change of background) with its close neighbours by the engine's own layout analysis,
-// in parts. Only what looks like a picture by
-// its content (a photo, a QR code) is left unread; nothing else with ink is dropped.
+// in parts. Only what looks like a picture by its content (a photo, a QR code) and an editor's text cursor are left
+// unread; nothing else with ink is dropped.
 namespace TextLineRouting {
 
 enum class Road {
@@ -77,6 +77,13 @@ constexpr int maximumPartHeight = 480;
 // for a line. 0 for none.
 int usualHeight(QList<int> heights);
 
+// The heights that tell the usual height of a line, of lines of these sizes: those of all but the specks (isSpeck())
+// that are no shorter than the shortest line of text's shape, at least twice as wide as tall (a word, a sentence) and
+// tall enough for letters.
+// The small pieces of a picture beside the text (a program's logo) take no part; a figure or a sign as tall as the
+// text does.
+QList<int> heightsOfText(const QList<QSize> &sizes);
+
 // Whether a line is lines that touch one another: taller than a line by well over half.
 bool isBand(const QRect &line, int usualHeight);
 
@@ -104,7 +111,15 @@ struct ReadLine
     bool solidInk = false;
     // The usual height of a line of the picture (usualHeight()).
     int usualHeight = 0;
+    // Whether the ink is outlined as a box is, along all four sides (TextStructure::Ink::boxed).
+    bool boxed = false;
 };
+
+// Whether a line is a text cursor cut from the line it stood in (TextStructure::textLines()): a bar no more than two
+// pixels across, taller than a line by a fifth (from above its tallest letters to below its descenders), where a
+// figure one or a letter l standing alone is no taller than a line. It is not read, and laid flat in the parts read
+// around it.
+bool isCursorBar(const QSize &size, int usualHeight);
 
 // Whether a line is too thin or too small to hold a legible glyph: no more than two pixels across (a piece of a frame
 // or a grid, a dash of a dashed rule, a text cursor) or five either way (a bullet, a dot). Such lines take no part in
@@ -114,7 +129,8 @@ bool isSpeck(const QSize &size);
 // Whether a line read alone is noise rather than text: a speck (isSpeck()) or letters read from less than a legible
 // glyph's height, signs alone that the reader was unsure of, a solid blot of ink
 // (one piece without a hole, each row and column crossing it once) about as wide as it is tall and filling half of
-// its box or more (a bullet, a drop-down arrow, a filled icon), or a few letters the reader was unsure of, read from
+// its box or more (a bullet, a drop-down arrow, a filled icon), a few signs read from a box about as wide as it is tall
+// (a check box, ticked or not, beside its label), or a few letters the reader was unsure of, read from
 // something half as tall again as a line (an icon of a tool bar). An equals sign, a brace, a figure, a capital or a
 // word of two letters stays.
 bool isNoise(const ReadLine &line);

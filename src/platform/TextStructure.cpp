@@ -1002,7 +1002,8 @@ void TextStructure::cutIntoLines(const QImage &grey, const std::vector<bool> &in
     // Icons or a check box before a label (a file's icon in a list, a box to tick, a button's icon, a tool bar's icons
     // and a drop-down arrow before a box with a font's name): the first runs of columns with ink, each about as wide as
     // it is tall, are pieces of their own where each reaches above and below the rest of the piece's ink and is taller
-    // by a seventh or more, or is a small mark (half as tall as the rest and wider than tall, ink filling half of its
+    // by a seventh or more, or is outlined as a box nearly as tall as the rest (a check box, ticked or not, as tall as
+    // its label), or is a small mark (half as tall as the rest and wider than tall, ink filling half of its
     // box: a drop-down arrow), and each stands apart from what follows it by a third of its height (by two pixels where
     // it is of another colour than the rest, as an icon beside a label is and a capital before small letters is not);
     // or where a first run stands apart from the rest by half as much again as the rest is tall (the gap that divides
@@ -1039,6 +1040,41 @@ void TextStructure::cutIntoLines(const QImage &grey, const std::vector<bool> &in
     const auto hasInk = [&](int x) { return columnInk[std::size_t(x - band.left())] > 0; };
     for (qsizetype i = 0; i < pieces.size(); ++i) {
         const QRect piece = pieces.at(i);
+        // An editor's text cursor just before the first letter, a thin bar from above the tallest letters to below the
+        // deepest descenders, touching the letter: a piece of its own, or it is read as a first letter ("J", "l").
+        // Such a bar spans the band's rows, from its first column or the next: other pieces are not looked at.
+        const auto spansBand
+            = [&](int x) { return x <= piece.right() && columnInk[std::size_t(x - band.left())] >= band.height() - 1; };
+        bool cursor = false;
+        for (int barWidth = 1; barWidth <= widestCursor && barWidth < piece.width() && !cursor
+             && (spansBand(piece.left()) || spansBand(piece.left() + 1));
+             ++barWidth) {
+            const int barRight = piece.left() + barWidth - 1;
+            const auto [barTop, barBottom] = inkRows(piece.left(), barRight);
+            int barRows = 0;
+            for (int y = barTop; y <= barBottom; ++y) {
+                for (int x = piece.left(); x <= barRight; ++x) {
+                    if (inkAt(x, y)) {
+                        ++barRows;
+                        break;
+                    }
+                }
+            }
+            int restLeft = barRight + 1;
+            while (restLeft <= piece.right() && !hasInk(restLeft))
+                ++restLeft;
+            if (restLeft > piece.right())
+                break;
+            const auto [restTop, restBottom] = inkRows(restLeft, piece.right());
+            cursor = isTextCursor(
+                {piece.left(), barRight, barTop, barBottom, barRows}, restLeft - barRight - 1, restTop, restBottom);
+            if (cursor) {
+                pieces[i] = QRect(QPoint(piece.left(), piece.top()), QPoint(barRight, piece.bottom()));
+                pieces.insert(i + 1, QRect(QPoint(restLeft, piece.top()), piece.bottomRight()));
+            }
+        }
+        if (cursor)
+            continue;
         // The first runs of columns with ink.
         QList<InkRun> runs;
         for (int x = piece.left(); x <= piece.right() && runs.size() <= mostLeadingIcons;) {
@@ -1049,7 +1085,16 @@ void TextStructure::cutIntoLines(const QImage &grey, const std::vector<bool> &in
             int ink = 0;
             for (int column = x; column <= right; ++column)
                 ink += columnInk[std::size_t(column - band.left())];
-            runs.append({x, right, top, bottom, ink});
+            InkRun run {x, right, top, bottom, ink};
+            for (int y = top; y <= bottom; ++y) {
+                run.leftSide += inkAt(x, y) ? 1 : 0;
+                run.rightSide += inkAt(right, y) ? 1 : 0;
+            }
+            for (int column = x; column <= right; ++column) {
+                run.topSide += inkAt(column, top) ? 1 : 0;
+                run.bottomSide += inkAt(column, bottom) ? 1 : 0;
+            }
+            runs.append(run);
             for (x = right + 1; x <= piece.right() && !hasInk(x);)
                 ++x;
         }
@@ -1138,6 +1183,7 @@ QImage TextStructure::lineImage(const QImage &grey, const QRect &line, int paddi
     // first letter of a line may be lost. Ink there is a neighbour's.
     const QRect edges = line.adjusted(-glyphEdge, -glyphEdge, glyphEdge, glyphEdge) & grey.rect();
     const QRect box = line.adjusted(-padding, -padding, padding, padding);
+    const QRect inImage = line & QRect(0, 0, m_width, m_height);
     QImage image(box.size(), QImage::Format_Grayscale8);
     for (int y = box.top(); y <= box.bottom(); ++y) {
         uchar *out = image.scanLine(y - box.top());
@@ -1146,13 +1192,20 @@ QImage TextStructure::lineImage(const QImage &grey, const QRect &line, int paddi
         const bool inLineRows = y >= line.top() && y <= line.bottom();
         const uchar *in = inEdgeRows ? grey.constScanLine(y) : nullptr;
         for (int x = box.left(); x <= box.right(); ++x) {
-            const uchar background = uchar(backgroundAt(qBound(0, x, m_width - 1), clampedY));
-            uchar level = background;
-            if (inEdgeRows && x >= edges.left() && x <= edges.right()) {
-                const bool glyphs = inLineRows && x >= line.left() && x <= line.right();
-                if (glyphs || std::abs(int(in[x]) - int(background)) < inkContrast)
-                    level = in[x];
-            }
+            const bool glyphs = inLineRows && x >= line.left() && x <= line.right();
+            const int background = backgroundAt(qBound(0, x, m_width - 1), clampedY);
+            // Beyond an edge a few pixels from the glyphs (a window's side, the border of a highlighted row) lies
+            // another background: the padding is the line's own, as at the nearest pixel of the line, and the edge
+            // and what lies beyond it are not given to the reader as a first or last letter.
+            const int own = inImage.isEmpty()
+                ? background
+                : backgroundAt(qBound(inImage.left(), x, inImage.right()), qBound(inImage.top(), y, inImage.bottom()));
+            uchar level = uchar(background);
+            if (!glyphs && std::abs(background - own) > backgroundSpread)
+                level = uchar(own);
+            else if (inEdgeRows && x >= edges.left() && x <= edges.right()
+                && (glyphs || std::abs(int(in[x]) - background) < inkContrast))
+                level = in[x];
             out[x - box.left()] = level;
         }
     }
@@ -1278,6 +1331,19 @@ TextStructure::Ink TextStructure::inkOf(const QImage &grey, const QRect &line) c
             ++ink.pieces;
         else if (closed)
             ++ink.holes;
+    }
+    if (!ink.box.isEmpty()) {
+        const QRect box = ink.box.translated(-within.topLeft());
+        InkRun outline {box.left(), box.right(), box.top(), box.bottom(), ink.pixels};
+        for (int y = box.top(); y <= box.bottom(); ++y) {
+            outline.leftSide += isInk[std::size_t(y) * width + box.left()];
+            outline.rightSide += isInk[std::size_t(y) * width + box.right()];
+        }
+        for (int x = box.left(); x <= box.right(); ++x) {
+            outline.topSide += isInk[std::size_t(box.top()) * width + x];
+            outline.bottomSide += isInk[std::size_t(box.bottom()) * width + x];
+        }
+        ink.boxed = isBox(outline);
     }
     return ink;
 }

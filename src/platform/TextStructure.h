@@ -69,7 +69,8 @@ public:
     // The ink of a line (one of textLines()), told from the background of each pixel's place as the lines are: its
     // bounding box, how many pixels, in how many pieces joined at their sides or corners, how many closed holes of
     // background they hold (the counters of an o, an a or an 8), and whether every row and every column of the line
-    // crosses one unbroken run of ink at most (a dot, a triangle, a bar, an L; not an H, an x or a v).
+    // crosses one unbroken run of ink at most (a dot, a triangle, a bar, an L; not an H, an x or a v), and whether it
+    // is outlined as a box is, along all four sides of its bounding box (TextStructureRules::isBox(): a check box).
     struct Ink
     {
         QRect box;
@@ -77,6 +78,7 @@ public:
         int pieces = 0;
         int holes = 0;
         bool solid = true;
+        bool boxed = false;
     };
     Ink inkOf(const QImage &grey, const QRect &line) const;
 

@@ -112,14 +112,22 @@ int widestSpace(int bandHeight, int lineHeight)
     return qMax(narrowestDividingGap, (lineHeight > 0 ? qMin(bandHeight, lineHeight) : bandHeight) * 3 / 2);
 }
 
+bool isBox(const InkRun &run)
+{
+    const auto covered = [](int side, int length) { return side * 4 >= length * boxSideQuarters; };
+    return covered(run.leftSide, run.height()) && covered(run.rightSide, run.height())
+        && covered(run.topSide, run.width()) && covered(run.bottomSide, run.width());
+}
+
 bool hasIconShape(const InkRun &run, int restTop, int restBottom)
 {
     const int width = run.width();
     const int height = run.height();
     const int restHeight = restBottom - restTop + 1;
     const bool taller = height * 20 >= restHeight * 23 && run.top <= restTop + 1 && run.bottom >= restBottom - 1;
+    const bool box = height * 4 >= restHeight * 3 && isBox(run);
     const bool mark = height * 2 <= restHeight && width * 2 >= height * 3 && run.ink * 2 >= width * height;
-    return width <= height * 2 && height <= width * 2 && (taller || mark);
+    return width <= height * 2 && height <= width * 2 && (taller || box || mark);
 }
 
 IconGap iconGap(int height, int gap)
@@ -128,6 +136,13 @@ IconGap iconGap(int height, int gap)
     if (gap >= qMax(narrowestIconGap, height / 3))
         return IconGap::Apart;
     return gap >= narrowestColourGap ? IconGap::ByColour : IconGap::Joined;
+}
+
+bool isTextCursor(const InkRun &bar, int gap, int restTop, int restBottom)
+{
+    constexpr int touching = 1;
+    return bar.width() <= widestCursor && bar.ink >= bar.height() - 1 && gap <= touching
+        && bar.top + cursorReach <= restTop && bar.bottom >= restBottom + cursorReach;
 }
 
 bool ofOtherColours(int distance, int otherDistance)

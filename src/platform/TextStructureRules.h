@@ -138,7 +138,8 @@ bool joinsBandBelow(int aboveHeight, int bodyHeight, int gap, int lineHeight, in
 int widestSpace(int bandHeight, int lineHeight);
 
 // One run of columns with ink at the start of a piece of a line: its first and last columns, its ink's top and bottom
-// rows, and how many pixels of ink it holds.
+// rows, how many pixels of ink it holds, and how many of them lie along each side of its box (its first and last
+// columns, its top and bottom rows).
 struct InkRun
 {
     int left = 0;
@@ -146,15 +147,26 @@ struct InkRun
     int top = 0;
     int bottom = 0;
     int ink = 0;
+    int leftSide = 0;
+    int rightSide = 0;
+    int topSide = 0;
+    int bottomSide = 0;
 
     int width() const { return right - left + 1; }
     int height() const { return bottom - top + 1; }
 };
 
+// The share of each side of a box, in quarters, that its outline covers at least: the rest are its rounded corners.
+constexpr int boxSideQuarters = 3;
+
+// Whether a run is outlined as a box is (a check box, ticked or not, hollow or filled): ink along each of its four
+// sides, all but the corners. No letter is closed by four straight sides.
+bool isBox(const InkRun &run);
+
 // Whether a leading run of a line has the shape of an icon beside the rest of the line's ink (its rows `restTop` to
 // `restBottom`): about as wide as it is tall, and either reaching above and below the rest, taller by a seventh or
-// more (a file's icon, a check box), or a small mark (half as tall as the rest, wider than tall, its ink filling half
-// of its box: a drop-down arrow).
+// more (a file's icon, a check box), or a box nearly as tall as the rest at least (a check box beside its label), or a
+// small mark (half as tall as the rest, wider than tall, its ink filling half of its box: a drop-down arrow).
 bool hasIconShape(const InkRun &run, int restTop, int restBottom);
 
 // How a leading run with an icon's shape, `height` tall, stands apart from what follows it, `gap` columns further.
@@ -168,6 +180,18 @@ enum class IconGap {
     Apart,
 };
 IconGap iconGap(int height, int gap);
+
+// The widest text cursor, in columns.
+constexpr int widestCursor = 2;
+// How far a text cursor's bar reaches above and below the rest of its line's ink at least, in rows.
+constexpr int cursorReach = 1;
+
+// Whether the first columns of a piece, `bar` (its rows with ink counted in `ink`), are an editor's text cursor before
+// the rest of the piece's ink (its rows `restTop` to `restBottom`), `gap` columns further: a solid bar no wider than
+// a cursor, reaching above and below the rest (past its tallest letters and its deepest descenders), and touching the
+// first letter or a column from it. A first l or I stands on the line's baseline, and a bar or a bracket keeps a space
+// of its own before the next sign.
+bool isTextCursor(const InkRun &bar, int gap, int restTop, int restBottom);
 
 // Whether the ink of two parts of a line, usually `distance` and `otherDistance` from their background, is of two
 // colours.

@@ -60,6 +60,25 @@ TEST(TextLineRouting, TheUsualHeightIsTheLowerMedianSoThatATallBlockAmongFewLine
             << ::testing::PrintToString(row.heights.toVector());
 }
 
+TEST(TextLineRouting, TheUsualHeightIsTakenFromLinesOfTextsShape)
+{
+    // A few lines of text beside the many small pieces of a program's logo: the lines' heights and that of a piece as
+    // tall as they are.
+    const QList<QSize> beside
+        = {QSize(88, 11), QSize(108, 11), QSize(147, 15), QSize(129, 15), QSize(8, 8), QSize(11, 6), QSize(3, 10),
+            QSize(3, 7), QSize(9, 7), QSize(7, 9), QSize(14, 15), QSize(1, 6), QSize(5, 1), QSize(12, 3)};
+    EXPECT_EQ(TextLineRouting::heightsOfText(beside), (QList<int> {11, 11, 15, 15, 15}));
+    EXPECT_EQ(TextLineRouting::usualHeight(TextLineRouting::heightsOfText(beside)), 15);
+    // An editor's lines of large bold text with their tall line numbers, beside a menu and a status bar: the numbers
+    // count.
+    const QList<QSize> numbered = {QSize(286, 15), QSize(16, 21), QSize(294, 21), QSize(16, 21), QSize(472, 28),
+        QSize(16, 21), QSize(429, 28), QSize(308, 15)};
+    EXPECT_EQ(TextLineRouting::usualHeight(TextLineRouting::heightsOfText(numbered)), 21);
+    // Without any line of text's shape (a column of figures), every height but those of specks.
+    const QList<QSize> figures = {QSize(8, 11), QSize(9, 11), QSize(3, 3), QSize(16, 11)};
+    EXPECT_EQ(TextLineRouting::heightsOfText(figures), (QList<int> {11, 11, 11}));
+}
+
 TEST(TextLineRouting, EachLineGoesToTheReaderItsBackgroundAndShapeCallFor)
 {
     // One region, 600x300; what is plain and what is a picture is given per case.
@@ -153,6 +172,41 @@ TEST(TextLineRouting, PartsJoinCloseNeighboursUpToTheTallestPartAndLayFlatWhatOt
     EXPECT_EQ(plan.parts.at(1).leftOut, QList<QRect>());
 }
 
+TEST(TextLineRouting, ATextCursorCutFromItsLineIsNotReadAndLaidFlatInThePartAroundIt)
+{
+    // An editor's current line, highlighted and so not plain, with the cursor cut off before its first letter; a
+    // figure one and a letter l standing alone, thin but no taller than a line, are read.
+    const QRect area(0, 0, 600, 200);
+    const QRect cursor(20, 40, 1, 18);
+    const QRect current(21, 43, 300, 14);
+    const QRect one(20, 100, 2, 11);
+    const QRect letter(30, 98, 1, 13);
+    const TextLineRouting::Region region {
+        area, {cursor, current, one, letter}, [](const QRect &) { return false; }, {}};
+    const RegionPlan plan = TextLineRouting::plan(region, 14, true);
+    EXPECT_TRUE(plan.lines.isEmpty()) << describe(plan);
+    ASSERT_EQ(plan.parts.size(), 2) << describe(plan);
+    EXPECT_EQ(plan.parts.at(0).leftOut, QList<QRect> {cursor}) << describe(plan);
+    EXPECT_TRUE(plan.parts.at(0).box.contains(current)) << describe(plan);
+    EXPECT_TRUE(plan.parts.at(1).box.contains(one) && plan.parts.at(1).box.contains(letter)) << describe(plan);
+
+    const struct
+    {
+        QSize size;
+        int usualHeight;
+        bool cursor;
+    } bars[] = {
+        {QSize(1, 18), 14, true},
+        {QSize(2, 34), 28, true},
+        {QSize(1, 16), 14, false},
+        {QSize(3, 18), 14, false},
+        {QSize(1, 18), 0, false},
+    };
+    for (const auto &bar : bars)
+        EXPECT_EQ(TextLineRouting::isCursorBar(bar.size, bar.usualHeight), bar.cursor)
+            << bar.size.width() << "x" << bar.size.height() << " among lines " << bar.usualHeight << " tall";
+}
+
 TEST(TextLineRouting, APictureIsReadAgainWholeOnlyWhenFarLessWasReadThanItsLinesPromise)
 {
     const QList<QRect> window = {QRect(0, 0, 709, 385)};
@@ -181,7 +235,7 @@ TEST(TextLineRouting, ALineReadFromAnIconABulletOrASliverOfAFrameIsNoise)
 {
     using TextLineRouting::ReadLine;
     // What was read, how sure the reader was, the box, its ink (pixels, pieces, holes, each row and column crossing
-    // one run of it at most) and the usual height of a line.
+    // one run of it at most), the usual height of a line and whether the ink is outlined as a box is.
     const struct
     {
         const char *name;
@@ -205,6 +259,10 @@ TEST(TextLineRouting, ALineReadFromAnIconABulletOrASliverOfAFrameIsNoise)
         {"signs the reader was unsure of", {QStringLiteral("~="), 0.48f, QSize(14, 8), 30, 3, 0, false, 11}, true},
         {"letters from three rows", {QStringLiteral("n"), 0.26f, QSize(8, 3), 12, 1, 0, false, 11}, true},
         {"a tool bar's icon", {QStringLiteral("fe"), 0.32f, QSize(23, 20), 200, 3, 1, false, 11}, true},
+        {"a check box", {QStringLiteral("o"), 0.82f, QSize(14, 15), 52, 1, 1, false, 13, true}, true},
+        {"a ticked check box", {QStringLiteral("v"), 0.93f, QSize(14, 15), 70, 2, 1, false, 13, true}, true},
+        {"a capital O, round", {QStringLiteral("O"), 0.99f, QSize(11, 13), 40, 1, 1, false, 13, false}, false},
+        {"a word in a box", {QStringLiteral("Cancel"), 0.95f, QSize(50, 20), 200, 7, 3, false, 13, true}, false},
     };
     for (const auto &row : cases)
         EXPECT_EQ(TextLineRouting::isNoise(row.line), row.noise) << row.name;

@@ -776,3 +776,110 @@ TEST(TesseractTextRecognizer, ASlidesLargeTitleOnAPlainPageIsReadWhole)
             << titleSize << " px";
     }
 }
+
+TEST(TesseractTextRecognizer, AWindowsSideAFewPixelsBeforeItsLinesIsNoFirstLetter)
+{
+    // A terminal or an editor on a graded wallpaper, its lines starting four pixels inside the window's dark side:
+    // wherever the side falls within a tile, the blank space given to the reader around each line is the window's own
+    // background, not the side and the wallpaper beyond it, which read as a stray "J", "l" or "[" before the line.
+    TesseractTextRecognizer recognizer;
+    const QStringList lines = {QStringLiteral("anna@studio:~/notes$ cat agenda.txt"),
+        QStringLiteral("Agenda for the planning meeting on Tuesday"), QStringLiteral("Backup checked at 09:27:47")};
+    for (const int side : {98, 101, 106, 109}) {
+        QImage image(820, 200, QImage::Format_RGB32);
+        QPainter painter(&image);
+        QLinearGradient wallpaper(0, 0, 0, image.height());
+        wallpaper.setColorAt(0, QColor(58, 97, 134));
+        wallpaper.setColorAt(1, QColor(96, 60, 100));
+        painter.fillRect(image.rect(), wallpaper);
+        painter.fillRect(side, 20, 660, 160, Qt::white);
+        painter.fillRect(side, 20, 3, 160, QColor(85, 85, 85));
+        QFont font(QStringLiteral("DejaVu Sans Mono"));
+        font.setPixelSize(15);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            painter.drawText(side + 6, 50 + int(i) * 19, lines.at(i));
+        painter.end();
+        const auto result = recognizer.recognize(image, TextRecognizer::Text);
+        ASSERT_TRUE(result.hasValue()) << qPrintable(result.error());
+        const QStringList read = result->text().value_or(QString()).split(u'\n');
+        for (const QString &line : lines) {
+            EXPECT_TRUE(read.contains(line)) << "side at " << side << ": " << qPrintable(line) << " in\n"
+                                             << qPrintable(read.join(u'\n'));
+        }
+    }
+}
+
+TEST(TesseractTextRecognizer, TheLabelsOfCheckBoxesAreReadAlone)
+{
+    // Check boxes, ticked or not, as tall as their labels: a Qt dialog's (FeatherPad's preferences) and a GTK dialog's
+    // filled box with a white tick. Each label is read alone, whole; the boxes are read as nothing.
+    TesseractTextRecognizer recognizer;
+    const auto dialog = recognizer.recognize(
+        QImage(QStringLiteral(VARNISTO_TEXT_CORPUS_FOLDER "/qt-preferences.png")), TextRecognizer::Text);
+    ASSERT_TRUE(dialog.hasValue()) << qPrintable(dialog.error());
+    const QStringList dialogLines = dialog->text().value_or(QString()).split(u'\n');
+    for (const QString &label : {QStringLiteral("Remember window size on closing"),
+             QStringLiteral("Start with side-pane mode"), QStringLiteral("Remember splitter position"),
+             QStringLiteral("Do not show toolbar"), QStringLiteral("Always show status bar")}) {
+        EXPECT_TRUE(dialogLines.contains(label)) << qPrintable(label) << " in\n" << qPrintable(dialogLines.join(u'\n'));
+    }
+
+    QImage image(360, 90, QImage::Format_RGB32);
+    image.fill(QColor(246, 245, 244));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(13);
+    painter.setFont(font);
+    const QStringList labels = {QStringLiteral("Verify after writing"), QStringLiteral("Eject the disc when done")};
+    for (qsizetype i = 0; i < labels.size(); ++i) {
+        const int top = 20 + int(i) * 30;
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(53, 132, 228));
+        painter.drawRoundedRect(QRect(20, top, 14, 14), 3, 3);
+        painter.setPen(QPen(Qt::white, 2));
+        painter.drawPolyline(QPolygon({QPoint(23, top + 7), QPoint(26, top + 10), QPoint(31, top + 3)}));
+        painter.setPen(QColor(46, 52, 54));
+        painter.drawText(39, top + 12, labels.at(i));
+    }
+    painter.end();
+    const auto gtk = recognizer.recognize(image, TextRecognizer::Text);
+    ASSERT_TRUE(gtk.hasValue()) << qPrintable(gtk.error());
+    EXPECT_EQ(gtk->text().value_or(QString()).toStdString(), labels.join(u'\n').toStdString());
+}
+
+TEST(TesseractTextRecognizer, AnEditorsTextCursorBeforeAFirstLetterIsNoLetter)
+{
+    // An editor's page with the current line highlighted and the text cursor, a thin bar as tall as the line, just
+    // before its first letter: the line is read without a stray first letter, whichever line it is; the letters l and
+    // I and a bar that begin other lines are kept.
+    const QStringList lines
+        = {QStringLiteral("Attendees: Mira, Jonas and Petra"), QStringLiteral("evening walk to the old harbour"),
+            QStringLiteral("old archives are in the cellar"), QStringLiteral("lamps for the hall"),
+            QStringLiteral("I will bring the keys"), QStringLiteral("| name | size |")};
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setPixelSize(15);
+    const QFontMetrics metrics(font);
+    const int lineHeight = metrics.height() + 1;
+    TesseractTextRecognizer recognizer;
+    for (qsizetype current = 0; current < 3; ++current) {
+        QImage image(520, 40 + int(lines.size()) * lineHeight, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setFont(font);
+        const int textLeft = 13;
+        const int currentTop = 20 + int(current) * lineHeight;
+        painter.fillRect(0, currentTop, image.width(), lineHeight, QColor(238, 238, 236));
+        painter.fillRect(textLeft, currentTop, 1, lineHeight, Qt::black);
+        painter.setPen(Qt::black);
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            painter.drawText(textLeft, 20 + int(i) * lineHeight + metrics.ascent(), lines.at(i));
+        painter.end();
+        const auto result = recognizer.recognize(image, TextRecognizer::Text);
+        ASSERT_TRUE(result.hasValue()) << qPrintable(result.error());
+        EXPECT_EQ(result->text().value_or(QString()).toStdString(), lines.join(u'\n').toStdString())
+            << "the cursor on line " << current + 1;
+    }
+}

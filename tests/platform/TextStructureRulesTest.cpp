@@ -244,8 +244,13 @@ TEST(TextStructureRules, LeadingIconsAreToldFromCapitalsByShapeAndGap)
         bool iconShape;
     } shapes[] = {
         {"a file's icon, taller than the label", {0, 15, 2, 19, 200}, true},
-        {"a check box as tall as the label", {0, 13, 4, 17, 52}, false},
+        {"a square mark as tall as the label, open at its sides", {0, 13, 4, 17, 52}, false},
         {"a check box a seventh taller", {0, 16, 2, 18, 64}, true},
+        {"a ticked check box as tall as the label", {0, 13, 3, 16, 70, 14, 14, 14, 14}, true},
+        {"a filled check box with rounded corners, a pixel shorter", {0, 12, 5, 17, 150, 11, 11, 11, 11}, true},
+        {"a check box half as tall as the label", {0, 6, 8, 14, 28, 7, 7, 7, 7}, false},
+        {"a capital D as tall as the label", {0, 9, 4, 17, 70, 14, 8, 8, 8}, false},
+        {"a capital H as tall as the label", {0, 9, 4, 17, 70, 14, 14, 2, 2}, false},
         {"a drop-down arrow", {0, 8, 9, 13, 30}, true},
         {"a thin dash, wider than an arrow", {0, 12, 10, 11, 26}, false},
         {"a wide bar", {0, 40, 2, 19, 700}, false},
@@ -284,6 +289,29 @@ TEST(TextStructureRules, LeadingIconsAreToldFromCapitalsByShapeAndGap)
     };
     for (const auto &first : apart)
         EXPECT_EQ(standsFarApart(first.first, first.gap, 14), first.farApart) << first.name;
+}
+
+TEST(TextStructureRules, ATextCursorBeforeTheFirstLetterIsAThinBarPastTheLinesInkTouchingIt)
+{
+    // The rest of the line: rows 4 to 17, its descenders included. A bar: its columns, its rows, its rows with ink.
+    const struct
+    {
+        const char *name;
+        InkRun bar;
+        int gap;
+        bool cursor;
+    } bars[] = {
+        {"a cursor touching the first letter", {0, 0, 1, 18, 18}, 0, true},
+        {"a cursor a column from it", {0, 0, 1, 18, 18}, 1, true},
+        {"a cursor two pixels wide", {0, 1, 2, 19, 18}, 0, true},
+        {"a first l, standing on the baseline", {0, 0, 3, 14, 12}, 0, false},
+        {"a first l on a line without descenders", {0, 0, 3, 17, 15}, 0, false},
+        {"a bar with a space of its own", {0, 0, 2, 19, 18}, 3, false},
+        {"a bar three pixels wide", {0, 2, 1, 18, 18}, 0, false},
+        {"a dashed rule", {0, 0, 1, 18, 9}, 0, false},
+    };
+    for (const auto &bar : bars)
+        EXPECT_EQ(isTextCursor(bar.bar, bar.gap, 4, 17), bar.cursor) << bar.name;
 }
 
 TEST(TextStructureRules, APieceOfALineIsALineAsItIsOrCutFurther)

@@ -488,9 +488,10 @@ TEST(TextStructure, ACheckBoxOrAnIconBeforeALabelIsAPieceOfItsOwn)
 
 TEST(TextStructure, IconsBeforeALabelComeOffButCapitalsBeforeSmallLettersDoNot)
 {
-    // Before a label, a tool bar's drop-down arrow and two icons, or a button's icon of its own grey three pixels
-    // before the label, are pieces of their own; a word of capitals and tall letters before one of small letters, a
-    // bold capital before small letters and a prompt before a terminal's cursor block stay with their line.
+    // Before a label, a tool bar's drop-down arrow and two icons, a button's icon of its own grey three pixels before
+    // the label, or a ticked check box as tall as its label, are pieces of their own; a word of capitals and tall
+    // letters before one of small letters, a bold capital before small letters and a prompt before a terminal's cursor
+    // block stay with their line.
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(13);
     const QFontMetrics metrics(font);
@@ -521,6 +522,30 @@ TEST(TextStructure, IconsBeforeALabelComeOffButCapitalsBeforeSmallLettersDoNot)
                 painter.setPen(QColor(20, 20, 20));
                 painter.drawText(37, 43, QStringLiteral("Save"));
                 return 37;
+            },
+            true},
+        {"a ticked check box as tall as its label, filled, five pixels before it",
+            [&](QPainter &painter) {
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(QColor(53, 132, 228));
+                painter.drawRoundedRect(QRect(20, 32, 14, 14), 3, 3);
+                painter.setPen(QPen(Qt::white, 2));
+                painter.drawPolyline(QPolygon({QPoint(23, 39), QPoint(26, 42), QPoint(31, 35)}));
+                painter.setPen(QColor(46, 52, 54));
+                painter.drawText(39, 44, QStringLiteral("Verify after writing"));
+                return 39;
+            },
+            true},
+        {"a ticked check box as tall as its label, a grey frame around a white box",
+            [&](QPainter &painter) {
+                painter.setRenderHint(QPainter::Antialiasing, false);
+                painter.fillRect(20, 31, 14, 14, QColor(180, 180, 180));
+                painter.fillRect(21, 32, 12, 12, Qt::white);
+                painter.setPen(QPen(QColor(30, 30, 30), 2));
+                painter.drawPolyline(QPolygon({QPoint(23, 38), QPoint(26, 41), QPoint(31, 34)}));
+                painter.setPen(QColor(20, 20, 20));
+                painter.drawText(40, 42, QStringLiteral("Display right margin"));
+                return 40;
             },
             true},
         {"a word with tall letters before one of small letters",
@@ -570,6 +595,41 @@ TEST(TextStructure, IconsBeforeALabelComeOffButCapitalsBeforeSmallLettersDoNot)
             EXPECT_LE(std::abs(text->left() - textLeft), 2) << row.name << describe(lines);
         else
             EXPECT_EQ(lines.size(), 1) << row.name << describe(lines);
+    }
+}
+
+TEST(TextStructure, TheCheckBoxesOfRealDialogsComeOffTheirLabels)
+{
+    // FeatherPad's preferences (Qt's Fusion style: grey boxes 14 pixels square, one taller than their labels, six
+    // pixels before them) and gedit's (GTK 3: blue boxes with a white tick, five pixels before them), ticked or not.
+    // Each label is a line of its own, from its first letter.
+    const struct
+    {
+        const char *picture;
+        const char *label;
+        QPoint box;
+        int labelLeft;
+    } rows[] = {
+        {"qt-preferences", "Remember window size on closing (ticked)", {33, 110}, 53},
+        {"qt-preferences", "Start with side-pane mode", {33, 203}, 53},
+        {"qt-preferences", "Remember splitter position (ticked, indented)", {55, 233}, 75},
+        {"qt-preferences", "Always show status bar (ticked)", {33, 443}, 53},
+        {"qt-preferences", "Show cursor position on status bar (indented)", {55, 473}, 75},
+        {"gedit-preferences", "Display line numbers (ticked)", {21, 103}, 42},
+        {"gedit-preferences", "Display right margin at column:", {21, 138}, 42},
+        {"gedit-preferences", "Enable text wrapping (ticked, indented)", {33, 267}, 54},
+        {"gedit-preferences", "Highlight matching brackets (ticked, indented)", {33, 391}, 54},
+    };
+    for (const auto &row : rows) {
+        QImage grey
+            = QImage(QStringLiteral(VARNISTO_TEXT_CORPUS_FOLDER "/%1.png").arg(QString::fromLatin1(row.picture)))
+                  .convertToFormat(QImage::Format_Grayscale8);
+        ASSERT_FALSE(grey.isNull()) << row.picture;
+        const QList<QRect> lines = linesOf(grey);
+        const auto label = std::find_if(lines.cbegin(), lines.cend(),
+            [&](const QRect &line) { return line.contains(row.labelLeft + 4, row.box.y() + 7); });
+        ASSERT_NE(label, lines.cend()) << row.picture << ": " << row.label << describe(lines);
+        EXPECT_LE(std::abs(label->left() - row.labelLeft), 1) << row.picture << ": " << row.label << describe({*label});
     }
 }
 
