@@ -746,27 +746,27 @@ std::optional<QString> TesseractTextRecognizer::engineRefusal(const QByteArray &
                 : QStringLiteral("no check: the engine took longer than %1 s").arg(modelCheckTime.count());
         }
     }
+    // Only a fault of the engine's own is a verdict on the model; a check ended from outside (the memory's guard, the
+    // end of the session) is tried again at the next start.
+    const bool crashed = check.exitStatus() == QProcess::CrashExit;
+    if (crashed && !isFaultSignal(check.exitCode()))
+        return QStringLiteral("no check: the check was ended from outside by signal %1").arg(check.exitCode());
+    if (!crashed && check.exitCode() == CheckExit::endedFromOutside)
+        return QStringLiteral("no check: the check was ended from outside by the signal of a fault");
     // The engine's verdict on the file as it was read here, by the engine that runs here: a file or an engine that
     // changed meanwhile is judged at the next start.
     const QList<QByteArray> said = check.readAllStandardOutput().split('\n');
     if (said.size() < 2 || said.at(0) != fingerprint || QString::fromUtf8(said.at(1)) != engineVersion)
         return QStringLiteral("no check: the file or the engine changed while it was checked, or could not be read");
     QByteArray verdict = ModelVerdicts::readable;
-    if (check.exitStatus() == QProcess::CrashExit) {
-        // Only a fault of the engine's own is a verdict on the model; a check ended from outside (the memory's
-        // guard, the end of the session) is tried again at the next start.
-        if (!isFaultSignal(check.exitCode()))
-            return QStringLiteral("no check: the check was ended from outside by signal %1").arg(check.exitCode());
+    if (crashed)
         verdict = QByteArrayLiteral("ended-abnormally");
-    } else if (check.exitCode() == CheckExit::notLoaded) {
+    else if (check.exitCode() == CheckExit::notLoaded)
         verdict = QByteArrayLiteral("not-loaded");
-    } else if (check.exitCode() == CheckExit::noPicture) {
+    else if (check.exitCode() == CheckExit::noPicture)
         verdict = QByteArrayLiteral("no-picture");
-    } else if (check.exitCode() == CheckExit::endedFromOutside) {
-        return QStringLiteral("no check: the check was ended from outside by a signal of a fault");
-    } else if (check.exitCode() != 0) {
+    else if (check.exitCode() != 0)
         return QStringLiteral("no check: the check ended with %1").arg(check.exitCode());
-    }
     if (verdicts && !engineVersion.isEmpty())
         ModelVerdicts::store(m_modelVerdictsFile, key, verdict);
     if (const auto refusal = ModelVerdicts::refusal(verdict))
