@@ -32,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
@@ -155,6 +156,7 @@ qint64 quitTime(RunningVarnisto &varnisto)
     varnisto.terminate();
     if (!varnisto.waitForFinished())
         return -1;
+    std::cout << "ended " << sinceQuit.elapsed() << " ms after the quit" << std::endl;
     return sinceQuit.elapsed();
 }
 
