@@ -704,6 +704,10 @@ std::optional<QString> TesseractTextRecognizer::engineRefusal(const QByteArray &
     // A verdict holds for the engine that gave it: another version may read what this one refused.
     const QString engineVersion = TesseractLibrary::instance().version();
     const QByteArray key = ModelVerdicts::key(fingerprint, engineVersion);
+    // This run's verdict, where the file could not keep it.
+    if (const auto refusal = m_verdictsOfThisRun.constFind(key); refusal != m_verdictsOfThisRun.cend())
+        return *refusal ? std::optional(**refusal + QStringLiteral(", as a check with the engine found before"))
+                        : std::nullopt;
     const auto verdicts = ModelVerdicts::lines(m_modelVerdictsFile);
     if (!verdicts) {
         qCWarning(lcPlatform).noquote() << "The verdicts on recognition models in" << m_modelVerdictsFile
@@ -741,9 +745,11 @@ std::optional<QString> TesseractTextRecognizer::engineRefusal(const QByteArray &
         if (isStopping() || timeIsUp()) {
             check.kill();
             check.waitForFinished(5000);
-            return isStopping()
-                ? QStringLiteral("no check: the program is ending")
-                : QStringLiteral("no check: the engine took longer than %1 s").arg(modelCheckTime.count());
+            return isStopping() ? QStringLiteral("no check: the program is ending")
+                                : QStringLiteral("no check: the engine took longer than %1 s of the processor's time "
+                                                 "or %2 minutes")
+                                      .arg(modelCheckTime.count())
+                                      .arg(modelCheckClockTime.count());
         }
     }
     // Only a fault of the engine's own is a verdict on the model; a check ended from outside (the memory's guard, the
@@ -769,6 +775,7 @@ std::optional<QString> TesseractTextRecognizer::engineRefusal(const QByteArray &
         return QStringLiteral("no check: the check ended with %1").arg(check.exitCode());
     if (verdicts && !engineVersion.isEmpty())
         ModelVerdicts::store(m_modelVerdictsFile, key, verdict);
+    m_verdictsOfThisRun.insert(key, ModelVerdicts::refusal(verdict));
     if (const auto refusal = ModelVerdicts::refusal(verdict))
         return refusal;
     qCInfo(lcPlatform).noquote() << "The English model" << path << "is read by the engine, as its check found";

@@ -148,24 +148,21 @@ std::optional<pid_t> runningModelCheck(qint64 program)
     return std::nullopt;
 }
 
-// Ends the program as the desktop does, and answers how long it took (-1 when it did not end).
-qint64 quitTime(RunningVarnisto &varnisto)
+// Ends the program as the desktop does and answers whether it ended within a second of its own: it may not sleep
+// for a second on the way (waiting for something that never comes), nor work for one, however long a busy machine
+// makes it wait for the processor.
+bool quitsWithinASecond(RunningVarnisto &varnisto)
 {
     QElapsedTimer sinceQuit;
     sinceQuit.start();
+    qint64 processorMs = 0;
+    const qint64 pid = varnisto.process().processId();
     varnisto.terminate();
-    if (!varnisto.waitForFinished())
-        return -1;
-    std::cout << "ended " << sinceQuit.elapsed() << " ms after the quit" << std::endl;
-    return sinceQuit.elapsed();
-}
-
-// What a quit may take where the recognition has to stop first: a second more than twice the quit of the same
-// program without any, measured in the same run (a busy machine slows both; a recognition that keeps the program
-// waiting ends it never, or many seconds later).
-qint64 quitLimit(qint64 baselineMs)
-{
-    return 1000 + 2 * baselineMs;
+    const bool ended = waitWhileProgramWorks(
+        pid, [&] { return varnisto.process().state() == QProcess::NotRunning; }, 1000, &processorMs);
+    std::cout << (ended ? "ended " : "still running ") << sinceQuit.elapsed() << " ms after the quit, having worked "
+              << processorMs << " ms on it" << std::endl;
+    return varnisto.waitForFinished(0) && processorMs < 1000;
 }
 
 bool readsTheInvoices()
@@ -301,8 +298,6 @@ TEST(RecognitionModel, OnlyTheEnginesOwnVerdictOfItsVersionIsKept)
         {"a refusal without the engine's version", Before::verdictWithoutVersion},
         {"a refusal by another version of the engine", Before::verdictOfAnotherVersion},
     };
-    // The quit of the program without recognition under way, in this run.
-    qint64 baselineQuitMs = -1;
     for (const auto &row : cases) {
         SCOPED_TRACE(row.name);
         QFile::remove(verdictsPath());
@@ -325,16 +320,13 @@ TEST(RecognitionModel, OnlyTheEnginesOwnVerdictOfItsVersionIsKept)
                 ::kill(*check, SIGKILL);
                 EXPECT_TRUE(waitForRecognitionFailure(*varnisto));
                 EXPECT_TRUE(varnisto->log().contains(QStringLiteral("no check: the check was ended from outside")));
-                baselineQuitMs = quitTime(*varnisto);
-                EXPECT_GE(baselineQuitMs, 0);
+                EXPECT_TRUE(quitsWithinASecond(*varnisto));
             } else {
                 if (row.before == Before::checkStoppedAndProgramQuit)
                     ::kill(*check, SIGSTOP);
                 else
                     ::kill(*check, SIGTERM);
-                const qint64 quitMs = quitTime(*varnisto);
-                EXPECT_GE(quitMs, 0) << "still running after the quit";
-                EXPECT_LT(quitMs, quitLimit(baselineQuitMs));
+                EXPECT_TRUE(quitsWithinASecond(*varnisto));
                 EXPECT_TRUE(varnisto->exitedWith(0));
                 // The stopped check is gone with the program.
                 EXPECT_TRUE(waitUntil([&] { return ::kill(*check, 0) != 0; }, 10000));
@@ -348,7 +340,7 @@ TEST(RecognitionModel, OnlyTheEnginesOwnVerdictOfItsVersionIsKept)
         EXPECT_TRUE(waitWhileProgramWorks(varnisto->process().processId(), readsTheInvoices));
         EXPECT_TRUE(varnisto->log().contains(QStringLiteral("it is tried with the engine in a process of its own")));
         EXPECT_FALSE(varnisto->log().contains(QStringLiteral("as a check with the engine found before")));
-        EXPECT_GE(quitTime(*varnisto), 0);
+        EXPECT_TRUE(quitsWithinASecond(*varnisto));
         // The engine's verdict is kept, beside what the file held.
         const QByteArray verdicts = fileText(verdictsPath());
         EXPECT_TRUE(QRegularExpression(QStringLiteral("\\[verdicts\\]\n(.*\n)*") + QString::fromLatin1(fingerprint)
@@ -383,7 +375,6 @@ TEST(RecognitionModel, AFileThatWouldKeepTheReadingWaitingOrFloodItNeverStallsTh
         // The words of the log that tell what was refused.
         const char *refusal;
     } cases[] = {
-        // First: the quit of the same program once it has read a picture, in this run.
         {"nothing wrong", Trouble::none, nullptr},
         {"the model a FIFO", Trouble::modelFifo, "was refused by the look for the file: it is not a regular file"},
         {"the model of 300 MB", Trouble::modelTooLarge, "was refused by the look for the file: it is too large"},
@@ -391,7 +382,6 @@ TEST(RecognitionModel, AFileThatWouldKeepTheReadingWaitingOrFloodItNeverStallsTh
         {"the verdicts of 185 MB", Trouble::verdictsTooLarge, "are neither read nor kept: it is too large"},
     };
     constexpr qint64 largeVerdicts = 185'000'000;
-    qint64 baselineQuitMs = -1;
     for (const auto &row : cases) {
         SCOPED_TRACE(row.name);
         QTemporaryDir models;
@@ -437,14 +427,8 @@ TEST(RecognitionModel, AFileThatWouldKeepTheReadingWaitingOrFloodItNeverStallsTh
         if (row.refusal) {
             EXPECT_TRUE(varnisto->log().contains(QString::fromUtf8(row.refusal))) << row.refusal;
         }
-        const qint64 quitMs = quitTime(*varnisto);
-        ASSERT_GE(quitMs, 0) << "still running after the quit";
+        ASSERT_TRUE(quitsWithinASecond(*varnisto));
         EXPECT_TRUE(varnisto->exitedWith(0));
-        if (row.trouble == Trouble::none) {
-            baselineQuitMs = quitMs;
-        } else {
-            EXPECT_LT(quitMs, quitLimit(baselineQuitMs));
-        }
         if (row.trouble == Trouble::modelFifo) {
             EXPECT_TRUE(isFifo(modelPath));
         } else if (row.trouble == Trouble::verdictsFifo) {

@@ -12,6 +12,8 @@
 
 #include <functional>
 
+#include <unistd.h>
+
 namespace ProgramActivity {
 
 // The processor time of the process and its threads in clock ticks, and whether any of its threads runs, waits for
@@ -67,26 +69,34 @@ inline Sample sample(qint64 pid)
 
 // Runs the event loop until the condition holds, as long as the program `pid` works on it: fails once the program and
 // the processes it started have neither used the processor nor waited for it for `idleMs` (a program that waits for
-// something that never comes), however busy the machine is.
-inline bool waitWhileProgramWorks(qint64 pid, const std::function<bool()> &condition, int idleMs = 15000)
+// something that never comes), however busy the machine is. `processorMs`, when given, receives the processor time they
+// used meanwhile, as far as it was seen.
+inline bool waitWhileProgramWorks(
+    qint64 pid, const std::function<bool()> &condition, int idleMs = 15000, qint64 *processorMs = nullptr)
 {
     QElapsedTimer sinceWork;
     sinceWork.start();
-    qint64 ticks = -1;
+    const qint64 ticksAtStart = ProgramActivity::sample(pid).ticks;
+    qint64 ticks = ticksAtStart;
     QElapsedTimer sinceLook;
     sinceLook.start();
+    const auto done = [&](bool met) {
+        if (processorMs)
+            *processorMs = (ticks - ticksAtStart) * 1000 / ::sysconf(_SC_CLK_TCK);
+        return met;
+    };
     while (!condition()) {
         if (sinceLook.elapsed() >= 50) {
             const ProgramActivity::Sample now = ProgramActivity::sample(pid);
-            if (now.working || now.ticks != ticks)
+            if (now.working || now.ticks > ticks)
                 sinceWork.restart();
-            ticks = now.ticks;
+            ticks = qMax(ticks, now.ticks);
             sinceLook.restart();
         }
         if (sinceWork.elapsed() > idleMs)
-            return false;
+            return done(false);
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(1);
     }
-    return true;
+    return done(true);
 }
