@@ -35,8 +35,12 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -438,4 +442,120 @@ TEST(RecognitionModel, AFileThatWouldKeepTheReadingWaitingOrFloodItNeverStallsTh
         }
         QFile::remove(verdictsPath());
     }
+}
+
+namespace {
+
+// A page of text lines, as a PNG: recognition takes a good part of a second of the processor's time for it.
+QByteArray pageOfText()
+{
+    QImage image(1800, 1500, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(18);
+    painter.setFont(font);
+    painter.setPen(QColor(20, 20, 20));
+    for (int line = 0; line < 50; ++line)
+        painter.drawText(30, 40 + line * 28,
+            QStringLiteral("Line %1 of the quarterly report: invoices paid in full before March, and the rest")
+                .arg(line));
+    painter.end();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+// The thread of the program that recognises (the only one at idle priority), when it is at work.
+std::optional<pid_t> workingRecognitionThread(qint64 pid)
+{
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const pid_t tid = task.toInt();
+        const QList<QByteArray> fields = ProgramActivity::statFields(tasks + QLatin1Char('/') + task + "/stat");
+        if (::sched_getscheduler(tid) == SCHED_IDLE && fields.size() > 12 && fields.first() == "R"
+            && fields.at(11).toLongLong() > 0)
+            return tid;
+    }
+    return std::nullopt;
+}
+
+// Threads of this test that keep one processor busy for as long as they live.
+class BusyProcessor
+{
+public:
+    BusyProcessor(int processor, int threads)
+    {
+        for (int index = 0; index < threads; ++index) {
+            m_threads.emplace_back([this, processor] {
+                cpu_set_t set;
+                CPU_ZERO(&set);
+                CPU_SET(processor, &set);
+                ::sched_setaffinity(0, sizeof(set), &set);
+                while (!m_stop.load(std::memory_order_relaxed)) { }
+            });
+        }
+    }
+    ~BusyProcessor()
+    {
+        m_stop = true;
+        for (std::thread &thread : m_threads)
+            thread.join();
+    }
+
+private:
+    std::atomic<bool> m_stop = false;
+    std::vector<std::thread> m_threads;
+};
+
+} // namespace
+
+// Recognition takes only the processor time the rest of the system leaves: where every core is busy, it may take
+// minutes to reach its next look at a quit. The quit does not wait for it: the recognition thread is given a
+// processor that four busy threads share, and the program still ends as quickly as when it has nothing to recognise.
+TEST(RecognitionModel, AQuitDoesNotWaitForARecognitionThatWaitsForTheProcessor)
+{
+    if (EnglishModelFiles::model().isEmpty())
+        GTEST_SKIP() << "no English model installed";
+    QFile::remove(verdictsPath());
+    // The quit of the same program with nothing to recognise, in this run.
+    qint64 baselineMs = -1;
+    {
+        startAfresh();
+        RunningVarnisto varnisto;
+        ASSERT_TRUE(varnisto.waitForStarted());
+        ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("started with 0 items")));
+        QElapsedTimer sinceQuit;
+        sinceQuit.start();
+        varnisto.terminate();
+        ASSERT_TRUE(varnisto.waitForFinished());
+        baselineMs = sinceQuit.elapsed();
+    }
+    startAfresh();
+    RunningVarnisto varnisto;
+    ASSERT_TRUE(varnisto.waitForStarted());
+    ASSERT_TRUE(varnisto.waitForLog(QStringLiteral("started with 0 items")));
+    const qint64 pid = varnisto.process().processId();
+    XclipCopy copy(pageOfText(), QStringLiteral("image/png"));
+    std::optional<pid_t> recognition;
+    ASSERT_TRUE(waitWhileProgramWorks(pid, [&] { return (recognition = workingRecognitionThread(pid)).has_value(); }));
+    const int processor = (::sched_getcpu() + 1) % int(std::thread::hardware_concurrency());
+    BusyProcessor busy(processor, 4);
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(processor, &set);
+    ASSERT_EQ(::sched_setaffinity(*recognition, sizeof(set), &set), 0);
+
+    QElapsedTimer sinceQuit;
+    sinceQuit.start();
+    varnisto.terminate();
+    ASSERT_TRUE(varnisto.waitForFinished()) << "still running " << sinceQuit.elapsed() << " ms after the quit";
+    const qint64 quitMs = sinceQuit.elapsed();
+    std::cout << "ended " << quitMs << " ms after the quit (" << baselineMs << " ms with nothing to recognise)"
+              << std::endl;
+    EXPECT_TRUE(varnisto.exitedWith(0));
+    EXPECT_LT(quitMs, 1000 + 2 * baselineMs);
+    EXPECT_TRUE(varnisto.log().contains(QStringLiteral("ends without waiting for the image content recognition")));
 }
