@@ -5,6 +5,7 @@
 #include "TextReadingOrder.h"
 #include "TextStructure.h"
 
+#include "PlainFile.h"
 #include "PlatformLogging.h"
 
 #include <QCoreApplication>
@@ -14,9 +15,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSaveFile>
 #include <QScopeGuard>
 #include <QSet>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -26,9 +27,12 @@
 #include <ZXing/ReadBarcode.h>
 #include <tesseract/capi.h>
 
+#include <cerrno>
+#include <csignal>
 #include <dlfcn.h>
 #include <malloc.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -131,6 +135,9 @@ public:
     decltype(&TessMonitorSetCancelFunc) setCancelFunction = nullptr;
     decltype(&TessMonitorSetCancelThis) setCancelArgument = nullptr;
 
+    // The engine's version as it names it ("5.3.0"); empty when it does not say.
+    QString version() const { return m_version ? QString::fromUtf8(m_version()) : QString(); }
+
     // Drops the resident pages of the engine's code (the libraries it brought) once it has been let go: the
     // libraries cannot be unloaded (the C++ runtime keeps a library with unique symbols, as tesseract's, for the
     // process's life), but a program that sleeps needs none of their code in memory, and the next picture faults it
@@ -202,6 +209,7 @@ private:
             && bind(createMonitor, "TessMonitorCreate") && bind(deleteMonitor, "TessMonitorDelete")
             && bind(setCancelFunction, "TessMonitorSetCancelFunc")
             && bind(setCancelArgument, "TessMonitorSetCancelThis");
+        bind(m_version, "TessVersion");
         bind(m_setMaxActiveLevels, "omp_set_max_active_levels");
         bind(m_setThreadCount, "omp_set_num_threads");
         // The image library under the engine (leptonica) writes a line to the error output for each request out of
@@ -222,6 +230,7 @@ private:
 
     void *m_handle = nullptr;
     bool m_loaded = false;
+    decltype(&TessVersion) m_version = nullptr;
     // The libraries that loading the engine brought.
     QSet<QByteArray> m_codeFiles;
     void (*m_setMaxActiveLevels)(int) = nullptr;
@@ -432,8 +441,173 @@ QByteArray modelFingerprint(const QByteArray &model)
     return QCryptographicHash::hash(model, QCryptographicHash::Sha256).toHex();
 }
 
-// How long the check of a model may take: loading a model and reading a small picture takes a fraction of a second.
+// How much of the processor's time the check of a model may take: loading a model and reading a small picture takes a
+// fraction of a second. The check runs at the worker's idle priority, and a busy machine may give it little time: its
+// time on the clock is limited only against a check that waits for something other than the processor.
 constexpr std::chrono::seconds modelCheckTime = std::chrono::seconds(60);
+constexpr std::chrono::minutes modelCheckClockTime = std::chrono::minutes(10);
+
+// The largest model file that is read: the English models are a few to some tens of megabytes.
+constexpr qint64 maximumModelSize = 256 * 1024 * 1024;
+static_assert(maximumModelSize < std::numeric_limits<int>::max());
+// The verdicts take a line of a hundred bytes or so for each model ever tried.
+constexpr qint64 maximumVerdictsSize = 1024 * 1024;
+
+// How the check of a model ends, besides 0 for a model the engine reads, and a crash of the engine.
+namespace CheckExit {
+constexpr int notLoaded = 1;
+constexpr int noPicture = 2;
+constexpr int unreadable = 3;
+// A signal that another program sent, of a kind that the engine's own faults raise.
+constexpr int endedFromOutside = 4;
+} // namespace CheckExit
+
+// The signals that end a program on a fault of its own: a crash or a failed assertion.
+bool isFaultSignal(int signal)
+{
+    return signal == SIGSEGV || signal == SIGABRT || signal == SIGBUS || signal == SIGFPE || signal == SIGILL;
+}
+
+// In the check: a fault signal that the check raised itself (the kernel's, on a bad access or instruction, or its
+// own abort()) ends it by that signal, as it would end without this handler; the same signal sent by another program
+// ends it with CheckExit::endedFromOutside, which is no verdict on the model.
+void endCheckOnFault(int signal, siginfo_t *info, void *)
+{
+    if (info && info->si_code <= 0 && info->si_pid != ::getpid())
+        ::_exit(CheckExit::endedFromOutside);
+    // The handler is gone (SA_RESETHAND): the signal, raised again, ends the process once this returns.
+    ::raise(signal);
+}
+
+void tellFaultsFromOutside()
+{
+    struct sigaction action = {};
+    action.sa_sigaction = endCheckOnFault;
+    action.sa_flags = SA_SIGINFO | SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL})
+        ::sigaction(signal, &action, nullptr);
+}
+
+// The time a process has spent on the processor, from /proc; nothing when it cannot be read.
+std::optional<std::chrono::milliseconds> processorTime(qint64 processId)
+{
+    const auto stat = PlainFile::read(QStringLiteral("/proc/%1/stat").arg(processId), 4096);
+    if (!stat)
+        return std::nullopt;
+    // After the command's name in parentheses: the state, then the user time as the 12th field and the system time.
+    const QList<QByteArray> fields = stat->mid(stat->lastIndexOf(')') + 1).simplified().split(' ');
+    if (fields.size() < 13)
+        return std::nullopt;
+    const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
+    if (ticksPerSecond <= 0)
+        return std::nullopt;
+    const qint64 ticks = fields.at(11).toLongLong() + fields.at(12).toLongLong();
+    return std::chrono::milliseconds(ticks * 1000 / ticksPerSecond);
+}
+
+// The engine's verdicts on models, in a small file of the form QSettings writes: under [verdicts], a line
+// "<fingerprint>%20<engine version>=<verdict>" for each model tried, the key escaped as QSettings escapes it. A verdict
+// holds for the engine of its version only. Verdicts of earlier runs that name no version (under [models]) are left
+// in the file but apply to no engine, and their models are checked again.
+namespace ModelVerdicts {
+
+const QByteArray group = QByteArrayLiteral("[verdicts]");
+const QByteArray readable = QByteArrayLiteral("readable");
+
+// The verdict's words in the log, for each verdict that refuses the model.
+std::optional<QString> refusal(const QByteArray &verdict)
+{
+    if (verdict == "not-loaded")
+        return QStringLiteral("the engine, which did not load it");
+    if (verdict == "no-picture")
+        return QStringLiteral("the engine, which could not read a picture with it");
+    if (verdict == "ended-abnormally")
+        return QStringLiteral("the engine, which ended abnormally while it loaded the model or read a picture with it");
+    return std::nullopt;
+}
+
+QByteArray key(const QByteArray &fingerprint, const QString &engineVersion)
+{
+    return fingerprint + "%20" + engineVersion.toUtf8().toPercentEncoding(QByteArray(), QByteArrayLiteral("~"));
+}
+
+// The file's lines; none when there is no file. A file that is not a regular one of a sane size (a FIFO would keep
+// the reading waiting) is neither read nor written: the failure says what it is.
+Expected<QList<QByteArray>, QString> lines(const QString &path)
+{
+    const auto text = PlainFile::read(path, maximumVerdictsSize);
+    if (!text) {
+        if (text.error().refusal == PlainFile::Refusal::cannotOpen && text.error().error == ENOENT)
+            return QList<QByteArray>();
+        return Expected<QList<QByteArray>, QString>::failure(text.error().description());
+    }
+    QList<QByteArray> lines = text->split('\n');
+    while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+std::optional<QByteArray> find(const QList<QByteArray> &lines, const QByteArray &key)
+{
+    bool inGroup = false;
+    for (const QByteArray &line : lines) {
+        const QByteArray trimmed = line.trimmed();
+        if (trimmed.startsWith('['))
+            inGroup = trimmed == group;
+        else if (inGroup && trimmed.startsWith(QByteArray(key + '=')))
+            return trimmed.mid(key.size() + 1).trimmed();
+    }
+    return std::nullopt;
+}
+
+// The lines with the verdict set, the rest as it was.
+QList<QByteArray> with(QList<QByteArray> lines, const QByteArray &key, const QByteArray &verdict)
+{
+    const QByteArray entry = key + '=' + verdict;
+    bool inGroup = false;
+    qsizetype groupEnd = -1;
+    for (qsizetype index = 0; index < lines.size(); ++index) {
+        const QByteArray trimmed = lines.at(index).trimmed();
+        if (trimmed.startsWith('[')) {
+            if (inGroup)
+                break;
+            inGroup = trimmed == group;
+            if (inGroup)
+                groupEnd = index + 1;
+        } else if (inGroup && trimmed.startsWith(QByteArray(key + '='))) {
+            lines[index] = entry;
+            return lines;
+        } else if (inGroup && !trimmed.isEmpty()) {
+            groupEnd = index + 1;
+        }
+    }
+    if (groupEnd >= 0) {
+        lines.insert(groupEnd, entry);
+        return lines;
+    }
+    if (!lines.isEmpty())
+        lines.append(QByteArray());
+    lines.append(group);
+    lines.append(entry);
+    return lines;
+}
+
+void store(const QString &path, const QByteArray &key, const QByteArray &verdict)
+{
+    // Read again: the file is written whole, and what it held stays.
+    const auto before = lines(path);
+    if (!before)
+        return;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(with(*before, key, verdict).join('\n') + '\n') < 0
+        || !file.commit())
+        qCWarning(lcPlatform).noquote() << "The verdict on a recognition model could not be kept in" << path << ":"
+                                        << file.errorString();
+}
+
+} // namespace ModelVerdicts
 
 } // namespace
 
@@ -485,18 +659,20 @@ void TesseractTextRecognizer::startEngine()
     // file that does not read whole (a disk error, an interrupted update). It then reads these judged bytes, not the
     // file again.
     const QString modelPath = QDir(modelFolder()).filePath(QStringLiteral("eng.traineddata"));
-    QByteArray model;
-    QFile file(modelPath);
-    if (file.open(QIODevice::ReadOnly))
-        model = file.readAll();
     const auto refuse = [&](const QString &check) {
         qCWarning(lcPlatform).noquote() << "Text recognition is off: the English model" << modelPath << "was refused by"
                                         << check;
         engine.startFailure = QStringLiteral("the English text recognition model could not be loaded");
     };
+    // Read only when it is a regular file of a model's size, without waiting: a FIFO in its place would keep the
+    // worker, and a quit, waiting for ever.
+    const auto read = PlainFile::read(modelPath, maximumModelSize, [this] { return isStopping(); });
+    if (!read)
+        return refuse(QStringLiteral("the look for the file: ") + read.error().description());
+    const QByteArray &model = *read;
     QString refusedPart;
-    if (model.isEmpty() || model.size() > std::numeric_limits<int>::max())
-        return refuse(QStringLiteral("the look for the file: it is missing, empty or too large"));
+    if (model.isEmpty())
+        return refuse(QStringLiteral("the look for the file: it is empty"));
     if (TextLineNetwork::isCheckedModel(model)) {
         if (!TextLineNetwork::isWholeModel(model, &refusedPart))
             return refuse(QStringLiteral("the reading of the models the program knows, at ") + refusedPart);
@@ -524,19 +700,27 @@ void TesseractTextRecognizer::startEngine()
 
 std::optional<QString> TesseractTextRecognizer::engineRefusal(const QByteArray &model, const QString &path)
 {
-    static const QString readable = QStringLiteral("readable");
-    static const QString refusedBy = QStringLiteral("refused by ");
     const QByteArray fingerprint = modelFingerprint(model);
-    QSettings verdicts(m_modelVerdictsFile, QSettings::IniFormat);
-    const QString key = QStringLiteral("models/") + QString::fromLatin1(fingerprint);
-    const QString known = verdicts.value(key).toString();
-    if (known == readable) {
-        qCInfo(lcPlatform).noquote() << "The English model" << path
-                                     << "is read by the engine, as a check with the engine found before";
-        return std::nullopt;
+    // A verdict holds for the engine that gave it: another version may read what this one refused.
+    const QString engineVersion = TesseractLibrary::instance().version();
+    const QByteArray key = ModelVerdicts::key(fingerprint, engineVersion);
+    // This run's verdict, where the file could not keep it.
+    if (const auto refusal = m_verdictsOfThisRun.constFind(key); refusal != m_verdictsOfThisRun.cend())
+        return *refusal ? std::optional(**refusal + QStringLiteral(", as a check with the engine found before"))
+                        : std::nullopt;
+    const auto verdicts = ModelVerdicts::lines(m_modelVerdictsFile);
+    if (!verdicts) {
+        qCWarning(lcPlatform).noquote() << "The verdicts on recognition models in" << m_modelVerdictsFile
+                                        << "are neither read nor kept:" << verdicts.error();
+    } else if (const auto known = ModelVerdicts::find(*verdicts, key); known && !engineVersion.isEmpty()) {
+        if (*known == ModelVerdicts::readable) {
+            qCInfo(lcPlatform).noquote() << "The English model" << path
+                                         << "is read by the engine, as a check with the engine found before";
+            return std::nullopt;
+        }
+        if (const auto refusal = ModelVerdicts::refusal(*known))
+            return *refusal + QStringLiteral(", as a check with the engine found before");
     }
-    if (known.startsWith(refusedBy))
-        return known.mid(refusedBy.size()) + QStringLiteral(", as a check with the engine found before");
 
     // Another model than those the program knows: the engine, in a process of its own that may end on it, loads it
     // and reads a small picture with it.
@@ -546,62 +730,79 @@ std::optional<QString> TesseractTextRecognizer::engineRefusal(const QByteArray &
     check.setProgram(m_modelCheckProgram);
     check.setArguments({QString::fromLatin1(modelCheckArgument), path});
     check.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    const auto timeIsUp = [&] {
+        const auto processor = processorTime(check.processId());
+        return (processor && *processor > modelCheckTime)
+            || std::chrono::milliseconds(sinceStart.elapsed()) > modelCheckClockTime;
+    };
     check.start(QIODevice::ReadOnly);
-    if (!check.waitForStarted(10000))
-        return QStringLiteral("no check: the program that checks it, %1, did not start").arg(m_modelCheckProgram);
-    const QDeadlineTimer deadline(modelCheckTime);
+    // Waited for in short steps, so that a quit does not wait for it.
     while (!check.waitForFinished(100)) {
-        if (isStopping() || deadline.hasExpired()) {
+        if (check.state() == QProcess::NotRunning)
+            return QStringLiteral("no check: the program that checks it, %1, did not start").arg(m_modelCheckProgram);
+        if (isStopping() || timeIsUp()) {
             check.kill();
             check.waitForFinished(5000);
-            return isStopping()
-                ? QStringLiteral("no check: the program is ending")
-                : QStringLiteral("no check: the engine took longer than %1 s").arg(modelCheckTime.count());
+            return isStopping() ? QStringLiteral("no check: the program is ending")
+                                : QStringLiteral("no check: the engine took longer than %1 s of the processor's time "
+                                                 "or %2 minutes")
+                                      .arg(modelCheckTime.count())
+                                      .arg(modelCheckClockTime.count());
         }
     }
-    // The engine's verdict on the file as it was read here: a file that changed meanwhile is judged at the next start.
-    if (check.readAllStandardOutput().trimmed() != fingerprint && check.exitStatus() == QProcess::NormalExit)
-        return QStringLiteral("no check: the file changed while it was checked, or could not be read");
-    QString verdict;
-    if (check.exitStatus() == QProcess::CrashExit)
-        verdict
-            = QStringLiteral("the engine, which ended abnormally while it loaded the model or read a picture with it");
-    else if (check.exitCode() == 1)
-        verdict = QStringLiteral("the engine, which did not load it");
-    else if (check.exitCode() == 2)
-        verdict = QStringLiteral("the engine, which could not read a picture with it");
+    // Only a fault of the engine's own is a verdict on the model; a check ended from outside (the memory's guard, the
+    // end of the session) is tried again at the next start.
+    const bool crashed = check.exitStatus() == QProcess::CrashExit;
+    if (crashed && !isFaultSignal(check.exitCode()))
+        return QStringLiteral("no check: the check was ended from outside by signal %1").arg(check.exitCode());
+    if (!crashed && check.exitCode() == CheckExit::endedFromOutside)
+        return QStringLiteral("no check: the check was ended from outside by the signal of a fault");
+    // The engine's verdict on the file as it was read here, by the engine that runs here: a file or an engine that
+    // changed meanwhile is judged at the next start.
+    const QList<QByteArray> said = check.readAllStandardOutput().split('\n');
+    if (said.size() < 2 || said.at(0) != fingerprint || QString::fromUtf8(said.at(1)) != engineVersion)
+        return QStringLiteral("no check: the file or the engine changed while it was checked, or could not be read");
+    QByteArray verdict = ModelVerdicts::readable;
+    if (crashed)
+        verdict = QByteArrayLiteral("ended-abnormally");
+    else if (check.exitCode() == CheckExit::notLoaded)
+        verdict = QByteArrayLiteral("not-loaded");
+    else if (check.exitCode() == CheckExit::noPicture)
+        verdict = QByteArrayLiteral("no-picture");
     else if (check.exitCode() != 0)
         return QStringLiteral("no check: the check ended with %1").arg(check.exitCode());
-    verdicts.setValue(key, verdict.isEmpty() ? readable : refusedBy + verdict);
-    verdicts.sync();
-    if (!verdict.isEmpty())
-        return verdict;
+    if (verdicts && !engineVersion.isEmpty())
+        ModelVerdicts::store(m_modelVerdictsFile, key, verdict);
+    m_verdictsOfThisRun.insert(key, ModelVerdicts::refusal(verdict));
+    if (const auto refusal = ModelVerdicts::refusal(verdict))
+        return refusal;
     qCInfo(lcPlatform).noquote() << "The English model" << path << "is read by the engine, as its check found";
     return std::nullopt;
 }
 
 int TesseractTextRecognizer::checkModel(const QString &path)
 {
-    constexpr int unreadable = 3;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return unreadable;
-    const QByteArray model = file.readAll();
-    std::printf("%s\n", modelFingerprint(model).constData());
-    std::fflush(stdout);
+    tellFaultsFromOutside();
+    const auto model = PlainFile::read(path, maximumModelSize);
+    if (!model)
+        return CheckExit::unreadable;
     const TesseractLibrary &library = TesseractLibrary::instance();
-    if (!library.loaded() || model.isEmpty() || model.size() > std::numeric_limits<int>::max())
-        return unreadable;
+    std::printf("%s\n%s\n", modelFingerprint(*model).constData(), qUtf8Printable(library.version()));
+    std::fflush(stdout);
+    if (!library.loaded() || model->isEmpty())
+        return CheckExit::unreadable;
     library.limitOpenMPToOneThread();
     TessBaseAPI *api = library.create();
     if (!api)
-        return unreadable;
+        return CheckExit::unreadable;
     const auto destroy = qScopeGuard([&] { library.destroy(api); });
     library.setVariable(api, "debug_file", "/dev/null");
-    if (library.initFromMemory(api, model.constData(), int(model.size()), "eng", tesseract::OEM_LSTM_ONLY, nullptr, 0,
+    if (library.initFromMemory(api, model->constData(), int(model->size()), "eng", tesseract::OEM_LSTM_ONLY, nullptr, 0,
             nullptr, nullptr, 0, false)
         != 0)
-        return 1;
+        return CheckExit::notLoaded;
     // Three dark bars and a gap on white: the network runs along all of it, whatever it makes of them.
     constexpr int width = 160;
     constexpr int height = 40;
@@ -616,7 +817,7 @@ int TesseractTextRecognizer::checkModel(const QString &path)
     library.setImage(api, picture.data(), width, height, 1, width);
     library.setSourceResolution(api, 96);
     if (library.recognize(api, nullptr) != 0)
-        return 2;
+        return CheckExit::noPicture;
     library.deleteText(library.utf8Text(api));
     library.clear(api);
     return 0;

@@ -3,6 +3,7 @@
 #include "TextRecognizer.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QMutex>
 #include <QThreadPool>
 #include <QTimer>
@@ -86,6 +87,10 @@ private:
     const std::chrono::milliseconds m_engineIdleTime;
     const QString m_modelCheckProgram;
     const QString m_modelVerdictsFile;
+    // The verdicts of the checks of this run, by model and engine version (the refusal; none for a readable model),
+    // under the engine's mutex: the engine is loaded again after a rest, and a verdicts file that cannot be used does
+    // not keep them.
+    QHash<QByteArray, std::optional<QString>> m_verdictsOfThisRun;
     QTimer m_trimTimer;
     QTimer m_idleTimer;
     // Gives memory back and lets the engine go off the window's thread.

@@ -60,6 +60,30 @@ void TextRecognizer::stopPendingWork()
     m_worker.waitForDone();
 }
 
+bool TextRecognizer::stopForQuit(std::chrono::milliseconds patience)
+{
+    *m_stopping = true;
+    m_worker.clear();
+    return m_worker.waitForDone(int(patience.count()));
+}
+
+namespace {
+std::atomic<bool> workLeftRunning = false;
+} // namespace
+
+void TextRecognizer::leaveRunningUntilExit(std::unique_ptr<TextRecognizer> recognizer)
+{
+    qWarning().noquote() << "Varnisto ends without waiting for the image content recognition, which has not stopped";
+    workLeftRunning = true;
+    // Never destroyed: its worker may still use it.
+    (void)recognizer.release();
+}
+
+bool TextRecognizer::isWorkLeftRunning()
+{
+    return workLeftRunning;
+}
+
 TextRecognizer::Result TextRecognizer::recognize(const QImage &image, Parts parts)
 {
     ImageRecognition recognition;

@@ -11,6 +11,7 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -63,6 +64,17 @@ public:
     // The same for an image file, read on the worker (turned as its orientation says). A file that holds no
     // image gives an empty result, not a failure.
     void recognizeAsync(const QString &imageFilePath, Parts parts, QObject *context, Callback callback);
+
+    // At the program's end: drops the requests that have not started, asks the running one to stop, and waits for it
+    // no longer than `patience`. Answers whether the worker has ended. The worker takes only the processor time the
+    // rest of the system leaves: on a machine busy on every core it may take minutes to reach its next look at the
+    // stop, and the program does not wait for that. A recogniser whose worker has not ended may not be destroyed; it
+    // is left to end with the process (leaveRunningUntilExit()).
+    bool stopForQuit(std::chrono::milliseconds patience);
+    // Keeps the recogniser alive for the rest of the process, its worker still running, and notes that the process
+    // must end without the destruction of its static objects, which that worker may still use.
+    static void leaveRunningUntilExit(std::unique_ptr<TextRecognizer> recognizer);
+    static bool isWorkLeftRunning();
 
 protected:
     // The engine's work; called on any thread, one call at a time per recogniser. Both parts of one recognition

@@ -91,6 +91,11 @@ void AppDelegate::applicationWillTerminate()
     if (!m_launched || std::exchange(m_terminated, true))
         return;
     m_coordinator.prepareForTermination();
+    // The capture no longer asks for recognition. A recognition under way stops at its next look, which on a machine
+    // busy on every core may be minutes away for the worker's idle priority: the quit waits a moment for it, no more.
+    constexpr std::chrono::milliseconds recognitionPatience(300);
+    if (!m_platform.textRecognizer->stopForQuit(recognitionPatience))
+        TextRecognizer::leaveRunningUntilExit(std::move(m_platform.textRecognizer));
 }
 
 void AppDelegate::showHistoryWindowOnRequest()

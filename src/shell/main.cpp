@@ -22,6 +22,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -34,12 +35,9 @@ void tellUser(const QString &message)
 
 } // namespace
 
-int main(int argc, char **argv)
+// The program, from its start to the end of its event loop and the destruction of all it made.
+int run(int argc, char **argv)
 {
-    // Started again by itself to try a text recognition model with the engine: a process that may end on the model,
-    // and does nothing else.
-    if (argc == 3 && std::strcmp(argv[1], TesseractTextRecognizer::modelCheckArgument) == 0)
-        return TesseractTextRecognizer::checkModel(QString::fromLocal8Bit(argv[2]));
     // Until the event loop runs, a termination signal has its default action and ends the process at once.
     traceStartup("main");
     tuneMemoryAllocatorForLargeLists();
@@ -111,4 +109,20 @@ int main(int argc, char **argv)
     QTimer::singleShot(0, &terminationSignals, &TerminationSignals::install);
     QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
     return QApplication::exec();
+}
+
+int main(int argc, char **argv)
+{
+    // Started again by itself to try a text recognition model with the engine: a process that may end on the model,
+    // and does nothing else.
+    if (argc == 3 && std::strcmp(argv[1], TesseractTextRecognizer::modelCheckArgument) == 0)
+        return TesseractTextRecognizer::checkModel(QString::fromLocal8Bit(argv[2]));
+    const int code = run(argc, argv);
+    // Everything the program made is gone but a recognition that did not stop in time: the process ends without the
+    // destruction of the static objects that it may still use.
+    if (TextRecognizer::isWorkLeftRunning()) {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    return code;
 }

@@ -1,6 +1,7 @@
 #include "VarnistoArchiveService.h"
 
 #include "Coding.h"
+#include "PlainFile.h"
 #include "SamePictureIndex.h"
 #include "StorageLogging.h"
 #include "TextUtilities.h"
@@ -101,35 +102,23 @@ bool openAsFile(QFile &file, FileDescriptor &fd)
 // or device put in the archive's place must not block or flood the import.
 Result<QByteArray> readArchiveFile(int archiveFd, const QString &name)
 {
-    FileDescriptor fd(::openat(archiveFd, nativePath(name).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (!fd.isValid())
-        return fail<QByteArray>(Error(Error::readFailed, name, qt_error_string(errno)));
-    struct stat status;
-    if (::fstat(fd.get(), &status) != 0)
-        return fail<QByteArray>(Error(Error::readFailed, name, qt_error_string(errno)));
-    if (S_ISDIR(status.st_mode))
+    auto data = PlainFile::read(archiveFd, name, VarnistoArchiveService::maximumArchiveFileSize);
+    if (data)
+        return std::move(data).value();
+    using PlainFile::Refusal;
+    switch (data.error().refusal) {
+    case Refusal::isFolder:
         return fail<QByteArray>(Error(Error::readFailed, name, qt_error_string(EISDIR)));
-    if (!S_ISREG(status.st_mode))
+    case Refusal::notRegular:
         return fail<QByteArray>(Error(Error::invalidFile, name, QStringLiteral("it is not a regular file")));
-    if (status.st_size > VarnistoArchiveService::maximumArchiveFileSize)
+    case Refusal::tooLarge:
         return fail<QByteArray>(Error(Error::fileTooLarge, name));
-    QFile file;
-    if (!openAsFile(file, fd))
-        return fail<QByteArray>(Error(Error::readFailed, name, file.errorString()));
-    QByteArray data;
-    data.reserve(qsizetype(status.st_size));
-    QByteArray chunk(1024 * 1024, Qt::Uninitialized);
-    while (true) {
-        const qint64 count = file.read(chunk.data(), chunk.size());
-        if (count < 0)
-            return fail<QByteArray>(Error(Error::readFailed, name, file.errorString()));
-        if (count == 0)
-            break;
-        if (data.size() + count > VarnistoArchiveService::maximumArchiveFileSize)
-            return fail<QByteArray>(Error(Error::fileTooLarge, name));
-        data.append(chunk.constData(), count);
+    case Refusal::cannotOpen:
+    case Refusal::cannotRead:
+    case Refusal::stopped:
+        break;
     }
-    return data;
+    return fail<QByteArray>(Error(Error::readFailed, name, qt_error_string(data.error().error)));
 }
 
 // The elements of a JSON array text, one object at a time, so that a large history never becomes one document

@@ -7,6 +7,7 @@
 #include "TextStructure.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFont>
 #include <QLinearGradient>
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <thread>
 
 #include <dlfcn.h>
 #include <sched.h>
@@ -643,6 +645,58 @@ TEST(TextRecognizer, AQuitStopsTheRunningRecognitionAndDropsTheWaitingOnes)
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_EQ(called, 0);
+}
+
+namespace {
+
+// Reads text without a look at the stop until it is let go, as an engine step that cannot be cut short (or a worker
+// that a busy machine gives no processor time) does.
+class HeldRecognizer final : public TextRecognizer
+{
+public:
+    ~HeldRecognizer() override { stopPendingWork(); }
+    std::atomic<bool> started = false;
+    std::atomic<bool> letGo = false;
+
+protected:
+    Expected<QStringList, QString> recognizeTextLines(const QImage &) override
+    {
+        started = true;
+        while (!letGo)
+            QThread::msleep(1);
+        return QStringList {QStringLiteral("late")};
+    }
+    Expected<QStringList, QString> readQRCodes(const QImage &) override { return QStringList(); }
+};
+
+} // namespace
+
+// At the program's end the running recognition is waited for no longer than the patience given, and nothing is called
+// back; once it has ended the recogniser goes as usual.
+TEST(TextRecognizer, TheQuitWaitsForARecognitionThatDoesNotStopNoLongerThanItsPatience)
+{
+    QObject context;
+    bool called = false;
+    auto recognizer = std::make_unique<HeldRecognizer>();
+    recognizer->recognizeAsync(imageWithLines({QStringLiteral("x")}), TextRecognizer::Text, &context,
+        [&](const TextRecognizer::Result &) { called = true; });
+    ASSERT_TRUE(waitUntil([&] { return recognizer->started.load(); }));
+    // Let go after a long while at the latest, so that a quit that waits for it fails rather than hangs.
+    std::thread letGoLate([&] {
+        for (int waited = 0; waited < 20000 && !recognizer->letGo; waited += 10)
+            QThread::msleep(10);
+        recognizer->letGo = true;
+    });
+    QElapsedTimer sinceQuit;
+    sinceQuit.start();
+    EXPECT_FALSE(recognizer->stopForQuit(std::chrono::milliseconds(200)));
+    EXPECT_GE(sinceQuit.elapsed(), 150);
+    recognizer->letGo = true;
+    letGoLate.join();
+    EXPECT_TRUE(recognizer->stopForQuit(std::chrono::seconds(20)));
+    recognizer.reset();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(called);
 }
 
 TEST(TextRecognizer, NoCallbackAfterItsContextIsGone)
