@@ -55,7 +55,8 @@ QString Failure::description() const
     return {};
 }
 
-Result read(int folder, const QString &path, qint64 maximumSize, const std::function<bool()> &stop)
+// Reads the first `wanted` bytes (all of them when it is negative) of a regular file of at most `maximumSize` bytes.
+Result readPart(int folder, const QString &path, qint64 maximumSize, qint64 wanted, const std::function<bool()> &stop)
 {
     // Opened without waiting: the open of a FIFO returns at once, and the look at what was opened refuses it.
     const Descriptor fd(::openat(folder, QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
@@ -71,7 +72,8 @@ Result read(int folder, const QString &path, qint64 maximumSize, const std::func
     if (status.st_size > maximumSize)
         return fail(Refusal::tooLarge);
     QByteArray data;
-    data.reserve(qsizetype(status.st_size));
+    const qint64 size = wanted < 0 ? qint64(status.st_size) : std::min<qint64>(wanted, status.st_size);
+    data.reserve(qsizetype(size));
     // A file that grows while it is read is read up to the limit and refused beyond it.
     constexpr qsizetype part = 1024 * 1024;
     QByteArray chunk(part, Qt::Uninitialized);
@@ -86,6 +88,10 @@ Result read(int folder, const QString &path, qint64 maximumSize, const std::func
         }
         if (count == 0)
             break;
+        if (wanted >= 0 && data.size() + count >= wanted) {
+            data.append(chunk.constData(), qsizetype(wanted - data.size()));
+            break;
+        }
         if (data.size() + count > maximumSize)
             return fail(Refusal::tooLarge);
         data.append(chunk.constData(), count);
@@ -93,9 +99,19 @@ Result read(int folder, const QString &path, qint64 maximumSize, const std::func
     return data;
 }
 
+Result read(int folder, const QString &path, qint64 maximumSize, const std::function<bool()> &stop)
+{
+    return readPart(folder, path, maximumSize, -1, stop);
+}
+
 Result read(const QString &path, qint64 maximumSize, const std::function<bool()> &stop)
 {
     return read(AT_FDCWD, path, maximumSize, stop);
+}
+
+Result readStart(const QString &path, qint64 maximumSize, qint64 wanted)
+{
+    return readPart(AT_FDCWD, path, maximumSize, wanted, {});
 }
 
 } // namespace PlainFile

@@ -43,5 +43,7 @@ using Result = Expected<QByteArray, Failure>;
 // of a large file.
 Result read(int folder, const QString &path, qint64 maximumSize, const std::function<bool()> &stop = {});
 Result read(const QString &path, qint64 maximumSize, const std::function<bool()> &stop = {});
+// The first `wanted` bytes of such a file (a picture's header), or all of it when it is shorter.
+Result readStart(const QString &path, qint64 maximumSize, qint64 wanted);
 
 } // namespace PlainFile

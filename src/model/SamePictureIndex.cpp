@@ -1,42 +1,29 @@
 #include "SamePictureIndex.h"
 
+#include "PlainFile.h"
+
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
 // A picture's header (its pixel size) lies within its first bytes.
 constexpr qint64 headerBytes = 64 * 1024;
 
-// The file's bytes, up to `limit` of them; nothing when it is no plain file within the size limit or cannot be read.
-// Opened without blocking, so that a FIFO or device never holds the caller.
-std::optional<QByteArray> readPictureFile(const QString &path, qint64 limit = SamePictureIndex::largestPictureFile)
+// The file's bytes, or its first `limit` of them; nothing when it is no plain file within the size limit or cannot
+// be read. Opened without blocking, so that a FIFO or device never holds the caller.
+std::optional<QByteArray> readPictureFile(const QString &path, qint64 limit = -1)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    const PlainFile::Result bytes = limit < 0 ? PlainFile::read(path, SamePictureIndex::largestPictureFile)
+                                              : PlainFile::readStart(path, SamePictureIndex::largestPictureFile, limit);
+    if (!bytes)
         return std::nullopt;
-    struct stat status;
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)
-        || status.st_size > SamePictureIndex::largestPictureFile) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    QByteArray bytes = file.read(std::min<qint64>(limit, status.st_size));
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return bytes;
+    return *bytes;
 }
 
 QByteArray digestOf(const QByteArray &bytes)
