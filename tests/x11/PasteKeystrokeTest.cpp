@@ -107,6 +107,28 @@ TEST_F(PasteKeystrokeTest, APasteWhileTheWindowManagerHoldsTheFocusGoesToTheReme
     EXPECT_TRUE(waitUntil([&] { return receiver.text() == QStringLiteral("arrived"); })) << qPrintable(receiver.text());
 }
 
+// Between the window that had the focus and the next one, the window manager parks the focus on a window of its own
+// for a moment (openbox does so when a window goes, before it hands the focus on). A paste asked for then, with no
+// window of ours opened before it (the paste-next hot key), waits for the window that takes the focus: keys posted
+// meanwhile would go to no application.
+TEST_F(PasteKeystrokeTest, APasteWhileNoApplicationHasTheFocusWaitsForTheWindowThatTakesIt)
+{
+    const auto supportWindow = commandOutput(QStringLiteral("sh"),
+        {QStringLiteral("-c"), QStringLiteral("xprop -root -notype _NET_SUPPORTING_WM_CHECK | grep -o '0x[0-9a-f]*'")});
+    ASSERT_TRUE(supportWindow && !supportWindow->isEmpty());
+    X11KeyPoster poster(nullptr, 10s);
+    PasteService service(pasteboard, poster, scheduler);
+    ASSERT_EQ(xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), *supportWindow}), 0);
+
+    ASSERT_TRUE(service.paste(textItem(QStringLiteral("arrived")), PasteVariant::standard));
+    auto *connection = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    QTimer::singleShot(300, &receiver, [&] {
+        xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, receiver.winId(), XCB_CURRENT_TIME);
+        xcb_flush(connection);
+    });
+    EXPECT_TRUE(waitUntil([&] { return receiver.text() == QStringLiteral("arrived"); })) << qPrintable(receiver.text());
+}
+
 // A pinned window stays open after a paste: when the user clicks it again and pastes once more, the keys still go
 // to the window the user works in, not to ours.
 TEST_F(PasteKeystrokeTest, ASecondPasteFromAWindowThatStayedOpenGoesToTheSameTarget)

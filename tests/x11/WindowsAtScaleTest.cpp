@@ -246,10 +246,12 @@ void checkTheHistory(const Look &look, QWidget &receiver)
     EXPECT_TRUE(
         waitUntil([&] { return (past = windowsPastTheScreen(varnisto.process().processId())).isEmpty(); }, 2000))
         << past.join(u' ').toStdString();
-    // One column of titles beside the item's menu, not columns over the whole screen with the last one cut off.
+    // One column of titles beside the item's menu, not columns over the whole screen with the last one cut off, once
+    // the submenu has settled: on a busy machine its window may show before its last layout.
     for (const QString &submenu : visibleWindowsOf(varnisto.process().processId())) {
         if (!withMenu.contains(submenu)) {
-            EXPECT_LT(ownGeometry(submenu).width(), screen().width() / 2) << "columns";
+            EXPECT_TRUE(waitUntil([&] { return ownGeometry(submenu).width() < screen().width() / 2; }))
+                << "columns: " << ownGeometry(submenu).width() << " of " << screen().width();
         }
     }
     saveScreenshot(screen(), pictureName(u"transform-menu"_qs, look.name));

@@ -195,7 +195,14 @@ void X11KeyPoster::startBatch()
 {
     // The keyboard map is read again for every batch: the layout may have changed since the last one.
     m_keyboard = std::make_unique<X11KeyboardMap>(m_connection);
+    m_batchStartedAt = m_clock.elapsed();
+    m_state = State::waiting;
+    chooseTarget();
+    step();
+}
 
+void X11KeyPoster::chooseTarget()
+{
     // While one of our windows (or none) is active, the keys are meant for the window that was active before it.
     const quint32 active = activeWindow();
     m_target = active;
@@ -205,20 +212,23 @@ void X11KeyPoster::startBatch()
                         << focusWindow();
     if (m_target && !focusIsIn(m_target))
         activate(m_target);
+    // Under a window manager the focus rests on no application only while it hands the focus on (from a window
+    // that went, or to one it has just been asked to activate): keys posted then are lost. They wait for the window
+    // that takes it.
+    m_awaitingFocus = !m_target && hasWindowManager();
     m_pasteWindow = m_target ? m_target : focusWindow();
     const auto [instanceName, className] = windowClassOf(m_pasteWindow);
     m_targetPasteKeystroke = pasteKeystrokeForWindowClass(instanceName, className);
     m_pasteApplication = QString::number(m_pasteWindow & ~m_resourceIdMask) + QLatin1Char('/') + className;
-    m_batchStartedAt = m_clock.elapsed();
-    m_state = State::waiting;
-    step();
 }
 
 void X11KeyPoster::step()
 {
     const qint64 now = m_clock.elapsed();
     if (m_state == State::waiting) {
-        const bool focused = !m_target || focusIsIn(m_target);
+        if (m_awaitingFocus && activeWindow())
+            chooseTarget();
+        const bool focused = m_target ? focusIsIn(m_target) : !m_awaitingFocus;
         const bool keysReleased = !anyKeyDown();
         const bool late = now - m_batchStartedAt >= m_waitLimit.count();
         const bool answered = clipboardAnswered(m_queue.first(), now);

@@ -25,11 +25,12 @@ struct xcb_connection_t;
 // A press first goes to the paste target (see KeyPoster): when that window does not have the input focus it is
 // activated (a _NET_ACTIVE_WINDOW request, or XSetInputFocus without a window manager), and the press waits until
 // the window has the focus and the user has let go of every key, so that the modifiers of the hot key or of the
-// history window's Return do not mix into the posted keys. After the wait limit it posts anyway, releasing the
-// modifier keys still held. The modifier flags become X modifiers as the hot keys do ("cmd" is Ctrl). Ctrl+V
-// becomes the paste keys of the target's window class (PasteKeystroke): Ctrl+Shift+V for most terminal emulators,
-// Shift+Insert for xterm and its kin, which paste the primary selection: for them the clipboard's text is offered
-// as the primary selection too when Ctrl+V is asked for; Shift+Insert for Emacs, whose Shift+Insert yanks the
+// history window's Return do not mix into the posted keys. When no application has the focus under a window manager
+// (it is handing the focus on), the press waits for the window that takes it. After the wait limit it posts anyway,
+// releasing the modifier keys still held. The modifier flags become X modifiers as the hot keys do ("cmd" is Ctrl).
+// Ctrl+V becomes the paste keys of the target's window class (PasteKeystroke): Ctrl+Shift+V for most terminal
+// emulators, Shift+Insert for xterm and its kin, which paste the primary selection: for them the clipboard's text is
+// offered as the primary selection too when Ctrl+V is asked for; Shift+Insert for Emacs, whose Shift+Insert yanks the
 // clipboard. Our own hot-key grabs of the posted combination are lifted while it is posted.
 //
 // A paste of the clipboard also waits, briefly, until the target's application has asked us about the clipboard we
@@ -67,6 +68,8 @@ private:
     enum class State { idle, waiting, posting };
 
     void startBatch();
+    // Picks the window the batch's keys go to, activates it when it lacks the focus, and looks up how it pastes.
+    void chooseTarget();
     void step();
     void post(const Pending &press);
 
@@ -111,6 +114,8 @@ private:
     State m_state = State::idle;
     quint32 m_remembered = 0;
     quint32 m_target = 0;
+    // No application had the focus when the batch began: the batch waits for one to take it.
+    bool m_awaitingFocus = false;
     PasteKeystroke m_targetPasteKeystroke = PasteKeystroke::controlV;
     // The window the batch's keys go to (the target, or the focused window), and its application: its X client and
     // window class.
