@@ -268,6 +268,39 @@ TEST(HistoryTableModel, InsertedAndRemovedRowRangesFindOneRunInAndOneFurtherDown
             << c.oldRows.join(u' ').toStdString() << " -> " << c.newRows.join(u' ').toStdString();
 }
 
+TEST(HistoryTableModel, ReplacedRowRangesFindOneShortRunReplacedInPlace)
+{
+    struct Case
+    {
+        QStringList oldRows;
+        QStringList newRows;
+        std::optional<std::pair<std::pair<int, int>, std::pair<int, int>>> change; // new rows in, old rows out
+        qsizetype longestRun = 3;
+    };
+    const QList<Case> cases = {
+        // The item at the top under the favourites copied again as another item, and the same opening today's section.
+        {{u"# Favorites"_qs, u"F"_qs, u"# Today"_qs, u"A"_qs, u"B"_qs},
+            {u"# Favorites"_qs, u"F"_qs, u"# Today"_qs, u"N"_qs, u"B"_qs}, std::pair(std::pair(3, 3), std::pair(3, 3))},
+        {{u"# Yesterday"_qs, u"A"_qs, u"B"_qs}, {u"# Today"_qs, u"N"_qs, u"# Yesterday"_qs, u"B"_qs},
+            std::pair(std::pair(0, 2), std::pair(0, 1))},
+        // Runs of other lengths at either end of the list.
+        {{u"A"_qs, u"B"_qs, u"C"_qs}, {u"X"_qs, u"Y"_qs, u"C"_qs}, std::pair(std::pair(0, 1), std::pair(0, 1))},
+        {{u"A"_qs, u"B"_qs}, {u"A"_qs, u"X"_qs, u"Y"_qs}, std::pair(std::pair(1, 2), std::pair(1, 1))},
+        // Not a replacement: the same rows, only rows put in or taken out, runs longer than allowed, two runs apart.
+        {{u"A"_qs, u"B"_qs}, {u"A"_qs, u"B"_qs}, std::nullopt},
+        {{u"A"_qs, u"B"_qs}, {u"N"_qs, u"A"_qs, u"B"_qs}, std::nullopt},
+        {{u"A"_qs, u"B"_qs, u"C"_qs}, {u"A"_qs, u"C"_qs}, std::nullopt},
+        {{u"A"_qs, u"B"_qs, u"C"_qs, u"D"_qs}, {u"X"_qs, u"Y"_qs, u"Z"_qs, u"D"_qs}, std::nullopt, 2},
+        {{u"A"_qs, u"B"_qs, u"C"_qs, u"D"_qs, u"E"_qs}, {u"X"_qs, u"B"_qs, u"C"_qs, u"D"_qs, u"Y"_qs}, std::nullopt},
+        {{u"A"_qs, u"B"_qs, u"C"_qs, u"D"_qs, u"E"_qs}, {u"X"_qs, u"B"_qs, u"C"_qs, u"D"_qs, u"Y"_qs},
+            std::pair(std::pair(0, 4), std::pair(0, 4)), 5},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(HistoryTableModel::replacedRowRanges(rows(c.oldRows), rows(c.newRows), c.longestRun), c.change)
+            << c.oldRows.join(u' ').toStdString() << " -> " << c.newRows.join(u' ').toStdString() << " within "
+            << c.longestRun;
+}
+
 namespace {
 
 // What Qt's model tester found wrong with the model it watches, while it lives.
@@ -464,6 +497,35 @@ std::string rowHeightFaults(ListHarness &h)
         top = rect.bottom() + 1;
     }
     return found.join(u'|').toStdString();
+}
+
+TEST(History, TheTopItemCopiedAgainAsAnotherItemIsReplacedInPlace)
+{
+    ListHarness h;
+    const ModelChecks checks(h.list.tableView().model());
+    h.model.setItems({textItem(1, u"one"_qs, at(0, 9)), textItem(2, u"two"_qs, at(1, 9))});
+    h.update();
+    h.list.show();
+    QCoreApplication::processEvents();
+    QSignalSpy removals(h.list.tableView().model(), &QAbstractItemModel::rowsRemoved);
+    QSignalSpy insertions(h.list.tableView().model(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy reloads(h.list.tableView().model(), &QAbstractItemModel::modelReset);
+
+    // The same text copied again comes in as another item, which takes the place of the one it repeats.
+    h.model.upsertItem(textItem(3, u"one"_qs, at(0, 10)));
+    h.update();
+    EXPECT_EQ(describe(h.list), QStringList({u"# Today"_qs, u"one"_qs, u"# Yesterday"_qs, u"two"_qs}));
+    EXPECT_EQ(h.list.itemAtRow(1)->id, textItem(3, {}, {}).id);
+    EXPECT_EQ(reloads.size(), 0);
+    ASSERT_EQ(removals.size(), 1);
+    EXPECT_EQ(removals.at(0).at(1).toInt(), 1);
+    EXPECT_EQ(removals.at(0).at(2).toInt(), 1);
+    ASSERT_EQ(insertions.size(), 1);
+    EXPECT_EQ(insertions.at(0).at(1).toInt(), 1);
+    EXPECT_EQ(insertions.at(0).at(2).toInt(), 1);
+    EXPECT_EQ(h.selectedTexts(), QStringList({u"one"_qs}));
+    EXPECT_EQ(rowHeightFaults(h), "");
+    EXPECT_TRUE(ModelChecks::failures().isEmpty()) << ModelChecks::failures().join(u'\n').toStdString();
 }
 
 // Where each row lies, laid out as it is now: "top+height" per row.
