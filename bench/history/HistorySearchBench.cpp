@@ -222,6 +222,27 @@ BENCHMARK(BM_SearchFromWholeHistoryRowsWorkedOutAhead)
     ->ArgsProduct({{5000, 100000}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
+// A search emptied again (Escape), from a list that shows its results (not timed): the model's order without the
+// search given back, and the list widened to the whole history and laid out, as before it paints.
+void BM_SearchClearedToWholeHistory(benchmark::State &state)
+{
+    static const QStringList queries = {u"ka"_qs, u"ka lo mi"_qs};
+    const QString query = queries.at(state.range(1));
+    state.SetLabel(query.toStdString());
+    ShownHistory history(int(state.range(0)));
+    qsizetype shown = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        history.model.setSearchQuery(query);
+        history.showSearch();
+        state.ResumeTiming();
+        history.model.setSearchQuery(QString());
+        shown = history.showSearch();
+    }
+    state.counters["items shown"] = double(shown);
+}
+BENCHMARK(BM_SearchClearedToWholeHistory)->ArgsProduct({{5000, 100000}, {0, 1}})->Unit(benchmark::kMillisecond);
+
 // The model's share of it: the history narrowed by the search text, typed over the whole history shown.
 void BM_SearchFilter(benchmark::State &state)
 {

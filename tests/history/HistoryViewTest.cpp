@@ -1075,6 +1075,44 @@ TEST(History, LaysOutAPicturesRowAgainWhenItsSizeComes)
     EXPECT_EQ(reset.size(), 0);
 }
 
+// A search that finds a few items of a long list takes the other rows out in place; when it is emptied again they
+// come back with the heights they had, also those measured far from the top, and are not guessed again.
+TEST(History, ASearchThatFindsFewItemsGivesTheRowsBackWithTheirHeights)
+{
+    ListHarness h;
+    QList<ClipboardItem> items;
+    for (int n = 0; n < 3 * History::wholeMeasuredRowCount; ++n) {
+        const QString text
+            = n == 7 || n == 900 ? u"found it"_qs : QStringLiteral("item %1 %2").arg(n).arg(QString(60, u'W'));
+        items.append(textItem(n, text, at(0, 12).addSecs(-n)));
+    }
+    h.model.setItems(items);
+    h.list.show();
+    h.update();
+    for (int turn = 0; turn < 3; ++turn)
+        QCoreApplication::processEvents();
+    // Scrolled to the end and back: the last rows are measured.
+    HistoryTableView &view = h.list.tableView();
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    view.verticalScrollBar()->setValue(0);
+    QCoreApplication::processEvents();
+    const int lastRow = int(h.list.tableRows().size()) - 1;
+    ASSERT_FALSE(h.list.tableModel().rowHeights().isGuess(lastRow));
+    const QStringList before = rowRects(h.list);
+
+    QSignalSpy removals(view.model(), &QAbstractItemModel::rowsRemoved);
+    h.model.setSearchQuery(u"found"_qs);
+    h.update();
+    ASSERT_EQ(describe(h.list), QStringList({u"# Today"_qs, u"found it"_qs, u"found it"_qs}));
+    EXPECT_FALSE(removals.isEmpty());
+    h.model.setSearchQuery(QString());
+    h.update();
+    ASSERT_EQ(h.list.tableRows().size(), lastRow + 1);
+    EXPECT_FALSE(h.list.tableModel().rowHeights().isGuess(lastRow));
+    EXPECT_EQ(rowRects(h.list), before);
+}
+
 TEST(History, ALongListMeasuresTheRowsItShows)
 {
     // Rows of wide letters are guessed lower than they are, so a row laid out at its guess shows cut.
