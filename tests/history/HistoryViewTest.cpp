@@ -1075,6 +1075,17 @@ TEST(History, LaysOutAPicturesRowAgainWhenItsSizeComes)
     EXPECT_EQ(reset.size(), 0);
 }
 
+// The model given the items and the list shown with them, scrolled to its first item, which it does two turns of the
+// event loop after the update.
+void showAtItsTop(ListHarness &h, const QList<ClipboardItem> &items)
+{
+    h.model.setItems(items);
+    h.list.show();
+    h.update();
+    for (int turn = 0; turn < 3; ++turn)
+        QCoreApplication::processEvents();
+}
+
 // A search that finds a few items of a long list takes the other rows out in place; when it is emptied again they
 // come back with the heights they had, also those measured far from the top, and are not guessed again.
 TEST(History, ASearchThatFindsFewItemsGivesTheRowsBackWithTheirHeights)
@@ -1086,11 +1097,7 @@ TEST(History, ASearchThatFindsFewItemsGivesTheRowsBackWithTheirHeights)
             = n == 7 || n == 900 ? u"found it"_qs : QStringLiteral("item %1 %2").arg(n).arg(QString(60, u'W'));
         items.append(textItem(n, text, at(0, 12).addSecs(-n)));
     }
-    h.model.setItems(items);
-    h.list.show();
-    h.update();
-    for (int turn = 0; turn < 3; ++turn)
-        QCoreApplication::processEvents();
+    showAtItsTop(h, items);
     // Scrolled to the end and back: the last rows are measured.
     HistoryTableView &view = h.list.tableView();
     view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
@@ -1120,12 +1127,7 @@ TEST(History, ALongListMeasuresTheRowsItShows)
     QList<ClipboardItem> items;
     for (int n = 0; n < 3 * History::wholeMeasuredRowCount; ++n)
         items.append(textItem(n, QString(40, u'W'), at(0, 12).addSecs(-n)));
-    h.model.setItems(items);
-    h.list.show();
-    h.update();
-    // The list scrolls to its new first item two turns of the event loop later.
-    for (int turn = 0; turn < 3; ++turn)
-        QCoreApplication::processEvents();
+    showAtItsTop(h, items);
     HistoryTableView &view = h.list.tableView();
     const auto expectVisibleRowsMeasured = [&](const char *where) {
         const QList<int> rows = view.rowsInVisibleRect();
