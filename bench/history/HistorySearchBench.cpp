@@ -174,15 +174,23 @@ void BM_DebouncedSearchWorkedOutAhead(benchmark::State &state)
 }
 BENCHMARK(BM_DebouncedSearchWorkedOutAhead)->Arg(5000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// The benchmark's search text, by its second argument: one that many items hold, and one that few hold. It labels the
+// figures.
+QString labelledQuery(benchmark::State &state)
+{
+    static const QStringList queries = {u"ka"_qs, u"ka lo mi"_qs};
+    const QString query = queries.at(state.range(1));
+    state.SetLabel(query.toStdString());
+    return query;
+}
+
 // The search as the window takes it from a list that shows the whole history: worked out ahead while the wait
 // runs, then handed over and the list rebuilt from it (timed); then the search emptied again, as the user does
 // before the next search (not timed). A text many items hold, and one that few hold. Worked out ahead by the model
 // alone, or by the model and the list, which then takes the rows and heights it worked out for the search.
 void searchFromWholeHistory(benchmark::State &state, bool rowsAhead)
 {
-    static const QStringList queries = {u"ka"_qs, u"ka lo mi"_qs};
-    const QString query = queries.at(state.range(1));
-    state.SetLabel(query.toStdString());
+    const QString query = labelledQuery(state);
     ShownHistory history(int(state.range(0)));
     qsizetype shown = 0;
     for (auto _ : state) {
@@ -221,6 +229,25 @@ void BM_SearchFromWholeHistoryRowsWorkedOutAhead(benchmark::State &state)
 BENCHMARK(BM_SearchFromWholeHistoryRowsWorkedOutAhead)
     ->ArgsProduct({{5000, 100000}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
+
+// A search emptied again (Escape), from a list that shows its results (not timed): the model's order without the
+// search given back, and the list widened to the whole history and laid out, as before it paints.
+void BM_SearchClearedToWholeHistory(benchmark::State &state)
+{
+    const QString query = labelledQuery(state);
+    ShownHistory history(int(state.range(0)));
+    qsizetype shown = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        history.model.setSearchQuery(query);
+        history.showSearch();
+        state.ResumeTiming();
+        history.model.setSearchQuery(QString());
+        shown = history.showSearch();
+    }
+    state.counters["items shown"] = double(shown);
+}
+BENCHMARK(BM_SearchClearedToWholeHistory)->ArgsProduct({{5000, 100000}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 // The model's share of it: the history narrowed by the search text, typed over the whole history shown.
 void BM_SearchFilter(benchmark::State &state)

@@ -5,9 +5,10 @@
 // it (untimed). Opening positions: at the mouse pointer, at the text caret, and at the caret when the accessibility
 // peer never answers (the window then waits out its 200 ms budget and opens in the middle of the front window). A
 // capture is timed from the coordinator taking it in to the list rebuilt and painted; and the hot key after five
-// captures while the window was hidden, which the list takes as it opens. An arrow key (Down, then Up,
-// by turns) is timed from the key press handed to the window's focus widget, through the selection written to the
-// model and everything queued on its way, to the list painted.
+// captures while the window was hidden, which the list takes as it opens. A link's page preview that comes after its
+// copy is timed the same way, from the model taking it in. An arrow key (Down, then Up, by turns) is timed from the key
+// press handed to the window's focus widget, through the selection written to the model and everything queued on its
+// way, to the list painted.
 
 #include "AppDelegate.h"
 #include "AppDelegateProbe.h"
@@ -209,6 +210,62 @@ void BM_CaptureWhileOpenToPaintedList(benchmark::State &state)
     state.counters["rows"] = double(controller.list().tableRows().size());
 }
 
+// A link copied while the window is open (not timed), and then its page's preview, as the link-preview requests hand
+// it to the model: timed from the model taking it in (with the slots that wakes at once, paste-next keeping the order
+// it walks among them, since the copy reset it) to the list rebuilt and painted.
+void BM_LinkPreviewWhileOpenToPaintedList(benchmark::State &state)
+{
+    Program program(Opening::mouse, int(state.range(0)));
+    FloatingHistoryWindow &window = program.window();
+    if (!showUntilFocused(program, window)) {
+        state.SkipWithError("the window did not take the focus");
+        return;
+    }
+    AppModel &model = AppDelegateProbe::model(*program.delegate);
+    HistoryContentViewController &controller = WindowProbe::contentViewController(window);
+    QWidget *viewport = controller.list().tableView().viewport();
+    const auto untilReloaded = [&](int reloads) {
+        while (WindowProbe::reloadCount(controller) == reloads)
+            QCoreApplication::processEvents();
+    };
+    int n = 0;
+    double updateMs = 0;
+    double rebuildMs = 0;
+    double paintMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ClipboardItem link;
+        link.id = QUuid::createUuid();
+        link.kind = ClipboardKind::link;
+        link.text = QStringLiteral("https://example.org/page/%1").arg(++n);
+        link.copiedAt = link.firstCopiedAt = QDateTime::currentDateTimeUtc();
+        link = link.refreshingSearchText({});
+        int reloads = WindowProbe::reloadCount(controller);
+        AppDelegateProbe::coordinator(*program.delegate).pasteboardMonitorDidCapture(link, {});
+        untilReloaded(reloads);
+        viewport->repaint();
+        link.mutableExtras().linkPreviewDetails = LinkPreviewDetails {*link.text, QStringLiteral("Page %1").arg(n),
+            QStringLiteral("What the page is about"), std::nullopt, std::nullopt, QDateTime::currentDateTimeUtc()};
+        link = link.refreshingSearchText({});
+        state.ResumeTiming();
+        reloads = WindowProbe::reloadCount(controller);
+        QElapsedTimer phase;
+        phase.start();
+        model.applyItemUpdates({link});
+        updateMs += phase.nsecsElapsed() / 1e6;
+        phase.restart();
+        untilReloaded(reloads);
+        rebuildMs += phase.nsecsElapsed() / 1e6;
+        phase.restart();
+        viewport->repaint();
+        paintMs += phase.nsecsElapsed() / 1e6;
+    }
+    const double iterations = double(state.iterations());
+    state.counters["update_ms"] = updateMs / iterations;
+    state.counters["rebuild_ms"] = rebuildMs / iterations;
+    state.counters["paint_ms"] = paintMs / iterations;
+}
+
 void BM_ArrowKeyToPaintedList(benchmark::State &state)
 {
     const int itemCount = int(state.range(0));
@@ -267,6 +324,11 @@ BENCHMARK(BM_HotKeyAfterCapturesWhileHidden)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);
 BENCHMARK(BM_CaptureWhileOpenToPaintedList)
+    ->Arg(defaultItemCount)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(50);
+BENCHMARK(BM_LinkPreviewWhileOpenToPaintedList)
     ->Arg(defaultItemCount)
     ->Arg(100'000)
     ->Unit(benchmark::kMillisecond)

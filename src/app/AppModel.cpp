@@ -390,11 +390,6 @@ std::strong_ordering AppModel::compareForSort(const ClipboardItem &a, const Clip
     return m_order.currentOrder().compareForSort(HistoryVisibleOrder::sortKey(a), HistoryVisibleOrder::sortKey(b));
 }
 
-std::strong_ordering AppModel::compareCopySequence(const ClipboardItem &a, const ClipboardItem &b) const
-{
-    return HistoryOrder::compareCopySequence(HistoryVisibleOrder::sortKey(a), HistoryVisibleOrder::sortKey(b));
-}
-
 QList<HistorySourceApplication> AppModel::sourceApplications() const
 {
     return m_index.sourceApplications(

@@ -171,7 +171,6 @@ public:
     bool sortsBefore(const ClipboardItem &a, const ClipboardItem &b) const;
     // Less is ascending (a's value below b's), greater descending.
     std::strong_ordering compareForSort(const ClipboardItem &a, const ClipboardItem &b) const;
-    std::strong_ordering compareCopySequence(const ClipboardItem &a, const ClipboardItem &b) const;
 
     // Where an item holds only the start of its text (ClipboardItem::isTextBounded), a search reads the whole search
     // text from the store through this; it answers whether the text contains the folded query, or nothing when it

@@ -173,15 +173,21 @@ void PasteCommands::keepPasteNextOrder()
 {
     if (m_pasteNextOrder || m_resetFollows)
         return;
+    // Read from the top of the list until `keptWalk` candidates past the paste-next position (or the top, when the
+    // list does not show it), without reading the rest of a long history.
     const bool skipsFavorites = m_model.preferences().pinFavoritesToTop;
-    const std::vector<const ClipboardItem *> visible = m_model.visibleItems();
-    QList<QUuid> order;
-    order.reserve(qsizetype(visible.size()));
-    for (const ClipboardItem *item : visible) {
-        if (!skipsFavorites || !item->isFavorite)
-            order.append(item->id);
-    }
-    m_pasteNextOrder = std::move(order);
+    KeptOrder kept;
+    qsizetype end = keptWalk;
+    const ClipboardItem *last = m_model.firstVisibleItem([&](const ClipboardItem &item) {
+        if (skipsFavorites && item.isFavorite)
+            return false;
+        if (m_pasteNextItemID && item.id == *m_pasteNextItemID)
+            end = kept.ids.size() + keptWalk;
+        kept.ids.append(item.id);
+        return kept.ids.size() >= end;
+    });
+    kept.isWhole = !last;
+    m_pasteNextOrder = std::move(kept);
 }
 
 std::optional<ClipboardItem> PasteCommands::pasteNextTarget(const QList<ClipboardItem> &candidates) const
@@ -214,17 +220,24 @@ std::optional<QUuid> PasteCommands::itemIDAfter(const QUuid &id, const QList<Cli
     if (!candidateIDs.contains(id))
         return std::nullopt;
     QList<QUuid> order;
-    for (const QUuid &ordered : m_pasteNextOrder ? *m_pasteNextOrder : QList<QUuid>()) {
-        if (candidateIDs.contains(ordered))
-            order.append(ordered);
-    }
-    if (!order.contains(id)) {
-        order.clear();
-        for (const ClipboardItem &candidate : candidates)
-            order.append(candidate.id);
+    if (m_pasteNextOrder) {
+        for (const QUuid &ordered : m_pasteNextOrder->ids) {
+            if (candidateIDs.contains(ordered))
+                order.append(ordered);
+        }
     }
     const qsizetype position = order.indexOf(id);
-    return order.at((position + 1) % order.size());
+    if (position >= 0 && (position + 1 < order.size() || m_pasteNextOrder->isWhole))
+        return order.at((position + 1) % order.size());
+    // Not in that order, or past the start of it that was kept: the candidate after it as the list shows them now,
+    // which keeps the order of the candidates not pasted since. At the end the walk goes back to the top of the order
+    // it walks.
+    qsizetype current = 0;
+    while (candidates.at(current).id != id)
+        ++current;
+    if (current + 1 == candidates.size() && m_pasteNextOrder && !m_pasteNextOrder->isWhole && !order.isEmpty())
+        return order.first();
+    return candidates.at((current + 1) % candidates.size()).id;
 }
 
 void PasteCommands::pasteNext(std::optional<PasteVariant> variant)

@@ -70,6 +70,9 @@ public:
     private:
         PasteCommands &m_commands;
     };
+    // How many candidates past the paste-next position the walk keeps of the order it walks, when the list is about to
+    // change its order (see m_pasteNextOrder).
+    static constexpr qsizetype keptWalk = 512;
     // Makes the item the whole selection of the model (nothing: no selection).
     static void selectSingleItem(AppModel &model, const std::optional<QUuid> &id);
 
@@ -106,7 +109,15 @@ private:
     // The order of the paste-next candidates when the position was last reset; paste-next walks it, so that a
     // pasted item moving to the top does not change which item comes next. Nothing while the list still shows the
     // candidates in that order (only removals since): the model's order is that order then, and a reset, which
-    // every capture makes, copies nothing. It is copied when the list's order is about to change otherwise.
-    std::optional<QList<QUuid>> m_pasteNextOrder = QList<QUuid>();
+    // every capture makes, copies nothing. It is copied when the list's order is about to change otherwise: its
+    // start, as far as a walk from the paste-next position goes within `keptWalk` items, so that an update of a long
+    // history copies no more than that. Past its end the walk goes on as the list shows the items now, which keeps
+    // the order of those the walk has not pasted.
+    struct KeptOrder
+    {
+        QList<QUuid> ids;
+        bool isWhole = true; // the whole order, not only its start
+    };
+    std::optional<KeptOrder> m_pasteNextOrder = KeptOrder();
     bool m_resetFollows = false; // the changes being made end with a reset
 };

@@ -120,6 +120,27 @@ TEST(Paste, PasteNextWalksTheListAndWraps)
             {QStringLiteral("item 3"), QStringLiteral("item 2"), QStringLiteral("item 1"), QStringLiteral("item 3")}));
 }
 
+// A walk longer than the start of the order paste-next keeps when the list changes its order (each paste moves its
+// item to the top) goes on in the order it started with, and wraps to its top.
+TEST(Paste, PasteNextWalksALongListInItsOrderAndWraps)
+{
+    CoordinatorHarness h;
+    h.storeOnboardedPreferences([](AppPreferences &p) { p.hideOnFocusLoss = false; });
+    const int count = int(PasteCommands::keptWalk) + 3;
+    h.storeItems(testItems(count));
+    h.coordinator->start();
+    h.coordinator->showHistoryWindow(false, false);
+    QList<int> pasted;
+    QList<int> expected;
+    for (int press = 0; press < count + 2; ++press) {
+        h.clock.advance(1000);
+        ASSERT_TRUE(h.pressHotKey(h.model.preferences().pasteNextShortcut));
+        pasted.append(pastedText(h.pasteboard)->section(u' ', 1).toInt());
+        expected.append(press < count ? count - press : 2 * count - press);
+    }
+    EXPECT_EQ(pasted, expected);
+}
+
 TEST(Paste, PasteNextLeavesFavouritesOutWhileTheyArePinned)
 {
     CoordinatorHarness h;

@@ -268,6 +268,39 @@ TEST(HistoryTableModel, InsertedAndRemovedRowRangesFindOneRunInAndOneFurtherDown
             << c.oldRows.join(u' ').toStdString() << " -> " << c.newRows.join(u' ').toStdString();
 }
 
+TEST(HistoryTableModel, ReplacedRowRangesFindOneShortRunReplacedInPlace)
+{
+    struct Case
+    {
+        QStringList oldRows;
+        QStringList newRows;
+        std::optional<std::pair<std::pair<int, int>, std::pair<int, int>>> change; // new rows in, old rows out
+        qsizetype longestRun = 3;
+    };
+    const QList<Case> cases = {
+        // The item at the top under the favourites copied again as another item, and the same opening today's section.
+        {{u"# Favorites"_qs, u"F"_qs, u"# Today"_qs, u"A"_qs, u"B"_qs},
+            {u"# Favorites"_qs, u"F"_qs, u"# Today"_qs, u"N"_qs, u"B"_qs}, std::pair(std::pair(3, 3), std::pair(3, 3))},
+        {{u"# Yesterday"_qs, u"A"_qs, u"B"_qs}, {u"# Today"_qs, u"N"_qs, u"# Yesterday"_qs, u"B"_qs},
+            std::pair(std::pair(0, 2), std::pair(0, 1))},
+        // Runs of other lengths at either end of the list.
+        {{u"A"_qs, u"B"_qs, u"C"_qs}, {u"X"_qs, u"Y"_qs, u"C"_qs}, std::pair(std::pair(0, 1), std::pair(0, 1))},
+        {{u"A"_qs, u"B"_qs}, {u"A"_qs, u"X"_qs, u"Y"_qs}, std::pair(std::pair(1, 2), std::pair(1, 1))},
+        // Not a replacement: the same rows, only rows put in or taken out, runs longer than allowed, two runs apart.
+        {{u"A"_qs, u"B"_qs}, {u"A"_qs, u"B"_qs}, std::nullopt},
+        {{u"A"_qs, u"B"_qs}, {u"N"_qs, u"A"_qs, u"B"_qs}, std::nullopt},
+        {{u"A"_qs, u"B"_qs, u"C"_qs}, {u"A"_qs, u"C"_qs}, std::nullopt},
+        {{u"A"_qs, u"B"_qs, u"C"_qs, u"D"_qs}, {u"X"_qs, u"Y"_qs, u"Z"_qs, u"D"_qs}, std::nullopt, 2},
+        {{u"A"_qs, u"B"_qs, u"C"_qs, u"D"_qs, u"E"_qs}, {u"X"_qs, u"B"_qs, u"C"_qs, u"D"_qs, u"Y"_qs}, std::nullopt},
+        {{u"A"_qs, u"B"_qs, u"C"_qs, u"D"_qs, u"E"_qs}, {u"X"_qs, u"B"_qs, u"C"_qs, u"D"_qs, u"Y"_qs},
+            std::pair(std::pair(0, 4), std::pair(0, 4)), 5},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(HistoryTableModel::replacedRowRanges(rows(c.oldRows), rows(c.newRows), c.longestRun), c.change)
+            << c.oldRows.join(u' ').toStdString() << " -> " << c.newRows.join(u' ').toStdString() << " within "
+            << c.longestRun;
+}
+
 namespace {
 
 // What Qt's model tester found wrong with the model it watches, while it lives.
@@ -464,6 +497,35 @@ std::string rowHeightFaults(ListHarness &h)
         top = rect.bottom() + 1;
     }
     return found.join(u'|').toStdString();
+}
+
+TEST(History, TheTopItemCopiedAgainAsAnotherItemIsReplacedInPlace)
+{
+    ListHarness h;
+    const ModelChecks checks(h.list.tableView().model());
+    h.model.setItems({textItem(1, u"one"_qs, at(0, 9)), textItem(2, u"two"_qs, at(1, 9))});
+    h.update();
+    h.list.show();
+    QCoreApplication::processEvents();
+    QSignalSpy removals(h.list.tableView().model(), &QAbstractItemModel::rowsRemoved);
+    QSignalSpy insertions(h.list.tableView().model(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy reloads(h.list.tableView().model(), &QAbstractItemModel::modelReset);
+
+    // The same text copied again comes in as another item, which takes the place of the one it repeats.
+    h.model.upsertItem(textItem(3, u"one"_qs, at(0, 10)));
+    h.update();
+    EXPECT_EQ(describe(h.list), QStringList({u"# Today"_qs, u"one"_qs, u"# Yesterday"_qs, u"two"_qs}));
+    EXPECT_EQ(h.list.itemAtRow(1)->id, textItem(3, {}, {}).id);
+    EXPECT_EQ(reloads.size(), 0);
+    ASSERT_EQ(removals.size(), 1);
+    EXPECT_EQ(removals.at(0).at(1).toInt(), 1);
+    EXPECT_EQ(removals.at(0).at(2).toInt(), 1);
+    ASSERT_EQ(insertions.size(), 1);
+    EXPECT_EQ(insertions.at(0).at(1).toInt(), 1);
+    EXPECT_EQ(insertions.at(0).at(2).toInt(), 1);
+    EXPECT_EQ(h.selectedTexts(), QStringList({u"one"_qs}));
+    EXPECT_EQ(rowHeightFaults(h), "");
+    EXPECT_TRUE(ModelChecks::failures().isEmpty()) << ModelChecks::failures().join(u'\n').toStdString();
 }
 
 // Where each row lies, laid out as it is now: "top+height" per row.
@@ -1013,6 +1075,51 @@ TEST(History, LaysOutAPicturesRowAgainWhenItsSizeComes)
     EXPECT_EQ(reset.size(), 0);
 }
 
+// The model given the items and the list shown with them, scrolled to its first item, which it does two turns of the
+// event loop after the update.
+void showAtItsTop(ListHarness &h, const QList<ClipboardItem> &items)
+{
+    h.model.setItems(items);
+    h.list.show();
+    h.update();
+    for (int turn = 0; turn < 3; ++turn)
+        QCoreApplication::processEvents();
+}
+
+// A search that finds a few items of a long list takes the other rows out in place; when it is emptied again they
+// come back with the heights they had, also those measured far from the top, and are not guessed again.
+TEST(History, ASearchThatFindsFewItemsGivesTheRowsBackWithTheirHeights)
+{
+    ListHarness h;
+    QList<ClipboardItem> items;
+    for (int n = 0; n < 3 * History::wholeMeasuredRowCount; ++n) {
+        const QString text
+            = n == 7 || n == 900 ? u"found it"_qs : QStringLiteral("item %1 %2").arg(n).arg(QString(60, u'W'));
+        items.append(textItem(n, text, at(0, 12).addSecs(-n)));
+    }
+    showAtItsTop(h, items);
+    // Scrolled to the end and back: the last rows are measured.
+    HistoryTableView &view = h.list.tableView();
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    view.verticalScrollBar()->setValue(0);
+    QCoreApplication::processEvents();
+    const int lastRow = int(h.list.tableRows().size()) - 1;
+    ASSERT_FALSE(h.list.tableModel().rowHeights().isGuess(lastRow));
+    const QStringList before = rowRects(h.list);
+
+    QSignalSpy removals(view.model(), &QAbstractItemModel::rowsRemoved);
+    h.model.setSearchQuery(u"found"_qs);
+    h.update();
+    ASSERT_EQ(describe(h.list), QStringList({u"# Today"_qs, u"found it"_qs, u"found it"_qs}));
+    EXPECT_FALSE(removals.isEmpty());
+    h.model.setSearchQuery(QString());
+    h.update();
+    ASSERT_EQ(h.list.tableRows().size(), lastRow + 1);
+    EXPECT_FALSE(h.list.tableModel().rowHeights().isGuess(lastRow));
+    EXPECT_EQ(rowRects(h.list), before);
+}
+
 TEST(History, ALongListMeasuresTheRowsItShows)
 {
     // Rows of wide letters are guessed lower than they are, so a row laid out at its guess shows cut.
@@ -1020,12 +1127,7 @@ TEST(History, ALongListMeasuresTheRowsItShows)
     QList<ClipboardItem> items;
     for (int n = 0; n < 3 * History::wholeMeasuredRowCount; ++n)
         items.append(textItem(n, QString(40, u'W'), at(0, 12).addSecs(-n)));
-    h.model.setItems(items);
-    h.list.show();
-    h.update();
-    // The list scrolls to its new first item two turns of the event loop later.
-    for (int turn = 0; turn < 3; ++turn)
-        QCoreApplication::processEvents();
+    showAtItsTop(h, items);
     HistoryTableView &view = h.list.tableView();
     const auto expectVisibleRowsMeasured = [&](const char *where) {
         const QList<int> rows = view.rowsInVisibleRect();

@@ -194,7 +194,18 @@ History::RowPlan History::planRows(const HistoryItems &items, const HistoryUpdat
     const bool ofModel = items.isOfModel() && m_tableModel->items().isOfModel();
     if ((plan.change.sameRows || plan.change.putsInOrTakesOut()) && sameHeightContext && ofModel) {
         // The same rows of the model's items, or some of them put in or taken out: the rows keep their heights but
-        // for the items the model says changed and the rows whose quick-paste number changed.
+        // for the items the model says changed and the rows whose quick-paste number changed. A search that keeps
+        // few rows of a long list takes the others out: the list keeps them, with their heights, for when it widens
+        // again.
+        plan.keepsRowsOfWiderList
+            = plan.change.removed && !plan.change.inserted && plan.change.removed->size() > plan.rows.size();
+    } else if (sameHeightContext && ofModel && plan.rows == m_keptRows) {
+        // The list a search narrowed, widened again as it was (Escape): its rows take the heights they had then, but
+        // for the rows of the items that changed since (forgotten as they changed) and those that waited for their
+        // pictures, which are measured again. The whole list is laid out again from these.
+        plan.heights = m_keptRowHeights;
+        plan.heights->forgetAwaitingPictures();
+        plan.keepsRowsOfWiderList = true;
     } else if (sameHeightContext) {
         plan.heights = carriedRowHeights(plan.rows, items, update.changedItemIDs, plan.rowsWithoutHeights);
         plan.keepsRowsOfWiderList = ofModel;
@@ -262,7 +273,7 @@ void History::update(HistoryUpdate update)
     }
     RowPlan plan = prepared ? std::move(*prepared) : planRows(items, update, calendar, sameHeightContext);
     if (plan.keepsRowsOfWiderList)
-        keepRowsOfWiderList(plan.rows.size());
+        keepRowsOfWiderList(plan.rows.size(), update.changedItemIDs);
     const HistoryTableModel::RowChange change = std::move(plan.change);
     const bool movesRows = change.putsInOrTakesOut();
     const std::optional<QUuid> oldFirstItemID = firstItemID();
@@ -800,13 +811,22 @@ HistoryRowHeightList History::carriedRowHeights(const QList<HistoryTableRow> &ne
     return heights;
 }
 
-void History::keepRowsOfWiderList(qsizetype newRowCount)
+void History::keepRowsOfWiderList(qsizetype newRowCount, const QSet<QUuid> &changedIDs)
 {
     if (newRowCount < tableRows().size()) {
         if (tableRows().size() >= m_keptRows.size()) {
-            // The rows shared with the model's until the reload replaces them there; the heights a copy.
+            // The rows shared with the model's until the reload replaces them there; the heights a copy, without those
+            // of the items that change with this update.
             m_keptRows = tableRows();
             m_keptRowHeights = m_tableModel->rowHeights();
+            if (!changedIDs.isEmpty()) {
+                const ChangedItemIDs changed(changedIDs);
+                for (qsizetype row = 0; row < m_keptRows.size() && row < m_keptRowHeights.size(); ++row) {
+                    const HistoryTableRow::Item *itemRow = m_keptRows.at(row).asItem();
+                    if (itemRow && changed.contains(itemRow->id))
+                        m_keptRowHeights.set(row, RowHeight());
+                }
+            }
         }
     } else if (newRowCount >= m_keptRows.size()) {
         m_keptRows.clear();

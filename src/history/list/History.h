@@ -269,8 +269,9 @@ private:
         const QSet<QUuid> &changedIDs, std::vector<int> &notCarried) const;
     // A reload of the model's items to this many rows: the rows now and their heights are kept while they are the
     // widest list shown since (a search narrows it: the rows that come back when it widens again find their
-    // heights there, in the same order); a list as wide as the kept one lets them go.
-    void keepRowsOfWiderList(qsizetype newRowCount);
+    // heights there, in the same order); a list as wide as the kept one lets them go. The heights of the items that
+    // change with the update are not kept.
+    void keepRowsOfWiderList(qsizetype newRowCount, const QSet<QUuid> &changedIDs);
     // Gives the item row the height of its item's kept row, looked for from keptRow on in at most `budget` rows
     // (both move on): true when it did.
     bool restoreKeptRowHeight(

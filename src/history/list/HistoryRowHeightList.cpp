@@ -135,3 +135,16 @@ void HistoryRowHeightList::forgetAtTableWidth()
     for (Row &row : m_rows)
         row.atTableWidth = -1;
 }
+
+void HistoryRowHeightList::forgetAwaitingPictures()
+{
+    // Only rows whose inputs are kept apart can await a picture: thumbnails are measured otherwise.
+    if (m_inputs.empty())
+        return;
+    for (Row &row : m_rows) {
+        if (!(row.word & fixedFlag) && row.word >= firstKept && m_inputs[row.word - firstKept].awaitsPicture) {
+            release(row.word);
+            row = Row();
+        }
+    }
+}

@@ -55,6 +55,8 @@ public:
     void remove(qsizetype row, qsizetype count);
     // Every row's height at the table's width is asked again; what the heights depend on stays.
     void forgetAtTableWidth();
+    // The rows measured before their pictures' sizes were known are not measured.
+    void forgetAwaitingPictures();
 
     // Whether inputs are a guess of a text row's lines, which the list does not keep: they must be guessed again.
     static bool isGuessedText(const HistoryRowHeightInputs &inputs)

@@ -342,6 +342,25 @@ std::optional<std::pair<std::pair<int, int>, std::pair<int, int>>> HistoryTableM
     return std::pair(std::pair(int(prefix), int(prefix + added - 1)), std::pair(int(oldRow), int(removedEnd - 1)));
 }
 
+std::optional<std::pair<std::pair<int, int>, std::pair<int, int>>> HistoryTableModel::replacedRowRanges(
+    const QList<HistoryTableRow> &oldRows, const QList<HistoryTableRow> &newRows, qsizetype longestRun)
+{
+    const qsizetype shorter = std::min(oldRows.size(), newRows.size());
+    qsizetype prefix = 0;
+    while (prefix < shorter && oldRows.at(prefix).hasSameIdentity(newRows.at(prefix)))
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < shorter - prefix
+        && oldRows.at(oldRows.size() - 1 - suffix).hasSameIdentity(newRows.at(newRows.size() - 1 - suffix)))
+        ++suffix;
+    const qsizetype removed = oldRows.size() - prefix - suffix;
+    const qsizetype inserted = newRows.size() - prefix - suffix;
+    if (removed < 1 || inserted < 1 || removed > longestRun || inserted > longestRun)
+        return std::nullopt;
+    return std::pair(
+        std::pair(int(prefix), int(prefix + inserted - 1)), std::pair(int(prefix), int(prefix + removed - 1)));
+}
+
 void HistoryTableModel::forgetRowHeightsAtTableWidth()
 {
     ++m_revision;
@@ -373,6 +392,12 @@ HistoryTableModel::RowChange HistoryTableModel::rowChangeTo(const QList<HistoryT
         for (int row = moved->first.first; row <= moved->first.second; ++row)
             change.removed->append(row);
         change.inserted = moved->second;
+    } else if (const auto replaced = replacedRowRanges(m_rows, newRows)) {
+        // A short run replaced by another in place (the item at the top copied again).
+        change.removed = QList<int>();
+        for (int row = replaced->second.first; row <= replaced->second.second; ++row)
+            change.removed->append(row);
+        change.inserted = replaced->first;
     }
     return change;
 }

@@ -100,6 +100,13 @@ public:
     // full. Nothing when the update did anything else.
     static std::optional<std::pair<std::pair<int, int>, std::pair<int, int>>> insertedAndRemovedRowRanges(
         const QList<HistoryTableRow> &oldRows, const QList<HistoryTableRow> &newRows);
+    // The rows an update put in (new rows) in place of the rows it took out (old rows) when the new rows are exactly
+    // the old ones with one short run of them replaced by another at the same place, order kept (by identity): a copy
+    // of the item already at the top, which comes back there as another item (with its day's header, and the header
+    // after it). Nothing when the update did anything else, or when either run is longer than `longestRun`: the
+    // rows a search changes are a reload.
+    static std::optional<std::pair<std::pair<int, int>, std::pair<int, int>>> replacedRowRanges(
+        const QList<HistoryTableRow> &oldRows, const QList<HistoryTableRow> &newRows, qsizetype longestRun = 3);
 
     // How the rows of an update differ from the rows held (by identity, order kept): the same rows; rows taken out
     // (old rows, ascending), one run put in (new rows), or both; or none of these, which is a reload.
