@@ -377,8 +377,10 @@ TEST(HistoryOpening, TheTopRowsStayWhileTheLaterPartsOfALongHistoryCome)
         ASSERT_TRUE(window);
         const std::optional<QRect> frame = windowGeometry(*window);
         ASSERT_TRUE(frame);
-        // The rows, without the scroll bar (which shortens as the list grows).
-        const QRect rows(frame->x(), frame->y() + frame->height() / 6, frame->width() - 40, frame->height() * 2 / 3);
+        // The rows, without the scroll bar (which shortens as the list grows) and without the list's focus ring at its
+        // left edge, which comes when the window is activated, a moment after it shows on a busy display.
+        const QRect rows(
+            frame->x() + 6, frame->y() + frame->height() / 6, frame->width() - 46, frame->height() * 2 / 3);
         // A picture every few moments until the history is open; one taken as it opened is left out.
         QList<QImage> whileReading;
         do {
