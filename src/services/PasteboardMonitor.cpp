@@ -69,6 +69,7 @@ PasteboardMonitor::PasteboardMonitor(HistoryStore &historyStore, Pasteboard &pas
     , m_clock(clock)
     , m_reader(pasteboard, m_supportDirectory, clock)
     , m_lastChangeCount(pasteboard.changeCount())
+    , m_settledChangeCount(m_lastChangeCount)
 {
     m_stepTimer.setSingleShot(true);
     // Steps are due at given times (the end of a hold), which a coarse timer may run ahead of.
@@ -299,12 +300,16 @@ std::optional<PasteboardMonitor::TickRead> PasteboardMonitor::beginReadIfChanged
     tick.lastCopySequencePasteTime = m_lastCopySequencePasteTime;
     bool skipped = false;
     if (tick.changeCount != m_lastChangeCount) {
+        // The change seen last may still wait for its content: when it arrived just before this change, the
+        // pasteboard kept it, and it is read first.
+        auto kept = m_pasteboard.takeKeptChange(m_settledChangeCount);
         stopRereads();
-        if (auto kept = m_pasteboard.takeKeptChange(m_lastChangeCount)) {
+        if (kept) {
             // One that came and went unseen: read as it arrived, and the next one after it.
             tick.kept = true;
             tick.changeCount = kept->changeCount;
             m_lastChangeCount = kept->changeCount;
+            m_settledChangeCount = kept->changeCount;
             requestTick();
             auto request = prepareRead(kept->content, kept->oversized, skipped);
             if (!request)
@@ -315,11 +320,14 @@ std::optional<PasteboardMonitor::TickRead> PasteboardMonitor::beginReadIfChanged
         m_lastChangeCount = tick.changeCount;
         auto request = prepareCurrentRead(skipped);
         if (request) {
+            m_settledChangeCount = tick.changeCount;
             tick.request = std::move(*request);
             return tick;
         }
         // Content that no reader can take yet is read again while it may still arrive.
-        if (!skipped)
+        if (skipped)
+            m_settledChangeCount = tick.changeCount;
+        else
             startRereads();
         return std::nullopt;
     }
@@ -378,8 +386,10 @@ std::optional<PasteboardMonitor::Capture> PasteboardMonitor::finishReadIfChanged
 void PasteboardMonitor::startRereads()
 {
     const qint64 limit = m_pasteboard.contentArrivalLimitMs();
-    if (limit <= 0)
+    if (limit <= 0) {
+        stopRereads(); // nothing more arrives
         return;
+    }
     const QDateTime now = m_clock.now();
     m_rereadUntil = now.addMSecs(limit);
     m_rereadIntervalMs = firstRereadIntervalMs;
@@ -390,6 +400,7 @@ void PasteboardMonitor::stopRereads()
 {
     m_rereadUntil = QDateTime();
     m_nextRereadAt = QDateTime();
+    m_settledChangeCount = m_lastChangeCount;
 }
 
 std::optional<PasteboardMonitor::ReadRequest> PasteboardMonitor::prepareRead(

@@ -287,7 +287,10 @@ private:
     bool m_tickRequested = false; // a tick was asked for that has not run yet
     bool m_paused = false;
     qint64 m_changeCountAtPause = 0;
-    qint64 m_lastChangeCount = 0;
+    qint64 m_lastChangeCount = 0; // the newest change seen
+    // The pasteboard's kept changes up to this one are read or passed over: the newest change seen, unless that one
+    // waits for its content (its re-reads run), which may arrive and be kept just before the next change.
+    qint64 m_settledChangeCount = 0;
     // Re-reads of the current change: until this time (none when invalid), the next one due at the other.
     QDateTime m_rereadUntil;
     QDateTime m_nextRereadAt;

@@ -421,6 +421,37 @@ TEST_F(PasteboardMonitorTest, ChangesThatCameAndWentBetweenTicksAreEachCapturedI
     EXPECT_EQ(storedTexts().first(), QStringLiteral("still there"));
 }
 
+// A copy seen before its content arrived, whose content then arrived with the next copy close behind, before a tick
+// got to it (a busy window's thread): both copies are captured, and copied twice they are one double copy.
+TEST_F(PasteboardMonitorTest, ACopyWhoseContentArrivedJustBeforeTheNextCopyIsCaptured)
+{
+    pasteboard.setKeepsChanges(true);
+    pasteboard.setContentArrivalLimitMs(7000);
+    const ClipboardItem alpha = seed(QStringLiteral("alpha"), 0.01);
+    for (const bool merge : {true, false}) {
+        SCOPED_TRACE(merge ? "copy and merge" : "every copy an item");
+        setPreferences([merge](AppPreferences &p) { p.copyAndMergeEnabled = merge; });
+        clock.advanceSeconds(5);
+        const QString first = merge ? QStringLiteral("beta") : QStringLiteral("first");
+        const QString second = merge ? QStringLiteral("beta") : QStringLiteral("second");
+        pasteboard.setReadable(false);
+        copyText(first);
+        tick(); // seen, its content not here yet
+        pasteboard.setReadable(true); // it arrives ...
+        pasteboard.setReadable(false);
+        copyText(second); // ... and the next owner takes the clipboard before a tick ran
+        tick(2);
+        clock.advance(10);
+        pasteboard.setReadable(true);
+        tick(2);
+        clock.advanceSeconds(1);
+        tick(2);
+        settle();
+    }
+    EXPECT_EQ(storedTexts(), QStringList({u"second"_qs, u"first"_qs, u"alpha\nbeta"_qs}));
+    EXPECT_EQ(stored().last().id, alpha.id) << "the double copy merged into the item before it";
+}
+
 TEST_F(PasteboardMonitorTest, CopiesReadWithinOneMillisecondAreListedInTheOrderTheyCame)
 {
     // The clock stands still while a burst of copies is read.
