@@ -350,7 +350,9 @@ TEST_F(X11PasteboardTest, KeepingTheCopyOfAnOwnerThatLeftNeverUndoesALaterChange
 
     // The exit, the copy and the clear have been handled: the clipboard stays cleared (as the X server says; Qt
     // keeps what it was asked to offer even when the server refused it the selection).
-    ASSERT_TRUE(waitUntil([&] { return pasteboard.changeCount() >= before + 2 && pasteboard.isContentReady(); }));
+    ASSERT_TRUE(waitUntil([&] { return pasteboard.changeCount() >= before + 2 && pasteboard.isContentReady(); }))
+        << "changes " << pasteboard.changeCount() - before << ", content ready " << pasteboard.isContentReady()
+        << ", owner " << later.clipboardOwner();
     EXPECT_EQ(later.clipboardOwner(), 0u);
     EXPECT_TRUE(pasteboard.types().isEmpty());
 }
